@@ -381,6 +381,62 @@ BENCHMARK(BM_RynClientLogoutWithFiveBusy)
     ->UseRealTime()
     ->Iterations(10);
 
+/// A login on its worker against a user resource the fake holds back 25 s, cancelled once that
+/// request is held: `startLogin`'s time on the calling thread, and from `cancelLogin` until the
+/// login's worker ended. Counters: medians and the largest, in milliseconds.
+void BM_RynClientCancelStalledLogin(benchmark::State& state) {
+    initialiseToolkit();
+    LoginRound round;
+    RynClient& client = round.rynClient();
+    std::vector<double> started;
+    std::vector<double> cancelled;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (client.isLoggedIn())
+            client.logout();
+        fake().clearRecorder();
+        kafake::FaultRule silent;
+        silent.route = "myuser";
+        silent.fault.delay = std::chrono::milliseconds(25000);
+        fake().addFault(silent);
+        state.ResumeTiming();
+        auto start = std::chrono::steady_clock::now();
+        client.startLogin(Credentials(kLoginUser, SecretValue(kLoginPassword)));
+        started.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+        const auto held = [] {
+            for (const auto& request : fake().requests())
+                if (request.route == "myuser")
+                    return true;
+            return false;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!held() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        start = std::chrono::steady_clock::now();
+        client.cancelLogin();
+        while (client.isLoginRunning() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        cancelled.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+        state.PauseTiming();
+        fake().clearFaults();
+        client.logout();
+        wxTheApp->ProcessPendingEvents();
+        state.ResumeTiming();
+    }
+    fake().clearRecorder();
+    state.counters["start_median_ms"] = percentile(started, 0.5);
+    state.counters["cancel_median_ms"] = percentile(cancelled, 0.5);
+    state.counters["cancel_max_ms"] = percentile(cancelled, 1.0);
+}
+BENCHMARK(BM_RynClientCancelStalledLogin)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
+
 /// A stop of a request from another thread in each phase against a server that never lets it
 /// go on (argument: 0 connection, 1 TLS handshake, 2 answer head, 3 answer body): from
 /// `requestStop` until the request returned. Counters: median and p99 in milliseconds.

@@ -77,9 +77,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -664,16 +666,19 @@ void Velstra::installShutdownActions() {
         hooksInstalled = true;
     }
     ApplicationShutdown::Actions& a = shutdown.actions;
-    a.serviceWork = [] {
+    // One bound for all of the service's threads, counted from the stop of every request:
+    // whatever still runs after it is abandoned, never waited for.
+    auto serviceDeadline = std::make_shared<std::chrono::steady_clock::time_point>();
+    a.serviceWork = [serviceDeadline] {
+        *serviceDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
         KaRestClient::stopEveryClient();
         PasswordPolicyService::getInstance().stopChecks();
     };
     a.updateCheck = [this] { stopUpdateCheck(); };
-    a.statusChecks = [] { StatusManager::shutdownIfCreated(); };
-    a.rynWorkers = [] {
-        // Every request was stopped by the first step, so the service's threads end promptly;
-        // whatever still runs after this bound is abandoned, never waited for.
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    a.statusChecks = [serviceDeadline] { StatusManager::shutdownIfCreated(*serviceDeadline); };
+    a.rynWorkers = [serviceDeadline] {
+        // Every request was stopped by the first step, so the service's threads end promptly.
+        const auto until = *serviceDeadline;
         // The AI assistant's connections close with the login they belong to (their threads are
         // joined here, on the GUI thread, while the toolkit is still there).
         ServiceSession::getInstance().end();

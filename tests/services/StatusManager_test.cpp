@@ -6,6 +6,7 @@
 #include "FakeService.h"
 #include "FakeWithUser.h"
 #include "common/test_env.h"
+#include "common/thread_count.h"
 
 #include <gtest/gtest.h>
 
@@ -226,6 +227,41 @@ TEST_F(StatusManagerTest, ShutdownStopsAWaitingCheckAndIgnoresEverythingAfter) {
     EXPECT_FALSE(monitor_->isGlobalAvailable());
     EXPECT_TRUE(monitor_->getGlobalStatus().checkRequired);
     EXPECT_FALSE(monitor_->hasScheduledChecks());
+}
+
+// A check that does not end when its client is stopped (here: still getting its client) holds
+// up a bounded shutdown only until the bound: it is abandoned, not waited for, and ends later
+// without announcing anything.
+TEST_F(StatusManagerTest, ABoundedShutdownAbandonsACheckThatDoesNotEnd) {
+    const int threadsBefore = katest::threadCount();
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool entered = false;
+    bool released = false;
+    bool returned = false;
+    monitor_->setRawClientProvider([&]() -> std::shared_ptr<KaRestClient> {
+        std::unique_lock lock(mutex);
+        entered = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return released; });
+        returned = true;
+        return nullptr;
+    });
+    monitor_->checkGlobalAsync();
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return entered; }));
+    }
+    monitor_->shutdown(Clock::now() + milliseconds(100));
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_FALSE(returned); // shutdown did not wait for it
+        released = true;
+    }
+    changed.notify_all();
+    EXPECT_TRUE(katest::threadsBackTo(threadsBefore));
+    EXPECT_TRUE(returned);
+    EXPECT_TRUE(recorder_.events().empty());
 }
 
 TEST_F(StatusManagerTest, CheckWithoutClientIsUnconfirmedForAMinute) {

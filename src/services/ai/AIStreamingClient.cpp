@@ -9,6 +9,7 @@
 #include "services/RestResponse.h"
 #include "services/ServerConfiguration.h"
 #include "services/ServiceSession.h"
+#include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
 #include "utils/PrefIds.h"
 #include "utils/SafeCallAfter.h"
@@ -155,6 +156,8 @@ void AIStreamingClient::send(const std::shared_ptr<Document>& document, const st
     if (!info.client)
         return;
     std::shared_ptr<KaError> error;
+    info.answerBytes = 0;
+    info.answerMessages = 0;
     try {
         info.client->send(request);
         return;
@@ -232,11 +235,22 @@ void AIStreamingClient::connectWSClient(const std::shared_ptr<KaWebSocketClient>
 
 SlotResult AIStreamingClient::onWSReceive(KaWSEventData data) {
     bool known = false;
-    for (const auto& [document, info] : connections) {
+    for (auto& [document, info] : connections) {
         if (!info.client || info.client.get() != data.sender)
             continue;
         known = true;
         for (const std::string& text : data.sender->getReceivedMsgs()) {
+            info.answerBytes += text.size();
+            ++info.answerMessages;
+            if (info.answerBytes > answerLimits.bytes ||
+                info.answerMessages > answerLimits.messages) {
+                // The rest of such an answer is not read: the connection goes, the answer ends
+                // with an error that the request's tracking shows.
+                invalidateWebSocketClient(info);
+                reportError(document,
+                            plainError(Converter::wxstr2str(uiText("AI_ANSWER_TOO_LONG"))));
+                break;
+            }
             AIStreamingClientEventData event;
             event.document = document;
             event.message = text;

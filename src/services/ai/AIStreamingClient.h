@@ -7,6 +7,7 @@
 #include "utils/EnumNames.h"
 #include "utils/ObserverRegistration.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -47,7 +48,19 @@ public:
         std::optional<KaRestError> lastError;
         /// The login the connection was opened under (`ServiceSession::generation`).
         std::uint64_t sessionGeneration = 0;
+        /// What arrived since the latest request: bytes and messages.
+        std::size_t answerBytes = 0;
+        std::size_t answerMessages = 0;
     };
+
+    /// The most one answer (everything received between two requests of a document) may
+    /// bring: past either, the connection is dropped and the answer ends with an error; what
+    /// was delivered before stays with the subscribers.
+    struct AnswerLimits {
+        std::size_t bytes = 4 * 1024 * 1024;
+        std::size_t messages = 65536;
+    };
+    void setAnswerLimits(AnswerLimits limits) { answerLimits = limits; }
 
     /// `credentials` (not owned) defaults to the application's provider; `connectivityLost`
     /// runs when opening finds no server answering (default: the report to
@@ -99,6 +112,7 @@ private:
     static KaRestError restErrorOf(const std::shared_ptr<KaWebSocketClient>& client);
 
     std::map<std::shared_ptr<Document>, DocumentWebSocketInfo> connections;
+    AnswerLimits answerLimits;
     /// The signals of each open web socket client, erased when the client is invalidated.
     std::map<const KaWebSocketClient*, ScopedConnections> clientConnections;
     std::unique_ptr<wxEvtHandler> eventHandler;

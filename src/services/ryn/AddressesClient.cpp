@@ -5,6 +5,7 @@
 #include "services/ryn/DtoReading.h"
 
 #include <Poco/Net/NetException.h>
+#include <jansson.h>
 
 namespace {
 
@@ -20,6 +21,55 @@ bool AddressesClient::isAddressValidationError(const KaRestError& error) {
     return error.getReasonStr() == u"KAE19";
 }
 
+namespace {
+
+using dto::Shape;
+
+/// An address record as the service writes it: its members texts.
+std::optional<KaRestError> addressShapeError(const json_t* value, const std::string& what) {
+    return dto::shapeError(value,
+                           {{"street1", Shape::Text},
+                            {"street2", Shape::Text},
+                            {"zipCode", Shape::Text},
+                            {"state", Shape::Text},
+                            {"country", Shape::Text},
+                            {"city", Shape::Text},
+                            {"organization", Shape::Text}},
+                           what);
+}
+
+std::optional<KaRestError> addressShapeError(const KaRestClient& client) {
+    const std::string& body = client.getResponseString();
+    const dto::JsonHolder parsed(json_loadb(body.data(), body.size(), 0, nullptr));
+    return addressShapeError(parsed.json, "the address");
+}
+
+/// The address collection: an object whose list, where it has one, holds address records.
+std::optional<KaRestError> collectionShapeError(const KaRestClient& client) {
+    const std::string& body = client.getResponseString();
+    const dto::JsonHolder parsed(json_loadb(body.data(), body.size(), 0, nullptr));
+    if (auto error = dto::shapeError(parsed.json,
+                                     {{"_embedded", Shape::Object}, {"addresses", Shape::Array}},
+                                     "the addresses"))
+        return error;
+    const json_t* embedded = dto::objectMember(parsed.json, "_embedded");
+    if (embedded != nullptr)
+        if (auto error = dto::shapeError(embedded, {{"addresses", Shape::Array}}, "the addresses"))
+            return error;
+    const json_t* list = dto::arrayMember(embedded, "addresses");
+    if (list == nullptr)
+        list = dto::arrayMember(parsed.json, "addresses");
+    std::size_t index = 0;
+    const json_t* element = nullptr;
+    json_array_foreach(list, index, element) {
+        if (auto error = addressShapeError(element, "an address of the list"))
+            return error;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 KaClientResult<AddressDto, AddressGetOutcome>
 AddressesClient::getAddress(const std::shared_ptr<KaRestClient>& client,
                             const RequestGuard& guard) const {
@@ -31,6 +81,8 @@ AddressesClient::getAddress(const std::shared_ptr<KaRestClient>& client,
     try {
         if (!client->resourceGet(path))
             return Result::err(Outcome::FAILED, dto::navigationError(*client, path));
+        if (auto error = collectionShapeError(*client))
+            return Result::err(Outcome::FAILED, std::move(*error));
         const AddressesDto collection = AddressesDto::createFromDTO(client);
         if (collection.addresses.empty())
             return Result::withoutValue(Outcome::NOT_FOUND);
@@ -58,6 +110,8 @@ AddressesClient::createAddress(const std::shared_ptr<KaRestClient>& client,
             return Result::err(Outcome::FAILED, dto::navigationError(*client, path));
         if (!client->resourcePost(hal::rel::addresses, body, std::nullopt))
             return Result::err(Outcome::FAILED, dto::missingLinkError(hal::rel::addresses.name));
+        if (auto error = addressShapeError(*client))
+            return Result::err(Outcome::FAILED, std::move(*error));
         return Result::ok(AddressDto::createFromDTO(client));
     } catch (const Poco::Net::HTTPException&) {
         const KaRestError error = dto::lastError(*client);
@@ -88,6 +142,8 @@ AddressesClient::updateAddress(const std::shared_ptr<KaRestClient>& client,
         if (guard())
             return Result::withoutValue(Outcome::ABORTED);
         client->resourcePutUrl(*self, address.serialize());
+        if (auto error = addressShapeError(*client))
+            return Result::err(Outcome::FAILED, std::move(*error));
         return Result::ok(AddressDto::createFromDTO(client));
     } catch (const Poco::Net::HTTPException&) {
         const KaRestError error = dto::lastError(*client);

@@ -3,6 +3,7 @@
 #include "files/SecretValue.h"
 #include "services/KaRestClient.h"
 #include "utils/Converter.h"
+#include "utils/LogManager.h"
 
 #include <jansson.h>
 
@@ -71,6 +72,57 @@ std::string text(json_t* object) {
     std::string out = Converter::json2str(object);
     json_decref(object);
     return out;
+}
+
+namespace {
+
+bool fits(const json_t* value, Shape shape) {
+    switch (shape) {
+    case Shape::Text:
+        return json_is_string(value);
+    case Shape::Number:
+        return json_is_integer(value) || json_is_string(value);
+    case Shape::Flag:
+        return json_is_boolean(value);
+    case Shape::Object:
+        return json_is_object(value);
+    case Shape::Array:
+        return json_is_array(value);
+    }
+    return false;
+}
+
+KaRestError unreadableAnswer() {
+    return KaRestError(-1, u"Unreadable answer",
+                       u"The service's answer could not be read; nothing was changed.", u"KACE00");
+}
+
+} // namespace
+
+std::optional<KaRestError> shapeError(const json_t* value,
+                                      std::initializer_list<MemberShape> members,
+                                      const std::string& what) {
+    if (!json_is_object(value)) {
+        LogManager::getInstance().log("The answer for " + what + " is no JSON object");
+        return unreadableAnswer();
+    }
+    for (const MemberShape& member : members) {
+        const json_t* found = json_object_get(value, member.key);
+        if (found != nullptr && !fits(found, member.shape)) {
+            LogManager::getInstance().log("The answer for " + what + " has a member \"" +
+                                          member.key + "\" of another type");
+            return unreadableAnswer();
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<KaRestError> shapeError(const KaRestClient& client,
+                                      std::initializer_list<MemberShape> members,
+                                      const std::string& what) {
+    const std::string& body = client.getResponseString();
+    const JsonHolder parsed(json_loadb(body.data(), body.size(), 0, nullptr));
+    return shapeError(parsed.json, members, what);
 }
 
 KaRestError lastError(const KaRestClient& client) {

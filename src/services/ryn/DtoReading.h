@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -41,6 +42,24 @@ void putString(json_t* object, const char* key, const std::string& text);
 
 /// The object's text as the program's JSON writer makes it; the object is released.
 std::string text(json_t* object);
+
+/// What a member of an answer holds where the answer has it.
+enum class Shape { Text, Number, Flag, Object, Array };
+struct MemberShape {
+    const char* key;
+    Shape shape;
+};
+/// Null when the client's last answer is a JSON object whose listed members, where present,
+/// are of their shape (a number may come as a decimal text); otherwise the error shown for an
+/// answer that cannot be read (status -1, reason KACE00), so that no cache takes what a
+/// lenient reading would make of it. `what` names the answer in the log.
+std::optional<KaRestError> shapeError(const KaRestClient& client,
+                                      std::initializer_list<MemberShape> members,
+                                      const std::string& what);
+/// The same for a value already parsed.
+std::optional<KaRestError> shapeError(const json_t* value,
+                                      std::initializer_list<MemberShape> members,
+                                      const std::string& what);
 
 /// The error of the client's last answer: its status, body and the body's reason, title and
 /// detail.

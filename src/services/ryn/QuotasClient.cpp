@@ -25,6 +25,18 @@ QuotasClient::getQuota(const std::shared_ptr<KaRestClient>& client) const {
     try {
         if (!client->resourceGet(path))
             return Result::err(QuotaGetOutcome::FAILED, dto::navigationError(*client, path));
+        using dto::Shape;
+        if (auto error = dto::shapeError(*client,
+                                         {{"absoluteBalance", Shape::Number},
+                                          {"balance", Shape::Number},
+                                          {"pending", Shape::Number},
+                                          {"totalUsage", Shape::Number},
+                                          {"absoluteBalanceTxt", Shape::Text},
+                                          {"balanceTxt", Shape::Text},
+                                          {"pendingTxt", Shape::Text},
+                                          {"totalUsageTxt", Shape::Text}},
+                                         "the quota"))
+            return Result::err(QuotaGetOutcome::FAILED, std::move(*error));
         return Result::ok(QuotaDto::createFromDTO(client));
     } catch (const Poco::Net::HTTPException&) {
         return Result::err(QuotaGetOutcome::FAILED, dto::lastError(*client));

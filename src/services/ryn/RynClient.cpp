@@ -275,6 +275,46 @@ void RynClient::login(const Credentials& credentials) {
         finalizeLogin(client);
 }
 
+bool RynClient::startLogin(const Credentials& credentials) {
+    bool expected = false;
+    if (!loginRunning.compare_exchange_strong(expected, true))
+        return false;
+    loginCancelled.store(false);
+    try {
+        if (loggedIn.load()) {
+            resetLogoutContext();
+            logout();
+        }
+        notify(RynEvent::BEFORE_LOGIN);
+        ServiceSession::getInstance().end();
+        credentialsProvider->setUserCredentials(credentials);
+        registerWorkerThread(SafeThread::create("RynClient::login", [this] {
+            const FlagReset running{loginRunning};
+            const FlagReset cancelled{loginCancelled};
+            std::shared_ptr<KaRestClient> client = doLogin(true, RequestContextType::LOGIN);
+            // A cancel after the service let the login in comes too late to refuse it.
+            if (client)
+                finalizeLogin(client, false);
+        }));
+    } catch (...) {
+        loginRunning.store(false);
+        throw;
+    }
+    return true;
+}
+
+bool RynClient::startLogin() {
+    const std::optional<Credentials> stored = credentialsProvider->getUserCredentials();
+    return startLogin(stored ? *stored : Credentials());
+}
+
+void RynClient::cancelLogin() {
+    if (!loginRunning.load())
+        return;
+    loginCancelled.store(true);
+    stopAllInFlight();
+}
+
 void RynClient::login(const wxString& email, wxString& password) {
     const Credentials credentials(Converter::wxstr2str(email), SecretValue::fromWxString(password));
     SecretValue::wipe(password);
@@ -366,9 +406,13 @@ std::shared_ptr<KaRestClient> RynClient::doLogin(bool fetchUser, RequestContextT
     return client;
 }
 
-void RynClient::finalizeLogin(std::shared_ptr<KaRestClient>& client) {
-    stopping.store(false);
-    reopenWorkerThreads();
+void RynClient::finalizeLogin(std::shared_ptr<KaRestClient>& client, bool resumeService) {
+    if (resumeService) {
+        stopping.store(false);
+        reopenWorkerThreads();
+    } else if (stopping.load()) {
+        return;
+    }
     const KaRestClient::HalNavigationPoint position = client->getHalNavigationPoint();
     StatusManager::getInstance().reportGlobalAvailable();
     StatusManager::getInstance().checkSubsystemsAsync();
@@ -442,6 +486,7 @@ void RynClient::clear() {
         std::lock_guard lock(jobsMutex);
         jobConnections.clear();
         jobs.clear();
+        goneAnswers.clear();
     }
     std::lock_guard lock(jobStoreMutex);
     jobStoreKey.reset();
@@ -677,8 +722,8 @@ void RynClient::registerActiveClient(const std::shared_ptr<KaRestClient>& client
                                        [](const auto& weak) { return weak.expired(); }),
                         activeClients.end());
     activeClients.push_back(client);
-    // A client made while the login is being torn down must not outlive the teardown's stop.
-    if (stopping.load())
+    // A client made while the login is being torn down or cancelled must not outlive the stop.
+    if (stopping.load() || loginCancelled.load())
         client->requestStop();
 }
 
@@ -984,7 +1029,8 @@ void RynClient::onUpdateTimer() {
 
 void RynClient::startUpdateTimer() {
     std::lock_guard lock(updateTimerMutex);
-    if (updateTimerRunning)
+    // A login finishing on its worker while a logout or the program's end stops the service.
+    if (updateTimerRunning || stopping.load())
         return;
     const long period = updatePeriod.load();
     updateTimer = std::make_unique<Poco::Timer>(period, period);

@@ -28,6 +28,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -158,11 +159,22 @@ public:
     void login(const wxString& email, wxString& password);
     /// Logs in with the stored user credentials.
     void login();
+    /// The same login with its requests on a worker, so that the window stays responsive: the
+    /// outcome arrives as the same events. An earlier login ends first (on the caller's thread).
+    /// False, and nothing done, while another such login runs. GUI thread.
+    bool startLogin(const Credentials& credentials);
+    bool startLogin();
+    /// Stops the requests of the login under way: it ends as a refused login (LOGIN_FAILED,
+    /// KACE07); nothing when none runs. Any thread.
+    void cancelLogin();
+    bool isLoginRunning() const { return loginRunning.load(); }
     /// A REST client that reached the service root with the user's credentials, or null (the
     /// refusal recorded by the context's rules). Any thread.
     std::shared_ptr<KaRestClient> doLogin(bool fetchUser, RequestContextType type);
     /// GUI thread, right after a successful `doLogin` of a login.
-    void finalizeLogin(std::shared_ptr<KaRestClient>& client);
+    /// `resumeService` false: a login on its worker, which must not undo a stop that a logout or
+    /// the program's end made meanwhile.
+    void finalizeLogin(std::shared_ptr<KaRestClient>& client, bool resumeService = true);
     /// Replaces the user by the one of the client's last answer.
     void extractAndSetUser(const std::shared_ptr<KaRestClient>& client);
     /// Ends the login (GUI thread): every worker has ended and every REST client is stopped when
@@ -340,16 +352,28 @@ public:
     /// The folder of an account's job files below `jobFolder`.
     static std::filesystem::path accountJobFolder(const std::filesystem::path& jobFolder,
                                                   std::string_view email);
-    /// `<account folder>/<technicalId>.rynj`; empty without credentials or a valid id.
+    /// `<account folder>/<technicalId>.rynj`, before the service gave an id
+    /// `<account folder>/local-<localId>.rynj`; empty without credentials or either id.
     std::filesystem::path getJobFilePath(const RynJob& job) const;
-    /// Writes the job's file (atomically, owner-only); nothing without credentials or id.
-    void saveJob(const std::shared_ptr<RynJob>& job);
+    /// Writes the job's file (atomically, owner-only); once the job has its id, the file under
+    /// its local name goes. False when nothing could be written (no credentials, no id, the
+    /// store does not open or the write failed).
+    bool saveJob(const std::shared_ptr<RynJob>& job);
     void saveAllJobs();
     /// Reads the account's job files into the job list (no duplicates). Files that do not open
     /// stay on disk and are reported once per login.
     void importJobs();
     /// Removes the job's file; a failure is recorded under KAREC_ERROR.
     void deleteJobFile(const std::shared_ptr<RynJob>& job);
+    /// Moves the file of a job the service no longer has into the account's folder of vanished
+    /// jobs, where it stays `kVanishedJobsKeptFor` (the key is never lost on one answer).
+    void keepVanishedJobFile(const std::shared_ptr<RynJob>& job);
+    /// Removes vanished jobs' files older than `kVanishedJobsKeptFor`; the number removed.
+    int purgeVanishedJobFiles();
+    /// The files in the account's folder of vanished jobs.
+    std::vector<std::filesystem::path> vanishedJobFiles() const;
+    /// The user's deletion of one vanished job's file (by its technical id).
+    bool deleteVanishedJobFile(const std::string& technicalId);
     /// Moves the job files kept after a password reset back into the current store when
     /// `previousPassword` opens them; the number moved (0 with a wrong password).
     int unlockEarlierJobs(const std::string& previousPassword);
@@ -362,8 +386,9 @@ public:
     /// Polls for the given jobs on the caller's thread with a client of its own.
     void updateJobs(const std::vector<std::shared_ptr<RynJob>>& polled);
     /// The poll itself: copies the listed jobs' fields into the records. A record the list does
-    /// not name is removed only when its own address answers 404 or 410; a record without id
-    /// is never removed here. Throws the transport's exceptions.
+    /// not name is asked at its own address; it goes only when that answers 410 or 404 with the
+    /// service's own error, on two polls in a row, and its file is kept aside then. A record
+    /// without id is never removed here. Throws the transport's exceptions.
     void updateJobs(const std::vector<std::shared_ptr<RynJob>>& polled,
                     const std::shared_ptr<KaRestClient>& client);
     /// A record's CHANGED: JOB_STATE_CHANGED for the user interface.
@@ -384,9 +409,14 @@ public:
     /// file, all one undo step. Then the job counts as delivered, its file is written anew and
     /// JOB_PICKED_UP follows. On failure the project and its undo history stay as they were and
     /// the error (naming the job, never its transcript) is recorded under KAREC_ERROR.
+    /// A job taken over before is asked about first (`setTakeOverAgainQuestion`; without a
+    /// question it is refused); a take-over of a job whose take-over still runs is refused.
     bool transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job);
     bool transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job,
                                        const std::shared_ptr<KaRestClient>& client);
+    /// Asked with the title of the text a job went to before; true takes it over again.
+    using TakeOverAgainQuestion = std::function<bool(const std::string& textTitle)>;
+    void setTakeOverAgainQuestion(TakeOverAgainQuestion question);
     // Job creation and upload ----------------------------------------------------------------
     /// Creates one job per media file at the service, lists and saves them, then uploads them;
     /// GUI thread. Without a logged-in client nothing happens.
@@ -425,6 +455,9 @@ public:
     std::vector<std::shared_ptr<RynJob>> getJobs() const;
     /// The name of the subfolder job files are moved into when the store no longer opens.
     static constexpr const char* kKeptJobsFolder = "kept";
+    /// The subfolder of the files of jobs the service no longer has, and how long they stay.
+    static constexpr const char* kVanishedJobsFolder = "vanished";
+    static constexpr std::chrono::hours kVanishedJobsKeptFor{24 * 30};
 
     // Account operations (blocking; the GUI thread) -------------------------------------------
     /// Registers an account with the application's own credentials; USER_CREATED.
@@ -517,6 +550,8 @@ private:
     std::multimap<RynEvent, KaRestError> errors;
     mutable std::mutex errorsMutex;
     std::atomic<bool> stopping{false};
+    std::atomic<bool> loginRunning{false};
+    std::atomic<bool> loginCancelled{false};
     std::vector<std::thread> workerThreads;
     bool workerThreadsClosed = false;
     std::mutex workerThreadsMutex;
@@ -558,6 +593,12 @@ private:
     std::optional<Credentials> pendingCredentials;
     std::vector<std::shared_ptr<RynJob>> jobs;
     mutable std::mutex jobsMutex;
+    /// Jobs whose address said "gone" on the last poll (guarded by `jobsMutex`).
+    std::map<std::string, int> goneAnswers;
+    /// Jobs whose take-over runs, and the question before a second one.
+    std::mutex takeOverMutex;
+    std::vector<std::string> takeOversRunning;
+    TakeOverAgainQuestion takeOverAgainQuestion;
     /// The CHANGED connections of the listed records.
     ScopedConnections jobConnections;
     /// The running uploads by record: their client (stopped when the job is deleted), the end

@@ -161,9 +161,10 @@ bool RynClient::refreshUserAddress(const std::shared_ptr<KaRestClient>& client) 
     case AddressGetOutcome::FAILED:
         break;
     }
+    // What was read before stays: a failed or unreadable answer says nothing about the address.
     if (result.error)
         addError(RynEvent::USER_ADDRESS_FAILED, *result.error);
-    return setUserAddress(std::nullopt, false);
+    return false;
 }
 
 void RynClient::doRefreshUserAddress() {
@@ -275,6 +276,9 @@ bool RynClient::refreshAvvs(const std::shared_ptr<KaRestClient>& client) {
     case UserAvvGetValidOutcome::ABORTED:
         return false;
     }
+    // A read that failed leaves the state of what was read before.
+    if (!loadedNow && hasAvvsLoaded())
+        return changed;
     return setAvvsLoaded(loadedNow) || changed;
 }
 

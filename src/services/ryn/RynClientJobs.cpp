@@ -24,6 +24,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kJobExtension = ".rynj";
+/// Records written before the creation request are named by their local id after this.
+constexpr const char* kLocalPrefix = "local-";
 
 void logLine(const std::string& text) {
     LogManager::getInstance().log("RynClient: " + text);
@@ -95,13 +97,28 @@ fs::path RynClient::accountJobFolder(const fs::path& jobFolder, std::string_view
     return jobFolder / CryptUtils::hash(ascii::lower(std::string(email)));
 }
 
+namespace {
+
+/// The file name of a record before the service named the job.
+std::string localFileName(const std::string& localId) {
+    return std::string(kLocalPrefix) + localId + kJobExtension;
+}
+
+} // namespace
+
 fs::path RynClient::getJobFilePath(const RynJob& job) const {
     const std::string id = job.getTechnicalId();
+    const std::string localId = job.getLocalId();
     const std::optional<Credentials> stored = credentialsProvider->getUserCredentials();
     const fs::path folder = getJobPath();
-    if (!isValidTechnicalId(id) || !stored || folder.empty())
+    if (!stored || folder.empty())
         return {};
-    return accountJobFolder(folder, stored->getUser()) / (id + kJobExtension);
+    const fs::path account = accountJobFolder(folder, stored->getUser());
+    if (isValidTechnicalId(id))
+        return account / (id + kJobExtension);
+    if (!id.empty() || !isValidTechnicalId(localId))
+        return {};
+    return account / localFileName(localId);
 }
 
 const JobStoreKey* RynClient::openJobStore() {
@@ -157,18 +174,30 @@ const JobStoreKey* RynClient::openJobStore() {
     return &*jobStoreKey;
 }
 
-void RynClient::saveJob(const std::shared_ptr<RynJob>& job) {
+bool RynClient::saveJob(const std::shared_ptr<RynJob>& job) {
     if (!job)
-        return;
+        return false;
     const fs::path target = getJobFilePath(*job);
     if (target.empty())
-        return;
+        return false;
     std::lock_guard lock(jobStoreMutex);
     const JobStoreKey* key = openJobStore();
     if (key == nullptr)
-        return;
-    if (!FileUtils::writeBytesPrivate(key->encrypt(job->asJson()), target))
+        return false;
+    std::string json = job->asJson();
+    const bool written = FileUtils::writeBytesPrivate(key->encrypt(json), target);
+    SecretValue::wipe(json);
+    if (!written) {
         logLine("A job file could not be written");
+        return false;
+    }
+    // The record under its local name held the key until the service's id was on disk.
+    const std::string localId = job->getLocalId();
+    if (!job->getTechnicalId().empty() && isValidTechnicalId(localId)) {
+        std::error_code ec;
+        fs::remove(target.parent_path() / localFileName(localId), ec);
+    }
+    return true;
 }
 
 void RynClient::saveAllJobs() {
@@ -191,6 +220,13 @@ void RynClient::importJobs() {
         if (text && key->decrypt(*text, json) == JobStoreKey::DecryptStatus::Ok)
             job = RynJob::createFromJson(json);
         SecretValue::wipe(json);
+        if (job && job->getTechnicalId().empty() && isValidTechnicalId(job->getLocalId()) &&
+            file.filename() == localFileName(job->getLocalId())) {
+            // Written before a creation that never got its answer: the key stays on disk, the
+            // job list has no use for a job the service cannot be asked about.
+            logLine("A job record without the service's id is kept: " + file.filename().string());
+            continue;
+        }
         if (!job || !isValidTechnicalId(job->getTechnicalId())) {
             ++unreadable;
             continue;
@@ -205,6 +241,7 @@ void RynClient::importJobs() {
             jobs.push_back(std::move(job));
         }
     }
+    purgeVanishedJobFiles();
     if (unreadable > 0 && !jobStoreReported) {
         jobStoreReported = true;
         recordLocalError(RynEvent::KAREC_ERROR,
@@ -220,6 +257,8 @@ void RynClient::deleteJobFile(const std::shared_ptr<RynJob>& job) {
     if (target.empty())
         return;
     std::error_code ec;
+    if (const std::string localId = job->getLocalId(); isValidTechnicalId(localId))
+        fs::remove(target.parent_path() / localFileName(localId), ec);
     fs::remove(target, ec);
     if (!ec)
         return;
@@ -227,6 +266,61 @@ void RynClient::deleteJobFile(const std::shared_ptr<RynJob>& job) {
     logLine(message);
     addError(RynEvent::KAREC_ERROR, KaRestError(-1, u"Failed to delete local Job-File",
                                                 Converter::str2kastr(message), u""));
+}
+
+void RynClient::keepVanishedJobFile(const std::shared_ptr<RynJob>& job) {
+    if (!job)
+        return;
+    const fs::path file = getJobFilePath(*job);
+    std::error_code ec;
+    if (file.empty() || !fs::exists(file, ec))
+        return;
+    const fs::path folder = file.parent_path() / kVanishedJobsFolder;
+    fs::create_directory(folder, ec);
+    fs::permissions(folder, fs::perms::owner_all, ec);
+    const fs::path target = folder / file.filename();
+    fs::rename(file, target, ec);
+    if (ec) {
+        // Left where it is: the next login lists the job again rather than losing its key.
+        logLine("The file of a vanished job cannot be moved aside: " + ec.message());
+        return;
+    }
+    // The time kept counts from the move.
+    fs::last_write_time(target, fs::file_time_type::clock::now(), ec);
+    logLine("The file of vanished job " + job->getTechnicalId() + " is kept aside");
+}
+
+std::vector<fs::path> RynClient::vanishedJobFiles() const {
+    const std::optional<Credentials> stored = credentialsProvider->getUserCredentials();
+    const fs::path root = getJobPath();
+    if (!stored || root.empty())
+        return {};
+    return jobFilesIn(accountJobFolder(root, stored->getUser()) / kVanishedJobsFolder);
+}
+
+int RynClient::purgeVanishedJobFiles() {
+    int removed = 0;
+    const auto now = fs::file_time_type::clock::now();
+    for (const fs::path& file : vanishedJobFiles()) {
+        std::error_code ec;
+        const auto written = fs::last_write_time(file, ec);
+        if (!ec && now - written > kVanishedJobsKeptFor && fs::remove(file, ec))
+            ++removed;
+    }
+    if (removed > 0)
+        logLine(std::to_string(removed) + " files of vanished jobs removed after their time");
+    return removed;
+}
+
+bool RynClient::deleteVanishedJobFile(const std::string& technicalId) {
+    if (!isValidTechnicalId(technicalId))
+        return false;
+    for (const fs::path& file : vanishedJobFiles())
+        if (file.stem() == technicalId) {
+            std::error_code ec;
+            return fs::remove(file, ec);
+        }
+    return false;
 }
 
 int RynClient::unlockEarlierJobs(const std::string& previousPassword) {

@@ -89,6 +89,18 @@ void copyJobObject(RynJob& job, const json_t* object) {
         job.setUri(href);
 }
 
+/// Whether a refused request for a job's own address says, in the service's own words, that
+/// the job is gone: a 410, or a 404 carrying the service's JSON error. A 404 of anything else
+/// (a gateway's page) says nothing about the job.
+bool saysGone(int status, const std::string& body) {
+    if (status == 410)
+        return true;
+    if (status != 404)
+        return false;
+    const JsonHolder parsed(json_loadb(body.data(), body.size(), 0, nullptr));
+    return json_is_object(parsed.json) && stringMember(parsed.json, "reason") != nullptr;
+}
+
 /// The error shown for a failure that has no answer of the service behind it.
 KaRestError localError(const std::string& title, const std::string& message) {
     return KaRestError(-1, Converter::str2kastr(title), Converter::str2kastr(message), u"KACE00");
@@ -175,15 +187,28 @@ void RynClient::updateJobs(const std::vector<std::shared_ptr<RynJob>>& polled,
                 copyJobObject(*job, object);
         pending.erase(std::remove_if(pending.begin(), pending.end(), named), pending.end());
     }
+    // Every job the list names is there.
+    {
+        std::lock_guard lock(jobsMutex);
+        for (const auto& job : polled)
+            if (job && std::find(pending.begin(), pending.end(), job) == pending.end())
+                goneAnswers.erase(job->getTechnicalId());
+    }
     // A job the list leaves out may only be missing from this one answer: it goes only when its
-    // own address says that it is gone.
+    // own address says, in the service's words, that it is gone, and says so again on the next
+    // poll.
     std::vector<std::shared_ptr<RynJob>> gone;
     for (const auto& job : pending) {
         const std::string uri = job->getUri();
         if (uri.empty() || stopping.load())
             continue;
+        const std::string id = job->getTechnicalId();
         try {
             client->resourceGetUrl(uri);
+            {
+                std::lock_guard lock(jobsMutex);
+                goneAnswers.erase(id);
+            }
             if (json_t* answer = json_loads(client->getResponseString().c_str(), 0, &parseError)) {
                 const JsonHolder holder(answer);
                 if (json_is_object(answer))
@@ -191,21 +216,32 @@ void RynClient::updateJobs(const std::vector<std::shared_ptr<RynJob>>& polled,
             }
         } catch (const Poco::Net::HTTPException&) {
             const int status = client->getResponseStatusCode();
-            if (status == 404 || status == 410)
+            if (!saysGone(status, client->getResponseString())) {
+                if (status == 404) {
+                    logLine("Job " + id +
+                            ": its address answered 404 without the service's "
+                            "error; the job stays");
+                    continue;
+                }
+                throw;
+            }
+            std::lock_guard lock(jobsMutex);
+            if (++goneAnswers[id] >= 2)
                 gone.push_back(job);
             else
-                throw;
+                logLine("Job " + id + ": the service says it is gone; asked again next poll");
         }
     }
     if (gone.empty())
         return;
     std::lock_guard lock(jobsMutex);
     for (const auto& job : gone) {
+        goneAnswers.erase(job->getTechnicalId());
         notify(RynEvent::JOB_VANISHED);
         const auto found = std::find(jobs.begin(), jobs.end(), job);
         if (found == jobs.end())
             continue;
-        deleteJobFile(job);
+        keepVanishedJobFile(job);
         notify(RynEvent::JOB_DELETED);
         jobs.erase(found);
     }

@@ -26,6 +26,7 @@
 
 #include <Poco/Net/NetException.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 
@@ -186,11 +187,61 @@ bool RynClient::transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job
     return transferJobToDocumentRegistry(job, client);
 }
 
+void RynClient::setTakeOverAgainQuestion(TakeOverAgainQuestion question) {
+    std::lock_guard lock(takeOverMutex);
+    takeOverAgainQuestion = std::move(question);
+}
+
 bool RynClient::transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job,
                                               const std::shared_ptr<KaRestClient>& client) {
     if (!job)
         return false;
     const std::string id = job->getTechnicalId();
+    // One take-over of a job at a time: a second one started meanwhile (from a nested event
+    // loop, say, while the question below is open) is refused.
+    {
+        std::lock_guard lock(takeOverMutex);
+        if (std::find(takeOversRunning.begin(), takeOversRunning.end(), id) !=
+            takeOversRunning.end()) {
+            logLine("Take over of job %s refused: it runs already", id);
+            wxString message = uiText("RYN_TAKE_OVER_RUNNING_MESSAGE");
+            message.Replace("%s", wxString::FromUTF8(id));
+            addError(RynEvent::KAREC_ERROR, KaRestError(-1, u"Job is being taken over",
+                                                        Converter::wxstr2kastr(message), kastr()));
+            return false;
+        }
+        takeOversRunning.push_back(id);
+    }
+    struct Running {
+        RynClient& client;
+        std::string id;
+        ~Running() {
+            std::lock_guard lock(client.takeOverMutex);
+            const auto at =
+                std::find(client.takeOversRunning.begin(), client.takeOversRunning.end(), id);
+            if (at != client.takeOversRunning.end())
+                client.takeOversRunning.erase(at);
+        }
+    } running{*this, id};
+    if (const std::string before = job->getDeliveredTo();
+        !before.empty() || job->getState() == RynJob::State::TRANSCRIPT_DELIVERED) {
+        TakeOverAgainQuestion question;
+        {
+            std::lock_guard lock(takeOverMutex);
+            question = takeOverAgainQuestion;
+        }
+        if (!question || !question(before)) {
+            logLine("Take over of job %s not repeated: taken over before", id);
+            if (!question) {
+                wxString message = uiText("RYN_TAKE_OVER_DONE_MESSAGE");
+                message.Replace("%s", wxString::FromUTF8(before));
+                addError(RynEvent::KAREC_ERROR,
+                         KaRestError(-1, u"Job was taken over before",
+                                     Converter::wxstr2kastr(message), kastr()));
+            }
+            return false;
+        }
+    }
     logLine("Take over of job %s started", id);
     const std::string json = downloadJob(job, "json", client);
     if (json.empty()) {
@@ -259,8 +310,13 @@ bool RynClient::transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job
         return false;
     }
     logLine("Take over of job %s finished", id);
-    job->setState(RynJob::State::TRANSCRIPT_DELIVERED);
-    saveJob(job);
+    try {
+        job->setDelivered(Converter::kastr2str(title));
+    } catch (const std::exception&) {
+        job->setDelivered(id);
+    }
+    if (!saveJob(job))
+        logLine("The delivered state of job %s could not be written", id);
     notify(RynEvent::JOB_PICKED_UP);
     return true;
 }

@@ -6,6 +6,7 @@
 #include "services/HalLink.h"
 #include "services/KaRestClient.h"
 #include "services/ryn/DtoReading.h"
+#include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
 #include "utils/LogManager.h"
 #include "utils/SafeThread.h"
@@ -88,6 +89,7 @@ void RynClient::createNewJobs(const std::vector<std::wstring>& paths, const std:
         return;
     std::vector<std::shared_ptr<RynJob>> created;
     bool failed = false;
+    bool unwritable = false;
     for (const std::wstring& path : paths) {
         const std::shared_ptr<RynJob> job = RynJob::create(path, lang, options);
         if (!job) {
@@ -95,16 +97,29 @@ void RynClient::createNewJobs(const std::vector<std::wstring>& paths, const std:
             continue;
         }
         job->setWordList(wordList);
+        // The key pair is made here: its record is on disk before the service hears of the job,
+        // or the job is not created at all.
+        if (!saveJob(job)) {
+            unwritable = true;
+            break;
+        }
         try {
             if (!createJobOnServer(job, client, wordList)) {
+                deleteJobFile(job);
                 failed = true;
                 continue;
             }
-            saveJob(job);
+            if (!saveJob(job))
+                logLine("The record of job " + job->getTechnicalId() +
+                        " stays under its local name");
         } catch (const Poco::Net::HTTPException&) {
             const KaRestError error = dto::lastError(*client);
             const int status = error.getStatusCode();
             const kastr reason = error.getReasonStr();
+            // Refused by the service: no job exists for the record. After a server error the
+            // job may exist all the same, and its key stays.
+            if (status >= 400 && status < 500)
+                deleteJobFile(job);
             if (status > 499 || status == 401 || status == 403 || status == 404) {
                 if (!created.empty())
                     notify(RynEvent::BULK_CREATED);
@@ -130,7 +145,12 @@ void RynClient::createNewJobs(const std::vector<std::wstring>& paths, const std:
         for (const auto& job : created)
             uploadJob(job);
     }
-    if (failed)
+    if (unwritable)
+        addError(RynEvent::CREATE_JOB_FAILED,
+                 KaRestError(-1, Converter::wxstr2kastr(uiText("RYN_JOB_RECORD_UNWRITABLE_TITLE")),
+                             Converter::wxstr2kastr(uiText("RYN_JOB_RECORD_UNWRITABLE_MESSAGE")),
+                             u"KACE00"));
+    else if (failed)
         addError(RynEvent::CREATE_JOB_FAILED,
                  KaRestError(-1, u"The creation of one or more jobs has failed!",
                              u"One or more jobs cannot be created", u"KACE03"));

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <random>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -33,6 +34,30 @@ json_int_t integerMember(const json_t* object, const char* key, json_int_t fallb
     const json_t* value = json_object_get(object, key);
     return json_is_integer(value) ? json_integer_value(value) : fallback;
 }
+
+/// 16 hexadecimal digits from the system's random source.
+std::string freshLocalId() {
+    std::random_device source;
+    std::string id;
+    static const char kDigits[] = "0123456789abcdef";
+    for (int i = 0; i < 4; ++i) {
+        const std::uint32_t bits = source();
+        for (int shift = 0; shift < 16; shift += 4)
+            id += kDigits[(bits >> shift) & 0xF];
+    }
+    return id;
+}
+
+constexpr std::pair<RynJob::State, const char*> kStateNames[] = {
+    {RynJob::State::CREATED, "CREATED"},
+    {RynJob::State::IN_UPLOAD, "IN_UPLOAD"},
+    {RynJob::State::QUEUED, "QUEUED"},
+    {RynJob::State::IN_PROGRESS, "IN_PROGRESS"},
+    {RynJob::State::TRANSCRIPT_PROVIDED, "TRANSCRIPT_PROVIDED"},
+    {RynJob::State::TRANSCRIPT_DELIVERED, "TRANSCRIPT_DELIVERED"},
+    {RynJob::State::CANCELED, "CANCELED"},
+    {RynJob::State::ERROR, "ERROR"},
+};
 
 } // namespace
 
@@ -188,6 +213,7 @@ std::shared_ptr<RynJob> RynJob::create(const std::wstring& path, const std::stri
     job->pubKey = keys.pubKey;
     job->privKey = keys.privKey;
     job->state = State::CREATED;
+    job->localId = freshLocalId();
     return job;
 }
 
@@ -204,6 +230,11 @@ std::string RynJob::asJson() const {
     json_object_set_new(object, "Options", options.asJsonObject());
     if (!wordList.empty())
         json_object_set_new(object, "WordList", json_string(wordList.c_str()));
+    json_object_set_new(object, "State", json_string(stateName(state)));
+    if (!localId.empty())
+        json_object_set_new(object, "LocalId", json_string(localId.c_str()));
+    if (!deliveredTo.empty())
+        json_object_set_new(object, "DeliveredTo", json_string(deliveredTo.c_str()));
     std::string text = Converter::json2str(object);
     json_decref(object);
     return text;
@@ -237,6 +268,12 @@ std::shared_ptr<RynJob> RynJob::createFromJson(const std::string& json) {
         job->privKey = CryptUtils::decodeBase64(text);
     if (const json_t* options = json_object_get(parsed, "Options"); json_is_object(options))
         job->options = RynJobOptions(options);
+    if (const char* text = stringMember(parsed, "State"))
+        job->state = stateOfName(text).value_or(State::CREATED);
+    if (const char* text = stringMember(parsed, "LocalId"))
+        job->localId = text;
+    if (const char* text = stringMember(parsed, "DeliveredTo"))
+        job->deliveredTo = text;
     json_decref(parsed);
     return job;
 }
@@ -324,9 +361,30 @@ void RynJob::setStateByKaRecJobState(const std::string& text) {
     };
     for (const auto& [name, value] : kStates)
         if (text == name) {
-            setState(value);
+            std::lock_guard lock(mutex);
+            // The service may go on saying "provided" after a take-over here.
+            if (state == State::TRANSCRIPT_DELIVERED && value == State::TRANSCRIPT_PROVIDED)
+                return;
+            if (state != value) {
+                state = value;
+                notifyRynJobEvent(RynJobEvent::CHANGED);
+            }
             return;
         }
+}
+
+const char* RynJob::stateName(State value) {
+    for (const auto& [state, name] : kStateNames)
+        if (state == value)
+            return name;
+    return "CREATED";
+}
+
+std::optional<RynJob::State> RynJob::stateOfName(const std::string& name) {
+    for (const auto& [state, text] : kStateNames)
+        if (name == text)
+            return state;
+    return std::nullopt;
 }
 
 std::wstring RynJob::getStateMessage() const {
@@ -397,4 +455,21 @@ std::uint32_t RynJob::getProgressPercent() const {
 }
 void RynJob::setProgressPercent(std::uint32_t value) {
     change(progressPercent, value);
+}
+std::string RynJob::getLocalId() const {
+    return read(localId);
+}
+void RynJob::setLocalId(const std::string& value) {
+    std::lock_guard lock(mutex);
+    localId = value;
+}
+std::string RynJob::getDeliveredTo() const {
+    return read(deliveredTo);
+}
+void RynJob::setDelivered(const std::string& textTitle) {
+    {
+        std::lock_guard lock(mutex);
+        deliveredTo = textTitle;
+    }
+    setState(State::TRANSCRIPT_DELIVERED);
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 typedef struct json_t json_t;
@@ -129,9 +130,14 @@ public:
     /// another type than written are left at their initial values.
     static std::shared_ptr<RynJob> createFromJson(const std::string& json);
     /// The persistent form: "FilePath", "TechnicalId", "MediaLength", "FileSize", "ChkSum",
-    /// "PubKey", "PrivKey" (both Base64 without line breaks), "Options" and, when not empty,
-    /// "WordList".
+    /// "PubKey", "PrivKey" (both Base64 without line breaks), "Options", "State" (the state's
+    /// name) and, when not empty, "WordList", "LocalId" and "DeliveredTo". A record without
+    /// "State" (written before it was kept) reads as CREATED, the service's next answer sets it.
     std::string asJson() const;
+    /// The name of a state as the record keeps it ("TRANSCRIPT_DELIVERED"); the state of a
+    /// name, or nothing for an unknown one.
+    static const char* stateName(State value);
+    static std::optional<State> stateOfName(const std::string& name);
 
     std::wstring getFilePath() const;
     void setFilePath(const std::wstring& value);
@@ -151,7 +157,8 @@ public:
     void setChkSum(const Crc32& crc);
     State getState() const;
     void setState(State value);
-    /// Maps the service's job state text (exact case); any other text changes nothing.
+    /// Maps the service's job state text (exact case); any other text changes nothing. A job
+    /// delivered here stays delivered when the service still reports its transcript provided.
     void setStateByKaRecJobState(const std::string& text);
     std::wstring getStateMessage() const;
     void setStateMessage(const std::wstring& value);
@@ -174,6 +181,14 @@ public:
     void setQuality(const Quality& value);
     std::uint32_t getProgressPercent() const;
     void setProgressPercent(std::uint32_t value);
+    /// The record's own name before the service gives the job an id: 16 hexadecimal digits
+    /// made with the key pair (empty for records made otherwise).
+    std::string getLocalId() const;
+    void setLocalId(const std::string& value);
+    /// The title of the text the job's result was taken over into (empty: not taken over here).
+    std::string getDeliveredTo() const;
+    /// Marks the job delivered into the text titled `textTitle` (UTF-8).
+    void setDelivered(const std::string& textTitle);
 
 private:
     /// Stores `value` in `field` and raises CHANGED when it differed.
@@ -200,4 +215,6 @@ private:
     RynJobOptions options;
     Quality quality;
     std::uint32_t progressPercent = 0;
+    std::string localId;
+    std::string deliveredTo;
 };

@@ -54,6 +54,30 @@ UsersAvvClient::getAvvs(const std::shared_ptr<KaRestClient>& client,
     try {
         if (!client->resourceGet(HalPath{hal::rel::root, hal::rel::myuser, hal::rel::advs}))
             return Result::err(Outcome::FAILED, dto::lastError(*client));
+        using dto::Shape;
+        const std::string& body = client->getResponseString();
+        const dto::JsonHolder parsed(json_loadb(body.data(), body.size(), 0, nullptr));
+        if (auto error = dto::shapeError(parsed.json,
+                                         {{"advStatus", Shape::Text},
+                                          {"extendedAdvStatus", Shape::Text},
+                                          {"extendedAdvStatusDetail", Shape::Text},
+                                          {"extendedAdvStatusTitle", Shape::Text},
+                                          {"_embedded", Shape::Object},
+                                          {"advs", Shape::Array}},
+                                         "the agreements"))
+            return Result::err(Outcome::FAILED, std::move(*error));
+        if (const json_t* embedded = dto::objectMember(parsed.json, "_embedded"))
+            if (auto error = dto::shapeError(embedded, {{"advs", Shape::Array}}, "the agreements"))
+                return Result::err(Outcome::FAILED, std::move(*error));
+        const json_t* list = dto::arrayMember(dto::objectMember(parsed.json, "_embedded"), "advs");
+        if (list == nullptr)
+            list = dto::arrayMember(parsed.json, "advs");
+        std::size_t index = 0;
+        const json_t* element = nullptr;
+        json_array_foreach(list, index, element) {
+            if (auto error = dto::shapeError(element, {}, "an agreement of the list"))
+                return Result::err(Outcome::FAILED, std::move(*error));
+        }
         return Result::ok(AvvsDto::createFromDTO(client));
     } catch (const Poco::Net::HTTPException&) {
         return Result::err(Outcome::FAILED, dto::lastError(*client));
@@ -92,6 +116,9 @@ UsersAvvClient::getValidAvvHtml(const std::shared_ptr<KaRestClient>& client,
         if (!client->resourceGet(
                 HalPath{hal::rel::root, hal::rel::documents, hal::rel::advs, hal::rel::valid}))
             return Result::withoutValue(Outcome::NOT_FOUND);
+        if (auto error =
+                dto::shapeError(*client, {{"html", dto::Shape::Text}}, "the valid agreement"))
+            return Result::err(Outcome::FAILED, std::move(*error));
         return Result::ok(client->getStringValue("html"));
     } catch (const Poco::Net::HTTPException&) {
         const KaRestError error = dto::lastError(*client);

@@ -18,6 +18,14 @@ KaClientResult<UserDto, Outcome> run(const std::shared_ptr<KaRestClient>& client
     try {
         if (!requests())
             return Result::err(Outcome::FAILED, dto::missingLinkError(linkName));
+        using dto::Shape;
+        if (auto error = dto::shapeError(*client,
+                                         {{"firstName", Shape::Text},
+                                          {"lastName", Shape::Text},
+                                          {"locale", Shape::Text},
+                                          {"verificationPending", Shape::Flag}},
+                                         "the user"))
+            return Result::err(Outcome::FAILED, std::move(*error));
         return Result::ok(UserDto::createFromDTO(client));
     } catch (const Poco::Net::HTTPException&) {
         return Result::err(Outcome::FAILED, dto::lastError(*client));

@@ -35,7 +35,7 @@ bool JoinedWorkers::start(std::size_t slot, const std::string& name, std::functi
     return true;
 }
 
-void JoinedWorkers::stopAndJoinAll() {
+void JoinedWorkers::stopAndJoinAll(std::chrono::steady_clock::time_point until) {
     std::lock_guard joinLock(joinMutex);
     std::vector<std::thread> threads;
     {
@@ -44,6 +44,10 @@ void JoinedWorkers::stopAndJoinAll() {
         for (Slot& slot : slots)
             if (slot.thread.joinable())
                 threads.push_back(std::move(slot.thread));
+    }
+    if (until != std::chrono::steady_clock::time_point::max()) {
+        joinWithin(std::move(threads), until, "service-status checks");
+        return;
     }
     for (std::thread& thread : threads)
         thread.join();

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <mutex>
@@ -24,8 +25,10 @@ public:
     /// std::out_of_range for a slot beyond the last and std::system_error when no thread can be
     /// started. Exceptions escaping the task are logged by the thread.
     bool start(std::size_t slot, const std::string& name, std::function<void()> task);
-    /// Starts nothing from now on and joins every thread. Not from a worker of this object.
-    void stopAndJoinAll();
+    /// Starts nothing from now on and joins every thread; a thread still running at `until` is
+    /// abandoned with a log line (see `joinWithin`). Not from a worker of this object.
+    void stopAndJoinAll(
+        std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max());
 
 private:
     struct Slot {

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -48,9 +49,9 @@ StatusManager& StatusManager::getInstance() {
     return instance;
 }
 
-void StatusManager::shutdownIfCreated() {
+void StatusManager::shutdownIfCreated(std::chrono::steady_clock::time_point until) {
     if (statusManagerCreated)
-        getInstance().shutdown();
+        getInstance().shutdown(until);
 }
 
 StatusManager::StatusManager()
@@ -69,7 +70,7 @@ void StatusManager::setRawClientProvider(RawClientProvider provider) {
     rawClientProvider = std::move(provider);
 }
 
-void StatusManager::shutdown() {
+void StatusManager::shutdown(std::chrono::steady_clock::time_point until) {
     std::thread timer;
     {
         std::lock_guard lock(stateMutex);
@@ -81,16 +82,23 @@ void StatusManager::shutdown() {
         timerStop = true;
     }
     timerWake.notify_all();
-    if (timer.joinable())
-        timer.join();
-    timerRunning = false;
     {
         // A check waiting for its answer ends at once instead of holding up the join.
         std::lock_guard lock(clientsMutex);
         for (const auto& client : activeClients)
             client->requestStop();
     }
-    workers.stopAndJoinAll();
+    if (timer.joinable()) {
+        if (until == std::chrono::steady_clock::time_point::max())
+            timer.join();
+        else {
+            std::vector<std::thread> timers;
+            timers.push_back(std::move(timer));
+            joinWithin(std::move(timers), until, "the service-status timer");
+        }
+    }
+    timerRunning = false;
+    workers.stopAndJoinAll(until);
 }
 
 bool StatusManager::globalAvailableLocked() const {

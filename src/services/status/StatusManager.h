@@ -37,7 +37,8 @@ public:
     /// The process-wide monitor, created on first use.
     static StatusManager& getInstance();
     /// `shutdown` of the process-wide monitor, only when it was ever asked for.
-    static void shutdownIfCreated();
+    static void shutdownIfCreated(
+        std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max());
 
     /// A monitor of its own (the process uses `getInstance`); all three services unconfirmed.
     StatusManager();
@@ -48,9 +49,11 @@ public:
     /// Installed by the service client; until then every check runs without a client.
     void setRawClientProvider(RawClientProvider provider);
 
-    /// Stops the timer, stops the clients of running checks and joins their workers; later
+    /// Stops the timer, stops the clients of running checks and joins their workers, until
+    /// `until` at the latest (a check still running then is abandoned with a log line); later
     /// reports, checks and results are ignored. Not from a status slot.
-    void shutdown();
+    void shutdown(
+        std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max());
 
     /// The global service and the service are available and confirmed.
     bool isAvailable(ServiceId serviceId) const;

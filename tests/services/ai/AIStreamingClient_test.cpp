@@ -8,6 +8,8 @@
 #include "common/thread_count.h"
 #include "files/CryptUtils.h"
 #include "services/ServiceSession.h"
+#include "uitexts/UiTexts.h"
+#include "utils/Converter.h"
 
 #include <gtest/gtest.h>
 
@@ -238,6 +240,51 @@ TEST_F(AIStreamingClientTest, TransportErrorsKeepOrDropTheConnectionByTheirReaso
     ASSERT_TRUE(pumpUntil([&] { return !events_->errors.empty(); }));
     EXPECT_EQ(events_->errors[0].error->getReason(), KaErrorReason::WS_RCV_FAILED_BY_EXCEPTION);
     EXPECT_FALSE(client_->connectionOf(text));
+}
+
+// An answer past its size or its number of messages ends with an error and the connection
+// goes; what came before the limit was delivered; the next request's answer counts anew.
+TEST_F(AIStreamingClientTest, AnAnswerPastItsLimitsEndsWithAnErrorAndDropsTheConnection) {
+    const struct {
+        const char* name;
+        AIStreamingClient::AnswerLimits limits;
+    } rows[] = {
+        {"bytes", {2000, 65536}},
+        {"messages", {1024 * 1024, 10}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        client_->setAnswerLimits(row.limits);
+        auto text = listedText(u"T");
+        kafake::StreamStep begin;
+        begin.kind = kafake::StreamStep::Kind::Send;
+        begin.text = R"({"responseCode":"BEGIN_OF_STREAM","llmId":4})";
+        kafake::StreamStep pieces;
+        pieces.kind = kafake::StreamStep::Kind::Chunks;
+        pieces.text = std::string(10000, 'x');
+        pieces.size = 100;
+        fake_->addStreamScript("aiQueryWebSocket", {begin, pieces});
+        events_->errors.clear();
+        events_->messages.clear();
+        client_->send(text, kRequest, openStep());
+        ASSERT_TRUE(pumpUntil([&] { return !events_->errors.empty(); }));
+        EXPECT_EQ(events_->errors[0].error->getMessage(),
+                  Converter::wxstr2kastr(uiText("AI_ANSWER_TOO_LONG")));
+        EXPECT_FALSE(client_->connectionOf(text));
+        katest::pumpPending();
+        std::size_t bytes = 0;
+        for (const std::string& message : events_->of(text.get()))
+            bytes += message.size();
+        EXPECT_LE(bytes, row.limits.bytes);
+        EXPECT_LE(events_->of(text.get()).size(), row.limits.messages);
+        EXPECT_GE(events_->of(text.get()).size(), 2U);
+
+        // Within the limits again: answered whole over a new connection.
+        events_->messages.clear();
+        client_->send(text, kRequest, openStep());
+        ASSERT_TRUE(pumpUntil([&] { return answered(text.get(), 1); }));
+        EXPECT_EQ(events_->errors.size(), 1U);
+    }
 }
 
 TEST_F(AIStreamingClientTest, DestroyedWithEventsQueuedEmitsNoneAndLeavesNoThread) {

@@ -647,45 +647,85 @@ TEST_F(RynClientAccountTest, NoApplicationConnectionIsRecordedForRegistrationAnd
 
 TEST_F(RynClientAccountTest, AnswersOfTheWrongShapeNeverCrash) {
     loginFully();
-    const AvvsDto listed = client_->getAvvs();
+    ASSERT_TRUE(client_->saveUserAddress(address("Weg 1")));
+    ASSERT_NE(client_->getUserAddress(), std::nullopt);
+    // The account caches an answer feeds, as text.
+    const std::function<std::string()> quota = [&] {
+        const QuotaDto read = client_->getQuota();
+        return std::to_string(read.balance) + "/" + std::to_string(read.pending) + "/" +
+               read.balanceTxt;
+    };
+    const std::function<std::string()> addressCache = [&] {
+        const auto read = client_->getUserAddress();
+        return (read ? read->serialize() : "none") +
+               (client_->hasUserAddressLoaded() ? " loaded" : "");
+    };
+    const std::function<std::string()> agreements = [&] {
+        return client_->getAvvs().serialize() + (client_->hasAvvsLoaded() ? " loaded" : "");
+    };
+    const std::function<std::string()> validAgreement = [&] {
+        return client_->getValidAvvHtml() + (client_->hasAvvsLoaded() ? " loaded" : "");
+    };
+    const std::function<std::string()> user = [&] { return client_->getUser().serialize(); };
     struct Case {
         const char* route;
         std::function<void()> run;
+        /// The cache the answer feeds: it keeps what it held, and the error is shown.
+        std::function<std::string()> cache;
+        /// Members of other types make the answer unreadable (the fake leaves "_embedded" as
+        /// it is, so a collection stays readable).
+        bool typesSpoilIt = true;
     };
     const std::vector<Case> cases = {
-        {"quota", [&] { client_->refreshQuota(client_->createClient()); }},
-        {"addresses", [&] { client_->refreshUserAddress(client_->createClient()); }},
-        {"advs", [&] { client_->refreshAvvs(client_->createClient()); }},
-        {"validAdv", [&] { client_->refreshAvvs(client_->createClient()); }},
-        {"addresses", [&] { client_->saveUserAddress(address("Weg 5")); }},
+        {"quota", [&] { client_->refreshQuota(client_->createClient()); }, quota},
+        {"addresses", [&] { client_->refreshUserAddress(client_->createClient()); }, addressCache,
+         false},
+        {"advs", [&] { client_->refreshAvvs(client_->createClient()); }, agreements},
+        {"validAdv", [&] { client_->refreshAvvs(client_->createClient()); }, validAgreement},
+        {"addresses", [&] { client_->saveUserAddress(address("Weg 5")); }, nullptr},
         {"credentials",
          [&] {
              client_->requestUserCredentialsUpdate(
                  Credentials(std::string_view(), SecretValue(kNewPassword)));
-         }},
-        {"credentialsCode", [&] { client_->confirmUserCredentialsUpdate(code("1")); }},
-        {"cancellation", [&] { client_->requestCancellation(); }},
-        {"bookings", [&] { client_->getBookings(BookingsQuery()); }},
-        {"voucher", [&] { client_->tryRedeemVoucher("FREE-60"); }},
-        {"advs", [&] { client_->createAvv(IncomingAvvDto()); }},
+         },
+         nullptr},
+        {"credentialsCode", [&] { client_->confirmUserCredentialsUpdate(code("1")); }, nullptr},
+        {"cancellation", [&] { client_->requestCancellation(); }, nullptr},
+        {"bookings", [&] { client_->getBookings(BookingsQuery()); }, nullptr},
+        {"voucher", [&] { client_->tryRedeemVoucher("FREE-60"); }, nullptr},
+        {"advs", [&] { client_->createAvv(IncomingAvvDto()); }, nullptr},
         {"myuser",
          [&] {
              UserDto other = client_->getUser();
              other.lastName = "Other";
              client_->updateUser(other);
-         }},
+         },
+         user},
     };
     for (bool notJson : {true, false}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.route) + (notJson ? " not JSON" : " wrong types"));
+            // Refreshes started by earlier cases land first.
+            katest::pumpPending();
+            client_->joinWorkerThreads();
+            client_->reopenWorkerThreads();
             kafake::FaultRule rule;
             rule.route = c.route;
             rule.fault.notJson = notJson;
             rule.fault.wrongMemberTypes = !notJson;
             fake_->addFault(rule);
+            resetLog();
+            const std::string before = c.cache ? c.cache() : std::string();
             c.run();
             fake_->clearFaults();
             katest::pumpPending();
+            if (c.cache) {
+                EXPECT_EQ(c.cache(), before);
+                const bool recorded =
+                    std::any_of(log_->delivered.begin(), log_->delivered.end(),
+                                [](const auto& delivered) { return !delivered.second.empty(); });
+                EXPECT_EQ(recorded, notJson || c.typesSpoilIt);
+            }
             if (!client_->isLoggedIn())
                 loginFully();
         }

@@ -105,6 +105,8 @@ TEST_F(RynClientPollingTest, AJobMissingFromTheListStaysUntilItsAddressSaysItIsG
     fake_->setJobHooks({});
     EXPECT_EQ(countOf(RynEvent::JOB_DELETED), 0);
 
+    // The service's own 404 or a 410, on two polls in a row: the record goes, its file (which
+    // holds the key) is kept aside.
     for (const bool goneAs410 : {false, true}) {
         SCOPED_TRACE(goneAs410 ? "410" : "404");
         const auto gone = createdJob();
@@ -115,13 +117,74 @@ TEST_F(RynClientPollingTest, AJobMissingFromTheListStaysUntilItsAddressSaysItIsG
         deleteElsewhere(gone);
         const fs::path file = client_->getJobFilePath(*gone);
         poll();
+        EXPECT_TRUE(listed(gone));
+        EXPECT_TRUE(fs::exists(file));
+        poll();
         EXPECT_FALSE(listed(gone));
         EXPECT_FALSE(fs::exists(file));
+        EXPECT_TRUE(
+            fs::exists(file.parent_path() / RynClient::kVanishedJobsFolder / file.filename()));
         EXPECT_TRUE(listed(job));
         fake_->setJobHooks({});
     }
     EXPECT_EQ(countOf(RynEvent::JOB_DELETED), 2);
     EXPECT_EQ(countOf(RynEvent::JOB_VANISHED), 2);
+    const auto kept = client_->vanishedJobFiles();
+    ASSERT_EQ(kept.size(), 2U);
+
+    // Kept 30 days from the move, then removed at the next reading of the store; the user may
+    // delete one before.
+    fs::last_write_time(kept[0], fs::file_time_type::clock::now() -
+                                     RynClient::kVanishedJobsKeptFor - std::chrono::hours(1));
+    EXPECT_EQ(client_->purgeVanishedJobFiles(), 1);
+    EXPECT_FALSE(fs::exists(kept[0]));
+    EXPECT_TRUE(client_->deleteVanishedJobFile(kept[1].stem().string()));
+    EXPECT_TRUE(client_->vanishedJobFiles().empty());
+}
+
+// A gateway's 404 page for a job's own address, or a single "gone" between answers that list
+// the job, removes nothing: the next poll finds the job.
+TEST_F(RynClientPollingTest, OneGoneAnswerOrAGatewaysPageRemovesNothing) {
+    const auto job = createdJob();
+    poll();
+    const fs::path file = client_->getJobFilePath(*job);
+    const std::string self = job->getUri();
+    ASSERT_FALSE(self.empty());
+    kafake::JobHooks hooks;
+    hooks.listHook = "emptyArray";
+    fake_->setJobHooks(hooks);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        kafake::FaultRule page;
+        page.route = "job";
+        page.fault.notFoundPage = true;
+        fake_->addFault(page);
+        poll();
+        poll();
+        EXPECT_TRUE(listed(job));
+        EXPECT_TRUE(fs::exists(file));
+        fake_->clearFaults();
+    }
+    // "Gone" once, then listed again, then "gone" once more: still no two in a row.
+    kafake::FaultRule gone;
+    gone.route = "job";
+    gone.nth = 1;
+    gone.fault.status = 410;
+    gone.fault.body = R"({"reason":"KAE00","title":"Gone","detail":"The job was deleted."})";
+    fake_->addFault(gone);
+    poll();
+    fake_->setJobHooks({});
+    poll();
+    fake_->setJobHooks(hooks);
+    fake_->addFault(gone);
+    poll();
+    EXPECT_TRUE(listed(job));
+    EXPECT_TRUE(fs::exists(file));
+    fake_->clearFaults();
+    fake_->setJobHooks({});
+    poll();
+    EXPECT_TRUE(listed(job));
+    EXPECT_EQ(countOf(RynEvent::JOB_DELETED), 0);
 }
 
 // Job lists that are not JSON, of the wrong member types or refused, and a service out of

@@ -248,3 +248,77 @@ TEST_F(RynClientTakeOverTest, AFailedTakeOverNamesTheJobOnly) {
 }
 
 } // namespace
+
+namespace {
+
+// A job is taken over once: a second take-over is reported with the text it went to, also after
+// a logout and a new login (the delivered state comes back from the stored record), and the
+// question before another one decides; a take-over started while one of the same job still
+// runs is refused.
+TEST_F(RynClientTakeOverTest, AJobIsTakenOverOnceUnlessTheUserAsksAgain) {
+    const auto job = finishedJob();
+    const std::string id = job->getTechnicalId();
+    const auto textCount = [&] { return DocumentRegistry::getAllTexts(project_).size(); };
+    const std::size_t before = textCount();
+    const auto takenOverBefore = [&] {
+        for (const auto& [event, errors] : log_->delivered)
+            for (const auto& error : errors)
+                if (error.getTitle() == u"Job was taken over before")
+                    return true;
+        return false;
+    };
+
+    ASSERT_TRUE(client_->transferJobToDocumentRegistry(job));
+    EXPECT_EQ(textCount(), before + 1);
+    EXPECT_EQ(job->getDeliveredTo(), "a.b");
+    log_->delivered.clear();
+    EXPECT_FALSE(client_->transferJobToDocumentRegistry(job));
+    EXPECT_TRUE(katest::pumpUntil(takenOverBefore));
+    EXPECT_EQ(textCount(), before + 1);
+
+    client_->logout();
+    loginFully();
+    const auto jobs = client_->getJobs();
+    const auto found = std::find_if(jobs.begin(), jobs.end(),
+                                    [&](const auto& j) { return j->getTechnicalId() == id; });
+    ASSERT_NE(found, jobs.end());
+    const auto again = *found;
+    ASSERT_NE(again, job);                   // read from the stored record
+    client_->updateJobs(client_->getJobs()); // the service still says "provided"
+    EXPECT_EQ(again->getState(), RynJob::State::TRANSCRIPT_DELIVERED);
+    EXPECT_EQ(again->getDeliveredTo(), "a.b");
+    log_->delivered.clear();
+    EXPECT_FALSE(client_->transferJobToDocumentRegistry(again));
+    EXPECT_TRUE(katest::pumpUntil(takenOverBefore));
+    EXPECT_EQ(textCount(), before + 1);
+
+    // The question: "no" takes nothing over and reports nothing; during it a second take-over
+    // of the job (a nested event loop's) is refused; "yes" takes it over again.
+    std::vector<std::string> asked;
+    bool answer = false;
+    bool nestedResult = true;
+    client_->setTakeOverAgainQuestion([&](const std::string& title) {
+        asked.push_back(title);
+        nestedResult = client_->transferJobToDocumentRegistry(again);
+        return answer;
+    });
+    log_->delivered.clear();
+    EXPECT_FALSE(client_->transferJobToDocumentRegistry(again));
+    EXPECT_EQ(asked, std::vector<std::string>{"a.b"});
+    EXPECT_FALSE(nestedResult);
+    EXPECT_EQ(textCount(), before + 1);
+    answer = true;
+    EXPECT_TRUE(client_->transferJobToDocumentRegistry(again));
+    EXPECT_EQ(asked.size(), 2U);
+    EXPECT_EQ(textCount(), before + 2);
+    katest::pumpPending();
+    bool refusedAsRunning = false;
+    for (const auto& [event, errors] : log_->delivered)
+        for (const auto& error : errors)
+            refusedAsRunning = refusedAsRunning || error.getTitle() == u"Job is being taken over";
+    EXPECT_TRUE(refusedAsRunning);
+    EXPECT_FALSE(takenOverBefore());
+    client_->setTakeOverAgainQuestion(nullptr);
+}
+
+} // namespace

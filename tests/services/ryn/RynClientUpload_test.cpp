@@ -5,6 +5,7 @@
 #include "media/MPVPlayer.h"
 
 #include "services/Credentials.h"
+#include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
 
 #include "RynClientFixture.h"
@@ -445,6 +446,86 @@ TEST_F(RynClientUploadTest, ALostConnectionFailsAndRetriesTheUploadNotTheLogin) 
     katest::pumpPending();
     EXPECT_FALSE(log_->has(RynEvent::LOGGED_OUT));
     EXPECT_FALSE(lastFinished());
+}
+
+} // namespace
+
+namespace {
+
+/// The job files directly in the account's folder.
+std::vector<std::string> accountFiles(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".rynj")
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The record with the job's key is on disk before the creation request: a creation the service
+// refuses takes it away again, one whose outcome is unknown (a server error) leaves it under its
+// local name, and a created job has it under its id only.
+TEST_F(RynClientUploadTest, TheRecordWithTheKeyIsWrittenBeforeTheCreation) {
+    const fs::path account = RynClient::accountJobFolder(dir_ / "jobs", rynt::kUserEmail);
+    const struct {
+        const char* name;
+        int refuseStatus;
+        const char* refuseReason;
+        bool localRecordStays;
+    } rows[] = {
+        {"refused for lack of minutes", 402, "KAE36", false},
+        {"a server error", 503, "KAE00", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        setHooks([&](auto& h) {
+            h.refuseStatus = row.refuseStatus;
+            h.refuseReason = row.refuseReason;
+        });
+        create(media("refused.wav", 2));
+        EXPECT_TRUE(client_->getJobs().empty());
+        const auto names = accountFiles(account);
+        if (row.localRecordStays) {
+            ASSERT_EQ(names.size(), 1U);
+            EXPECT_EQ(names[0].rfind("local-", 0), 0U) << names[0];
+            fs::remove(account / names[0]);
+        } else {
+            EXPECT_TRUE(names.empty());
+        }
+    }
+    setHooks([](auto&) {});
+    create(media("made.wav", 2));
+    ASSERT_EQ(client_->getJobs().size(), 1U);
+    const auto job = client_->getJobs().front();
+    EXPECT_FALSE(job->getLocalId().empty());
+    EXPECT_EQ(accountFiles(account), std::vector<std::string>{job->getTechnicalId() + ".rynj"});
+    EXPECT_TRUE(katest::pumpUntil([&] { return lastFinished(); }));
+}
+
+// The account's job folder replaced by a file: no job is created at the service, no chunk is
+// sent, and the user is told why.
+TEST_F(RynClientUploadTest, AJobFolderThatCannotBeWrittenCreatesNoJob) {
+    const fs::path account = RynClient::accountJobFolder(dir_ / "jobs", rynt::kUserEmail);
+    fs::remove_all(account);
+    std::ofstream(account) << "not a folder";
+    const fs::path path = media("blocked.wav", 2);
+    log_->delivered.clear();
+    fake_->clearRecorder();
+    client_->createNewJobs({path.wstring(), path.wstring()}, "de_DE", RynJobOptions(), "");
+    EXPECT_TRUE(log_->waitFor(RynEvent::CREATE_JOB_FAILED));
+    EXPECT_TRUE(fake_->jobs().empty());
+    const auto requests = fake_->requests();
+    EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                            [](const auto& r) { return r.method == "POST"; }),
+              0);
+    EXPECT_TRUE(client_->getJobs().empty());
+    bool told = false;
+    for (const auto& [event, errors] : log_->delivered)
+        if (event == RynEvent::CREATE_JOB_FAILED)
+            for (const auto& error : errors)
+                told = told || error.getTitle() == Converter::wxstr2kastr(
+                                                       uiText("RYN_JOB_RECORD_UNWRITABLE_TITLE"));
+    EXPECT_TRUE(told);
 }
 
 } // namespace

@@ -434,4 +434,40 @@ TEST_F(RynClientTest, TheEndOfEveryLoginIsReported) {
     EXPECT_EQ(ended.load(), atLogin + 1);
 }
 
+// A login on its worker against a user resource that does not answer: the caller is free at
+// once, a second login is refused meanwhile, and a cancel or a logout ends it without waiting
+// for the service; the next login goes through.
+TEST_F(RynClientTest, ALoginOnItsWorkerEndsAtACancelOrALogout) {
+    for (const bool byLogout : {false, true}) {
+        SCOPED_TRACE(byLogout ? "logout" : "cancel");
+        fake_->clearRecorder();
+        kafake::FaultRule silent;
+        silent.route = "myuser";
+        silent.fault.delay = std::chrono::milliseconds(25000);
+        fake_->addFault(silent);
+        log_->seen.clear();
+        ASSERT_TRUE(client_->startLogin(Credentials(kUserEmail, SecretValue(kUserPassword))));
+        EXPECT_TRUE(client_->isLoginRunning());
+        EXPECT_FALSE(client_->startLogin(Credentials(kUserEmail, SecretValue(kUserPassword))));
+        ASSERT_TRUE(katest::pumpUntil([this] { return !requestsOf("myuser").empty(); }));
+        if (byLogout) {
+            client_->logout();
+            // The logout joined the login's worker.
+            EXPECT_FALSE(client_->isLoginRunning());
+        } else {
+            client_->cancelLogin();
+            // Well within the service's delay.
+            EXPECT_TRUE(katest::pumpUntil([this] { return !client_->isLoginRunning(); }));
+            EXPECT_TRUE(log_->waitFor(RynEvent::LOGIN_FAILED));
+        }
+        EXPECT_FALSE(client_->isLoggedIn());
+        fake_->clearFaults();
+    }
+    log_->seen.clear();
+    ASSERT_TRUE(client_->startLogin(Credentials(kUserEmail, SecretValue(kUserPassword))));
+    EXPECT_TRUE(log_->waitFor(RynEvent::LOGGED_IN));
+    EXPECT_TRUE(katest::pumpUntil([this] { return !client_->isLoginRunning(); }));
+    EXPECT_TRUE(client_->isLoggedIn());
+}
+
 } // namespace

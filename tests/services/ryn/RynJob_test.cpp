@@ -75,6 +75,8 @@ protected:
         job->setWordList("Ölmühle, Müller");
         job->setOptions(RynJobOptions("#H:MM#", RynJobOptions::TsPosition::BEGIN_OF_PARAGRAPH,
                                       RynJobOptions::PauseType::DOTS_PER_SECOND, 2500));
+        job->setLocalId("0123456789abcdef");
+        job->setDelivered("Interview Ölmühle");
         return job;
     }
 
@@ -86,7 +88,8 @@ TEST_F(RynJobTest, JsonRoundTripKeepsEveryPersistentField) {
     const std::string json = job->asJson();
     EXPECT_EQ(keysOf(json),
               (std::vector<std::string>{"FilePath", "TechnicalId", "MediaLength", "FileSize",
-                                        "ChkSum", "PubKey", "PrivKey", "Options", "WordList"}));
+                                        "ChkSum", "PubKey", "PrivKey", "Options", "WordList",
+                                        "State", "LocalId", "DeliveredTo"}));
     // The keys as Base64 without line breaks.
     EXPECT_EQ(json.find("\\n"), std::string::npos);
 
@@ -103,13 +106,73 @@ TEST_F(RynJobTest, JsonRoundTripKeepsEveryPersistentField) {
               CryptUtils::decodeBase64(job->getPubKey()));
     EXPECT_EQ(read->getWordList(), job->getWordList());
     EXPECT_EQ(read->getOptions(), job->getOptions());
-    EXPECT_EQ(read->getState(), RynJob::State::CREATED);
+    EXPECT_EQ(read->getState(), RynJob::State::TRANSCRIPT_DELIVERED);
+    EXPECT_EQ(read->getLocalId(), "0123456789abcdef");
+    EXPECT_EQ(read->getDeliveredTo(), "Interview Ölmühle");
     EXPECT_EQ(read->asJson(), json);
 
     // No word list: no member, and read back as empty.
     job->setWordList("");
     EXPECT_EQ(job->asJson().find("WordList"), std::string::npos);
     EXPECT_TRUE(RynJob::createFromJson(job->asJson())->getWordList().empty());
+}
+
+// Each state is kept by its name; a record written before the state was kept, or with a name
+// this program does not know, reads as created (the service's next answer sets it).
+TEST_F(RynJobTest, TheRecordKeepsTheStateAndOlderRecordsReadAsBefore) {
+    const struct {
+        RynJob::State state;
+        const char* name;
+    } rows[] = {
+        {RynJob::State::CREATED, "CREATED"},
+        {RynJob::State::IN_UPLOAD, "IN_UPLOAD"},
+        {RynJob::State::QUEUED, "QUEUED"},
+        {RynJob::State::IN_PROGRESS, "IN_PROGRESS"},
+        {RynJob::State::TRANSCRIPT_PROVIDED, "TRANSCRIPT_PROVIDED"},
+        {RynJob::State::TRANSCRIPT_DELIVERED, "TRANSCRIPT_DELIVERED"},
+        {RynJob::State::CANCELED, "CANCELED"},
+        {RynJob::State::ERROR, "ERROR"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RynJob job;
+        job.setTechnicalId("job-2");
+        job.setState(row.state);
+        const std::string json = job.asJson();
+        json_t* parsed = json_loads(json.c_str(), 0, nullptr);
+        const json_t* state = json_object_get(parsed, "State");
+        EXPECT_STREQ(json_is_string(state) ? json_string_value(state) : "", row.name);
+        json_decref(parsed);
+        EXPECT_EQ(RynJob::createFromJson(json)->getState(), row.state);
+    }
+    const std::string older =
+        R"({"FilePath":"/m/a.wav","TechnicalId":"job-3","MediaLength":3,"FileSize":10,)"
+        R"("ChkSum":5,"PubKey":"","PrivKey":"","Options":{}})";
+    for (const std::string& json :
+         {older, older.substr(0, older.size() - 1) + R"(,"State":"SOMETHING_NEW"})",
+          older.substr(0, older.size() - 1) + R"(,"State":7,"DeliveredTo":false})"}) {
+        SCOPED_TRACE(json);
+        const auto read = RynJob::createFromJson(json);
+        ASSERT_TRUE(read != nullptr);
+        EXPECT_EQ(read->getTechnicalId(), "job-3");
+        EXPECT_EQ(read->getState(), RynJob::State::CREATED);
+        EXPECT_EQ(read->getDeliveredTo(), "");
+        EXPECT_EQ(read->getLocalId(), "");
+    }
+}
+
+// A job delivered here stays delivered while the service still says its transcript is there;
+// every other state of the service is taken.
+TEST_F(RynJobTest, ADeliveredJobStaysDeliveredWhenTheServiceSaysProvided) {
+    RynJob job;
+    job.setDelivered("Text A");
+    job.setStateByKaRecJobState("TRANSCRIPT_PROVIDED");
+    EXPECT_EQ(job.getState(), RynJob::State::TRANSCRIPT_DELIVERED);
+    job.setStateByKaRecJobState("JOB_ERROR");
+    EXPECT_EQ(job.getState(), RynJob::State::ERROR);
+    job.setStateByKaRecJobState("TRANSCRIPT_PROVIDED");
+    EXPECT_EQ(job.getState(), RynJob::State::TRANSCRIPT_PROVIDED);
+    EXPECT_EQ(job.getDeliveredTo(), "Text A");
 }
 
 TEST_F(RynJobTest, BadJsonGivesNoRecordOrInitialValues) {
@@ -268,6 +331,10 @@ TEST_F(RynJobTest, CreateReadsLengthSizeChecksumAndMakesAKeyPair) {
     ASSERT_TRUE(again != nullptr);
     EXPECT_EQ(again->getChkSum(), job->getChkSum());
     EXPECT_NE(again->getPrivKey(), job->getPrivKey());
+    // Each record has a local name of its own before the service names the job.
+    EXPECT_EQ(job->getLocalId().size(), 16U);
+    EXPECT_EQ(job->getLocalId().find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_NE(again->getLocalId(), job->getLocalId());
 }
 
 TEST_F(RynJobTest, CreateRefusesWhatIsNoUsableMedia) {
