@@ -229,6 +229,23 @@ TEST_F(ViewTextAreaTest, CharactersXmlForbidsAreLeftOut) {
                                         "kaStandard|form feed",
                                         "kaAIDocumentationReference|Odd, Paragraph 1 - 2"}));
     viewexport::expectValidPackage(dir / "odd.docx");
+
+    // Passages whose ranges cut a surrogate pair (the editor's ranges count UTF-16 units): the
+    // halves are left out, whole pairs stay.
+    auto faces = text(u"Faces", u"a\U0001F600b \U0001F601 c");
+    model->clear();
+    model->addText(faces, 0, 2);
+    model->addText(faces, 6, 3, false, chain().back());
+    model->addText(text(u"Whole", u"\U0001F601 c"), 0, 0, false, chain().back());
+    DocxSelectionViewExporter cut{SelectionViewExportData()};
+    cut.exportTextArea(cut.getBuilder(), model->getStartBlock());
+    cut.getBuilder().writeDocx(dir / "cut.docx");
+    EXPECT_EQ(briefs(readBack(dir / "cut.docx")),
+              (std::vector<std::string>{
+                  "kaStandard|a", "kaAIDocumentationReference|Faces, Paragraph 1", "kaStandard| c",
+                  "kaAIDocumentationReference|Faces, Paragraph 1", "kaStandard|\U0001F601 c",
+                  "kaAIDocumentationReference|Whole, Paragraph 1"}));
+    viewexport::expectValidPackage(dir / "cut.docx");
 }
 
 } // namespace
