@@ -32,6 +32,7 @@ class DocxExporterBase;
 struct DocxOptions;
 struct SrtExportOptions;
 class Text;
+class TextViewArea;
 class CodeManagerEditorController;
 class TextManagerMediaBarController;
 class TextManagerRynClientController;
@@ -457,6 +458,11 @@ public:
     void exportAllTextsAsSrt();
     /// What follows the dialog's answer: the archive of all texts written to the target.
     void exportAllTextsTo(bool subtitles, const std::filesystem::path& target);
+    /// "Current view…": the shown view's export, after the active editor's typing is committed.
+    /// A view whose export does not exist yet exports nothing.
+    void exportView();
+    /// The text view's text with the memo areas it shows; nothing without a text.
+    void exportTextView(TextViewArea& view);
     /// The workbook: with `currentView` the shown table, else all codes in all texts.
     void exportTable(bool currentView);
     /// The documentation of one AI dialog of the open project, from its copy in a snapshot.
