@@ -7,8 +7,13 @@
 // passages shows as about 4).
 // Beside it, no target: the same coded passages written through the base's
 // `buildPassageTokens` and `processTokenList` into one builder and `writeDocx`.
+// The text view's export of a three-hour transcript (160,000 UTF-16 units, 3,000 codings) with
+// 100 memo areas opened, and of the same at twice the size with 200: the three-hour one under
+// 1.5 s, twice the transcript at most 2.3 times as long. Beside it, no target: the text export
+// of the same text.
 #include "EditorBenchSupport.h"
 #include "TableBenchSupport.h"
+#include "TranscriptFixture.h"
 #include "commands/Command.h"
 #include "commands/DocumentCommand.h"
 #include "commands/PassageCommand.h"
@@ -18,7 +23,9 @@
 #include "editorcore/Block.h"
 #include "editorcore/EditorModel.h"
 #include "editorcore/EditorView.h"
+#include "export/docx/DocxTextExporter.h"
 #include "export/views/DocxSelectionViewExporter.h"
+#include "export/views/DocxTextViewExporter.h"
 #include "utils/TempFolder.h"
 
 #include <benchmark/benchmark.h>
@@ -86,6 +93,7 @@ struct SelectionChain {
 
     SelectionChain(int codes, int texts) : codings(selectedCodings(codes, texts)) {
         static std::map<const Coding*, std::shared_ptr<Comment>> comments;
+        Project::setActiveProject(TableBenchProject::get().project);
         model.resetViewRect();
         EditorData data;
         for (const auto& coding : codings)
@@ -155,6 +163,69 @@ BENCHMARK(BM_PassagesThroughTheBase)
     ->Args({10, 20})
     ->Args({10, 200})
     ->Args({20, 200})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+/// The transcript, its comments' memos opened in the text view's editor. Made once per size.
+struct TextViewTranscript {
+    TranscriptFixture fixture;
+    BenchView view;
+    EditorModel model{view};
+
+    explicit TextViewTranscript(int scale) : fixture(shapeOf(scale)) {
+        model.resetViewRect();
+        model.setData({DocRange(fixture.text, Range(0, 0))});
+        model.showAllComments();
+    }
+    static TranscriptShape shapeOf(int scale) {
+        TranscriptShape shape = threeHourTranscriptShape();
+        shape.length *= scale;
+        shape.paragraphs *= scale;
+        shape.timestamps *= scale;
+        shape.codings *= scale;
+        shape.comments = 100 * scale;
+        shape.commentMemos = true;
+        return shape;
+    }
+    static TextViewTranscript& get(int scale) {
+        static std::map<int, std::unique_ptr<TextViewTranscript>> made;
+        auto& entry = made[scale];
+        if (!entry)
+            entry = std::make_unique<TextViewTranscript>(scale);
+        Project::setActiveProject(entry->fixture.project);
+        return *entry;
+    }
+};
+
+void BM_TextViewExport(benchmark::State& state) {
+    auto& shown = TextViewTranscript::get(static_cast<int>(state.range(0)));
+    const auto file = outFile("text-view.docx");
+    for (auto _ : state) {
+        DocxTextViewExporter exporter(shown.fixture.text, shown.model.getStartBlock());
+        exporter.doExport(file);
+    }
+    state.counters["units"] = shown.fixture.text->getContentLength();
+    state.counters["memo_areas"] = static_cast<double>(shown.model.getShownComments().size());
+}
+BENCHMARK(BM_TextViewExport)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+void BM_TextExportOfTheSameText(benchmark::State& state) {
+    auto& shown = TextViewTranscript::get(static_cast<int>(state.range(0)));
+    const auto file = outFile("text.docx");
+    for (auto _ : state) {
+        DocxTextExporter exporter;
+        exporter.doExport(shown.fixture.text, file);
+    }
+}
+BENCHMARK(BM_TextExportOfTheSameText)
+    ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();

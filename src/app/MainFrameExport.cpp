@@ -355,8 +355,10 @@ void MainFrame::exportTextView(TextViewArea& view) {
     if (!data || data->texts.empty())
         return;
     const std::weak_ptr<Text> shown = data->texts.front();
+    // A text deleted since the view showed it (the undo history may still hold it) is no
+    // longer the view's.
     const std::shared_ptr<Text> text = shown.lock();
-    if (!text)
+    if (!text || DocumentRegistry::getIndex(text.get()) < 0)
         return;
     const wxString name = uiText("TEXT") + " " + Converter::kastr2wxstr(text->getTitle());
     Editor* editor = view.getEditor();

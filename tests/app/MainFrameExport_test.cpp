@@ -510,6 +510,16 @@ TEST_F(MainFrameExportTest, TheTextViewAsShown) {
         const auto check = katest::ooxmlValidate(folder / "view.docx");
         EXPECT_EQ(check.status, 0) << check.output;
     }
+
+    // The text deleted: the command asks for no target and writes nothing.
+    Command::execute(DocumentCommand::createDeleteDocumentCommand(shown));
+    status->clear();
+    katest::DialogDriver driver("Export text", "gone");
+    command(ToolBar::EXPORT_VIEW_ID);
+    driver.Stop();
+    EXPECT_FALSE(driver.typed) << "a save dialog came";
+    EXPECT_FALSE(fs::exists(folder / "gone.docx"));
+    EXPECT_EQ(status->getText(), "");
 }
 
 TEST_F(MainFrameExportTest, AProjectWithoutTextsGivesEmptyArchives) {
