@@ -32,6 +32,7 @@ class DocxExporterBase;
 struct DocxOptions;
 struct SrtExportOptions;
 class Text;
+class TextViewArea;
 class CodeManagerEditorController;
 class TextManagerMediaBarController;
 class TextManagerRynClientController;
@@ -468,6 +469,11 @@ public:
     /// The print view's steps after the file's name: the page written to `page`, then handed to
     /// the launcher as a file inside `folder`.
     void openPrintView(const std::filesystem::path& page, const std::filesystem::path& folder);
+    /// "Current view…": the shown view's export, after the active editor's typing is committed.
+    /// A view whose export does not exist yet exports nothing.
+    void exportView();
+    /// The text view's text with the memo areas it shows; nothing without a text.
+    void exportTextView(TextViewArea& view);
     /// The workbook: with `currentView` the shown table, else all codes in all texts.
     void exportTable(bool currentView);
     /// The documentation of one AI dialog of the open project, from its copy in a snapshot.

@@ -14,6 +14,8 @@
 #include "data/ProjectRegistry.h"
 #include "data/Text.h"
 #include "dialogs/MessageDlg.h"
+#include "editor/Editor.h"
+#include "editorcore/EditorModel.h"
 #include "export/RefiExport.h"
 #include "export/docx/AllTextsExporter.h"
 #include "export/docx/DocxAIDocumentationExporter.h"
@@ -23,6 +25,7 @@
 #include "export/docx/DocxOptions.h"
 #include "export/docx/DocxTextExporter.h"
 #include "export/srt/SrtTextExporter.h"
+#include "export/views/DocxTextViewExporter.h"
 #include "export/xhtml/XhtmlWriter.h"
 #include "export/xlsx/ExcelExporter.h"
 #include "filedialogs/ExportOptionsHook.h"
@@ -42,6 +45,9 @@
 #include "utils/PrefIds.h"
 #include "utils/SafeThread.h"
 #include "utils/TempFolder.h"
+#include "views/TextViewArea.h"
+#include "views/ViewRTFExportable.h"
+#include "views/ViewSelector.h"
 
 #include <wx/log.h>
 
@@ -183,12 +189,12 @@ wxString MainFrame::exportFileNameProposal(const wxString& name) const {
 
 void MainFrame::bindExportCommands() {
     for (const auto& type : {wxEVT_MENU, wxEVT_BUTTON}) {
-        for (int id :
-             {ToolBar::EXPORT_THEMATIC_ID, ToolBar::EXPORT_CASES_ID,
-              ToolBar::EXPORT_GROUP_COMMENTS_ID, ToolBar::EXPORT_TABLE_ID,
-              ToolBar::EXPORT_ALL_TEXTS_ID, ToolBar::EXPORT_ALL_TEXTS_SRT_ID,
-              ToolBar::EXPORT_AI_DOCUMENTATION_ID, TextManager::ID_EXPORT_DOCX,
-              TextManager::ID_EXPORT_SRT, AIDialogManager::ID_EXPORT, ToolBar::EXPORT_XHTML_ID})
+        for (int id : {ToolBar::EXPORT_THEMATIC_ID, ToolBar::EXPORT_CASES_ID,
+                       ToolBar::EXPORT_GROUP_COMMENTS_ID, ToolBar::EXPORT_TABLE_ID,
+                       ToolBar::EXPORT_ALL_TEXTS_ID, ToolBar::EXPORT_ALL_TEXTS_SRT_ID,
+                       ToolBar::EXPORT_AI_DOCUMENTATION_ID, TextManager::ID_EXPORT_DOCX,
+                       TextManager::ID_EXPORT_SRT, AIDialogManager::ID_EXPORT,
+                       ToolBar::EXPORT_XHTML_ID, ToolBar::EXPORT_VIEW_ID})
             Bind(type, &MainFrame::onExportCommand, this, id);
         Bind(type, &MainFrame::exportQdpx, this, ToolBar::EXPORT_REFI_ID);
     }
@@ -227,6 +233,9 @@ void MainFrame::runExportCommand(int id) {
         return;
     case ToolBar::EXPORT_XHTML_ID:
         showPrintView();
+        return;
+    case ToolBar::EXPORT_VIEW_ID:
+        exportView();
         return;
     case ToolBar::EXPORT_AI_DOCUMENTATION_ID:
     case ToolBar::EXPORT_CASES_ID:
@@ -341,6 +350,49 @@ void MainFrame::exportTable(bool currentView) {
     showExportResult(!errors.empty(), !warnings.empty(), errors, warnings);
 }
 
+// --- the shown view ------------------------------------------------------------------------------
+
+void MainFrame::exportView() {
+    View* view = viewSelector ? viewSelector->getSelectedView() : nullptr;
+    if (!view)
+        return;
+    // What was typed just now is part of what the user sees.
+    commitActiveEditorBuffer();
+    if (auto* textView = dynamic_cast<TextViewArea*>(view)) {
+        exportTextView(*textView);
+        return;
+    }
+}
+
+void MainFrame::exportTextView(TextViewArea& view) {
+    const std::unique_ptr<RTFExportData> data = view.getRTFExportData();
+    if (!data || data->texts.empty())
+        return;
+    const std::weak_ptr<Text> shown = data->texts.front();
+    // A text deleted since the view showed it (the undo history may still hold it) is no
+    // longer the view's.
+    const std::shared_ptr<Text> text = shown.lock();
+    if (!text || DocumentRegistry::getIndex(text.get()) < 0)
+        return;
+    const wxString name = uiText("TEXT") + " " + Converter::kastr2wxstr(text->getTitle());
+    Editor* editor = view.getEditor();
+    reportExport(exportReport(
+        uiText("EXPORT_TEXT_VIEW"), name,
+        [&]() -> std::shared_ptr<DocxExporterBase> {
+            // Built after the dialog: the text may have gone, and the blocks are read now.
+            const std::shared_ptr<Text> still = shown.lock();
+            if (!still || DocumentRegistry::getIndex(still.get()) < 0)
+                return nullptr;
+            auto exporter = std::make_shared<DocxTextViewExporter>(
+                still, editor ? editor->getModel().getStartBlock() : nullptr);
+            exporter->setDocxOptions(DocxOptions::fromPreferences());
+            return exporter;
+        },
+        [](DocxExporterBase& e, const std::filesystem::path& target) {
+            static_cast<DocxTextViewExporter&>(e).doExport(target);
+        }));
+}
+
 // --- the project reports -------------------------------------------------------------------------
 
 std::optional<std::pair<bool, bool>> MainFrame::exportReport(
@@ -352,6 +404,8 @@ std::optional<std::pair<bool, bool>> MainFrame::exportReport(
     if (!result.hasOnePath())
         return std::nullopt;
     const std::shared_ptr<DocxExporterBase> exporter = makeExporter();
+    if (!exporter)
+        return std::nullopt;
     const std::filesystem::path target = result.getFirstPath();
     const bool ok = runExport(target, [&] { run(*exporter, target); });
     return std::make_pair(ok, ok && exporter->withWarnings());

@@ -40,7 +40,8 @@ bool BlockUtils::sameLeader(const Block* a, const Block* b) {
 }
 
 bool BlockUtils::adjecting(const Block* a, const Block* b) {
-    return a && b && Passage::onlyBlockSeparatorsBetweenPassages(*a, *b);
+    return a && b && a->getDocument() && a->getDocument() == b->getDocument() &&
+           Passage::onlyBlockSeparatorsBetweenPassages(*a, *b);
 }
 
 std::vector<std::shared_ptr<DocRange>> BlockUtils::buildBlockPassages(BlockList blocks) {
@@ -55,7 +56,7 @@ std::vector<std::shared_ptr<DocRange>> BlockUtils::buildBlockPassages(BlockList 
             runFirst->getDocument(), Range(runFirst->getStart(), runEnd - runFirst->getStart())));
     };
     for (std::size_t i = 1; i < blocks.size(); ++i) {
-        if (Passage::onlyBlockSeparatorsBetweenPassages(*blocks[i - 1], *blocks[i])) {
+        if (adjecting(blocks[i - 1], blocks[i])) {
             runEnd = blocks[i]->getEnd();
         } else {
             close();

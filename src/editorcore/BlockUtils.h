@@ -25,10 +25,11 @@ public:
     static std::vector<BlockList> buildBlockLists(Block* first, const BlockPredicate& predicate);
     /// Both have the same group leader (by identity).
     static bool sameLeader(const Block* a, const Block* b);
-    /// Only block separators lie between the two.
+    /// Both of one document, with only block separators between them.
     static bool adjecting(const Block* a, const Block* b);
-    /// One passage per run of blocks with only block separators between them, from the run's
-    /// first start to its last end, on the run's first document.
+    /// One passage per run of blocks of one document with only block separators between them,
+    /// from the run's first start to its last end (a memo shown inside a text's group ends the
+    /// run).
     static std::vector<std::shared_ptr<DocRange>> buildBlockPassages(BlockList blocks);
     /// From the first block's start to the end of the last block of the first block's document
     /// (blocks of other documents are passed over); `Range::NULL_RANGE` for an empty list.

@@ -3,14 +3,26 @@
 
 #include "main_frame_fixture.h"
 
+#include "export/ooxml_validate.h"
+
 #include "commands/CommandStack.h"
+#include "commands/DocumentCommand.h"
+#include "commands/PassageCommand.h"
 #include "commands/TimestampCommand.h"
+#include "data/Comment.h"
 #include "data/DocumentRegistry.h"
+#include "data/Memo.h"
 #include "data/Text.h"
+#include "editor/Editor.h"
+#include "editorcore/Block.h"
+#include "editorcore/EditorModel.h"
 #include "export/srt/SrtCue.h"
 #include "mainframe/ToolBar.h"
 #include "utils/Converter.h"
 #include "utils/TempFolder.h"
+#include "views/TextViewArea.h"
+#include "views/ViewIds.h"
+#include "views/ViewPanelArea.h"
 
 #include <algorithm>
 #include <map>
@@ -61,6 +73,16 @@ protected:
         return driver.typed;
     }
     void command(int id) { frame->runExportCommand(id); }
+    /// The text view's editor once it shows a text; null when it does not come.
+    Editor* textViewEditor() {
+        auto* view = dynamic_cast<TextViewArea*>(frame->getViewPanelArea()->getView(TEXT_VIEW_ID));
+        if (!view)
+            return nullptr;
+        Editor* editor = view->getEditor();
+        if (!katest::waitFor([editor] { return editor->getModel().getStartBlock() != nullptr; }))
+            return nullptr;
+        return editor;
+    }
 
     /// The state an export must leave alone.
     struct Untouched {
@@ -363,8 +385,10 @@ TEST_F(MainFrameExportTest, FailedExportsAreReportedAndKeepAnExistingTarget) {
         const char* extension;
         std::function<void()> run;
     };
+    ASSERT_NE(textViewEditor(), nullptr);
     const Export exports[] = {
         {"one text", "Text export", ".docx", [&] { frame->exportText(firstText()); }},
+        {"the text view", "Export text", ".docx", [&] { command(ToolBar::EXPORT_VIEW_ID); }},
         {"all texts", "Export all texts", ".zip", [&] { command(ToolBar::EXPORT_ALL_TEXTS_ID); }},
         {"workbook", "Table", ".xlsx", [&] { command(ToolBar::EXPORT_TABLE_ID); }},
         {"report", "Case summaries", ".docx", [&] { command(ToolBar::EXPORT_CASES_ID); }},
@@ -439,6 +463,63 @@ TEST_F(MainFrameExportTest, FailedExportsAreReportedAndKeepAnExistingTarget) {
     mainPrefs->ChangePref(PREFID_LAST_PATH, wx(folder.path()));
     ASSERT_TRUE(exportAs("Text export", "fine", [&] { frame->exportText(firstText()); }));
     EXPECT_TRUE(fs::exists(folder / "fine.docx"));
+}
+
+// "Current view…" with the text view: the text as the editor shows it, typing not yet
+// committed included, with the memo areas the view has open and without those it has closed.
+TEST_F(MainFrameExportTest, TheTextViewAsShown) {
+    openFixture(folder / "study.kaproject");
+    Editor* editor = textViewEditor();
+    ASSERT_NE(editor, nullptr);
+    const auto shown =
+        std::dynamic_pointer_cast<Text>(editor->getModel().getStartBlock()->getDocument());
+    ASSERT_TRUE(shown);
+    const auto open = PassageCommand::executeNewComment(shown, Range(0, 4));
+    const auto closed = PassageCommand::executeNewComment(shown, Range(10, 3));
+    ASSERT_TRUE(open && closed);
+    const auto write = [](const std::shared_ptr<Comment>& c, const kastr& content) {
+        Command::execute(DocumentCommand::createInsertPlainTextCommand(
+            c->getMemos(Memoable::memosAndImpulses()).front(), 0, content,
+            Document::computeParaStarts(content)));
+    };
+    write(open, u"Opened memo area");
+    write(closed, u"Closed memo area");
+    editor->getModel().showComments({open}, false);
+    ASSERT_TRUE(katest::waitFor([&] { return editor->getModel().getStartBlock() != nullptr; }));
+
+    editor->SetFocus();
+    editor->activate(true);
+    editor->setCaretPosition(0, shown, false);
+    for (const char c : std::string("xyz")) {
+        wxKeyEvent event(wxEVT_CHAR);
+        event.m_keyCode = c;
+        event.m_uniChar = static_cast<wxChar>(c);
+        event.SetEventObject(editor);
+        editor->GetEventHandler()->ProcessEvent(event);
+    }
+    status->clear();
+    ASSERT_TRUE(exportAs("Export text", "view", [&] { command(ToolBar::EXPORT_VIEW_ID); }));
+    const std::string paragraphs = checker("paragraphs", folder / "view.docx");
+    EXPECT_EQ(paragraphs.rfind(Converter::kastr2str(shown->getTitle()) + "\n", 0), 0u)
+        << "the title first: " << paragraphs;
+    EXPECT_NE(paragraphs.find("xyz"), std::string::npos) << "the typing: " << paragraphs;
+    EXPECT_NE(paragraphs.find("\nOpened memo area\n"), std::string::npos) << paragraphs;
+    EXPECT_EQ(paragraphs.find("Closed memo area"), std::string::npos) << paragraphs;
+    EXPECT_EQ(status->getText(), "Export finished");
+    if (!katest::ooxmlValidator().empty()) {
+        const auto check = katest::ooxmlValidate(folder / "view.docx");
+        EXPECT_EQ(check.status, 0) << check.output;
+    }
+
+    // The text deleted: the command asks for no target and writes nothing.
+    Command::execute(DocumentCommand::createDeleteDocumentCommand(shown));
+    status->clear();
+    katest::DialogDriver driver("Export text", "gone");
+    command(ToolBar::EXPORT_VIEW_ID);
+    driver.Stop();
+    EXPECT_FALSE(driver.typed) << "a save dialog came";
+    EXPECT_FALSE(fs::exists(folder / "gone.docx"));
+    EXPECT_EQ(status->getText(), "");
 }
 
 TEST_F(MainFrameExportTest, AProjectWithoutTextsGivesEmptyArchives) {

@@ -81,6 +81,21 @@ TEST_F(BlockUtilsTest, PassagesOfNeighbouringBlocks) {
     EXPECT_EQ(passages[0]->getRange(), Range(0, 7));
     EXPECT_EQ(passages[1]->getRange(), Range(8, 3));
     EXPECT_TRUE(BlockUtils::buildBlockPassages({}).empty());
+
+    // A block of another document (a memo shown in the text's group) between two runs, and
+    // one that starts before the end of the block in front of it: each its own passage.
+    auto other = makeText(u"xxxxxxxxxxx");
+    Block* d = chain(t, 0, 3);
+    Block* e = chain(other, 0, 11);
+    Block* f = chain(t, 4, 3);
+    const auto mixed = BlockUtils::buildBlockPassages({d, e, f});
+    ASSERT_EQ(mixed.size(), 3u);
+    EXPECT_EQ(mixed[0]->getDocument(), t);
+    EXPECT_EQ(mixed[0]->getRange(), Range(0, 3));
+    EXPECT_EQ(mixed[1]->getDocument(), other);
+    EXPECT_EQ(mixed[1]->getRange(), Range(0, 11));
+    EXPECT_EQ(mixed[2]->getRange(), Range(4, 3));
+    EXPECT_FALSE(BlockUtils::adjecting(d, e));
 }
 
 TEST_F(BlockUtilsTest, QuotableRangesAndReferences) {

@@ -11,6 +11,7 @@
 #include "export/docx/DocxParagraph.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
+#include "utils/Utf16.h"
 
 #include <algorithm>
 #include <set>
@@ -52,6 +53,22 @@ DocxExporterBase::buildPassageTokens(const std::shared_ptr<Passage>& passage) {
     return TokenList(tokens.begin(), tokens.end());
 }
 
+std::string DocxExporterBase::runText(const kastr& content) {
+    kastr kept;
+    kept.reserve(content.size());
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        const char16_t c = content[i];
+        if (Utf16::isHighSurrogate(c) && i + 1 < content.size() &&
+            Utf16::isLowSurrogate(content[i + 1])) {
+            kept += c;
+            kept += content[++i];
+        } else if (!Utf16::isSurrogate(c)) {
+            kept += c;
+        }
+    }
+    return Converter::kastr2str(kept);
+}
+
 Range DocxExporterBase::shownRangeOf(const TokenList& tokens) {
     if (tokens.empty())
         return Range::NULL_RANGE;
@@ -90,7 +107,7 @@ void DocxExporterBase::processTokenList(const TokenList& tokens, bool withCommen
         }
         if (token.isNewline())
             builder.newLine();
-        builder.addText(Converter::kastr2str(token.getContent()),
+        builder.addText(runText(token.getContent()),
                         static_cast<unsigned char>(getStylings(token, withComments)));
         if (dropEmpty && builder.isParaEmpty() == std::optional<bool>(true))
             builder.removeLastParagraph();
@@ -99,7 +116,7 @@ void DocxExporterBase::processTokenList(const TokenList& tokens, bool withCommen
 
 void DocxExporterBase::addTokenText(DocxBuilder& target, const DocumentToken& token,
                                     unsigned int flags, bool& trimLeading) const {
-    std::string text = Converter::kastr2str(token.getContent());
+    std::string text = runText(token.getContent());
     if (trimLeading) {
         const auto kept = text.find_first_not_of(" \t\r\n");
         if (kept == std::string::npos) {
@@ -130,7 +147,7 @@ void DocxExporterBase::exportComment(DocxBuilder& target, const std::shared_ptr<
         }
         if (token.isNewline())
             target.newLine();
-        target.addText(Converter::kastr2str(token.getContent()),
+        target.addText(runText(token.getContent()),
                        static_cast<unsigned char>(getStylings(token, withComments)));
     }
     exportAIImpulsSourceMeta(target, memo, false, AIImpulsMetaParts::SOURCE_AND_META,

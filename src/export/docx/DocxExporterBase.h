@@ -49,6 +49,9 @@ public:
     DocumentTokenizer& getTokenizer(const std::shared_ptr<Document>& document);
     /// The tokens of the passage's range from its document's cached tokenizer.
     TokenList buildPassageTokens(const std::shared_ptr<Passage>& passage);
+    /// The UTF-8 text of a run: a surrogate without its other half (a passage's range may cut a
+    /// pair) has no UTF-8 form and XML forbids it, so it is left out.
+    static std::string runText(const kastr& content);
     /// From the start of the first token to the end of the last; the null range for none.
     static Range shownRangeOf(const TokenList& tokens);
 

@@ -2,32 +2,10 @@
 
 #include "data/Text.h"
 #include "export/docx/DocxBuilder.h"
+#include "export/docx/DocxExporterBase.h"
 #include "utils/Converter.h"
-#include "utils/Utf16.h"
 
 #include <sstream>
-
-namespace {
-
-/// The UTF-8 text of a run. An unpaired surrogate has no UTF-8 form and XML forbids it: it is
-/// left out, like the other characters XML forbids (which the paragraph drops).
-std::string runText(const kastr& content) {
-    kastr kept;
-    kept.reserve(content.size());
-    for (std::size_t i = 0; i < content.size(); ++i) {
-        const char16_t c = content[i];
-        if (Utf16::isHighSurrogate(c) && i + 1 < content.size() &&
-            Utf16::isLowSurrogate(content[i + 1])) {
-            kept += c;
-            kept += content[++i];
-        } else if (!Utf16::isSurrogate(c)) {
-            kept += c;
-        }
-    }
-    return Converter::kastr2str(kept);
-}
-
-} // namespace
 
 void DocxTextExporter::doExport(const std::shared_ptr<Text>& text,
                                 const std::filesystem::path& target) {
@@ -69,7 +47,7 @@ void DocxTextExporter::fill(const std::shared_ptr<Document>& document, DocxBuild
             builder.newLine();
         if (withParaNumbers_ && token.isParaStart())
             builder.addText(std::to_string(paragraphs) + ".\t");
-        builder.addText(runText(token.getContent()),
+        builder.addText(DocxExporterBase::runText(token.getContent()),
                         static_cast<unsigned char>(token.getStylings()));
     }
     if (builder.isParaEmpty() == std::optional<bool>(true))
