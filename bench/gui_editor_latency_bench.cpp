@@ -34,7 +34,8 @@
 // speaker change, one wheel step down. A typed character waits in the write buffer for the
 // 50 ms tick: the tick's work is run as soon as the character is buffered (its wait is the
 // first series' tick_wait counter). Counters: median, p95, p99 and max of the whole path and of
-// the paint event's own share (from its arrival to the dispatch's end, ms).
+// the paint event's own share (from its arrival to the dispatch's end, ms). The inputs come
+// 50 ms apart, a fast typist's pace: the toolkit paints at most once a frame.
 #include "GuiBenchSupport.h"
 #include "TestMedia.h"
 #include "TranscriptFixture.h"
@@ -480,6 +481,8 @@ void dispatchOnce() {
 enum class RealInput { KEYSTROKE, BACKSPACE, RETURN, WHEEL };
 
 constexpr int REAL_STEPS = 300;
+/// Between two inputs: 20 keys a second, a fast typist's bursts.
+constexpr auto REAL_PACE = std::chrono::milliseconds(50);
 
 struct RealSeries {
     std::vector<double> total;
@@ -492,8 +495,11 @@ struct RealSeries {
 void measureStep(PathProbe& probe, const std::function<void()>& send,
                  const std::function<void()>& onInput, const std::function<bool()>& changed,
                  RealSeries& series) {
-    for (wxEventLoopBase* loop = wxEventLoopBase::GetActive(); loop && loop->Pending();)
-        loop->Dispatch();
+    // A typist's pace: the toolkit paints at most once a frame (its frame clock), so input
+    // sent the moment the last paint ended would wait for the next frame.
+    const auto paced = Clock::now() + REAL_PACE;
+    while (Clock::now() < paced)
+        dispatchOnce();
     probe.reset();
     send();
     const auto deadline = Clock::now() + std::chrono::seconds(5);
