@@ -24,6 +24,18 @@
 // waveform's paints, let in for 20 ms before each key), and the time runs from queueing it to
 // the end of the paint that shows it. Yardstick in the same run, in alternating blocks: the
 // same keystrokes with the player stopped and the waveform hidden.
+//
+// The real path, over the same fixture and over 160,000 units (a three-hour transcript): key
+// presses and wheel steps sent to the display through XTest on a connection of their own, as a
+// user's reach the program. Each is timed from its event's arrival at the toolkit (the first
+// key-down or wheel event of the editor) to the end of the toolkit's dispatch that ran the
+// editor's paint event after the change, then a round trip to the display server (the pixels
+// are there). Series: a keystroke, Backspace, Return in transcription with timestamps and a
+// speaker change, one wheel step down. A typed character waits in the write buffer for the
+// 50 ms tick: the tick's work is run as soon as the character is buffered (its wait is the
+// first series' tick_wait counter). Counters: median, p95, p99 and max of the whole path and of
+// the paint event's own share (from its arrival to the dispatch's end, ms). The inputs come
+// 50 ms apart, a fast typist's pace: the toolkit paints at most once a frame.
 #include "GuiBenchSupport.h"
 #include "TestMedia.h"
 #include "TranscriptFixture.h"
@@ -36,10 +48,13 @@
 #include "commands/DocumentCommand.h"
 #include "commands/TimestampCommand.h"
 #include "commands/UndoContexts.h"
+#include "common/focused_window.h"
 #include "data/PersonRegistry.h"
 #include "editor/Editor.h"
 #include "editorcore/EditorModel.h"
 #include "gui/DrawingSupport.h"
+#include "gui/GlobalEventFilter.h"
+#include "gui/ScrollBarSupport.h"
 #include "input/HotkeyManager.h"
 #include "media/MPVPlayer.h"
 #include "mediagui/MediaBar.h"
@@ -59,6 +74,8 @@
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/dcmemory.h>
+#include <wx/eventfilter.h>
+#include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/log.h>
 #include <wx/sizer.h>
@@ -66,8 +83,26 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
+
+// The display's own input and the toolkit's connection to it (defined at the end of the file,
+// away from the X headers' macros).
+namespace xinput {
+/// A connection of its own to the display, or null.
+void* open();
+void close(void* display);
+/// Moves the pointer to the screen point.
+void pointTo(void* display, int x, int y);
+/// Presses and releases the key of the keysym name ("a", "BackSpace").
+void key(void* display, const char* keysym);
+/// Presses and releases the pointer button (5: the wheel one step down).
+void button(void* display, int button);
+/// A round trip on the toolkit's own connection: the server has drawn what it was sent.
+void syncToolkit();
+} // namespace xinput
 
 namespace {
 
@@ -388,3 +423,272 @@ void BM_KeystrokeWhilePlaying(benchmark::State& state) {
 BENCHMARK(BM_KeystrokeWhilePlaying)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
+
+namespace {
+
+/// A top-level window whose scroll bars take the wheel, as the program's windows are.
+class WheelFrame : public wxFrame, public ScrollBarSupport {
+public:
+    explicit WheelFrame(const wxString& title)
+        : wxFrame(nullptr, wxID_ANY, title, wxPoint(0, 0), wxSize(WIDTH, HEIGHT)) {}
+};
+
+/// Notes when the editor's input and, once armed, its paint event arrive; then decides on every
+/// event as the program's application object does (the wheel reaches the scroll bars there).
+class PathProbe : public wxEventFilter {
+public:
+    explicit PathProbe(wxWindow* target) : target(target) { wxEvtHandler::AddFilter(this); }
+    ~PathProbe() override { wxEvtHandler::RemoveFilter(this); }
+    PathProbe(const PathProbe&) = delete;
+    PathProbe& operator=(const PathProbe&) = delete;
+
+    int FilterEvent(wxEvent& event) override {
+        const wxEventType type = event.GetEventType();
+        if (event.GetEventObject() != target)
+            return global.filterEvent(event);
+        if ((type == wxEVT_KEY_DOWN || type == wxEVT_MOUSEWHEEL) && !arrived)
+            arrived = Clock::now();
+        else if (type == wxEVT_PAINT && armed && !paintStart)
+            paintStart = Clock::now();
+        return global.filterEvent(event);
+    }
+    void reset() {
+        arrived.reset();
+        paintStart.reset();
+        armed = false;
+    }
+
+    wxWindow* target;
+    GlobalEventFilter global;
+    std::optional<Clock::time_point> arrived;
+    std::optional<Clock::time_point> paintStart;
+    bool armed = false;
+};
+
+/// One turn of the toolkit's loop without blocking (the benchmark's own loop is active: the
+/// application runs none): an event, else the queued ones and the idle time, as the main loop
+/// runs them once nothing waits.
+void dispatchOnce() {
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (loop && loop->Pending()) {
+        loop->Dispatch();
+        return;
+    }
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->ProcessIdle();
+}
+
+enum class RealInput { KEYSTROKE, BACKSPACE, RETURN, WHEEL };
+
+constexpr int REAL_STEPS = 300;
+/// Between two inputs: 20 keys a second, a fast typist's bursts.
+constexpr auto REAL_PACE = std::chrono::milliseconds(50);
+
+struct RealSeries {
+    std::vector<double> total;
+    std::vector<double> paint;
+    int lost = 0;
+};
+
+/// Sends the input, runs the toolkit until the change is made (`changed`, after `onInput` had
+/// its turn once the input arrived) and its paint event ran, then syncs with the display.
+void measureStep(PathProbe& probe, const std::function<void()>& send,
+                 const std::function<void()>& onInput, const std::function<bool()>& changed,
+                 RealSeries& series) {
+    // A typist's pace: the toolkit paints at most once a frame (its frame clock), so input
+    // sent the moment the last paint ended would wait for the next frame.
+    const auto paced = Clock::now() + REAL_PACE;
+    while (Clock::now() < paced)
+        dispatchOnce();
+    probe.reset();
+    send();
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (!probe.arrived && Clock::now() < deadline)
+        dispatchOnce();
+    bool made = false;
+    while (!made && Clock::now() < deadline) {
+        dispatchOnce();
+        onInput();
+        made = changed();
+    }
+    probe.armed = true;
+    while (made && !probe.paintStart && Clock::now() < deadline)
+        dispatchOnce();
+    const auto painted = Clock::now();
+    xinput::syncToolkit();
+    const auto synced = Clock::now();
+    if (!probe.arrived || !probe.paintStart) {
+        ++series.lost;
+        return;
+    }
+    series.total.push_back(millis(synced - *probe.arrived));
+    series.paint.push_back(millis(painted - *probe.paintStart));
+}
+
+void BM_RealPath(benchmark::State& state) {
+    const int length = static_cast<int>(state.range(0));
+    const auto input = static_cast<RealInput>(state.range(1));
+    void* display = xinput::open();
+    if (!display) {
+        state.SkipWithError("no X display");
+        return;
+    }
+    CommandRegistry::installProjectHooks();
+    PreferenceManager prefs(
+        wxString::FromUTF8((TempFolder::get() / "real-path-bench.pref").string()));
+    PreferenceManager* previousPrefs = mainPrefs;
+    mainPrefs = &prefs;
+    GlobalSwitch* globalSwitch = GlobalSwitch::getInstance();
+    if (input == RealInput::RETURN) {
+        prefs.ChangePref(PREFID_TIMESTAMP_ON_ENTER, true);
+        prefs.ChangePref(PREFID_TIMESTAMP_ON_ENTER_TYPE, PREFOPT_TIMESTAMP_ON_PARA_START_AND_END);
+        prefs.ChangePref(PREFID_PERSON_ON_ENTER, true);
+        globalSwitch->enabledMode(TRANSCRIPTION);
+        globalSwitch->setMode(TRANSCRIPTION);
+    }
+    TranscriptShape s = shape();
+    s.length = length;
+    s.paragraphs = length / 400;
+    s.timestamps = length / 50;
+    s.codings = length / 20;
+    s.comments = length / 1200;
+    TranscriptFixture fixture(s);
+    auto* frame = new WheelFrame("real path");
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* editor = new Editor(frame, wxID_ANY);
+    editor->setEditorStyle(0x434);
+    sizer->Add(editor, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    frame->SetClientSize(WIDTH, HEIGHT);
+    frame->Show();
+    waitUntil([&] { return editor->GetClientSize() == wxSize(WIDTH, HEIGHT); });
+    editor->setData({DocRange(fixture.text, Range(0, 0))});
+    editor->renderAll(false, kastr());
+    editor->getModel().setLastPlayerMediaProvider(fixture.text);
+    editor->getModel().setMediaTime(600000);
+    // The wheel goes to the window under the pointer, the keys to the frame given the focus.
+    const wxPoint centre = editor->GetScreenRect().GetPosition() + wxPoint(WIDTH / 2, HEIGHT / 2);
+    xinput::pointTo(display, centre.x, centre.y);
+    katest::giveKeyboardTo("real path");
+    waitUntil([&] { return frame->IsActive(); });
+    editor->SetFocus();
+    editor->activate(true);
+    waitUntil([&] { return editor->hasEditorFocus(); });
+    editor->setCaretPositionAndScroll(length / 2 + 7, fixture.text, 2);
+    waitUntil([&] { return !wxTheApp->Pending(); });
+
+    PathProbe probe(editor);
+    RealSeries series;
+    wxGUIEventLoop loop;
+    wxEventLoopActivator activator(&loop);
+    const auto contentLength = [&] { return fixture.text->getContentLength(); };
+    const auto paragraphs = [&] { return fixture.text->getParaStarts().size(); };
+    for (auto _ : state) {
+        for (int i = 0; i < REAL_STEPS; ++i) {
+            switch (input) {
+            case RealInput::KEYSTROKE: {
+                static const char* const KEYS[] = {"a", "e", "n", "r", "t", "space"};
+                const int before = contentLength();
+                measureStep(
+                    probe, [&] { xinput::key(display, KEYS[i % 6]); },
+                    [&] {
+                        if (!editor->getModel().getTypingBuffer().empty())
+                            editor->writeBuffer();
+                    },
+                    [&] { return contentLength() > before; }, series);
+                break;
+            }
+            case RealInput::BACKSPACE: {
+                // A word typed first gives every press something to delete in the same line.
+                if (i % 5 == 0) {
+                    editor->typeText(u"words");
+                    editor->writeBuffer();
+                }
+                const int before = contentLength();
+                measureStep(
+                    probe, [&] { xinput::key(display, "BackSpace"); }, [] {},
+                    [&] { return contentLength() < before; }, series);
+                break;
+            }
+            case RealInput::RETURN: {
+                editor->typeText(u"word");
+                editor->writeBuffer();
+                const std::size_t before = paragraphs();
+                measureStep(
+                    probe, [&] { xinput::key(display, "Return"); }, [] {},
+                    [&] { return paragraphs() > before; }, series);
+                break;
+            }
+            case RealInput::WHEEL: {
+                const int before = editor->getModel().getScrollPosition();
+                measureStep(
+                    probe, [&] { xinput::button(display, 5); }, [] {},
+                    [&] { return editor->getModel().getScrollPosition() != before; }, series);
+                break;
+            }
+            }
+        }
+    }
+    report(state, "path", series.total, {95, 99});
+    report(state, "paint", series.paint, {95, 99});
+    state.counters["lost"] = series.lost;
+    frame->Destroy();
+    waitUntil([] { return !wxTheApp->Pending(); });
+    mainPrefs = previousPrefs;
+    xinput::close(display);
+}
+BENCHMARK(BM_RealPath)
+    ->ArgNames({"units", "input"})
+    ->Args({LENGTH, static_cast<int>(RealInput::KEYSTROKE)})
+    ->Args({PLAYING_LENGTH, static_cast<int>(RealInput::KEYSTROKE)})
+    ->Args({LENGTH, static_cast<int>(RealInput::BACKSPACE)})
+    ->Args({PLAYING_LENGTH, static_cast<int>(RealInput::BACKSPACE)})
+    ->Args({LENGTH, static_cast<int>(RealInput::RETURN)})
+    ->Args({LENGTH, static_cast<int>(RealInput::WHEEL)})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+} // namespace
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace xinput {
+
+void* open() {
+    return XOpenDisplay(nullptr);
+}
+
+void close(void* display) {
+    if (display)
+        XCloseDisplay(static_cast<Display*>(display));
+}
+
+void pointTo(void* display, int x, int y) {
+    auto* d = static_cast<Display*>(display);
+    XSetInputFocus(d, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+    XSync(d, False);
+}
+
+void key(void* display, const char* keysym) {
+    auto* d = static_cast<Display*>(display);
+    const KeyCode code = XKeysymToKeycode(d, XStringToKeysym(keysym));
+    XTestFakeKeyEvent(d, code, True, CurrentTime);
+    XTestFakeKeyEvent(d, code, False, CurrentTime);
+    XFlush(d);
+}
+
+void button(void* display, int button) {
+    auto* d = static_cast<Display*>(display);
+    XTestFakeButtonEvent(d, static_cast<unsigned>(button), True, CurrentTime);
+    XTestFakeButtonEvent(d, static_cast<unsigned>(button), False, CurrentTime);
+    XFlush(d);
+}
+
+void syncToolkit() {
+    if (auto* d = static_cast<Display*>(wxGetDisplayInfo().dpy))
+        XSync(d, False);
+}
+
+} // namespace xinput

@@ -191,7 +191,11 @@ void Editor::onKeyDown(wxKeyEvent& event) {
     caretTimer.Stop();
     if (!blinkOn) {
         blinkOn = true;
-        Refresh(false);
+        // The caret shows again: its own rectangle is enough.
+        if (paintedCaretRect.IsEmpty())
+            Refresh(false);
+        else
+            RefreshRect(wxRect(paintedCaretRect).Inflate(1, 1), false);
     }
     closeCodeAssignmentPopup();
     if (openPersonDropDownPopupByKey(event) || focusSelectionOptionPanelByKey(event))
@@ -360,7 +364,8 @@ bool Editor::handleFixedKey(wxKeyEvent& event) {
         enterTimestampFlags(atEnd, atStart);
         model->deleteCharacter(code != WXK_BACK, atEnd, atStart);
         model->notifyTyping();
-        break;
+        // The model repainted the lines the deletion changed.
+        return true;
     }
     case WXK_RETURN:
     case WXK_NUMPAD_ENTER:

@@ -78,7 +78,7 @@ void EditorModel::initCaretPosition() {
 void EditorModel::afterCaretMove() {
     caretColumnRect = NULL_RECT;
     scrollToCaret();
-    view.repaint();
+    repaintAll();
 }
 
 // --- left and right ----------------------------------------------------------------------------
@@ -220,7 +220,7 @@ void EditorModel::moveCaretVertically(int direction) {
         return;
     setCaretOnBlock(hit, hitPosition, true, false);
     scrollToCaret();
-    view.repaint();
+    repaintAll();
 }
 
 // --- line, editor and page ---------------------------------------------------------------------
@@ -234,7 +234,7 @@ void EditorModel::moveCaretToBeginOfLine() {
     const int target = block->getStart() + block->getPrevLineStart(caret - block->getStart() + 1);
     if (target != caret)
         setCaretOnBlock(block, target, true, false);
-    view.repaint();
+    repaintAll();
 }
 
 void EditorModel::moveCaretToEndOfLine() {
@@ -246,7 +246,7 @@ void EditorModel::moveCaretToEndOfLine() {
     const int target = block->getStart() + block->getNextLineEnd(caret - block->getStart() - 1);
     if (target != caret)
         setCaretOnBlock(block, target, true, false);
-    view.repaint();
+    repaintAll();
 }
 
 void EditorModel::moveCaretToBeginOfEditor() {
@@ -255,7 +255,7 @@ void EditorModel::moveCaretToBeginOfEditor() {
     setCaretPosition(startBlock->getStart(), startBlock->getDocument().get(), true);
     const DocPos caret = getCaretPosition();
     scrollForwardToCaret(getBlockWithCaret(), caret.getPos(), caret.getDocument().get(), 0, 9);
-    view.repaint();
+    repaintAll();
 }
 
 void EditorModel::moveCaretToEndOfEditor() {
@@ -265,7 +265,7 @@ void EditorModel::moveCaretToEndOfEditor() {
     setCaretPosition(last->getEnd(), last->getDocument().get(), true);
     const DocPos caret = getCaretPosition();
     scrollForwardToCaret(getBlockWithCaret(), caret.getPos(), caret.getDocument().get(), 0, 12);
-    view.repaint();
+    repaintAll();
 }
 
 void EditorModel::moveCaretPageUp() {
@@ -299,7 +299,7 @@ void EditorModel::moveCaretByPage(int direction) {
     }
     const DocPos now = getCaretPosition();
     scrollForwardToCaret(getBlockWithCaret(), now.getPos(), now.getDocument().get(), 0, 1);
-    view.repaint();
+    repaintAll();
 }
 
 // --- paragraphs --------------------------------------------------------------------------------
@@ -324,7 +324,7 @@ void EditorModel::moveCaretToPara(bool next) {
         return;
     setCaretOnBlock(target, target->getStart(), true, false);
     scrollToCaret();
-    view.repaint();
+    repaintAll();
 }
 
 // --- relative caret ----------------------------------------------------------------------------

@@ -88,6 +88,7 @@ Block* deleteSelectionsJoined(EditorModel& model, Command* anchor,
 } // namespace
 
 void EditorModel::insertLineBreak(std::initializer_list<GlobalMode> modes) {
+    const LocalEditScope edit(*this);
     insertLineBreak(nullptr, getBlockWithCaret(), modes);
 }
 

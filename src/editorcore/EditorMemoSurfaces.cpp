@@ -107,7 +107,7 @@ std::shared_ptr<Memo> EditorModel::onMemoKey() {
         auto memo = createComment();
         clearSelections();
         resetPlayRange();
-        view.repaint();
+        repaintAll();
         return memo;
     }
     toggleMemosAtCaret();
@@ -211,7 +211,7 @@ bool EditorModel::deleteMemoFromIcon(const std::shared_ptr<Memo>& memo) {
     renderAll(true, kastr());
     updateDocIDs();
     refreshScrollBar();
-    view.repaint();
+    repaintAll();
     return true;
 }
 

@@ -218,7 +218,7 @@ void EditorModel::clear() {
     resetViewRect();
     enabled = false;
     view.setEnabled(false);
-    view.repaint();
+    repaintAll();
 }
 
 void EditorModel::flushBuffer(const kastr& progressText) {
@@ -356,7 +356,7 @@ void EditorModel::afterUpdateDocument(const DocumentChangeEvent& event) {
             }
         }
         if (refreshed) {
-            view.repaint();
+            repaintAll();
             renderAll(true, kastr());
         }
         return;
@@ -491,6 +491,16 @@ void EditorModel::followContentChange(const DocumentChangeEvent& event) {
     insertionLaidOut = {};
     if (length <= 0)
         return;
+    if (localEdit.depth > 0) {
+        if (document != localEdit.document)
+            localEdit.otherDocument = true;
+        else {
+            if (localEdit.position < 0 || changed.getStart() < localEdit.position)
+                localEdit.position = changed.getStart();
+            localEdit.end =
+                std::max(localEdit.end, removal ? changed.getStart() : changed.getEnd());
+        }
+    }
     if (!removal)
         insertionLaidOut = {document, changed};
     // An AI impulse streams its answer in: caret and view keep their text positions.
@@ -556,7 +566,7 @@ void EditorModel::followContentChange(const DocumentChangeEvent& event) {
     renderAll(true, kastr());
     if (impulse) {
         scrollToCaret(anchor, 1);
-        view.repaint();
+        repaintAll();
     } else if (!keep) {
         const int caret = caretPosition(caretDocument);
         if (caret >= 0)
@@ -578,7 +588,7 @@ void EditorModel::beforeDeleteDocument(Document* document) {
     if (!startBlock)
         addText(DocumentRegistry::getNullDocument(), 0, 0);
     commentsDirty = true;
-    view.repaint();
+    repaintAll();
     renderAll(true, kastr());
     updateDocIDs();
 }
@@ -624,7 +634,7 @@ void EditorModel::onCommandEvent(CommandEvent* event) {
         if (repaintPending) {
             repaintPending = false;
             pendingRepaintRanges.clear();
-            view.repaint();
+            repaintAll();
         } else if (!pendingRepaintRanges.empty()) {
             // Laid out anew just above: the lines are found where they are now.
             const auto pending = std::move(pendingRepaintRanges);
@@ -671,14 +681,14 @@ void EditorModel::afterInsertPassage(Passage* passage) {
     const bool coding = dynamic_cast<const Coding*>(passage) != nullptr;
     commentsDirty = true;
     if (!coding)
-        view.repaint();
+        repaintAll();
     if (passage) {
         const std::vector<Block*> affected =
             quotePolicy->determineAffectedBlocksAfterInsertPassage(*passage, startBlock);
         if (coding && affected.empty())
             repaintRange(passage->getDocument().get(), passage->getRange());
         else if (coding)
-            view.repaint();
+            repaintAll();
         applyQuoteInvalidation(affected);
     }
     const auto comment = std::dynamic_pointer_cast<Comment>(PassageRegistry::getPassage(passage));
@@ -718,7 +728,7 @@ void EditorModel::afterUpdatePassage(const PassageEvent& event) {
     else if (CommandRegistry::getContext(getUsedProject()) != -1)
         repaintPending = true;
     else
-        view.repaint();
+        repaintAll();
     if (!event.getPassage() || event.getMode() != EditMode::CHANGE)
         return;
     // Only comments are followed here: the registry is asked only for them (an edit moves the
@@ -754,7 +764,7 @@ void EditorModel::beforeDeletePassage(Passage* passage) {
 void EditorModel::beforeMovePassages(const PassageMove&) {}
 
 void EditorModel::afterMovePassages(const PassageMove&) {
-    view.repaint();
+    repaintAll();
 }
 
 void EditorModel::resetPassageHandler() {
@@ -789,12 +799,12 @@ void EditorModel::afterDeletePassage(const void* passage) {
             return;
         }
     }
-    view.repaint();
+    repaintAll();
 }
 
 void EditorModel::afterUpdateCode(Code*, Code::Property property) {
     if (property == Code::COLOUR)
-        view.repaint();
+        repaintAll();
 }
 
 void EditorModel::followSpeakerRange(const Passage* passage) {
@@ -935,7 +945,7 @@ void EditorModel::repaintRangeNow(const Document* document, const Range& range) 
          top += b->getSize().height, b = b->getNextBlock()) {
         // A shown block that waits for its layout is painted whole once it has one.
         if (b->isDirty()) {
-            view.repaint();
+            repaintAll();
             return;
         }
         if (b->getDocument().get() != document || to < b->getStart() || from > b->getEnd())
@@ -960,6 +970,88 @@ void EditorModel::repaintRangeNow(const Document* document, const Range& range) 
             continue;
         view.repaintRect({0, top - scrollPosition + bandTop, window.width, bandBottom - bandTop});
     }
+}
+
+void EditorModel::repaintAll() {
+    if (localEdit.depth > 0) {
+        localEdit.wholeAsked = true;
+        return;
+    }
+    view.repaint();
+}
+
+void EditorModel::beginLocalEdit() {
+    if (localEdit.depth++ > 0)
+        return;
+    const Document* document = nullptr;
+    caretPosition(document);
+    localEdit.document = document;
+    localEdit.position = -1;
+    localEdit.end = -1;
+    localEdit.wholeAsked = false;
+    localEdit.otherDocument = false;
+    localEdit.contentHeight = contentSize.height;
+    localEdit.scrollPosition = getScrollPosition();
+    localEdit.wasEmpty = !document || document->getContentLength() == 0;
+}
+
+void EditorModel::endLocalEdit() {
+    if (localEdit.depth <= 0 || --localEdit.depth > 0)
+        return;
+    if (localEdit.position < 0 && !localEdit.wholeAsked)
+        return;
+    if (!repaintLocalEditBand())
+        view.repaint();
+}
+
+bool EditorModel::repaintLocalEditBand() {
+    const LocalEdit& edit = localEdit;
+    const Document* document = edit.document;
+    if (edit.position < 0 || edit.otherDocument || edit.wasEmpty || !document ||
+        document->getContentLength() == 0 || getScrollPosition() != edit.scrollPosition ||
+        hasSelections() || passageHandles->isPassageSet())
+        return false;
+    const CoreSize window = view.getWindowSize();
+    const int scrollPosition = getScrollPosition();
+    const bool heightKept = contentSize.height == edit.contentHeight;
+    std::optional<int> y;
+    int top = 0;
+    for (Block* b = getBlockAt(scrollPosition, top); b && top - scrollPosition < window.height;
+         top += b->getSize().height, b = b->getNextBlock()) {
+        if (b->isDirty())
+            return false;
+        if (b->getDocument().get() != document)
+            continue;
+        if (!y && edit.position >= b->getStart() && edit.position <= b->getEnd()) {
+            // The line above the change too: a word shortened at a line's start may now fit
+            // there.
+            const int relative = edit.position - b->getStart();
+            int bandTop = 0;
+            const std::map<int, CoreRect>& lines = b->getLineStarts();
+            if (!isMemoDocumentBlock(b)) {
+                auto holder = lines.upper_bound(relative);
+                if (holder != lines.begin())
+                    --holder;
+                if (holder != lines.begin())
+                    bandTop = std::prev(holder)->second.y;
+            }
+            y = top - scrollPosition + bandTop;
+        }
+        if (y && heightKept && edit.end <= b->getEnd()) {
+            const int bottom = top - scrollPosition + b->getSize().height;
+            if (bottom > *y)
+                view.repaintRect({0, *y, window.width, bottom - *y});
+            return true;
+        }
+    }
+    if (y) {
+        // Everything below moved, or the change reaches beyond the window.
+        if (window.height > *y)
+            view.repaintRect({0, *y, window.width, window.height - *y});
+        return true;
+    }
+    // The change lies outside the view: with the heights kept nothing shown moved.
+    return heightKept;
 }
 
 void EditorModel::delayedRenderAll(bool onlyDirty, const kastr& progressText) {
@@ -1004,7 +1096,7 @@ void EditorModel::resetViewRect() {
                 window.height};
     commentsDirty = true;
     memoTargetsDirty = true;
-    view.repaint();
+    repaintAll();
 }
 
 void EditorModel::onSize() {
@@ -1013,7 +1105,7 @@ void EditorModel::onSize() {
     if (window.width != lastWindowSize.width)
         renderAll(false, kastr());
     lastWindowSize = window;
-    view.repaint();
+    repaintAll();
     recalcCurSize();
 }
 
@@ -1045,7 +1137,7 @@ void EditorModel::scrollTo(int target, int flags) {
     commentsDirty = true;
     memoTargetsDirty = true;
     view.updateScrollBar(viewRect.y, contentSize.height, getScrollLineHeight());
-    view.repaint();
+    repaintAll();
 }
 
 Block* EditorModel::getBlockAt(int y, int& top) const {

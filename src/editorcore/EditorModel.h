@@ -941,6 +941,31 @@ private:
     void followReplacement(const DocumentChangeEvent& event);
     /// The repaint of `repaintRange` asked of the view now.
     void repaintRangeNow(const Document* document, const Range& range);
+    /// The whole window repainted, or, while an edit at the caret runs, noted for its end.
+    void repaintAll();
+    /// An edit at the caret by the keys (a commit of typed text, a character deleted) runs
+    /// between the two: the whole-window repaints asked meanwhile (each passage the edit moves
+    /// or widens asks for one) are held back, and at the end of the outermost edit only what
+    /// the edit can have changed is repainted: from the line above the first changed position
+    /// to the bottom of the block holding the last one, or to the window's bottom when the
+    /// content's height changed. The
+    /// whole window when the view scrolled, a change reached another document, a selection or
+    /// a passage's handles show, or the document was or became empty (the placeholder).
+    void beginLocalEdit();
+    void endLocalEdit();
+    /// Runs `beginLocalEdit` and, at its end, `endLocalEdit`.
+    class LocalEditScope {
+    public:
+        explicit LocalEditScope(EditorModel& model) : model(model) { model.beginLocalEdit(); }
+        ~LocalEditScope() { model.endLocalEdit(); }
+        LocalEditScope(const LocalEditScope&) = delete;
+        LocalEditScope& operator=(const LocalEditScope&) = delete;
+
+    private:
+        EditorModel& model;
+    };
+    /// The band of `endLocalEdit`; false when it cannot be told (the whole window then).
+    bool repaintLocalEditBand();
     /// Records that the timestamps of `document` moved from `from` onward inside a command context.
     void noteTimestampRefresh(const Document* document, int from);
     /// The caret's document position and document; -1 and null without a caret.
@@ -1069,6 +1094,21 @@ private:
         Range range = Range::NULL_RANGE;
     };
     InsertedStretch insertionLaidOut;
+    /// The edit at the caret that runs (see `beginLocalEdit`): its depth, the stretch its content
+    /// changes touched, and what the view showed before it.
+    struct LocalEdit {
+        int depth = 0;
+        const Document* document = nullptr;
+        int position = -1;
+        /// The last position the changes reached (a split paragraph's new block holds it).
+        int end = -1;
+        bool wholeAsked = false;
+        bool otherDocument = false;
+        int contentHeight = 0;
+        int scrollPosition = 0;
+        bool wasEmpty = false;
+    };
+    LocalEdit localEdit;
     /// Passage notices inside a command context (an edit moves thousands of codings) ask for one
     /// repaint when it ends instead of one each.
     bool repaintPending = false;

@@ -291,6 +291,6 @@ void EditorModel::paste(KaClipboard& clipboard) {
         else
             setSelections(kept);
     }
-    view.repaint();
+    repaintAll();
     notifyTyping();
 }

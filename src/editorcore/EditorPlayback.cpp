@@ -31,7 +31,7 @@ void EditorModel::setMediaState(int mediaState) {
     for (Block* b = startBlock; b; b = b->getNextBlock())
         b->setPlaying(mark && playDocument && b->getDocument().get() == playDocument &&
                       b->getRange().intersects(playRange));
-    view.repaint();
+    repaintAll();
 }
 
 void EditorModel::onPlayButton() {

@@ -70,7 +70,7 @@ void EditorModel::setSearchString(const kastr& term, int mode) {
     invalidSearchTerm = check.getInvalidTerm();
     searchError = check.getError();
     updateSearchResults();
-    view.repaint();
+    repaintAll();
 }
 
 const kastr& EditorModel::getPaintedSearchString() const {
@@ -251,7 +251,7 @@ void EditorModel::replace(Command* anchor, const kastr& replacement,
             }
         }
         if (progress.update(done + 1, total)) {
-            view.repaint();
+            repaintAll();
             view.yieldForProgress();
         }
     }
@@ -291,10 +291,10 @@ void EditorModel::replaceSelections(const kastr& replacement) {
 
 void EditorModel::highlightTextRange(const DocRange& range) {
     state.highlightRange = range;
-    view.repaint();
+    repaintAll();
 }
 
 void EditorModel::coreHighlightTextRange(const DocRange& range) {
     state.coreHighlightRange = range;
-    view.repaint();
+    repaintAll();
 }

@@ -23,14 +23,14 @@ void EditorModel::addSelection(const std::shared_ptr<Document>& document, int fr
     auto selection = std::make_shared<Selection>(document, Range(from, 0));
     selection->setEnd(to);
     selections.push_back(std::move(selection));
-    view.repaint();
+    repaintAll();
 }
 
 void EditorModel::addSelection(const std::shared_ptr<Document>& document, const Range& range) {
     if (range.getLength() < 0)
         return;
     selections.push_back(std::make_shared<Selection>(document, range));
-    view.repaint();
+    repaintAll();
 }
 
 void EditorModel::removeIntersectingSelections(SelectionList& list,
@@ -199,7 +199,7 @@ void EditorModel::selectContent(Block* startBlock_, int startPos, Block* endBloc
         // The snapshot's last selection too: one an extension ran over must not come back when
         // the gesture shrinks again.
         removeIntersectingSelections(selectionSnapshot, current, true);
-        view.repaint();
+        repaintAll();
     };
     // Whether the block continues the selection the gesture made in its neighbour on the side
     // the walk comes from.
@@ -295,7 +295,7 @@ int EditorModel::selectAll(Block* first, Block* last, bool activate) {
     startNewSelection = true;
     if (activate)
         selectCurrentSelection();
-    view.repaint();
+    repaintAll();
     notifySelectionsCreated();
     return static_cast<int>(selections.size());
 }
@@ -370,7 +370,7 @@ int EditorModel::selectParagraphNumberRange(Block* block1, int number1, Block* b
     startNewSelection = true;
     if (activate)
         selectCurrentSelection();
-    view.repaint();
+    repaintAll();
     notifySelectionsCreated();
     return static_cast<int>(selections.size());
 }
@@ -383,7 +383,7 @@ void EditorModel::setSelections(const SelectionList& list) {
         selectionsCleared = false;
         view.notifyEditorAction(EditorAction::SELECTIONS_CREATED);
     }
-    view.repaint();
+    repaintAll();
 }
 
 void EditorModel::mapSelections(const Document* document, const TextReplacementMap& map) {

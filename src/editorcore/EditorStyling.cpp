@@ -63,7 +63,7 @@ void EditorModel::styleSelections(int style) {
     }
     // Executed also when empty: the key press is one undo step whatever qualified.
     bundle.executeCommands();
-    view.repaint();
+    repaintAll();
 }
 
 void EditorModel::codeSelections(const std::shared_ptr<Code>& code) {

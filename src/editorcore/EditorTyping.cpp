@@ -84,6 +84,7 @@ void EditorModel::appendToBuffer(const kastr& text) {
 void EditorModel::writeBuffer() {
     if (typingBuffer.empty())
         return;
+    const LocalEditScope edit(*this);
     kastr text = std::move(typingBuffer);
     typingBuffer.clear();
     Block* block = editableCaretBlock(*this);
@@ -339,7 +340,7 @@ Command* EditorModel::deleteTextInSelections() {
     }
     clearSelections();
     resetPlayRange();
-    view.repaint();
+    repaintAll();
     return last;
 }
 
@@ -363,6 +364,7 @@ int EditorModel::stepRight(const Document* document, int position) {
 }
 
 void EditorModel::deleteCharacter(bool forward, bool timestampAtEnd, bool timestampAtStart) {
+    const LocalEditScope edit(*this);
     writeBuffer();
     Block* block = editableCaretBlock(*this);
     if (!block)

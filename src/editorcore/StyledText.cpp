@@ -62,6 +62,11 @@ StyledText& StyledText::operator=(const StyledText& other) {
     zoom = other.zoom;
     fixedWidth = other.fixedWidth;
     cursor = std::next(tokens.cbegin(), std::distance(other.tokens.cbegin(), other.cursor));
+    // A text put in place (a font or size change empties the blocks' texts) keeps nothing of
+    // the paints before it.
+    painted.clear();
+    paintedByText.clear();
+    fromPaint = false;
     return *this;
 }
 
@@ -82,6 +87,27 @@ kastr StyledText::getText() const {
 void StyledText::clearCache() {
     for (const auto& token : tokens)
         token->clearCache();
+    painted.clear();
+}
+
+const StyledToken* StyledText::findPainted(const StyledToken& token) {
+    if (painted.empty())
+        return nullptr;
+    if (paintedByText.empty())
+        for (const auto& kept : painted)
+            paintedByText.emplace(kept->getText(), kept.get());
+    const StyledToken* found = nullptr;
+    const auto [first, last] = paintedByText.equal_range(token.getText());
+    for (auto it = first; it != last; ++it) {
+        const StyledToken& kept = *it->second;
+        if (!token.hasSameRenderAttr(kept))
+            continue;
+        if (token.hasSameColourAttr(kept) && kept.getCache() && kept.getCache()->isValid())
+            return &kept;
+        if (!found)
+            found = &kept;
+    }
+    return found;
 }
 
 bool StyledText::operator==(const StyledText& other) const {
@@ -190,7 +216,12 @@ void StyledText::setContent(const StyledText& source, TokenRenderer* renderer) {
         cursor = tokens.begin();
         return;
     }
+    if (tokens.empty())
+        painted.clear();
     const TokenList old = tokens;
+    if (!renderer && fromPaint)
+        painted = old;
+    paintedByText.clear();
     if (this != &source)
         tokens = source.tokens;
     TextFont font{0, zoom};
@@ -230,10 +261,15 @@ void StyledText::setContent(const StyledText& source, TokenRenderer* renderer) {
             const StyledToken& match = **o;
             if (t.hasSameRenderAttr(match)) {
                 t.setSize(match.getWidth(), match.getHeight());
-                if (renderer) {
-                    if (t.hasSameColourAttr(match) && match.getCache() &&
-                        match.getCache()->isValid())
-                        t.setCache(match.getCache());
+                const bool reusable =
+                    t.hasSameColourAttr(match) && match.getCache() && match.getCache()->isValid();
+                if (reusable) {
+                    t.setCache(match.getCache());
+                } else if (renderer) {
+                    const StyledToken* kept = findPainted(t);
+                    if (kept && kept->hasSameColourAttr(t) && kept->getCache() &&
+                        kept->getCache()->isValid())
+                        t.setCache(kept->getCache());
                     else
                         t.calcCache(*renderer, font);
                 }
@@ -249,8 +285,28 @@ void StyledText::setContent(const StyledText& source, TokenRenderer* renderer) {
                     o = old.begin();
             }
         }
-        if (t.getWidth() == 0)
-            measureToken(t, next, font, renderer);
+        if (t.getWidth() == 0) {
+            if (const StyledToken* kept = findPainted(t)) {
+                t.setSize(kept->getWidth(), kept->getHeight());
+                if (kept->hasSameColourAttr(t) && kept->getCache() && kept->getCache()->isValid())
+                    t.setCache(kept->getCache());
+                else if (renderer)
+                    t.calcCache(*renderer, font);
+                if (next == tokens.end())
+                    t.setKerning(0);
+                else
+                    t.calcAndSetKerning(*measurer, **next, font, fixedWidth);
+            } else {
+                measureToken(t, next, font, renderer);
+            }
+        }
+    }
+    paintedByText.clear();
+    if (renderer) {
+        painted.clear();
+        fromPaint = true;
+    } else {
+        fromPaint = false;
     }
     cursor = tokens.begin();
 }

@@ -6,6 +6,8 @@
 #include "utils/Range.h"
 
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -46,9 +48,13 @@ public:
     /// is; 0 for an empty text.
     int getFreeUlLine(int start, int length) const;
 
-    /// Takes over the tokens of the source, reusing the measurements (and, with a renderer, the
-    /// images) of this text's tokens where text and style match; measures the rest. Another
-    /// zoom, measurer or fixed-width flag drops what this text held first.
+    /// Takes over the tokens of the source, reusing the measurements and images of this text's
+    /// tokens where text and style match (and the colours, for an image); measures the rest,
+    /// and with a renderer (a paint) draws the missing images. The tokens of the last paint
+    /// stay at hand through the layouts after it, so that the next paint finds the pieces its
+    /// layers cut and their images again: after an edit only the changed tokens are measured
+    /// and drawn anew. Another zoom, measurer or fixed-width flag drops what this text held
+    /// first.
     void setContent(const StyledText& source, TokenRenderer* renderer = nullptr);
     /// Every token takes width, height and image from the first token of the other text with
     /// the same render attributes, when zoom and measurer are the same.
@@ -121,8 +127,18 @@ private:
     void measureToken(StyledToken& token, Iterator next, const TextFont& font,
                       TokenRenderer* renderer);
 
+    /// A token of the last paint's with the token's text and style, one with its colours and a
+    /// valid image first; null when none.
+    const StyledToken* findPainted(const StyledToken& token);
+
     EditorTextMeasurer* measurer = nullptr;
     TokenList tokens;
+    /// The tokens of the last paint, while layouts replaced them (not copied with the text).
+    TokenList painted;
+    /// The painted tokens by text, built when first asked during a `setContent`.
+    std::unordered_multimap<std::u16string_view, const StyledToken*> paintedByText;
+    /// The tokens come from a paint.
+    bool fromPaint = false;
     Iterator cursor = tokens.end();
     double zoom = 1.0;
     bool fixedWidth = false;

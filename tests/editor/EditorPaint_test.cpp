@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -549,5 +550,169 @@ TEST_F(EditorPartialRepaintTest, CodingChangesAndClearedSelectionsRepaintTheirLi
         paintInto(editor, bitmap, asked);
         const wxImage partial = bitmap.ConvertToImage();
         EXPECT_EQ(differingPixels(partial, drawToImage(editor, size)), 0);
+    }
+}
+
+namespace {
+
+/// One key press as the toolkit delivers it: key down, then, unless taken, the character.
+void pressKey(Editor* editor, int code, wxChar unicode = WXK_NONE) {
+    const auto make = [&](wxEventType type) {
+        wxKeyEvent event(type);
+        event.m_keyCode = code;
+        event.m_uniChar = unicode;
+        event.SetEventObject(editor);
+        return event;
+    };
+    wxKeyEvent down = make(wxEVT_KEY_DOWN);
+    down.Skip(false);
+    editor->onKeyDown(down);
+    if (down.GetSkipped()) {
+        wxKeyEvent character = make(wxEVT_CHAR);
+        editor->onChar(character);
+    }
+    wxKeyEvent up = make(wxEVT_KEY_UP);
+    editor->onKeyUp(up);
+}
+
+kastr wrappingParagraphs(int count) {
+    kastr content;
+    for (int i = 0; i < count; ++i)
+        content += kastr(i ? u"\u2029" : u"") +
+                   u"a paragraph with words enough to wrap across the width of the editor, and "
+                   u"some more words behind them all, then a few more again to end it";
+    return content;
+}
+
+} // namespace
+
+// Typing, deleting, breaking lines, moving the caret and coding, each repainting only what it
+// asked for over the picture the earlier repaints left: after every one of 200 random edits the
+// picture equals a whole paint of the editor, with the token images kept between the paints.
+TEST_F(EditorPartialRepaintTest, TwoHundredRandomEditsPaintAsAWholePaint) {
+    Editor* editor = makeEditor(0x434);
+    ASSERT_TRUE(show());
+    auto text = makeText(u"T", wrappingParagraphs(30));
+    auto code = std::make_shared<Code>(u"Red", project);
+    code->setColour(CoreColour(220, 20, 20));
+    CodeRegistry::insert(code);
+    for (int i = 0; i < 12; ++i)
+        PassageCommand::executeNewCoding(text, Range(text->getParaStartPosition(i) + 5 + i, 30),
+                                         code);
+    fill(editor, text);
+    editor->activate(true);
+    editor->setCaretPosition(text->getParaStartPosition(2) + 20, text, false);
+    const wxSize size = editor->GetClientSize();
+    wxBitmap screen(drawToImage(editor, size));
+    ASSERT_TRUE(editor->getRequestedRepaint().IsEmpty());
+
+    std::mt19937 random(163);
+    const auto pick = [&](int from, int to) {
+        return std::uniform_int_distribution<int>(from, to)(random);
+    };
+    // Somewhere in the first paragraphs, which the window shows.
+    const auto shownPosition = [&] {
+        const int paragraph = pick(0, 5);
+        return text->getParaStartPosition(paragraph) + pick(1, 60);
+    };
+    struct Edit {
+        const char* name;
+        std::function<void()> run;
+    };
+    const std::vector<Edit> edits = {
+        {"a letter typed",
+         [&] {
+             editor->typeText(kastr(1, char16_t(u'a' + pick(0, 25))));
+             editor->writeBuffer();
+         }},
+        {"a word typed",
+         [&] {
+             editor->typeText(u"word ");
+             editor->writeBuffer();
+         }},
+        {"Backspace", [&] { pressKey(editor, WXK_BACK); }},
+        {"Delete", [&] { pressKey(editor, WXK_DELETE); }},
+        {"Return", [&] { pressKey(editor, WXK_RETURN, WXK_RETURN); }},
+        {"the caret moved", [&] { editor->setCaretPosition(shownPosition(), text, true); }},
+        {"a coding at the caret",
+         [&] {
+             const int at = editor->getCaretLocation()->position;
+             PassageCommand::executeNewCoding(text, Range(std::max(0, at - 4), 8), code);
+         }},
+        {"an undo", [&] { CommandRegistry::undo(project); }},
+    };
+    int partial = 0;
+    for (int i = 0; i < 200; ++i) {
+        // Typing and deleting most of the time, as a transcriber does.
+        const int roll = pick(0, 19);
+        const Edit& edit = edits[roll < 6    ? 0
+                                 : roll < 8  ? 1
+                                 : roll < 11 ? 2
+                                 : roll < 12 ? 3
+                                 : roll < 14 ? 4
+                                 : roll < 17 ? 5
+                                 : roll < 19 ? 6
+                                             : 7];
+        SCOPED_TRACE(testing::Message() << "edit " << i << ": " << edit.name);
+        edit.run();
+        const wxRect asked = editor->getRequestedRepaint();
+        if (!asked.IsEmpty()) {
+            // The part to paint starts from the cleared background, as the whole paint does
+            // (the rounded corners blend with what lies below them).
+            {
+                wxMemoryDC dc(screen);
+                dc.SetBrush(*wxBLACK_BRUSH);
+                dc.SetPen(*wxTRANSPARENT_PEN);
+                dc.DrawRectangle(asked);
+            }
+            paintInto(editor, screen, asked);
+        }
+        partial += !asked.IsEmpty() && asked.height < size.y ? 1 : 0;
+        ASSERT_EQ(differingPixels(screen.ConvertToImage(), drawToImage(editor, size)), 0);
+    }
+    // Most edits repainted a part of the window only.
+    EXPECT_GT(partial, 100);
+    EXPECT_NE(text->getContent(), wrappingParagraphs(30));
+}
+
+// A zoom, a font and a fixed width given to an editor that has painted (its token images made)
+// paint what a fresh editor given them before its text paints.
+TEST_F(EditorPartialRepaintTest, ZoomFontAndFixedWidthPaintAsAFreshEditor) {
+    auto text = makeText(u"T", wrappingParagraphs(12));
+    wxFont larger = *Fonts::getFont(FontName::EDITOR);
+    larger.SetPointSize(larger.GetPointSize() + 4);
+    struct Case {
+        const char* name;
+        std::function<void(Editor*)> apply;
+    };
+    const std::vector<Case> cases = {
+        {"zoom", [](Editor* e) { e->setZoom(1.6); }},
+        {"font size", [&](Editor* e) { e->setFont(larger); }},
+        {"fixed-width font", [](Editor* e) { e->setFont(*Fonts::getFont(FontName::EDITOR_MONO)); }},
+        {"fixed width", [](Editor* e) { e->setFixedWidth(40); }},
+    };
+    ASSERT_TRUE(show());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Editor* used = makeEditor(0x434);
+        frame->Layout();
+        fill(used, text);
+        const wxSize size = used->GetClientSize();
+        const wxImage before = drawToImage(used, size);
+        drawToImage(used, size);
+        c.apply(used);
+        const wxImage changed = drawToImage(used, size);
+        EXPECT_GT(differingPixels(before, changed), 0);
+        frame->GetSizer()->Detach(used);
+        used->Destroy();
+
+        Editor* fresh = makeEditor(0x434);
+        frame->Layout();
+        ASSERT_EQ(fresh->GetClientSize(), size);
+        c.apply(fresh);
+        fill(fresh, text);
+        EXPECT_EQ(differingPixels(changed, drawToImage(fresh, size)), 0);
+        frame->GetSizer()->Detach(fresh);
+        fresh->Destroy();
     }
 }
