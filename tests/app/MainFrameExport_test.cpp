@@ -58,7 +58,15 @@ protected:
         katest::DialogDriver driver(dialogTitle, name);
         run();
         driver.Stop();
+        EXPECT_TRUE(waitForExports());
         return driver.typed;
+    }
+    /// Waits until no export runs or waits for the operation token and its outcome was told.
+    bool waitForExports() {
+        return katest::waitFor([&] {
+            return !frame->isExportRunning() && !frame->getOpToken().isBusy() &&
+                   frame->getOpToken().pendingCount() == 0;
+        });
     }
     void command(int id) { frame->runExportCommand(id); }
 
@@ -262,6 +270,7 @@ TEST_F(MainFrameExportTest, TheCodebookHasItsOwnHintAndReportsTheWritersError) {
     {
         BoxAnswerer answerer(MessageDlg::ID_OK);
         frame->exportQdpxTo(true, folder / "book.qdc");
+        ASSERT_TRUE(waitForExports());
         answerer.Stop();
         ASSERT_EQ(answerer.texts.size(), 1u) << "the codebook's hint, the archive's is ticked";
         EXPECT_EQ(answerer.texts.front().rfind("Please note: the REFI-QDA Codebook", 0), 0u);
@@ -280,6 +289,7 @@ TEST_F(MainFrameExportTest, TheCodebookHasItsOwnHintAndReportsTheWritersError) {
     mainPrefs->ChangePref(PREFID_HIDE_QDC_HINT, "1");
     BoxAnswerer answerer(MessageDlg::ID_OK);
     frame->exportQdpxTo(true, folder / "none.qdc");
+    ASSERT_TRUE(waitForExports());
     answerer.Stop();
     Project::setActiveProject(project);
     ProjectRegistry::remove(empty);
