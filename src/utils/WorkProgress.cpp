@@ -20,6 +20,8 @@ void WorkProgress::step(std::size_t done) {
     std::size_t seen = done_.load();
     while (seen < done && !done_.compare_exchange_weak(seen, done)) {
     }
+    if (onStep)
+        onStep(done);
     checkStop();
 }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <stdexcept>
 
 /// The progress of one long piece of work on a worker thread (an export), and the request to
@@ -33,6 +34,10 @@ public:
     private:
         WorkProgress* previous_;
     };
+
+    /// Called on the worker by every `step` with its count, before the stop is checked; set
+    /// before the work starts (tests stop the work or hold it at a chosen step).
+    std::function<void(std::size_t done)> onStep;
 
     /// The number of steps the work has; 0 (the default) means not known.
     void setTotal(std::size_t total) { total_.store(total); }
