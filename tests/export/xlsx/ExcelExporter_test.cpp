@@ -590,7 +590,7 @@ TEST_F(WorkbookTest, AStoppedExportKeepsTheTargetAndIsNoWorkbookError) {
         EXPECT_THROW(exporter.doExport(file.string(), ExcelExportType::ALL_CODES_AND_TEXTS),
                      WorkProgress::Stopped);
     }
-    EXPECT_TRUE(exporter.getErrors().empty());
+    EXPECT_TRUE(exporter.getErrors().empty()) << *exporter.getErrors().begin();
     EXPECT_EQ(katest::readFile(file), "an existing file");
     EXPECT_EQ(filesInTempFolder(), 0) << "the working copy is removed";
 }
