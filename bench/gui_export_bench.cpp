@@ -1,13 +1,16 @@
-// The main window's exports of a generated project of 300 texts, from the save dialog's answer
+// The main window's exports of a generated project of 200 texts, from the save dialog's answer
 // to the report, in a real window (run under xvfb-run):
 //
 // - all texts as DOCX in one archive, against the yardstick "snapshot, `AllTextsExporter` on
 //   it, removal" with the same exporter options;
 // - the REFI-QDA archive, against the yardstick `projtool refi-export` of the same project,
-//   saved once as a project file.
+//   saved once as a project file;
+// - the window beside the REFI-QDA export: the longest gap between two handled ticks of a 2 ms
+//   timer on the GUI thread while the export runs (`longest_gap_ms`, beside the same figure of
+//   the idle window, `idle_gap_ms`).
 //
-// Target: at most 1.1 times each yardstick (the window adds little; its GUI thread waits for the
-// worker by design).
+// Targets: at most 1.1 times each yardstick (the window adds little); the longest gap under
+// 50 ms (the window handles input while its export runs on a worker).
 #include "ProjectGenerator.h"
 #include "app/MainFrame.h"
 #include "commands/CommandRegistry.h"
@@ -24,18 +27,25 @@
 #include "prefs/PreferenceManager.h"
 #include "utils/Converter.h"
 #include "utils/PrefIds.h"
+#include "utils/SafeCallAfter.h"
 #include "utils/SafeThread.h"
 #include "xml/XercesLibrary.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
+#include <wx/apptrait.h>
+#include <wx/evtloop.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/timer.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -56,7 +66,7 @@ const fs::path projectFile = benchFolder() / "large.kaproject";
 MainFrame* frame() {
     static MainFrame* made = [] {
         ProjectGeneratorOptions options;
-        options.texts = 300;
+        options.texts = 200;
         options.words = 2000;
         options.codes = 100;
         options.codings = 6000;
@@ -71,11 +81,50 @@ MainFrame* frame() {
     return made;
 }
 
+/// Handles the GUI thread's events until the window's export, and whatever waited for it, has
+/// ended.
+void pumpUntilIdle(MainFrame* window) {
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    while (window->isExportRunning() || window->getOpToken().isBusy() ||
+           window->getOpToken().pendingCount() > 0) {
+        wxTheApp->ProcessPendingEvents();
+        if (loop)
+            loop->DispatchTimeout(1);
+    }
+    wxTheApp->ProcessPendingEvents();
+}
+
+/// The longest time between two handled ticks of a 2 ms timer, in milliseconds.
+class TickGaps : public wxEvtHandler {
+public:
+    TickGaps() : timer(this) {
+        Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            const auto now = std::chrono::steady_clock::now();
+            if (seen)
+                longest = std::max(longest,
+                                   std::chrono::duration<double, std::milli>(now - last).count());
+            seen = true;
+            last = now;
+        });
+        timer.Start(2);
+    }
+    ~TickGaps() override { timer.Stop(); }
+    double longestMs() const { return longest; }
+
+private:
+    wxTimer timer;
+    std::chrono::steady_clock::time_point last;
+    bool seen = false;
+    double longest = 0;
+};
+
 void BM_AllTextsDocxFromTheAnswer(benchmark::State& state) {
     MainFrame* window = frame();
     const fs::path target = benchFolder() / "all.zip";
-    for (auto _ : state)
+    for (auto _ : state) {
         window->exportAllTextsTo(false, target);
+        pumpUntilIdle(window);
+    }
     state.counters["archive_MB"] = static_cast<double>(fs::file_size(target)) / 1e6;
 }
 
@@ -95,9 +144,41 @@ void BM_AllTextsDocxYardstick(benchmark::State& state) {
 void BM_QdpxFromTheAnswer(benchmark::State& state) {
     MainFrame* window = frame();
     const fs::path target = benchFolder() / "exchange.qdpx";
-    for (auto _ : state)
+    for (auto _ : state) {
         window->exportQdpxTo(false, target);
+        pumpUntilIdle(window);
+    }
     state.counters["archive_MB"] = static_cast<double>(fs::file_size(target)) / 1e6;
+}
+
+void BM_QdpxWindowGaps(benchmark::State& state) {
+    MainFrame* window = frame();
+    const fs::path target = benchFolder() / "gaps.qdpx";
+    std::vector<double> idle;
+    std::vector<double> during;
+    for (auto _ : state) {
+        {
+            // The idle window over about as long, for comparison.
+            TickGaps gaps;
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+            wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+            while (std::chrono::steady_clock::now() < end) {
+                wxTheApp->ProcessPendingEvents();
+                if (loop)
+                    loop->DispatchTimeout(1);
+            }
+            idle.push_back(gaps.longestMs());
+        }
+        TickGaps gaps;
+        window->exportQdpxTo(false, target);
+        pumpUntilIdle(window);
+        during.push_back(gaps.longestMs());
+    }
+    std::sort(idle.begin(), idle.end());
+    std::sort(during.begin(), during.end());
+    state.counters["idle_gap_ms"] = idle[idle.size() / 2];
+    state.counters["longest_gap_ms"] = during[during.size() / 2];
+    state.counters["worst_gap_ms"] = during.back();
 }
 
 void BM_QdpxYardstickProjtool(benchmark::State& state) {
@@ -116,6 +197,7 @@ void BM_QdpxYardstickProjtool(benchmark::State& state) {
 BENCHMARK(BM_AllTextsDocxFromTheAnswer)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_AllTextsDocxYardstick)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_QdpxFromTheAnswer)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_QdpxWindowGaps)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_QdpxYardstickProjtool)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
@@ -137,10 +219,18 @@ int main(int argc, char** argv) {
     CrashGuard::getInstance().setPath(benchFolder() / "locks");
     benchmark::Initialize(&argc, argv);
     int result = 0;
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        result = 1;
-    else
-        benchmark::RunSpecifiedBenchmarks();
+    {
+        // An active loop, as in the window tests: the exports' outcomes come by call-after.
+        std::unique_ptr<wxEventLoopBase> loop(wxTheApp->GetTraits()->CreateEventLoop());
+        wxEventLoopActivator activate(loop.get());
+        CallAfterDispatcher::start(*wxTheApp);
+        if (benchmark::ReportUnrecognizedArguments(argc, argv))
+            result = 1;
+        else
+            benchmark::RunSpecifiedBenchmarks();
+        CallAfterDispatcher::stop();
+        wxTheApp->ProcessPendingEvents();
+    }
     benchmark::Shutdown();
     delete gFrame;
     CrashGuard::getInstance().tearDown();

@@ -1,5 +1,6 @@
 #include "app/MainFrame.h"
 
+#include "app/ExportJob.h"
 #include "app/FileDropPanelMainFrameController.h"
 #include "app/MainMenu.h"
 #include "app/ProjectWriteJob.h"
@@ -121,6 +122,7 @@ MainFrame::~MainFrame() {
         mainPrefs->deregisterObserver(this);
     autosaveTimer.Stop();
     opToken.cancelPending();
+    abandonExport();
     // No write is cut off by the window's end, and no worker outlives the snapshot it reads.
     quietResults = true;
     waitForProjectWrites(false);

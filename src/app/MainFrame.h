@@ -73,6 +73,9 @@ class Project;
 class ProjectMapping;
 class wxPanel;
 struct ProjectWriteJob;
+struct ExportJob;
+class ExportSnapshot;
+class wxKeyEvent;
 
 KA_SIGNAL_HUB(MainFrameAction);
 
@@ -446,8 +449,9 @@ public:
     static std::function<void()> dragAndDropCleanUp;
 
     // Exports (MainFrameExport.cpp). Each asks for its target, builds the exporter here, runs it
-    // on a worker the GUI thread waits for, and reports the outcome; a failure leaves an existing
-    // target as it was. The project-wide exports work on a snapshot, removed afterwards.
+    // on a worker beside the window once the operation token is free, and reports the outcome
+    // from the main loop's top; a failure or a stop leaves an existing target as it was. The
+    // project-wide exports work on a snapshot, removed afterwards.
 
     /// The last clicked text of the text manager, or the tool bar's export menu entries.
     void runExportCommand(int id);
@@ -478,11 +482,11 @@ public:
     void exportTable(bool currentView);
     /// The documentation of one AI dialog of the open project, from its copy in a snapshot.
     void exportAIDialog(const std::shared_ptr<AIDialog>& dialog);
-    /// The project reports, each of the given project (the caller passes a snapshot).
-    void exportAIDocumentation(const std::shared_ptr<Project>& project);
-    void exportCodesAndQuotes(const std::shared_ptr<Project>& project);
-    void exportGroupComments(const std::shared_ptr<Project>& project);
-    void exportCaseSummaries(const std::shared_ptr<Project>& project);
+    /// The project reports, each of the snapshot's project (held until the export ended).
+    void exportAIDocumentation(const std::shared_ptr<ExportSnapshot>& snapshot);
+    void exportCodesAndQuotes(const std::shared_ptr<ExportSnapshot>& snapshot);
+    void exportGroupComments(const std::shared_ptr<ExportSnapshot>& snapshot);
+    void exportCaseSummaries(const std::shared_ptr<ExportSnapshot>& snapshot);
     /// The REFI-QDA export: the kind chosen in the dialog decides between the project archive
     /// and the codebook; the hint of the kind first, then the outcome.
     void exportQdpx(wxCommandEvent& event);
@@ -505,6 +509,17 @@ public:
                               std::string* error);
     static bool writeQdcFile(const std::shared_ptr<Project>& project,
                              const std::filesystem::path& target, std::string* error);
+    /// True from the start of an export's worker until its outcome was handled.
+    bool isExportRunning() const;
+    /// The running export's progress in percent, -1 without one.
+    int exportProgress() const;
+    /// Asks the running export to stop: it ends at its next step, the target left as it was,
+    /// and the status line tells that it was cancelled. Nothing without one.
+    void cancelExport();
+    /// Stops the running export and waits for its worker, without telling its outcome (the
+    /// window's end). GUI thread.
+    void abandonExport();
+
     /// Test seam: runs on the export's worker before the exporter, given the target; what it
     /// raises fails the export as an exporter's failure would.
     static std::function<void(const std::filesystem::path&)> exportWorkerHook;
@@ -515,13 +530,23 @@ protected:
 private:
     void bindExportCommands();
     void onExportCommand(wxCommandEvent& event);
-    /// The save dialog of a DOCX report and its run: none when cancelled, else whether it was
-    /// written and whether the run had warnings.
-    std::optional<std::pair<bool, bool>>
+    /// The save dialog of a DOCX report and its run on the snapshot; nothing when cancelled.
+    void
     exportReport(const wxString& title, const wxString& name,
+                 const std::shared_ptr<ExportSnapshot>& snapshot,
                  const std::function<std::shared_ptr<DocxExporterBase>()>& makeExporter,
                  const std::function<void(DocxExporterBase&, const std::filesystem::path&)>& run);
-    void reportExport(const std::optional<std::pair<bool, bool>>& outcome);
+    /// Runs `work` on a worker once the operation token is free (the token waits for a running
+    /// load, save or export), with the status line's progress and cancel; `finish` gets whether
+    /// the work ended without raising, on the GUI thread from the main loop's top, unless the
+    /// export was stopped. `snapshot` lives until then.
+    void startExport(const std::filesystem::path& target, std::function<void()> work,
+                     std::function<void(bool ok)> finish,
+                     std::shared_ptr<ExportSnapshot> snapshot = {});
+    void launchExport(std::shared_ptr<ExportJob> job);
+    void onExportWorkerDone();
+    void onExportTimer(wxTimerEvent& event);
+    void onExportCharHook(wxKeyEvent& event);
 
     void initControllers();
     void createComponents();
@@ -641,6 +666,7 @@ private:
     /// after them), so no waiting operation starts while they are finished.
     std::unique_ptr<ProjectWriteJob> saveJob;
     std::unique_ptr<ProjectWriteJob> autosaveJob;
+    std::unique_ptr<ExportJob> exportJob;
     OpToken opToken;
     std::optional<wxString> savePathProposal;
     bool saveInProgress = false;

@@ -1,10 +1,12 @@
 // The main window's file exports: one text or all texts as DOCX or subtitles, the workbook, the
 // project reports, the REFI-QDA exchange files and the print view page. Each asks for a target,
-// builds its exporter on the GUI thread, runs it on a worker that the GUI thread waits for, and
-// tells the user how it ended. The exporters assemble their files in the private temporary folder
-// and replace the target only when everything was written, so a failed export leaves an existing
-// file as it was.
+// builds its exporter on the GUI thread, runs it on a worker beside the window (the status line
+// shows its progress, a click there or Escape stops it), and tells the user how it ended. The
+// exporters assemble their files in the private temporary folder or beside the target and
+// replace the target only when everything was written, so a failed or stopped export leaves an
+// existing file as it was.
 
+#include "app/ExportJob.h"
 #include "app/MainFrame.h"
 #include "commands/ProjectMapping.h"
 #include "data/AIDialog.h"
@@ -42,7 +44,9 @@
 #include "uihooks/LinkLauncher.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
+#include "utils/MainLoopGate.h"
 #include "utils/PrefIds.h"
+#include "utils/SafeCallAfter.h"
 #include "utils/SafeThread.h"
 #include "utils/TempFolder.h"
 #include "views/TextViewArea.h"
@@ -50,6 +54,7 @@
 #include "views/ViewSelector.h"
 
 #include <wx/log.h>
+#include <wx/timer.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -61,6 +66,7 @@
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 std::function<void(const std::filesystem::path&)> MainFrame::exportWorkerHook;
@@ -71,31 +77,14 @@ namespace {
 /// extension (and a copy suffix the user may type).
 constexpr std::size_t MAX_PROPOSAL_BYTES = 200;
 
-/// Runs the work on a worker thread and waits for it. What the work raises is raised again here,
-/// after the join, so the caller's file operation reports it: an exception never ends the
-/// process from the worker.
-void runJoined(const std::filesystem::path& target, const std::function<void()>& work) {
-    std::exception_ptr failure;
-    std::thread worker = SafeThread::create("Export", [&] {
-        try {
-            if (MainFrame::exportWorkerHook)
-                MainFrame::exportWorkerHook(target);
-            work();
-        } catch (const std::exception&) {
-            failure = std::current_exception();
-        } catch (...) {
-            failure = std::make_exception_ptr(std::runtime_error("unknown error"));
-        }
-    });
-    worker.join();
-    if (failure)
-        std::rethrow_exception(failure);
-}
+/// How often the status line shows the running export's progress.
+constexpr int EXPORT_PROGRESS_MS = 100;
+constexpr int EXPORT_TIMER_ID = 126;
 
-/// The export as a file operation: false, with the reason logged, when it raised.
-bool runExport(const std::filesystem::path& target, const std::function<void()>& work) {
+/// The outcome of a worker's failure as a file operation: false, with the reason logged.
+bool reportFailure(const std::filesystem::path& target, const std::exception_ptr& failure) {
     return FileUtils::tryAndCatchFileOperation(target, [&] {
-        runJoined(target, work);
+        std::rethrow_exception(failure);
         return true;
     });
 }
@@ -111,27 +100,26 @@ std::shared_ptr<DocxTextExporter> makeDocxTextExporter() {
     return exporter;
 }
 
-/// A snapshot project that is removed when the scope ends, whatever happens in it.
-class ScopedSnapshot {
-public:
-    ScopedSnapshot() : pair(MainFrame::createProjectSnapshotForExport()) {}
-    ~ScopedSnapshot() { release(); }
-    ScopedSnapshot(const ScopedSnapshot&) = delete;
-    ScopedSnapshot& operator=(const ScopedSnapshot&) = delete;
-
-    const std::shared_ptr<Project>& project() const { return pair.first; }
-    const std::shared_ptr<ProjectMapping>& mapping() const { return pair.second; }
-    void release() {
-        if (pair.first)
-            ProjectRegistry::remove(pair.first);
-        pair.first.reset();
-    }
-
-private:
-    std::pair<std::shared_ptr<Project>, std::shared_ptr<ProjectMapping>> pair;
-};
-
 } // namespace
+
+ExportSnapshot::ExportSnapshot() : pair_(MainFrame::createProjectSnapshotForExport()) {}
+
+ExportSnapshot::~ExportSnapshot() {
+    release();
+}
+
+void ExportSnapshot::release() {
+    if (pair_.first)
+        ProjectRegistry::remove(pair_.first);
+    pair_.first.reset();
+}
+
+ExportJob::~ExportJob() {
+    if (timer)
+        timer->Stop();
+    if (thread.joinable())
+        thread.join();
+}
 
 SrtExportOptions MainFrame::srtExportOptions() {
     SrtExportOptions options;
@@ -154,25 +142,28 @@ SrtExportOptions MainFrame::srtExportOptions() {
 
 namespace {
 
-/// Runs a subtitle export; a text that has neither timestamps nor a recording of known length
-/// is named in the failure's message.
-bool runSrtExport(const std::filesystem::path& target, const std::function<void()>& work,
-                  std::set<std::string>& errors) {
-    kastr untimed;
-    bool missing = false;
-    const bool ok = runExport(target, [&] {
+/// A subtitle export's work: a text that has neither timestamps nor a recording of known length
+/// is noted in `untimed` (read once the worker has ended) and fails the export.
+std::function<void()> srtWork(std::function<void()> work,
+                              std::shared_ptr<std::optional<kastr>> untimed) {
+    return [work = std::move(work), untimed = std::move(untimed)] {
         try {
             work();
         } catch (const SrtWithoutTimesError& e) {
-            untimed = e.title();
-            missing = true;
+            *untimed = e.title();
             throw;
         }
-    });
-    if (missing)
-        errors.insert(wxString::Format(uiText("SRT_WITHOUT_TIMES"), Converter::kastr2wxstr(untimed))
-                          .utf8_string());
-    return ok;
+    };
+}
+
+/// The failure's message naming the untimed text, when there was one.
+std::set<std::string> srtErrors(const std::shared_ptr<std::optional<kastr>>& untimed) {
+    std::set<std::string> errors;
+    if (*untimed)
+        errors.insert(
+            wxString::Format(uiText("SRT_WITHOUT_TIMES"), Converter::kastr2wxstr(**untimed))
+                .utf8_string());
+    return errors;
 }
 
 } // namespace
@@ -198,6 +189,8 @@ void MainFrame::bindExportCommands() {
             Bind(type, &MainFrame::onExportCommand, this, id);
         Bind(type, &MainFrame::exportQdpx, this, ToolBar::EXPORT_REFI_ID);
     }
+    Bind(wxEVT_TIMER, &MainFrame::onExportTimer, this, EXPORT_TIMER_ID);
+    Bind(wxEVT_CHAR_HOOK, &MainFrame::onExportCharHook, this);
 }
 
 void MainFrame::onExportCommand(wxCommandEvent& event) {
@@ -241,22 +234,143 @@ void MainFrame::runExportCommand(int id) {
     case ToolBar::EXPORT_CASES_ID:
     case ToolBar::EXPORT_THEMATIC_ID:
     case ToolBar::EXPORT_GROUP_COMMENTS_ID: {
-        ScopedSnapshot snapshot;
-        if (!snapshot.project())
+        auto snapshot = std::make_shared<ExportSnapshot>();
+        if (!snapshot->project())
             return;
         if (id == ToolBar::EXPORT_AI_DOCUMENTATION_ID)
-            exportAIDocumentation(snapshot.project());
+            exportAIDocumentation(snapshot);
         else if (id == ToolBar::EXPORT_CASES_ID)
-            exportCaseSummaries(snapshot.project());
+            exportCaseSummaries(snapshot);
         else if (id == ToolBar::EXPORT_THEMATIC_ID)
-            exportCodesAndQuotes(snapshot.project());
+            exportCodesAndQuotes(snapshot);
         else
-            exportGroupComments(snapshot.project());
+            exportGroupComments(snapshot);
         return;
     }
     default:
         return;
     }
+}
+
+// --- the worker ----------------------------------------------------------------------------------
+
+void MainFrame::startExport(const std::filesystem::path& target, std::function<void()> work,
+                            std::function<void(bool ok)> finish,
+                            std::shared_ptr<ExportSnapshot> snapshot) {
+    auto job = std::make_shared<ExportJob>();
+    job->target = target;
+    job->work = std::move(work);
+    job->finish = std::move(finish);
+    job->snapshot = std::move(snapshot);
+    // Waits behind a running load, save or export; a load or export asked for meanwhile waits
+    // for this one.
+    opToken.startOrDeferWithLease([this, job](OpToken::Lease lease) mutable {
+        job->lease = std::move(lease);
+        launchExport(std::move(job));
+    });
+}
+
+void MainFrame::launchExport(std::shared_ptr<ExportJob> shared) {
+    // The token's operation held the only other reference; the window owns the job from here.
+    auto job = std::make_unique<ExportJob>();
+    std::swap(job->target, shared->target);
+    std::swap(job->work, shared->work);
+    std::swap(job->finish, shared->finish);
+    std::swap(job->snapshot, shared->snapshot);
+    job->lease = std::move(shared->lease);
+    shared.reset();
+
+    ExportJob* raw = job.get();
+    exportJob = std::move(job);
+    raw->timer = std::make_unique<wxTimer>(this, EXPORT_TIMER_ID);
+    raw->timer->Start(EXPORT_PROGRESS_MS);
+    StatusController& status = StatusController::getInstance();
+    status.setStatusText(uiText("EXPORT_RUNNING"), StatusDisplay::UNTIL_REPLACED, 0, wxNullColour);
+    status.setCancelAction([this] { cancelExport(); });
+    CallAfterTarget<MainFrame> frame(this);
+    try {
+        raw->thread = SafeThread::create("Export", [raw, frame] {
+            try {
+                const WorkProgress::Scope scope(raw->progress);
+                if (MainFrame::exportWorkerHook)
+                    MainFrame::exportWorkerHook(raw->target);
+                raw->work();
+            } catch (const std::exception&) {
+                raw->failure = std::current_exception();
+            } catch (...) {
+                raw->failure = std::make_exception_ptr(std::runtime_error("unknown error"));
+            }
+            // The outcome is handled from the top of the main loop: it may show a box, and the
+            // next operation follows it.
+            SafeCallAfter(frame, [](MainFrame& window) {
+                CallAfterTarget<MainFrame> again(&window);
+                MainLoopGate::runAtTop([again] {
+                    SafeCallAfter(again, [](MainFrame& w) { w.onExportWorkerDone(); });
+                });
+            });
+        });
+    } catch (const std::system_error& e) {
+        wxLogWarning("The export could not start a thread: %s", e.what());
+        raw->failure = std::make_exception_ptr(std::runtime_error(e.what()));
+        onExportWorkerDone();
+    }
+}
+
+void MainFrame::onExportTimer(wxTimerEvent&) {
+    if (!exportJob)
+        return;
+    StatusController::getInstance().setStatusText(uiText("EXPORT_RUNNING"),
+                                                  StatusDisplay::UNTIL_REPLACED,
+                                                  exportJob->progress.percent(), wxNullColour);
+}
+
+void MainFrame::onExportCharHook(wxKeyEvent& event) {
+    if (exportJob && event.GetKeyCode() == WXK_ESCAPE && !event.HasAnyModifiers()) {
+        cancelExport();
+        return;
+    }
+    event.Skip();
+}
+
+bool MainFrame::isExportRunning() const {
+    return static_cast<bool>(exportJob);
+}
+
+int MainFrame::exportProgress() const {
+    return exportJob ? exportJob->progress.percent() : -1;
+}
+
+void MainFrame::cancelExport() {
+    if (exportJob)
+        exportJob->progress.requestStop();
+}
+
+void MainFrame::abandonExport() {
+    if (!exportJob)
+        return;
+    exportJob->progress.requestStop();
+    // The destructor joins the worker before the snapshot goes; the outcome is dropped.
+    exportJob.reset();
+    StatusController::getInstance().setCancelAction({});
+}
+
+void MainFrame::onExportWorkerDone() {
+    std::unique_ptr<ExportJob> job = std::move(exportJob);
+    if (!job)
+        return;
+    if (job->thread.joinable())
+        job->thread.join();
+    job->timer.reset();
+    StatusController& status = StatusController::getInstance();
+    status.setCancelAction({});
+    // A stop that came after the target was replaced is too late: the export finished.
+    if (job->failure && job->progress.stopRequested()) {
+        status.setStatusText(uiText("EXPORT_CANCELLED"));
+        return; // the lease goes with the job, after the snapshot
+    }
+    const bool ok = !job->failure || reportFailure(job->target, job->failure);
+    if (job->finish)
+        job->finish(ok);
 }
 
 // --- texts ---------------------------------------------------------------------------------------
@@ -271,8 +385,9 @@ void MainFrame::exportText(const std::shared_ptr<Text>& text) {
         return;
     const std::shared_ptr<DocxTextExporter> exporter = makeDocxTextExporter();
     const std::filesystem::path target = result.getFirstPath();
-    const bool ok = runExport(target, [&] { exporter->doExport(text, target); });
-    showExportResult(!ok, false, {}, {});
+    startExport(
+        target, [exporter, text, target] { exporter->doExport(text, target); },
+        [this](bool ok) { showExportResult(!ok, false, {}, {}); });
 }
 
 void MainFrame::exportTextAsSrt(const std::shared_ptr<Text>& text) {
@@ -284,12 +399,12 @@ void MainFrame::exportTextAsSrt(const std::shared_ptr<Text>& text) {
         true);
     if (!result.hasOnePath())
         return;
-    SrtTextExporter exporter(srtExportOptions());
+    auto exporter = std::make_shared<SrtTextExporter>(srtExportOptions());
     const std::filesystem::path target = result.getFirstPath();
-    std::set<std::string> errors;
-    const bool ok = runSrtExport(
-        target, [&] { exporter.doExport(text, target); }, errors);
-    showExportResult(!ok, false, errors, {});
+    auto untimed = std::make_shared<std::optional<kastr>>();
+    startExport(target,
+                srtWork([exporter, text, target] { exporter->doExport(text, target); }, untimed),
+                [this, untimed](bool ok) { showExportResult(!ok, false, srtErrors(untimed), {}); });
 }
 
 void MainFrame::exportAllTexts() {
@@ -314,18 +429,18 @@ void MainFrame::exportAllTextsTo(bool subtitles, const std::filesystem::path& ta
         exporter = std::make_shared<SrtTextExporter>(srtExportOptions());
     else
         exporter = makeDocxTextExporter();
-    bool ok = false;
-    std::set<std::string> errors;
-    {
-        ScopedSnapshot snapshot;
-        if (snapshot.project()) {
-            const AllTextsExporter all(exporter, snapshot.project());
-            ok = runSrtExport(
-                target, [&] { all.doExport(target); }, errors);
-        }
+    auto snapshot = std::make_shared<ExportSnapshot>();
+    if (!snapshot->project()) {
+        showExportResult(true, false, {}, {});
+        return;
     }
+    auto all = std::make_shared<AllTextsExporter>(exporter, snapshot->project());
+    auto untimed = std::make_shared<std::optional<kastr>>();
     // Told like the export of one text: an archive that could not be written is no silent loss.
-    showExportResult(!ok, false, errors, {});
+    startExport(
+        target, srtWork([all, target] { all->doExport(target); }, untimed),
+        [this, untimed](bool ok) { showExportResult(!ok, false, srtErrors(untimed), {}); },
+        snapshot);
 }
 
 // --- the workbook --------------------------------------------------------------------------------
@@ -337,17 +452,26 @@ void MainFrame::exportTable(bool currentView) {
     if (!result.hasOnePath())
         return;
     // The table view's own table comes with the view exports; the export menu's entry writes
-    // the whole project.
-    ExcelExporter exporter(Project::getActiveProject(), nullptr);
+    // the whole project, from a snapshot, since the worker reads it while the user goes on.
+    auto snapshot = std::make_shared<ExportSnapshot>();
+    if (!snapshot->project()) {
+        showExportResult(true, false, {}, {});
+        return;
+    }
+    auto exporter = std::make_shared<ExcelExporter>(snapshot->project(), nullptr);
     const std::filesystem::path target = result.getFirstPath();
     const ExcelExportType type =
         currentView ? ExcelExportType::CURRENT_VIEW : ExcelExportType::ALL_CODES_AND_TEXTS;
-    const bool ran = runExport(target, [&] { exporter.doExport(target.string(), type); });
-    std::set<std::string> errors = exporter.getErrors();
-    if (!ran)
-        errors.insert("Error writing file \"" + target.string() + "\"");
-    const std::set<std::string> warnings = exporter.getWarnings();
-    showExportResult(!errors.empty(), !warnings.empty(), errors, warnings);
+    startExport(
+        target, [exporter, target, type] { exporter->doExport(target.string(), type); },
+        [this, exporter, target](bool ran) {
+            std::set<std::string> errors = exporter->getErrors();
+            if (!ran)
+                errors.insert("Error writing file \"" + target.string() + "\"");
+            const std::set<std::string> warnings = exporter->getWarnings();
+            showExportResult(!errors.empty(), !warnings.empty(), errors, warnings);
+        },
+        snapshot);
 }
 
 // --- the shown view ------------------------------------------------------------------------------
@@ -395,84 +519,87 @@ void MainFrame::exportTextView(TextViewArea& view) {
 
 // --- the project reports -------------------------------------------------------------------------
 
-std::optional<std::pair<bool, bool>> MainFrame::exportReport(
-    const wxString& title, const wxString& name,
+void MainFrame::exportReport(
+    const wxString& title, const wxString& name, const std::shared_ptr<ExportSnapshot>& snapshot,
     const std::function<std::shared_ptr<DocxExporterBase>()>& makeExporter,
     const std::function<void(DocxExporterBase&, const std::filesystem::path&)>& run) {
     const FileDialogResult result =
         Files::choseSavePath(this, title, exportFileNameProposal(name), {DescriptorEnum::DOCX});
     if (!result.hasOnePath())
-        return std::nullopt;
+        return;
     const std::shared_ptr<DocxExporterBase> exporter = makeExporter();
     if (!exporter)
         return std::nullopt;
     const std::filesystem::path target = result.getFirstPath();
-    const bool ok = runExport(target, [&] { run(*exporter, target); });
-    return std::make_pair(ok, ok && exporter->withWarnings());
+    startExport(
+        target, [exporter, run, target] { run(*exporter, target); },
+        [this, exporter, snapshot](bool ok) {
+            // The copy goes before the user is told: no box waits while it is still registered.
+            snapshot->release();
+            showExportResult(!ok, ok && exporter->withWarnings(), {}, {});
+        },
+        snapshot);
 }
 
-void MainFrame::reportExport(const std::optional<std::pair<bool, bool>>& outcome) {
-    if (outcome)
-        showExportResult(!outcome->first, outcome->second, {}, {});
-}
-
-void MainFrame::exportAIDocumentation(const std::shared_ptr<Project>& project) {
+void MainFrame::exportAIDocumentation(const std::shared_ptr<ExportSnapshot>& snapshot) {
     const wxString title = uiText("EXPORT_AI_DOCUMENTATION_TITLE");
-    reportExport(exportReport(
-        title, title, [&] { return std::make_shared<DocxAIDocumentationExporter>(project); },
+    exportReport(
+        title, title, snapshot,
+        [&] { return std::make_shared<DocxAIDocumentationExporter>(snapshot->project()); },
         [](DocxExporterBase& e, const std::filesystem::path& target) {
             static_cast<DocxAIDocumentationExporter&>(e).doExport(target);
-        }));
+        });
 }
 
-void MainFrame::exportCodesAndQuotes(const std::shared_ptr<Project>& project) {
+void MainFrame::exportCodesAndQuotes(const std::shared_ptr<ExportSnapshot>& snapshot) {
     const wxString title = uiText("EXPORT_THEMATIC_SUMMARIES_TITLE");
-    reportExport(exportReport(
-        title, title,
-        [&] { return std::make_shared<DocxCodesystemExporter>(project->getRootCode()); },
+    exportReport(
+        title, title, snapshot,
+        [&] {
+            return std::make_shared<DocxCodesystemExporter>(snapshot->project()->getRootCode());
+        },
         [](DocxExporterBase& e, const std::filesystem::path& target) {
             static_cast<DocxCodesystemExporter&>(e).doExport(target);
-        }));
+        });
 }
 
-void MainFrame::exportGroupComments(const std::shared_ptr<Project>& project) {
+void MainFrame::exportGroupComments(const std::shared_ptr<ExportSnapshot>& snapshot) {
     const wxString title = uiText("EXPORT_GROUP_COMMENTS_TITLE");
-    reportExport(exportReport(
-        title, title, [&] { return std::make_shared<DocxGroupCommentsExporter>(project); },
+    exportReport(
+        title, title, snapshot,
+        [&] { return std::make_shared<DocxGroupCommentsExporter>(snapshot->project()); },
         [](DocxExporterBase& e, const std::filesystem::path& target) {
             static_cast<DocxGroupCommentsExporter&>(e).doExport(target);
-        }));
+        });
 }
 
-void MainFrame::exportCaseSummaries(const std::shared_ptr<Project>& project) {
+void MainFrame::exportCaseSummaries(const std::shared_ptr<ExportSnapshot>& snapshot) {
     const wxString title = uiText("EXPORT_CASE_SUMMARIES_TITLE");
-    reportExport(exportReport(
-        title, title, [&] { return std::make_shared<DocxCaseSummariesExporter>(project); },
+    exportReport(
+        title, title, snapshot,
+        [&] { return std::make_shared<DocxCaseSummariesExporter>(snapshot->project()); },
         [](DocxExporterBase& e, const std::filesystem::path& target) {
             static_cast<DocxCaseSummariesExporter&>(e).doExport(target);
-        }));
+        });
 }
 
 void MainFrame::exportAIDialog(const std::shared_ptr<AIDialog>& dialog) {
     if (!dialog)
         return;
-    ScopedSnapshot snapshot;
-    if (!snapshot.project() || !snapshot.mapping())
+    auto snapshot = std::make_shared<ExportSnapshot>();
+    if (!snapshot->project() || !snapshot->mapping())
         return;
     const std::shared_ptr<AIDialog> copy =
-        std::dynamic_pointer_cast<AIDialog>(snapshot.mapping()->getMapping(dialog));
+        std::dynamic_pointer_cast<AIDialog>(snapshot->mapping()->getMapping(dialog));
     if (!copy)
         return;
-    const std::optional<std::pair<bool, bool>> outcome = exportReport(
+    exportReport(
         uiText("EXPORT_AI_DOCUMENTATION_TITLE"),
-        uiText("AI_DIALOG") + " " + Converter::kastr2wxstr(copy->getName()),
-        [&] { return std::make_shared<DocxAIDocumentationExporter>(snapshot.project(), copy); },
+        uiText("AI_DIALOG") + " " + Converter::kastr2wxstr(copy->getName()), snapshot,
+        [&] { return std::make_shared<DocxAIDocumentationExporter>(snapshot->project(), copy); },
         [](DocxExporterBase& e, const std::filesystem::path& target) {
             static_cast<DocxAIDocumentationExporter&>(e).doExport(target);
         });
-    // The copy goes before the user is told: no box waits while it is still registered.
-    snapshot.release();
-    reportExport(outcome);
 }
 
 // --- the result ----------------------------------------------------------------------------------
@@ -517,32 +644,33 @@ void MainFrame::exportQdpxTo(bool codebook, const std::filesystem::path& target)
     MessageDlg::notifyWithLink(this, uiText(codebook ? "QDC_HINT" : "REFI_HINT"),
                                refiInformationLink(),
                                codebook ? PREFID_HIDE_QDC_HINT : PREFID_HIDE_REFI_HINT);
-    std::string error;
-    bool ok = false;
-    {
-        ScopedSnapshot snapshot;
-        if (!snapshot.project())
-            return;
-        if (codebook) {
-            ok = writeQdcFile(snapshot.project(), target, &error);
-        } else {
-            // The sources' DOCX copies follow the user's paragraph styles, read here on the
-            // GUI thread.
-            const DocxOptions options = DocxOptions::fromPreferences();
-            ok = runExport(target, [&] {
-                if (!writeQdpxFile(snapshot.project(), target, options, &error))
-                    throw std::runtime_error(error);
-            });
-            if (!ok && error.empty())
-                error = "Error writing file \"" + target.string() + "\"";
-        }
-    }
-    if (ok) {
-        StatusController::getInstance().setStatusText(uiText("EXPORT_FINISHED"));
+    auto snapshot = std::make_shared<ExportSnapshot>();
+    if (!snapshot->project())
         return;
-    }
-    StatusController::getInstance().setErrorText(uiText("SAVE_FILE_FAILED_STATUS"));
-    MessageDlg::notify(this, uiText("SAVE_FILE_ERROR") + "\n" + wxString::FromUTF8(error));
+    auto error = std::make_shared<std::string>();
+    // The sources' DOCX copies follow the user's paragraph styles, read here on the GUI thread.
+    const DocxOptions options = DocxOptions::fromPreferences();
+    const std::shared_ptr<Project> project = snapshot->project();
+    startExport(
+        target,
+        [codebook, project, target, options, error] {
+            const bool written = codebook ? writeQdcFile(project, target, error.get())
+                                          : writeQdpxFile(project, target, options, error.get());
+            if (!written)
+                throw std::runtime_error(*error);
+        },
+        [this, target, error, snapshot](bool ok) {
+            snapshot->release();
+            if (ok) {
+                StatusController::getInstance().setStatusText(uiText("EXPORT_FINISHED"));
+                return;
+            }
+            if (error->empty())
+                *error = "Error writing file \"" + target.string() + "\"";
+            StatusController::getInstance().setErrorText(uiText("SAVE_FILE_FAILED_STATUS"));
+            MessageDlg::notify(this, uiText("SAVE_FILE_ERROR") + "\n" + wxString::FromUTF8(*error));
+        },
+        snapshot);
 }
 
 bool MainFrame::writeQdpxFile(const std::shared_ptr<Project>& project,

@@ -402,6 +402,7 @@ void MainFrame::onQuit(wxCloseEvent& event) {
     if (!event.CanVeto()) {
         // A close that cannot be refused asks nothing: the running save is waited for, and
         // unsaved changes stay for the next start's recovery.
+        abandonExport();
         prepareForSessionEnd();
         event.Skip();
         return;
@@ -437,6 +438,8 @@ void MainFrame::onQuit(wxCloseEvent& event) {
     // the lock file goes as after a clean close.
     if (const std::shared_ptr<Project> project = Project::getActiveProject())
         CommandRegistry::setDirty(project, false);
+    // A running export ends with the window, its target left as it was.
+    abandonExport();
     if (mainPanel)
         mainPanel->Freeze();
     prepareForSessionEnd();

@@ -11,6 +11,7 @@
 #include "files/ZipDeflate.h"
 #include "utils/OrderedJobs.h"
 #include "utils/SafeThread.h"
+#include "utils/WorkProgress.h"
 #include "xml/KaSchemaResolver.h"
 #include "xml/XmlValidator.h"
 
@@ -342,7 +343,12 @@ void RefiExport::writeQdpx(const std::shared_ptr<Project>& project, const std::s
         1, 1, "RefiExport validation");
     const AbandonOnExit abandon(pipeline);
     writer.write(
-        projectName, [&](std::string&& piece) { pipeline.push(std::move(piece)); }, QDE_PIECE);
+        projectName,
+        [&](std::string&& piece) {
+            WorkProgress::checkCurrentStop();
+            pipeline.push(std::move(piece));
+        },
+        QDE_PIECE);
     const DeflatePiece qde = pipeline.finish();
     while (sharedJobs && sharedJobs->hasNext())
         shared.push_back(sharedJobs->next());
@@ -357,7 +363,12 @@ void RefiExport::writeQdpx(const std::shared_ptr<Project>& project, const std::s
     zip.addDirectory(Poco::Path("sources/", Poco::Path::PATH_UNIX), now);
     std::vector<DeflateRuns> entries;
     std::size_t entry = 0;
+    // One step per source, and one for the project document before them.
+    WorkProgress::setCurrentTotal(documents.size() + 1);
+    std::size_t written = 1;
+    WorkProgress::stepCurrent(written);
     for (const auto& [document, guid] : documents) {
+        WorkProgress::stepCurrent(written++);
         if (entry == entries.size()) {
             entries = jobs.next();
             entry = 0;
@@ -367,6 +378,7 @@ void RefiExport::writeQdpx(const std::shared_ptr<Project>& project, const std::s
             addDeflatedEntry(zip, "sources/" + guid + ".docx", entries.at(entry++), now);
     }
     validation.next();
+    WorkProgress::stepCurrent(written);
     zip.close();
     if (!out)
         throw std::runtime_error("The archive could not be written");

@@ -33,7 +33,9 @@ public:
     /// the maximum level. With an empty writer the archive holds the ".txt" copies only and no
     /// "richTextPath" is written. The entries are compressed on as many worker threads as the
     /// machine has cores and written in that order; the DOCX copies join the bytes all packages
-    /// share, compressed once per export.
+    /// share, compressed once per export. Reports one step per source to the thread's work
+    /// progress and stops between them (and between pieces of the project document) when it is
+    /// asked to.
     static bool writeQdpxFile(const std::shared_ptr<Project>& project,
                               const std::filesystem::path& path, const DocxWriter& docx,
                               std::string* error = nullptr);

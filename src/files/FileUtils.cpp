@@ -2,6 +2,7 @@
 
 #include "files/CompleteFileSink.h"
 #include "files/WriteKillPoint.h"
+#include "utils/WorkProgress.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -438,6 +439,8 @@ void FileUtils::replaceFile(const fs::path& source, const fs::path& requested) {
                                            std::error_code(err, std::generic_category()));
         }
         inheritPermissions(target, temp);
+        // A stopped work replaces nothing, however far it got.
+        WorkProgress::checkCurrentStop();
         fs::rename(temp, target);
     } catch (...) {
         removeQuietly(temp);
@@ -473,6 +476,7 @@ void FileUtils::replaceFileWith(const fs::path& requested,
             throw fs::filesystem_error("close", temp,
                                        std::error_code(errno, std::generic_category()));
         inheritPermissions(target, temp);
+        WorkProgress::checkCurrentStop();
         fs::rename(temp, target);
     } catch (...) {
         if (fd >= 0)

@@ -72,7 +72,8 @@ public:
 
     /// Copies a finished file over the target through a temporary file in the target's folder
     /// (so it works across file systems). Raises std::filesystem::filesystem_error on failure;
-    /// the source always stays.
+    /// the source always stays. Both replace functions raise `WorkProgress::Stopped` instead of
+    /// replacing the target when the thread's work progress was asked to stop.
     static void replaceFile(const std::filesystem::path& source,
                             const std::filesystem::path& target);
     /// Writes the bytes the function gives exactly as given (no line-end translation) into the

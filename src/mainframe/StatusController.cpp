@@ -41,6 +41,12 @@ void StatusController::setStatusText(const wxString& text) {
     setStatusText(text, TEXT_MS, -1, wxNullColour);
 }
 
+void StatusController::setCancelAction(const std::function<void()>& action) {
+    for (const wxWeakRef<StatusCtrl>& ctrl : ctrls)
+        if (ctrl)
+            ctrl->setCancelAction(action);
+}
+
 void StatusController::setErrorText(const wxString& text) {
     setStatusText(text, TEXT_MS, -1, STATUS_ALERT_CLR);
 }

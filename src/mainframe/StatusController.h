@@ -6,6 +6,7 @@
 #include <wx/string.h>
 #include <wx/weakref.h>
 
+#include <functional>
 #include <vector>
 
 class StatusCtrl;
@@ -28,6 +29,9 @@ public:
     void setStatusText(const wxString& text);
     /// 3000 ms, no progress, the alert colour.
     void setErrorText(const wxString& text);
+
+    /// Sets (or, empty, ends) the cancel action of every line: a click on a line runs it.
+    void setCancelAction(const std::function<void()>& action);
 
     /// The core's entry (the default colour).
     void setStatusText(const wxString& text, int durationMs, int progress) override;

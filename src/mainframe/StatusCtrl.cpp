@@ -9,6 +9,7 @@
 #include <wx/dcbuffer.h>
 
 #include <algorithm>
+#include <utility>
 
 StatusCtrl::StatusCtrl(wxWindow* parent, int id, const int& width)
     : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE,
@@ -27,6 +28,7 @@ StatusCtrl::StatusCtrl(wxWindow* parent, int id, const int& width)
     clear();
     Bind(wxEVT_PAINT, &StatusCtrl::onPaint, this);
     Bind(wxEVT_TIMER, &StatusCtrl::onTimeout, this, TIMER_ID);
+    Bind(wxEVT_LEFT_DOWN, &StatusCtrl::onLeftDown, this);
     updatePPI();
 }
 
@@ -51,6 +53,20 @@ void StatusCtrl::clear() {
     text.clear();
     progress = -1;
     colour = wxNullColour;
+}
+
+void StatusCtrl::setCancelAction(std::function<void()> action) {
+    cancelAction = std::move(action);
+    SetCursor(cancelAction ? wxCursor(wxCURSOR_HAND) : wxNullCursor);
+}
+
+void StatusCtrl::onLeftDown(wxMouseEvent& event) {
+    event.Skip();
+    if (cancelAction) {
+        // Copied: the action may clear itself.
+        const std::function<void()> action = cancelAction;
+        action();
+    }
 }
 
 void StatusCtrl::onTimeout(wxTimerEvent&) {

@@ -6,7 +6,10 @@
 #include <wx/panel.h>
 #include <wx/timer.h>
 
+#include <functional>
+
 class wxDC;
+class wxMouseEvent;
 class wxPaintEvent;
 class wxTimerEvent;
 
@@ -30,6 +33,10 @@ public:
                        const wxColour& colour = wxNullColour);
     /// Empties the line (text, progress and colour); does not repaint.
     void clear();
+    /// While set, a left click on the line runs the action (the cancel of a running export);
+    /// an empty action ends that.
+    void setCancelAction(std::function<void()> action);
+    bool hasCancelAction() const { return static_cast<bool>(cancelAction); }
 
     const wxString& getText() const { return text; }
     int getProgress() const { return progress; }
@@ -46,11 +53,13 @@ protected:
 private:
     void onPaint(wxPaintEvent& event);
     void onTimeout(wxTimerEvent& event);
+    void onLeftDown(wxMouseEvent& event);
 
     wxString text;
     int progress = -1;
     wxColour colour;
     wxTimer timer;
+    std::function<void()> cancelAction;
 
     int* barHeight = nullptr;
     int* minBarWidth = nullptr;

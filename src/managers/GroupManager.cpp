@@ -392,49 +392,33 @@ std::size_t GroupManager::addGroupRows(const std::shared_ptr<Group>& group, std:
     return at;
 }
 
-int GroupManager::findGroupRow(const Group* group) const {
-    int index = 0;
-    for (const PaintedSizerItem& item : *sizer) {
-        if (const auto* row = dynamic_cast<const PaintedGroup*>(item.getElement()))
-            if (row->getGroup().lock().get() == group)
-                return index;
-        ++index;
-    }
-    return -1;
+namespace {
+
+bool isGroupRow(const LayoutSupport* row) {
+    return dynamic_cast<const PaintedGroup*>(row) != nullptr;
 }
 
-std::size_t GroupManager::groupRowSpan(std::size_t index) const {
-    const auto& items = sizer->getSizerItems();
-    std::size_t end = index + 1;
-    while (end < items.size() && !dynamic_cast<const PaintedGroup*>(items[end].getElement()))
-        ++end;
-    return end - index;
+} // namespace
+
+int GroupManager::findGroupRow(const Group* group) const {
+    return findRow([group](const LayoutSupport* row) {
+        const auto* groupRow = dynamic_cast<const PaintedGroup*>(row);
+        return groupRow && groupRow->getGroup().lock().get() == group;
+    });
 }
 
 void GroupManager::insertGroupRows(const std::shared_ptr<Group>& group) {
-    const std::vector<std::shared_ptr<Group>> all =
-        GroupRegistry::getAllGroups(Project::getActiveProject());
-    const auto at = std::find(all.begin(), all.end(), group);
-    // The groups without the new one must be the ones shown, in order, else the rows follow anew.
-    bool follows =
-        at != all.end() && all.size() == groups.size() + 1 && findGroupRow(group.get()) < 0;
-    for (std::size_t i = 0, j = 0; follows && i < all.size(); ++i) {
-        if (all[i] == group)
-            continue;
-        follows = groups[j++] == all[i];
-    }
-    const auto position = static_cast<std::size_t>(at - all.begin());
-    int index = static_cast<int>(sizer->size());
-    if (follows && position + 1 < all.size())
-        index = findGroupRow(all[position + 1].get());
-    if (!follows || index < 0) {
+    const auto place =
+        placeNewItem<Group>(GroupRegistry::getAllGroups(Project::getActiveProject()), groups, group,
+                            [this](const Group* g) { return findGroupRow(g); });
+    if (!place) {
         updateModelAndLayout();
         return;
     }
     FreezeScope frozen(canvasPanel);
     disableToolBars();
-    groups.insert(groups.begin() + static_cast<std::ptrdiff_t>(position), group);
-    addGroupRows(group, static_cast<std::size_t>(index));
+    groups.insert(groups.begin() + static_cast<std::ptrdiff_t>(place->first), group);
+    addGroupRows(group, place->second);
     updateExpandInLayout();
     updateExpandAllToggle();
     relayoutChangedRows();
@@ -759,16 +743,7 @@ void GroupManager::beforeDeleteGroup(Group* group) {
         deferRebuild();
         return;
     }
-    const int index = findGroupRow(group);
-    if (index < 0) {
-        const wxPoint scroll = canvasPanel->getScrollPos();
-        layoutCanvas();
-        canvasPanel->scroll(scroll);
-        return;
-    }
-    FreezeScope frozen(canvasPanel);
-    const auto first = static_cast<std::size_t>(index);
-    eraseEntityRows(first, groupRowSpan(first));
+    eraseItemRows(findGroupRow(group), isGroupRow);
     updateExpandAllToggle();
 }
 

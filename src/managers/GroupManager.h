@@ -189,8 +189,6 @@ private:
     std::size_t addGroupRows(const std::shared_ptr<Group>& group, std::size_t at);
     /// The sizer index of the group's row; -1 when it has none.
     int findGroupRow(const Group* group) const;
-    /// The number of rows from the group row at `index` to the next group row.
-    std::size_t groupRowSpan(std::size_t index) const;
     /// A group created outside a context: its rows go in at its place; a full rebuild only
     /// when the rows no longer follow the model.
     void insertGroupRows(const std::shared_ptr<Group>& group);

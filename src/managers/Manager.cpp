@@ -349,6 +349,40 @@ void Manager::eraseEntityRows(std::size_t first, std::size_t count) {
     relayoutChangedRows();
 }
 
+int Manager::findRow(const RowTest& test) const {
+    int index = 0;
+    for (const PaintedSizerItem& item : *sizer) {
+        if (test(item.getElement()))
+            return index;
+        ++index;
+    }
+    return -1;
+}
+
+std::size_t Manager::rowCount() const {
+    return sizer->size();
+}
+
+std::size_t Manager::itemRowSpan(std::size_t index, const RowTest& isItemRow) const {
+    const auto& items = sizer->getSizerItems();
+    std::size_t end = index + 1;
+    while (end < items.size() && !isItemRow(items[end].getElement()))
+        ++end;
+    return end - index;
+}
+
+void Manager::eraseItemRows(int index, const RowTest& isItemRow) {
+    if (index < 0) {
+        const wxPoint scroll = canvasPanel->getScrollPos();
+        layoutCanvas();
+        canvasPanel->scroll(scroll);
+        return;
+    }
+    FreezeScope frozen(canvasPanel);
+    const auto first = static_cast<std::size_t>(index);
+    eraseEntityRows(first, itemRowSpan(first, isItemRow));
+}
+
 void Manager::relayoutChangedRows() {
     const wxPoint scroll = canvasPanel->getScrollPos();
     canvas->reLayout(LayoutMode::DirtyOnly);

@@ -14,6 +14,8 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class DropIndicator;
@@ -25,6 +27,7 @@ class KaCanvasPanel;
 class KaExtendedLabel;
 class KaManagerDialog;
 class KaMenuPopup;
+class LayoutSupport;
 class Painted;
 class PaintedSizer;
 class PaintedToolBar;
@@ -287,6 +290,29 @@ protected:
     /// Lays out only the rows that changed (and moves the others), keeping the scroll position.
     void relayoutChangedRows();
 
+    // One item's rows: its own row and the rows below it up to the next item's row (a text's
+    // persons, a group's members).
+    using RowTest = std::function<bool(const LayoutSupport*)>;
+    /// The sizer index of the first row that passes the test; -1 when none does.
+    int findRow(const RowTest& test) const;
+    /// The number of rows in the root sizer.
+    std::size_t rowCount() const;
+    /// The number of rows from the item row at `index` to the next row that `isItemRow`.
+    std::size_t itemRowSpan(std::size_t index, const RowTest& isItemRow) const;
+    /// Where the rows of `item`, new in `all` (the registry's order), go while `shown` lists the
+    /// shown items: its place in `shown` and the sizer index its rows go in at (`rowOf` gives an
+    /// item's row, -1 for none). None when `shown` is not `all` without the item, in order, or
+    /// the item has rows already: the rows then follow anew.
+    template <class T>
+    std::optional<std::pair<std::size_t, std::size_t>>
+    placeNewItem(const std::vector<std::shared_ptr<T>>& all,
+                 const std::vector<std::shared_ptr<T>>& shown, const std::shared_ptr<T>& item,
+                 const std::function<int(const T*)>& rowOf) const;
+    /// Removes the rows of the item whose row is at `index` (see `itemRowSpan`) and lays out
+    /// what follows; an item without rows (`index` < 0) lays the canvas out anew. Both keep the
+    /// scroll position.
+    void eraseItemRows(int index, const RowTest& isItemRow);
+
     bool clearForNewProject = true;
     KaManagerDialog* editDlg = nullptr;
     wxPanel* headPanel = nullptr;
@@ -380,4 +406,27 @@ template <class T> bool Manager::markSelectedInLayout(const std::vector<std::wea
         if (auto item = entry.lock())
             changed |= Manager::updateSelectInLayout(item->getId(), true);
     return changed;
+}
+
+template <class T>
+std::optional<std::pair<std::size_t, std::size_t>>
+Manager::placeNewItem(const std::vector<std::shared_ptr<T>>& all,
+                      const std::vector<std::shared_ptr<T>>& shown, const std::shared_ptr<T>& item,
+                      const std::function<int(const T*)>& rowOf) const {
+    const auto at = std::find(all.begin(), all.end(), item);
+    bool follows = at != all.end() && all.size() == shown.size() + 1 && rowOf(item.get()) < 0;
+    for (std::size_t i = 0, j = 0; follows && i < all.size(); ++i) {
+        if (all[i] == item)
+            continue;
+        follows = shown[j++] == all[i];
+    }
+    if (!follows)
+        return std::nullopt;
+    const auto position = static_cast<std::size_t>(at - all.begin());
+    int index = static_cast<int>(rowCount());
+    if (position + 1 < all.size())
+        index = rowOf(all[position + 1].get());
+    if (index < 0)
+        return std::nullopt;
+    return std::make_pair(position, static_cast<std::size_t>(index));
 }

@@ -358,50 +358,38 @@ void TextManager::layoutCanvas() {
     refreshPanel();
 }
 
-int TextManager::findTextRow(const Text* text) const {
-    int index = 0;
-    for (const PaintedSizerItem& item : *sizer) {
-        if (const auto* row = dynamic_cast<const PaintedText*>(item.getElement()))
-            if (row->getText().lock().get() == text)
-                return index;
-        ++index;
-    }
-    return -1;
+namespace {
+
+bool isTextRow(const LayoutSupport* row) {
+    return dynamic_cast<const PaintedText*>(row) != nullptr;
 }
 
-std::size_t TextManager::textRowSpan(std::size_t index) const {
-    const auto& items = sizer->getSizerItems();
-    std::size_t end = index + 1;
-    while (end < items.size() && !dynamic_cast<const PaintedText*>(items[end].getElement()))
-        ++end;
-    return end - index;
+} // namespace
+
+int TextManager::findTextRow(const Text* text) const {
+    return findRow([text](const LayoutSupport* row) {
+        const auto* textRow = dynamic_cast<const PaintedText*>(row);
+        return textRow && textRow->getText().lock().get() == text;
+    });
 }
 
 void TextManager::insertTextRows(const std::shared_ptr<Text>& text) {
-    const std::vector<std::shared_ptr<Text>> texts =
-        DocumentRegistry::getAllTexts(Project::getActiveProject());
-    const auto at = std::find(texts.begin(), texts.end(), text);
     const std::vector<std::shared_ptr<Text>> shown = getTexts();
-    // The texts without the new one must be the ones shown, in order, else the rows follow anew.
-    bool follows = at != texts.end() && texts.size() == shown.size() + 1 &&
-                   shown.size() == data.texts.size() && findTextRow(text.get()) < 0;
-    for (std::size_t i = 0, j = 0; follows && i < texts.size(); ++i) {
-        if (texts[i] == text)
-            continue;
-        follows = shown[j++] == texts[i];
-    }
-    const auto position = static_cast<std::size_t>(at - texts.begin());
-    int index = static_cast<int>(sizer->size());
-    if (follows && position + 1 < texts.size())
-        index = findTextRow(texts[position + 1].get());
-    if (!follows || index < 0) {
+    // The shown texts must be the listed ones (no filter between them), else the rows follow
+    // anew.
+    const auto place =
+        shown.size() == data.texts.size()
+            ? placeNewItem<Text>(DocumentRegistry::getAllTexts(Project::getActiveProject()), shown,
+                                 text, [this](const Text* t) { return findTextRow(t); })
+            : std::nullopt;
+    if (!place) {
         updateModelAndLayout();
         return;
     }
     FreezeScope frozen(canvasPanel);
     disableToolBars();
-    data.texts.insert(data.texts.begin() + static_cast<std::ptrdiff_t>(position), text);
-    addTextRows(text, personTags(), static_cast<std::size_t>(index));
+    data.texts.insert(data.texts.begin() + static_cast<std::ptrdiff_t>(place->first), text);
+    addTextRows(text, personTags(), place->second);
     updateExpandInLayout();
     updateExpandAllToggle();
     relayoutChangedRows();
@@ -714,16 +702,7 @@ void TextManager::beforeDeleteDocument(Document* document) {
         deferRebuild();
         return;
     }
-    const int index = shown ? findTextRow(text) : -1;
-    if (index < 0) {
-        const wxPoint scroll = canvasPanel->getScrollPos();
-        layoutCanvas();
-        canvasPanel->scroll(scroll);
-        return;
-    }
-    FreezeScope frozen(canvasPanel);
-    const auto first = static_cast<std::size_t>(index);
-    eraseEntityRows(first, textRowSpan(first));
+    eraseItemRows(shown ? findTextRow(text) : -1, isTextRow);
     updateExpandAllToggle();
 }
 

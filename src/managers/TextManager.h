@@ -215,8 +215,6 @@ private:
     static std::array<wxString, 10> personTags();
     /// The sizer index of the text's row; -1 when it has none.
     int findTextRow(const Text* text) const;
-    /// The number of rows from the text row at `index` to the next text row (its person rows).
-    std::size_t textRowSpan(std::size_t index) const;
     /// A text created outside a context: its rows go in at its place; a full rebuild only when
     /// the rows no longer follow the model.
     void insertTextRows(const std::shared_ptr<Text>& text);

@@ -315,6 +315,8 @@ constexpr UiTextEntry kDeTexts[] = {
     {u"EXPORT_FILTER_OP_OR", u"ODER"},
     {u"EXPORT_FINISHED", u"Export abgeschlossen"},
     {u"EXPORT_FINISHED_WITH_WARNING", u"Beim Export sind technische Fehler aufgetreten. Bitte prüfe die Ergebnisse des Exports."},
+    {u"EXPORT_CANCELLED", u"Export abgebrochen"},
+    {u"EXPORT_RUNNING", u"Export läuft … zum Abbrechen hier klicken oder Esc drücken"},
     {u"SRT_WITHOUT_TIMES", u"„%s“ hat keine Zeitmarken, und die Länge seiner Aufnahme ist nicht bekannt: Untertitel brauchen eines von beiden."},
     {u"EXPORT_CASE_SUMMARIES", u"Fallzusammenfassungen…"},
     {u"EXPORT_CASE_SUMMARIES_DETAILS", u"Kommentare und Memos aller Texte, Fall für Fall zusammengestellt."},

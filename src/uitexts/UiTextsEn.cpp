@@ -316,6 +316,8 @@ constexpr UiTextEntry kEnTexts[] = {
     {u"EXPORT_FILTER_OP_OR", u"OR"},
     {u"EXPORT_FINISHED", u"Export finished"},
     {u"EXPORT_FINISHED_WITH_WARNING", u"Technical errors occurred during export. Please check export results."},
+    {u"EXPORT_CANCELLED", u"Export cancelled"},
+    {u"EXPORT_RUNNING", u"Exporting… click here or press Esc to cancel"},
     {u"SRT_WITHOUT_TIMES", u"\"%s\" has no timestamps, and the length of its recording is not known: subtitles need one of them."},
     {u"EXPORT_CASE_SUMMARIES", u"Case summaries…"},
     {u"EXPORT_CASE_SUMMARIES_DETAILS", u"Comments and memos of all texts, compiled case by case."},

@@ -314,6 +314,8 @@ constexpr UiTextEntry kEsTexts[] = {
     {u"EXPORT_FILTER_OP_OR", u"O"},
     {u"EXPORT_FINISHED", u"Exportación terminada"},
     {u"EXPORT_FINISHED_WITH_WARNING", u"Se produjeron errores técnicos durante la exportación. Por favor, revisa los resultados de la exportación."},
+    {u"EXPORT_CANCELLED", u"Exportación cancelada"},
+    {u"EXPORT_RUNNING", u"Exportando… haz clic aquí o pulsa Esc para cancelar"},
     {u"SRT_WITHOUT_TIMES", u"«%s» no tiene marcas de tiempo y no se conoce la duración de su grabación: los subtítulos necesitan una de las dos cosas."},
     {u"EXPORT_CASE_SUMMARIES", u"Resúmenes de casos…"},
     {u"EXPORT_CASE_SUMMARIES_DETAILS", u"Comentarios y memos de todos los textos, reunidos caso por caso."},

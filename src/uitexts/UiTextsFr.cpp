@@ -314,6 +314,8 @@ constexpr UiTextEntry kFrTexts[] = {
     {u"EXPORT_FILTER_OP_OR", u"OU"},
     {u"EXPORT_FINISHED", u"Export terminé"},
     {u"EXPORT_FINISHED_WITH_WARNING", u"Des erreurs techniques se sont produites lors de l'export. Veuillez vérifier les résultats de l'export."},
+    {u"EXPORT_CANCELLED", u"Export annulé"},
+    {u"EXPORT_RUNNING", u"Export en cours… cliquez ici ou appuyez sur Échap pour annuler"},
     {u"SRT_WITHOUT_TIMES", u"« %s » n'a pas d'horodatage et la durée de son enregistrement est inconnue : les sous-titres ont besoin de l'un des deux."},
     {u"EXPORT_CASE_SUMMARIES", u"Synthèses par cas…"},
     {u"EXPORT_CASE_SUMMARIES_DETAILS", u"Commentaires et memos de tous les textes, regroupés cas par cas."},

@@ -314,6 +314,8 @@ constexpr UiTextEntry kPtTexts[] = {
     {u"EXPORT_FILTER_OP_OR", u"OU"},
     {u"EXPORT_FINISHED", u"Exportação concluída"},
     {u"EXPORT_FINISHED_WITH_WARNING", u"Ocorreram erros técnicos durante a exportação. Verifique os resultados da exportação."},
+    {u"EXPORT_CANCELLED", u"Exportação cancelada"},
+    {u"EXPORT_RUNNING", u"Exportando… clique aqui ou pressione Esc para cancelar"},
     {u"SRT_WITHOUT_TIMES", u"\"%s\" não tem marcas de tempo e a duração da sua gravação não é conhecida: as legendas precisam de uma delas."},
     {u"EXPORT_CASE_SUMMARIES", u"Resumos de casos…"},
     {u"EXPORT_CASE_SUMMARIES_DETAILS", u"Comentários e anotações de todos os textos, reunidos caso a caso."},

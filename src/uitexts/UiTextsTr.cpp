@@ -314,6 +314,8 @@ constexpr UiTextEntry kTrTexts[] = {
     {u"EXPORT_FILTER_OP_OR", u"VEYA"},
     {u"EXPORT_FINISHED", u"Dışa aktarma tamamlandı"},
     {u"EXPORT_FINISHED_WITH_WARNING", u"Dışa aktarma sırasında teknik hatalar oluştu. Lütfen dışa aktarma sonuçlarını kontrol edin."},
+    {u"EXPORT_CANCELLED", u"Dışa aktarma iptal edildi"},
+    {u"EXPORT_RUNNING", u"Dışa aktarılıyor… iptal için buraya tıklayın veya Esc tuşuna basın"},
     {u"SRT_WITHOUT_TIMES", u"\"%s\" metninde zaman damgası yok ve kaydının süresi bilinmiyor: altyazılar bunlardan birine ihtiyaç duyar."},
     {u"EXPORT_CASE_SUMMARIES", u"Vaka özetleri…"},
     {u"EXPORT_CASE_SUMMARIES_DETAILS", u"Tüm metinlerin yorumları ve notları, vaka vaka derlenmiş."},

@@ -1,6 +1,7 @@
 // The main window's exports in real windows with the real save dialog, the files read back by
 // other programs' readers (python-docx, openpyxl, ffprobe, unzip, xmllint).
 
+#include "fixture_recording.h"
 #include "main_frame_fixture.h"
 
 #include "export/ooxml_validate.h"
@@ -20,12 +21,16 @@
 #include "mainframe/ToolBar.h"
 #include "utils/Converter.h"
 #include "utils/TempFolder.h"
+#include "utils/WorkProgress.h"
 #include "views/TextViewArea.h"
 #include "views/ViewIds.h"
 #include "views/ViewPanelArea.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 
@@ -70,7 +75,15 @@ protected:
         katest::DialogDriver driver(dialogTitle, name);
         run();
         driver.Stop();
+        EXPECT_TRUE(waitForExports());
         return driver.typed;
+    }
+    /// Waits until no export runs or waits for the operation token and its outcome was told.
+    bool waitForExports() {
+        return katest::waitFor([&] {
+            return !frame->isExportRunning() && !frame->getOpToken().isBusy() &&
+                   frame->getOpToken().pendingCount() == 0;
+        });
     }
     void command(int id) { frame->runExportCommand(id); }
     /// The text view's editor once it shows a text; null when it does not come.
@@ -284,6 +297,7 @@ TEST_F(MainFrameExportTest, TheCodebookHasItsOwnHintAndReportsTheWritersError) {
     {
         BoxAnswerer answerer(MessageDlg::ID_OK);
         frame->exportQdpxTo(true, folder / "book.qdc");
+        ASSERT_TRUE(waitForExports());
         answerer.Stop();
         ASSERT_EQ(answerer.texts.size(), 1u) << "the codebook's hint, the archive's is ticked";
         EXPECT_EQ(answerer.texts.front().rfind("Please note: the REFI-QDA Codebook", 0), 0u);
@@ -302,6 +316,7 @@ TEST_F(MainFrameExportTest, TheCodebookHasItsOwnHintAndReportsTheWritersError) {
     mainPrefs->ChangePref(PREFID_HIDE_QDC_HINT, "1");
     BoxAnswerer answerer(MessageDlg::ID_OK);
     frame->exportQdpxTo(true, folder / "none.qdc");
+    ASSERT_TRUE(waitForExports());
     answerer.Stop();
     Project::setActiveProject(project);
     ProjectRegistry::remove(empty);
@@ -541,6 +556,179 @@ TEST_F(MainFrameExportTest, AProjectWithoutTextsGivesEmptyArchives) {
     EXPECT_EQ(checker("entries", folder / "empty.qdpx"), "project.qde\nsources/\n");
     Project::setActiveProject(project);
     ProjectRegistry::remove(empty);
+}
+
+/// A gate the export's worker waits at, at a chosen step of its work, until the test opens it.
+class WorkerGate {
+public:
+    /// Installs the hook: the worker holds at its `step`-th step (0: before the work starts).
+    explicit WorkerGate(std::size_t step) {
+        MainFrame::exportWorkerHook = [this, step](const fs::path&) {
+            WorkProgress* progress = WorkProgress::current();
+            ASSERT_NE(progress, nullptr);
+            const auto hold = [this] {
+                std::unique_lock lock(mutex);
+                held = true;
+                changed.notify_all();
+                changed.wait(lock, [this] { return open; });
+            };
+            if (step == 0)
+                hold();
+            else
+                progress->onStep = [hold, step](std::size_t done) {
+                    if (done == step)
+                        hold();
+                };
+        };
+    }
+    ~WorkerGate() {
+        release();
+        MainFrame::exportWorkerHook = {};
+    }
+    bool isHeld() {
+        std::lock_guard lock(mutex);
+        return held;
+    }
+    void release() {
+        std::lock_guard lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+    bool open = false;
+};
+
+// A generated project of 200 texts, exported as the archive of all texts and as the REFI-QDA
+// archive: while the export runs, the window types into the text view's editor and a load waits
+// for it; the status line shows the progress; Escape stops it with no target and no temporary
+// file left, and the status line says so.
+TEST_F(MainFrameExportTest, ExportsRunBesideTheWindowAndStopWithoutATrace) {
+    const fs::path file = folder / "large.kaproject";
+    {
+        ProjectGeneratorOptions options;
+        options.texts = 200;
+        options.words = 300;
+        auto generated = generateProject(options);
+        // Recordings that play: a missing one would stop the test at the player's error box.
+        giveRecordings(generated);
+        ASSERT_TRUE(KaProjectWriter::writeKaProjectFile(generated, file));
+        ProjectRegistry::remove(generated);
+    }
+    ASSERT_TRUE(frame->loadProject(wx(file)));
+    auto* view = dynamic_cast<TextViewArea*>(frame->getViewPanelArea()->getView(TEXT_VIEW_ID));
+    ASSERT_NE(view, nullptr);
+    Editor* editor = view->getEditor();
+    ASSERT_TRUE(
+        katest::waitFor([editor] { return editor->getModel().getStartBlock() != nullptr; }));
+    mainPrefs->ChangePref(PREFID_HIDE_REFI_HINT, "1");
+
+    const struct {
+        const char* what;
+        const char* name;
+        std::function<void(const fs::path&)> start;
+    } exports[] = {
+        {"all texts", "all.zip", [&](const fs::path& t) { frame->exportAllTextsTo(false, t); }},
+        {"REFI-QDA", "exchange.qdpx", [&](const fs::path& t) { frame->exportQdpxTo(false, t); }},
+    };
+    const fs::path other = folder / "other.kaproject";
+    copyWithRecording("v3-rich.kaproject", other);
+    for (const auto& e : exports) {
+        SCOPED_TRACE(e.what);
+        const auto shown =
+            std::dynamic_pointer_cast<Text>(editor->getModel().getStartBlock()->getDocument());
+        ASSERT_TRUE(shown);
+        const fs::path target = folder / e.name;
+        const Untouched before = untouched();
+
+        // Held before its work: the window goes on meanwhile.
+        {
+            WorkerGate gate(0);
+            e.start(target);
+            ASSERT_TRUE(frame->isExportRunning());
+            ASSERT_TRUE(katest::waitFor([&] { return gate.isHeld(); }));
+            // Typed within the first paragraph's words, away from its speaker's label.
+            const std::u16string content = shown->getContent();
+            const std::size_t at = content.find(u' ', 20);
+            ASSERT_NE(at, std::u16string::npos);
+            editor->SetFocus();
+            editor->activate(true);
+            editor->setCaretPosition(static_cast<int32_t>(at), shown, false);
+            wxKeyEvent key(wxEVT_CHAR);
+            key.m_keyCode = 'x';
+            key.m_uniChar = 'x';
+            key.SetEventObject(editor);
+            editor->GetEventHandler()->ProcessEvent(key);
+            const std::u16string typed = content.substr(0, at) + u"x" + content.substr(at);
+            EXPECT_TRUE(katest::waitFor([&] { return shown->getContent() == typed; }))
+                << "the typed character reaches the text while the export runs";
+            EXPECT_TRUE(frame->isExportRunning());
+            // A load asked for now waits for the export.
+            CommandRegistry::setDirty(Project::getActiveProject(), false);
+            const std::shared_ptr<Project> current = Project::getActiveProject();
+            EXPECT_FALSE(frame->loadProject(wx(other)));
+            EXPECT_EQ(frame->getOpToken().pendingCount(), 1u);
+            EXPECT_EQ(Project::getActiveProject(), current);
+            gate.release();
+            ASSERT_TRUE(waitForExports());
+            EXPECT_TRUE(fs::exists(target));
+            // The load followed the export; the large project comes back for the next case.
+            EXPECT_EQ(frame->getProjectFile(), wx(other));
+            CommandRegistry::setDirty(Project::getActiveProject(), false);
+            ASSERT_TRUE(frame->loadProject(wx(file)));
+            ASSERT_TRUE(katest::waitFor(
+                [editor] { return editor->getModel().getStartBlock() != nullptr; }));
+        }
+        fs::remove(target);
+
+        // Held halfway: the status line shows the progress, Escape stops it.
+        {
+            WorkerGate gate(100);
+            e.start(target);
+            ASSERT_TRUE(katest::waitFor([&] { return gate.isHeld(); }));
+            EXPECT_TRUE(katest::waitFor([&] { return status->getProgress() >= 40; }))
+                << status->getProgress();
+            EXPECT_LT(status->getProgress(), 100);
+            EXPECT_EQ(status->getText(),
+                      wxString::FromUTF8("Exporting… click here or press Esc to cancel"));
+            EXPECT_TRUE(status->hasCancelAction());
+            wxKeyEvent escape(wxEVT_CHAR_HOOK);
+            escape.m_keyCode = WXK_ESCAPE;
+            escape.SetEventObject(frame);
+            frame->GetEventHandler()->ProcessEvent(escape);
+            gate.release();
+            ASSERT_TRUE(waitForExports());
+        }
+        EXPECT_EQ(status->getText(), "Export cancelled");
+        EXPECT_FALSE(status->hasCancelAction());
+        EXPECT_FALSE(fs::exists(target));
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder.path()))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(std::count_if(names.begin(), names.end(),
+                                [&](const std::string& n) { return n.rfind(e.name, 0) == 0; }),
+                  0)
+            << "no temporary file beside the target";
+        expectUntouched(before);
+
+        // The status line's own cancel: a click on it.
+        {
+            WorkerGate gate(0);
+            e.start(target);
+            ASSERT_TRUE(katest::waitFor([&] { return gate.isHeld(); }));
+            wxMouseEvent click(wxEVT_LEFT_DOWN);
+            click.SetEventObject(status);
+            status->GetEventHandler()->ProcessEvent(click);
+            gate.release();
+            ASSERT_TRUE(waitForExports());
+        }
+        EXPECT_EQ(status->getText(), "Export cancelled");
+        EXPECT_FALSE(fs::exists(target));
+        expectUntouched(before);
+    }
 }
 
 } // namespace

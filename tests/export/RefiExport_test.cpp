@@ -22,11 +22,13 @@
 #include "data/ProjectRegistry.h"
 #include "data/Text.h"
 #include "export/KaProjectWriter.h"
+#include "export/docx/AllTextsExporter.h"
 #include "export/docx/DocxTextExporter.h"
 #include "files/ZipEntryReader.h"
 #include "utils/Converter.h"
 #include "utils/TempFolder.h"
 #include "utils/Timestamp.h"
+#include "utils/WorkProgress.h"
 
 #include "common/test_env.h"
 #include "common/thread_count.h"
@@ -894,6 +896,102 @@ TEST_F(RefiExportTest, FailuresKeepTheOldFileAndLeaveNoTemporaryFile) {
 
     EXPECT_EQ(folderEntries(), (std::set<std::string>{"codes.qdc", "folder.qdpx", "full.qdpx"}));
     EXPECT_EQ(privateLeftovers(), 0);
+}
+
+// The archive and the archive of all texts report one step per source to the thread's work
+// progress, and a stop asked for between two steps ends them with nothing replaced: the old
+// target stays byte for byte, and neither a temporary file beside it nor one in the private
+// folder is left.
+TEST_F(RefiExportTest, ExportsReportTheirStepsAndAStopReplacesNothing) {
+    constexpr int SOURCES = 12;
+    for (int i = 0; i < SOURCES; ++i)
+        addText(project, Converter::str2kastr("S" + std::to_string(i)),
+                Converter::str2kastr("Source " + std::to_string(i) + " speaks."));
+    const struct {
+        const char* what;
+        std::size_t steps;
+        std::function<void(const fs::path&)> run;
+    } exports[] = {
+        {"REFI-QDA archive", SOURCES + 1,
+         [&](const fs::path& target) {
+             std::string error;
+             if (!RefiExport::writeQdpxFile(project, target, docxCopies(), &error))
+                 throw std::runtime_error(error);
+         }},
+        {"all texts", SOURCES,
+         [&](const fs::path& target) {
+             AllTextsExporter(std::make_shared<DocxTextExporter>(), project).doExport(target);
+         }},
+    };
+    auto privateEntries = [] {
+        std::set<std::string> names;
+        if (TempFolder::isCreated())
+            for (const auto& entry : fs::directory_iterator(TempFolder::get()))
+                names.insert(entry.path().filename().string());
+        return names;
+    };
+    for (const auto& e : exports) {
+        SCOPED_TRACE(e.what);
+        katest::TempDir dir;
+        const fs::path target = dir / "out.zip";
+
+        WorkProgress whole;
+        std::vector<std::size_t> seen;
+        whole.onStep = [&](std::size_t done) { seen.push_back(done); };
+        {
+            const WorkProgress::Scope scope(whole);
+            ASSERT_NO_THROW(e.run(target));
+        }
+        EXPECT_EQ(whole.total(), e.steps);
+        EXPECT_EQ(whole.percent(), 100);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+        EXPECT_EQ(seen.back(), e.steps);
+        EXPECT_GE(std::set<std::size_t>(seen.begin(), seen.end()).size(), e.steps)
+            << "a step for every source";
+        ASSERT_TRUE(fs::exists(target));
+
+        // Stopped halfway: the finished archive of the first run stays.
+        const std::string old = katest::readFile(target);
+        const std::set<std::string> before = privateEntries();
+        WorkProgress halfway;
+        halfway.onStep = [&](std::size_t done) {
+            if (done >= e.steps / 2)
+                halfway.requestStop();
+        };
+        bool stopped = false;
+        {
+            const WorkProgress::Scope scope(halfway);
+            try {
+                e.run(target);
+            } catch (const std::exception&) {
+                stopped = true;
+            }
+        }
+        EXPECT_TRUE(stopped);
+        EXPECT_LT(halfway.done(), e.steps) << "ended at the step it was stopped at";
+        EXPECT_EQ(katest::readFile(target), old);
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            names.insert(entry.path().filename().string());
+        EXPECT_EQ(names, std::set<std::string>{"out.zip"});
+        EXPECT_EQ(privateEntries(), before);
+
+        // A stop asked for after the last step still keeps the target: it is checked before
+        // the replacement.
+        WorkProgress late;
+        late.onStep = [&](std::size_t done) {
+            if (done == e.steps)
+                late.requestStop();
+        };
+        fs::remove(target);
+        {
+            const WorkProgress::Scope scope(late);
+            EXPECT_ANY_THROW(e.run(target));
+        }
+        EXPECT_FALSE(fs::exists(target));
+        EXPECT_EQ(privateEntries(), before);
+    }
 }
 
 TEST(RefiProjtool, ExportsBothKindsAndRefusesOthers) {

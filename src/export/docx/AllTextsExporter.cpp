@@ -5,6 +5,7 @@
 #include "export/docx/ExportTempFile.h"
 #include "files/FileUtils.h"
 #include "utils/Converter.h"
+#include "utils/WorkProgress.h"
 
 #include <Poco/DateTime.h>
 #include <Poco/Path.h>
@@ -41,7 +42,10 @@ void AllTextsExporter::doExport(const std::filesystem::path& target) const {
         Poco::Zip::Compress zip(out, true, false);
         const std::string extension = textExporter_->getDefaultExtension();
         int n = 0;
-        for (const auto& text : DocumentRegistry::getAllTexts(project_)) {
+        const auto texts = DocumentRegistry::getAllTexts(project_);
+        WorkProgress::setCurrentTotal(texts.size());
+        for (const auto& text : texts) {
+            WorkProgress::stepCurrent(static_cast<std::size_t>(n));
             ++n;
             std::string bytes = textExporter_->exportToBytes(text);
             const std::string name =
@@ -55,6 +59,7 @@ void AllTextsExporter::doExport(const std::filesystem::path& target) const {
             zip.addFile(input, Poco::DateTime(), Poco::Path(name, Poco::Path::PATH_UNIX), method,
                         Poco::Zip::ZipCommon::CL_MAXIMUM);
         }
+        WorkProgress::stepCurrent(texts.size());
         zip.close();
         out.close();
     }

@@ -16,7 +16,8 @@ public:
 
     /// Builds the archive in the program's private temporary folder and moves it over the
     /// target. Any failure raises; the target then stays as it was and no temporary file stays
-    /// behind.
+    /// behind. Reports one step per text to the thread's work progress and stops between texts
+    /// when it is asked to.
     void doExport(const std::filesystem::path& target) const;
 
     /// The archive entry of the n-th text (counting from 1).

@@ -11,6 +11,7 @@
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
 #include "utils/TempFolder.h"
+#include "utils/WorkProgress.h"
 
 #include <wx/log.h>
 
@@ -104,6 +105,8 @@ void ExcelExporter::doExport(const std::string& target, ExcelExportType type) {
         return;
     try {
         FileUtils::replaceFile(temp->path(), Converter::str2StdPath(target));
+    } catch (const WorkProgress::Stopped&) {
+        throw; // a stop is no error of the workbook: the caller tells it
     } catch (const std::exception& e) {
         errors.insert(e.what());
     }

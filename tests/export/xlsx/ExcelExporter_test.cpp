@@ -23,6 +23,7 @@
 #include "utils/Converter.h"
 #include "utils/TempFolder.h"
 #include "utils/Timestamp.h"
+#include "utils/WorkProgress.h"
 #include "xlsx_test_tools.h"
 
 #include "common/language_texts.h"
@@ -573,6 +574,24 @@ TEST_F(WorkbookTest, TargetsWithOtherCharactersLand) {
         const XlsxBook book = exportAndRead(exporter, ExcelExportType::ALL_CODES_AND_TEXTS, name);
         EXPECT_EQ(book.sheets.size(), 2u);
     }
+    EXPECT_EQ(filesInTempFolder(), 0) << "the working copy is removed";
+}
+
+// A stop asked for while the workbook is written is raised to the caller, not taken for an error
+// of the workbook: the existing target stays and the working copy goes.
+TEST_F(WorkbookTest, AStoppedExportKeepsTheTargetAndIsNoWorkbookError) {
+    const auto file = dir / "kept.xlsx";
+    katest::writeFile(file, "an existing file");
+    WorkProgress progress;
+    progress.requestStop();
+    ExcelExporter exporter(project, nullptr);
+    {
+        const WorkProgress::Scope scope(progress);
+        EXPECT_THROW(exporter.doExport(file.string(), ExcelExportType::ALL_CODES_AND_TEXTS),
+                     WorkProgress::Stopped);
+    }
+    EXPECT_TRUE(exporter.getErrors().empty()) << *exporter.getErrors().begin();
+    EXPECT_EQ(katest::readFile(file), "an existing file");
     EXPECT_EQ(filesInTempFolder(), 0) << "the working copy is removed";
 }
 
