@@ -499,22 +499,28 @@ void MainFrame::exportTextView(TextViewArea& view) {
     if (!text || DocumentRegistry::getIndex(text.get()) < 0)
         return;
     const wxString name = uiText("TEXT") + " " + Converter::kastr2wxstr(text->getTitle());
+    const FileDialogResult result = Files::choseSavePath(
+        this, uiText("EXPORT_TEXT_VIEW"), exportFileNameProposal(name), {DescriptorEnum::DOCX});
+    if (!result.hasOnePath())
+        return;
+    // Built after the dialog: the text may have gone, and the blocks are read now.
+    const std::shared_ptr<Text> still = shown.lock();
+    if (!still || DocumentRegistry::getIndex(still.get()) < 0)
+        return;
     Editor* editor = view.getEditor();
-    reportExport(exportReport(
-        uiText("EXPORT_TEXT_VIEW"), name,
-        [&]() -> std::shared_ptr<DocxExporterBase> {
-            // Built after the dialog: the text may have gone, and the blocks are read now.
-            const std::shared_ptr<Text> still = shown.lock();
-            if (!still || DocumentRegistry::getIndex(still.get()) < 0)
-                return nullptr;
-            auto exporter = std::make_shared<DocxTextViewExporter>(
-                still, editor ? editor->getModel().getStartBlock() : nullptr);
-            exporter->setDocxOptions(DocxOptions::fromPreferences());
-            return exporter;
-        },
-        [](DocxExporterBase& e, const std::filesystem::path& target) {
-            static_cast<DocxTextViewExporter&>(e).doExport(target);
-        }));
+    auto exporter = std::make_shared<DocxTextViewExporter>(
+        still, editor ? editor->getModel().getStartBlock() : nullptr);
+    exporter->setDocxOptions(DocxOptions::fromPreferences());
+    // The view's export reads the editor's blocks, which only the GUI thread may touch while
+    // the user types on: it runs here, as one text's export takes well under a second.
+    bool failed = false;
+    try {
+        exporter->doExport(result.getFirstPath());
+    } catch (const std::exception& e) {
+        wxLogWarning("The export of the text view failed: %s", e.what());
+        failed = true;
+    }
+    showExportResult(failed, !failed && exporter->withWarnings(), {}, {});
 }
 
 // --- the project reports -------------------------------------------------------------------------
@@ -529,7 +535,7 @@ void MainFrame::exportReport(
         return;
     const std::shared_ptr<DocxExporterBase> exporter = makeExporter();
     if (!exporter)
-        return std::nullopt;
+        return;
     const std::filesystem::path target = result.getFirstPath();
     startExport(
         target, [exporter, run, target] { run(*exporter, target); },
