@@ -270,6 +270,13 @@ private:
     int openPseudoModal();
     void disconnectAll();
     void onIdle(wxIdleEvent& event);
+    /// A press of any button on a window of the program outside the dialog (and off the
+    /// ignore list) is kept from its window and starts a click outside; its release closes
+    /// the dialog when the pointer is still outside. False: the event is consumed.
+    bool handleButtonEvent(wxMouseEvent& event);
+    /// Whether a press on the window at the screen point is a click outside the dialog that
+    /// the dialog keeps from its window.
+    bool isOutsideClickTarget(const wxWindow* target, const wxPoint& screen) const;
     void onSize(wxSizeEvent& event);
     void onDelayAutoClose(wxTimerEvent& event);
     void onMouseCaptureLost(wxMouseCaptureLostEvent& event);
@@ -300,6 +307,8 @@ private:
     wxTimer delayTimer;
     bool leftDown = false;
     bool pressOutside = false;
+    /// A click that began outside is under way: its events are consumed until its release.
+    bool swallowingClick = false;
     bool lockAutoCloseOnClick = false;
     bool skipNextClick = false;
     bool delayedClick = false;

@@ -69,6 +69,8 @@ void KaMenuPopup::initComponents() {
     optionPanel->setScalableMaxItems(BaseSize<int>(MAX_VISIBLE_ITEMS));
     optionPanel->setFocusableFilter(
         [](Painted* painted) { return painted->isEnabled() && painted->isFocusable(); });
+    // The menu takes the keyboard once it is shown (the arrows, Enter and Escape).
+    setFocusWindowAfterShow(optionPanel->getCanvas());
 }
 
 bool KaMenuPopup::isSeparator(const LayoutSupport* element) {
