@@ -535,18 +535,19 @@ void KaDialogBase::updateConnections(bool connect) {
         GlobalEventManager::registerCatcher(this, wxEVT_SCROLLBAR);
     if (closeOnW)
         GlobalEventManager::registerCatcher(this, wxEVT_KEY_DOWN);
-    if (autoCloseOnClick) {
-        // Presses anywhere in the program are seen as they happen (the idle watch below sees
-        // those outside it), so that the click that closes does nothing else; a program that
-        // loses the focus closes its popups, as the toolkit's own menus do.
-        // At the back: the catchers that take presses for themselves (the splitters, drags)
-        // see them first.
+    if (takesOutsideClicks()) {
+        // A popup that takes the keyboard (a menu) sees the presses anywhere in the program as
+        // they happen (the idle watch below sees those outside it), so that the click that
+        // closes it does nothing else; a program that loses the focus closes it, as the
+        // toolkit's own menus do. At the back: the catchers that take presses for themselves
+        // (the splitters, drags) see them first. Popups shown beside the work (a selection's
+        // bar, drop-down lists) let the click through.
         for (wxEventType type : buttonEvents())
             GlobalEventManager::registerCatcher(this, type);
         GlobalEventManager::registerCatcher(this, wxEVT_ACTIVATE_APP);
-        // A popup that takes the keyboard closes on Escape wherever the keyboard is: without
-        // a window manager it is never given the focus.
-        if (closeOnEscape && !showWithoutActivating)
+        // It closes on Escape wherever the keyboard is: without a window manager it is never
+        // given the focus.
+        if (closeOnEscape)
             GlobalEventManager::registerCatcher(this, wxEVT_CHAR_HOOK, true);
     }
     if (autoCloseOnMove || autoCloseOnClick || autoCloseOnSplitter || autoCloseOnHiddenHierarchy ||
@@ -704,7 +705,7 @@ void KaDialogBase::onIdle(wxIdleEvent& event) {
             return;
         }
     }
-    if (autoCloseOnClick && shown && !wxWindow::GetCapture())
+    if (takesOutsideClicks() && shown && !wxWindow::GetCapture())
         platform::grabPointerForPopup(*dialogWindow);
     const wxMouseState mouse = wxGetMouseState();
     const bool down = mouse.LeftIsDown();
@@ -873,7 +874,7 @@ bool KaDialogBase::handleEvent(wxEvent& event) {
         autoClose();
         return true;
     }
-    if (autoCloseOnClick) {
+    if (takesOutsideClicks()) {
         const auto& buttons = buttonEvents();
         if (std::find(buttons.begin(), buttons.end(), type) != buttons.end())
             return handleButtonEvent(static_cast<wxMouseEvent&>(event));

@@ -274,6 +274,9 @@ private:
     /// ignore list) is kept from its window and starts a click outside; its release closes
     /// the dialog when the pointer is still outside. False: the event is consumed.
     bool handleButtonEvent(wxMouseEvent& event);
+    /// Whether the click-outside rule keeps the closing click from the window beneath: for
+    /// popups that close on a click outside and take the keyboard.
+    bool takesOutsideClicks() const { return autoCloseOnClick && !showWithoutActivating; }
     /// Whether a press on the window at the screen point is a click outside the dialog that
     /// the dialog keeps from its window.
     bool isOutsideClickTarget(const wxWindow* target, const wxPoint& screen) const;
