@@ -5,11 +5,11 @@
 #include "utils/Converter.h"
 
 #include <jansson.h>
+#include <wx/log.h>
 #include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <stdexcept>
 #include <system_error>
 #include <vector>
@@ -214,7 +214,7 @@ std::shared_ptr<RynJob> RynJob::createFromJson(const std::string& json) {
     if (!json_is_object(parsed)) {
         if (parsed != nullptr)
             json_decref(parsed);
-        std::cout << "No valid JSON" << std::endl;
+        wxLogWarning("A transcription job is no JSON object: ignored");
         return nullptr;
     }
     auto job = std::make_shared<RynJob>();
