@@ -74,7 +74,7 @@ MainFrame::MainFrame(bool compose)
     SetSizer(sizer);
     createMenuBar();
     bindExportCommands();
-    windowSize = GetSize();
+    windowSize = GetClientSize();
     Bind(wxEVT_CLOSE_WINDOW, &MainFrame::onQuit, this);
     Bind(wxEVT_SIZE, &MainFrame::onSize, this);
     fileDropController = std::make_unique<FileDropPanelMainFrameController>();
@@ -405,7 +405,7 @@ void MainFrame::runEditCommand(int id) {
 void MainFrame::onSize(wxSizeEvent& event) {
     event.Skip();
     if (!IsMaximized() && !IsFullScreen() && !IsIconized())
-        windowSize = event.GetSize();
+        windowSize = GetClientSize();
     if (!ready)
         return;
     notifyMainFrameAction(MainFrameAction::SIZE_CHANGED);

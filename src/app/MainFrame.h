@@ -655,7 +655,9 @@ private:
     ScopedConnections connections;
     ObserverRegistrations registrations;
     MainMenu* mainMenu = nullptr;
-    /// The last size while neither maximised nor full screen.
+    /// The last client size while neither maximised nor full screen: what is stored and given
+    /// back at the next start. The client's, since a window manager adds its frame's extents
+    /// to the outer size only some time after the window is mapped.
     wxSize windowSize;
     wxRect rectBeforeFullScreen;
     /// Files dropped on the window are opened; the window owns the drop target.

@@ -122,12 +122,7 @@ void MainFrame::startProjectWrite(std::unique_ptr<ProjectWriteJob>& slot,
     CallAfterTarget<MainFrame> target(this);
     try {
         raw->thread = SafeThread::create(SAVE_THREAD_NAME, [raw, target, isSave] {
-            if (isSave)
-                std::puts("START ASYNC SAVE");
             raw->ok = onDoSaveProject(raw->filePath, raw->snapshot);
-            if (isSave)
-                std::puts("ASYNC SAVE DONE");
-            std::fflush(stdout);
             SafeCallAfter(target, [isSave](MainFrame& frame) {
                 if (isSave)
                     frame.onSaveWorkerDone();

@@ -637,10 +637,11 @@ void Velstra::placeMainFrame(int width, int height, bool isDefaultSize) {
         wxDisplay(displayIndex == wxNOT_FOUND ? 0u : static_cast<unsigned>(displayIndex))
             .GetGeometry()
             .width;
-    mainFrame->SetSize(MainFrame::computeStartWidth(width, displayWidth, isDefaultSize,
-                                                    mainFrame->getScaledCollapseThreshold(),
-                                                    mainFrame->getScaledMinWidth()),
-                       height);
+    // The stored size is the client's (see MainFrame::persistWindowSize).
+    mainFrame->SetClientSize(MainFrame::computeStartWidth(width, displayWidth, isDefaultSize,
+                                                          mainFrame->getScaledCollapseThreshold(),
+                                                          mainFrame->getScaledMinWidth()),
+                             height);
     mainFrame->Move(GuiUtils::getDisplayCentre(mainFrame->GetSize(), false));
     if (mainPrefs->GetPrefBool(PREFID_WINDOW_MAXIMIZED))
         mainFrame->Maximize();

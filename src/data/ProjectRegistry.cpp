@@ -155,14 +155,21 @@ void ProjectRegistry::ensureSpecialCodeComments(const std::shared_ptr<Project>& 
     giveCommentMemo(project->getAIMemoCode(), project);
 }
 
-void ProjectRegistry::afterInitNotification(const std::shared_ptr<Project>& project) {
+void ProjectRegistry::updateEmpty(const std::shared_ptr<Project>& project) {
     if (!project)
         return;
+    const std::shared_ptr<Code> root = project->getRootCode();
     const bool empty = DocumentRegistry::getAllTexts(project).empty() &&
                        GroupRegistry::getAllGroups(project).empty() &&
                        AIDialogRegistry::registeredItems(project).empty() &&
-                       project->getCodes().empty();
+                       !(root && root->hasChildren());
     ProjectMutator::getInstance().setEmpty(project, empty);
+}
+
+void ProjectRegistry::afterInitNotification(const std::shared_ptr<Project>& project) {
+    if (!project)
+        return;
+    updateEmpty(project);
     state().observers.notify(
         project.get(), [&](ProjectRegistryObserver& o) { o.afterInitProject(project.get()); });
 }

@@ -47,6 +47,10 @@ public:
     /// After loading or building a project: recomputes its empty flag and sends
     /// `afterInitProject` (subject to the delivery rules).
     static void afterInitNotification(const std::shared_ptr<Project>& project);
+    /// Sets the project's empty flag from what it holds now (texts, groups, AI dialogs, codes
+    /// below the root); an unchanged flag sends nothing. For the GUI's observers of created and
+    /// deleted items, so that a project filled in the running session counts as filled.
+    static void updateEmpty(const std::shared_ptr<Project>& project);
 
     static bool isRegistered(const Project* project);
     static std::vector<std::shared_ptr<Project>> getProjects();

@@ -11,6 +11,7 @@
 #include "gui/KaIconBundle.h"
 #include "gui/MainWindowLocks.h"
 #include "gui/ScrollBar.h"
+#include "platform/popup_grab.h"
 #include "utils/MainLoopGate.h"
 
 #include <wx/app.h>
@@ -23,6 +24,7 @@
 #include <wx/wupdlock.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -33,6 +35,16 @@ const wxColour KaDialogBase::DIALOG_BORDER_CLR(207, 205, 210);
 int KaDialogBase::nextDialogId = 0;
 
 namespace {
+
+/// The mouse button events the click-outside rule watches (the toolkit's event types are
+/// made at its start, so the list is made on first use).
+const std::array<wxEventType, 9>& buttonEvents() {
+    static const std::array<wxEventType, 9> events = {
+        wxEVT_LEFT_DOWN,   wxEVT_LEFT_DCLICK,   wxEVT_LEFT_UP,
+        wxEVT_RIGHT_DOWN,  wxEVT_RIGHT_DCLICK,  wxEVT_RIGHT_UP,
+        wxEVT_MIDDLE_DOWN, wxEVT_MIDDLE_DCLICK, wxEVT_MIDDLE_UP};
+    return events;
+}
 
 /// The main window's lock list when the application installed one.
 MainWindowLocks* mainWindowLocks() {
@@ -131,6 +143,7 @@ KaDialogBase::~KaDialogBase() {
     dialogWindow->Unbind(wxEVT_CLOSE_WINDOW, &KaDialogBase::onClose, this);
     delayTimer.Stop();
     disconnectAll();
+    platform::releasePointerForPopup(*dialogWindow);
     if (dragging)
         endDrag();
     ignoreForCancelAll().erase(this);
@@ -484,9 +497,13 @@ void KaDialogBase::disconnectAll() {
             window->Unbind(wxEVT_SCROLLBAR, &KaDialogBase::onScrollBarUpdated, this);
     boundScrollBars.clear();
     dialogWindow->Unbind(wxEVT_CHAR_HOOK, &KaDialogBase::onCharHook, this);
-    for (int type : {int(wxEVT_CLOSE_WINDOW), int(wxEVT_KEY_DOWN), int(wxEVT_MOVE), int(wxEVT_SIZE),
-                     int(wxEVT_ICONIZE), int(wxEVT_SCROLLBAR)})
+    for (int type :
+         {int(wxEVT_CLOSE_WINDOW), int(wxEVT_KEY_DOWN), int(wxEVT_MOVE), int(wxEVT_SIZE),
+          int(wxEVT_ICONIZE), int(wxEVT_SCROLLBAR), int(wxEVT_CHAR_HOOK), int(wxEVT_ACTIVATE_APP)})
         GlobalEventManager::deregisterCatcher(this, type);
+    for (wxEventType type : buttonEvents())
+        GlobalEventManager::deregisterCatcher(this, type);
+    swallowingClick = false;
     dialogWindow->Unbind(wxEVT_IDLE, &KaDialogBase::onIdle, this);
     dialogWindow->Unbind(wxEVT_SIZE, &KaDialogBase::onSize, this);
 }
@@ -494,6 +511,7 @@ void KaDialogBase::disconnectAll() {
 void KaDialogBase::updateConnections(bool connect) {
     disconnectAll();
     if (!connect) {
+        platform::releasePointerForPopup(*dialogWindow);
         // A hidden dialog is not dragged any further.
         if (dragging)
             endDrag();
@@ -517,6 +535,21 @@ void KaDialogBase::updateConnections(bool connect) {
         GlobalEventManager::registerCatcher(this, wxEVT_SCROLLBAR);
     if (closeOnW)
         GlobalEventManager::registerCatcher(this, wxEVT_KEY_DOWN);
+    if (takesOutsideClicks()) {
+        // A popup that takes the keyboard (a menu) sees the presses anywhere in the program as
+        // they happen (the idle watch below sees those outside it), so that the click that
+        // closes it does nothing else; a program that loses the focus closes it, as the
+        // toolkit's own menus do. At the back: the catchers that take presses for themselves
+        // (the splitters, drags) see them first. Popups shown beside the work (a selection's
+        // bar, drop-down lists) let the click through.
+        for (wxEventType type : buttonEvents())
+            GlobalEventManager::registerCatcher(this, type);
+        GlobalEventManager::registerCatcher(this, wxEVT_ACTIVATE_APP);
+        // It closes on Escape wherever the keyboard is: without a window manager it is never
+        // given the focus.
+        if (closeOnEscape)
+            GlobalEventManager::registerCatcher(this, wxEVT_CHAR_HOOK, true);
+    }
     if (autoCloseOnMove || autoCloseOnClick || autoCloseOnSplitter || autoCloseOnHiddenHierarchy ||
         moveable)
         dialogWindow->Bind(wxEVT_IDLE, &KaDialogBase::onIdle, this);
@@ -672,6 +705,8 @@ void KaDialogBase::onIdle(wxIdleEvent& event) {
             return;
         }
     }
+    if (takesOutsideClicks() && shown && !wxWindow::GetCapture())
+        platform::grabPointerForPopup(*dialogWindow);
     const wxMouseState mouse = wxGetMouseState();
     const bool down = mouse.LeftIsDown();
     const wxPoint pointer = mouse.GetPosition();
@@ -711,6 +746,54 @@ void KaDialogBase::onIdle(wxIdleEvent& event) {
     leftDown = down;
     if (!down)
         resizedWhilePressed = false;
+}
+
+bool KaDialogBase::isOutsideClickTarget(const wxWindow* target, const wxPoint& screen) const {
+    if (!target)
+        return false;
+    // The popup's own window also receives the presses outside the program (its grab).
+    if (GuiUtils::isChildOf(dialogWindow, target))
+        return !dialogWindow->GetScreenRect().Contains(screen);
+    for (wxWindow* ignored : autoCloseIgnore.live())
+        if (GuiUtils::isChildOf(ignored, target))
+            return false;
+    // Presses on a splitter or on another dialog go on to them: dragging either has rules of
+    // its own, and the idle watch closes this one after such a click as before.
+    if (dynamic_cast<const KaInvisibleSplitter*>(target))
+        return false;
+    const wxWindow* top = wxGetTopLevelParent(const_cast<wxWindow*>(target));
+    return !(top && top != dialogWindow && dynamic_cast<const KaDialogBase*>(top));
+}
+
+bool KaDialogBase::handleButtonEvent(wxMouseEvent& event) {
+    const wxEventType type = event.GetEventType();
+    const bool press = type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_DCLICK ||
+                       type == wxEVT_RIGHT_DOWN || type == wxEVT_RIGHT_DCLICK ||
+                       type == wxEVT_MIDDLE_DOWN || type == wxEVT_MIDDLE_DCLICK;
+    if (swallowingClick) {
+        // The rest of a click that began outside: its release decides, as the idle watch
+        // would, and nothing of it reaches the window beneath.
+        if (!press) {
+            swallowingClick = false;
+            pressOutside = false;
+            if (!dialogWindow->GetScreenRect().Contains(wxGetMousePosition()) &&
+                !resizedWhilePressed) {
+                if (delayedClick)
+                    delayTimer.StartOnce(300);
+                else
+                    autoClose();
+            }
+        }
+        return false;
+    }
+    if (!press || lockAutoCloseOnClick || skipNextClick || isChildOpen())
+        return true;
+    auto* target = dynamic_cast<wxWindow*>(event.GetEventObject());
+    if (!target || !isOutsideClickTarget(target, target->ClientToScreen(event.GetPosition())))
+        return true;
+    swallowingClick = true;
+    pressOutside = true;
+    return false;
 }
 
 void KaDialogBase::onSize(wxSizeEvent& event) {
@@ -790,6 +873,20 @@ bool KaDialogBase::handleEvent(wxEvent& event) {
         dynamic_cast<ScrollBar*>(event.GetEventObject())) {
         autoClose();
         return true;
+    }
+    if (takesOutsideClicks()) {
+        const auto& buttons = buttonEvents();
+        if (std::find(buttons.begin(), buttons.end(), type) != buttons.end())
+            return handleButtonEvent(static_cast<wxMouseEvent&>(event));
+        if (type == wxEVT_ACTIVATE_APP && !static_cast<wxActivateEvent&>(event).GetActive()) {
+            autoClose();
+            return true;
+        }
+        if (type == wxEVT_CHAR_HOOK && static_cast<wxKeyEvent&>(event).GetKeyCode() == WXK_ESCAPE &&
+            !isChildOpen()) {
+            close(escapeCloseAction);
+            return false;
+        }
     }
     if (type == wxEVT_KEY_DOWN && closeOnW) {
         auto& key = static_cast<wxKeyEvent&>(event);

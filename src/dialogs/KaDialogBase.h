@@ -111,6 +111,10 @@ public:
     bool isModal() const { return modal; }
     bool isPseudoModal() const { return pseudoModal; }
     void setShowWithoutActivating(bool value) { showWithoutActivating = value; }
+    /// A menu keeps the click that closes it from the window beneath, closes on Escape wherever
+    /// the keyboard is and when the program loses the focus (from the next showing on). Other
+    /// popups let the click through: a press beside them starts its own work.
+    void setKeepClosingClick(bool value) { keepClosingClick = value; }
     void setFocusWindowAfterShow(wxWindow* window) { focusWindowAfterShow = window; }
     void setCloseOnEscape(bool value);
     void setCloseOnW(bool value);
@@ -270,6 +274,18 @@ private:
     int openPseudoModal();
     void disconnectAll();
     void onIdle(wxIdleEvent& event);
+    /// A press of any button on a window of the program outside the dialog (and off the
+    /// ignore list) is kept from its window and starts a click outside; its release closes
+    /// the dialog when the pointer is still outside. False: the event is consumed.
+    bool handleButtonEvent(wxMouseEvent& event);
+    /// Whether the click-outside rule keeps the closing click from the window beneath: for
+    /// menus that close on a click outside and take the keyboard.
+    bool takesOutsideClicks() const {
+        return keepClosingClick && autoCloseOnClick && !showWithoutActivating;
+    }
+    /// Whether a press on the window at the screen point is a click outside the dialog that
+    /// the dialog keeps from its window.
+    bool isOutsideClickTarget(const wxWindow* target, const wxPoint& screen) const;
     void onSize(wxSizeEvent& event);
     void onDelayAutoClose(wxTimerEvent& event);
     void onMouseCaptureLost(wxMouseCaptureLostEvent& event);
@@ -300,6 +316,9 @@ private:
     wxTimer delayTimer;
     bool leftDown = false;
     bool pressOutside = false;
+    /// A click that began outside is under way: its events are consumed until its release.
+    bool swallowingClick = false;
+    bool keepClosingClick = false;
     bool lockAutoCloseOnClick = false;
     bool skipNextClick = false;
     bool delayedClick = false;

@@ -69,6 +69,10 @@ void KaMenuPopup::initComponents() {
     optionPanel->setScalableMaxItems(BaseSize<int>(MAX_VISIBLE_ITEMS));
     optionPanel->setFocusableFilter(
         [](Painted* painted) { return painted->isEnabled() && painted->isFocusable(); });
+    // The menu takes the keyboard once it is shown (the arrows, Enter and Escape), and the
+    // click that closes it does nothing else.
+    setFocusWindowAfterShow(optionPanel->getCanvas());
+    setKeepClosingClick(true);
 }
 
 bool KaMenuPopup::isSeparator(const LayoutSupport* element) {

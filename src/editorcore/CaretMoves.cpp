@@ -8,7 +8,7 @@
 #include "editorcore/EditorView.h"
 
 #include <algorithm>
-#include <iostream>
+#include <wx/log.h>
 
 namespace {
 
@@ -97,7 +97,7 @@ void EditorModel::moveCaretLeft(bool wordwise) {
             target = -1;
         } else if (caret >= length) {
             if (caret > length)
-                std::cout << "WARNING! curPos is too big." << std::endl;
+                wxLogWarning("The caret stood past the end of the text");
             const Range word = document->getWordRange(length - 1);
             target =
                 word == Range::NULL_RANGE ? document->getWordstartOnLeft(length) : word.getStart();

@@ -173,7 +173,7 @@ bool FootSwitch::search() {
                 std::string key = std::to_string(row.vendorId) + ":" +
                                   std::to_string(row.productId) + ":" + error;
                 if (reportedEnumerationErrors.insert(key).second)
-                    wxLogError("System-Fehler bei HID Enumeration (VID=0x%04x PID=0x%04x): %s",
+                    wxLogError("System error while listing HID devices (VID=0x%04x PID=0x%04x): %s",
                                row.vendorId, row.productId, wxString::FromUTF8(error));
             }
             continue;
@@ -207,7 +207,7 @@ bool FootSwitch::search() {
     if (handle)
         handle->device->setNonBlocking(true);
     if (handle)
-        wxLogMessage("Footswitch dectected: %s", wxString::FromUTF8(handle->model.name));
+        wxLogMessage("Foot pedal detected: %s", wxString::FromUTF8(handle->model.name));
     return handle != nullptr;
 }
 

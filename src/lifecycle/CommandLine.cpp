@@ -30,6 +30,8 @@ const wxCmdLineEntryDesc DESCRIPTION[] = {
      wxCMD_LINE_VAL_NONE, wxCMD_LINE_HIDDEN},
     {wxCMD_LINE_OPTION, nullptr, "testPedalFifo", "Replay the foot pedal from a FIFO (tests)",
      wxCMD_LINE_VAL_STRING, wxCMD_LINE_HIDDEN},
+    {wxCMD_LINE_SWITCH, "h", "help", "Show this text and end", wxCMD_LINE_VAL_NONE,
+     wxCMD_LINE_OPTION_HELP},
     {wxCMD_LINE_SWITCH, nullptr, "enablePersonHighlight",
      "Enable Highligth of Person-MetaInfoRanges ", wxCMD_LINE_VAL_NONE, wxCMD_LINE_HIDDEN},
     wxCMD_LINE_DESC_END,
@@ -167,6 +169,22 @@ CommandLineSettings CommandLine::parse(const std::vector<wxString>& args,
     if (parser.Found("testPedalFifo", &value))
         settings.testPedalFifo = value;
     return settings;
+}
+
+bool CommandLine::isHelpRequest(const std::vector<wxString>& args) {
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--")
+            return false;
+        if (args[i] == "-h" || args[i] == "--help")
+            return true;
+    }
+    return false;
+}
+
+wxString CommandLine::usageText(const std::vector<wxString>& args) {
+    wxCmdLineParser parser(DESCRIPTION);
+    setArguments(parser, args.empty() ? std::vector<wxString>{"kat"} : args);
+    return parser.GetUsageString();
 }
 
 void CommandLine::evaluateCmdLineForFeatures(const CommandLineSettings& settings,

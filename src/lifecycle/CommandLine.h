@@ -58,6 +58,12 @@ public:
                                      const CommandLineDefaults& defaults,
                                      std::FILE* usageOut = stderr);
 
+    /// Whether the arguments (the program name first) ask for the usage text: "-h" or "--help"
+    /// before any "--".
+    static bool isHelpRequest(const std::vector<wxString>& args);
+    /// The usage text of the table, naming the program as the first argument does.
+    static wxString usageText(const std::vector<wxString>& args);
+
     /// Sets the command-line condition of the five features it governs: AI impulses and AI
     /// dialogs unless "disableAI", the online service unless "disableRyn", the foot switch
     /// unless "disableFootSwitch", person highlighting exactly with "enablePersonHighlight".

@@ -21,7 +21,7 @@ bool RDPManager::Initialize(void* window) {
     if (!IsRDPSession())
         return true;
     // No session notifications exist here: say so in the log, as a failed registration would.
-    wxLogMessage("RDP-Session erkannt - WTS-Registration fehlgeschlagen (Error: %d)", 0);
+    wxLogMessage("Remote desktop session detected: its registration failed (error %d)", 0);
     return false;
 }
 
@@ -29,28 +29,28 @@ void RDPManager::OnSessionChange(unsigned long long code) {
     switch (code) {
     case 3:
         s_sessionActive = true;
-        wxLogMessage("RDP-Verbindung hergestellt");
+        wxLogMessage("Remote desktop connected");
         break;
     case 4:
         s_sessionActive = false;
-        wxLogMessage("RDP-Verbindung getrennt");
+        wxLogMessage("Remote desktop disconnected");
         break;
     case 5:
         s_sessionActive = true;
-        wxLogMessage("Benutzer in RDP-Session angemeldet");
+        wxLogMessage("A user logged on to the remote desktop session");
         break;
     case 6:
         s_sessionActive = false;
-        wxLogMessage("Benutzer von RDP-Session abgemeldet");
+        wxLogMessage("A user logged off from the remote desktop session");
         break;
     case 7:
-        wxLogMessage("RDP-Session gesperrt");
+        wxLogMessage("Remote desktop session locked");
         break;
     case 8:
-        wxLogMessage("RDP-Session entsperrt");
+        wxLogMessage("Remote desktop session unlocked");
         break;
     default:
-        wxLogMessage("RDP Session-Event: %d", static_cast<int>(code));
+        wxLogMessage("Remote desktop session event: %d", static_cast<int>(code));
         break;
     }
 }

@@ -4,7 +4,10 @@
 #include "data/CodeRegistry.h"
 #include "data/Document.h"
 #include "data/DocumentRegistry.h"
+#include "data/Group.h"
+#include "data/GroupRegistry.h"
 #include "data/Project.h"
+#include "data/ProjectMutator.h"
 #include "data/ProjectRegistry.h"
 #include "mainframe/ToolBar.h"
 
@@ -18,6 +21,7 @@ ToolBarRegistriesController& ToolBarRegistriesController::getInstance() {
 ToolBarRegistriesController::ToolBarRegistriesController() {
     registrations += CodeRegistry::enregisterObserver(this, true);
     registrations += DocumentRegistry::enregisterObserver(this, true);
+    registrations += GroupRegistry::enregisterObserver(this, true);
     registrations += ProjectRegistry::enregisterObserver(this, true);
 }
 
@@ -61,23 +65,57 @@ bool ToolBarRegistriesController::creationMatters(const Project* project) const 
     return !(evaluatedEnabled && project == evaluatedProject);
 }
 
+void ToolBarRegistriesController::markFilled(const std::shared_ptr<Project>& project) {
+    if (project && project->isEmpty())
+        ProjectMutator::getInstance().setEmpty(project, false);
+}
+
+void ToolBarRegistriesController::recheckEmptyActive() {
+    const std::shared_ptr<Project> project = Project::getActiveProject();
+    if (project && !project->isEmpty())
+        ProjectRegistry::updateEmpty(project);
+}
+
 void ToolBarRegistriesController::afterCreateDocument(Document* document) {
-    if (document && creationMatters(document->getProject().get()))
-        evaluate(document->getProject());
+    if (!document)
+        return;
+    const std::shared_ptr<Project> project = document->getProject();
+    // Memos of the built-in codes come with every new project: only a text fills it.
+    if (document->matchesType(typeBits(DataItemType::Text)))
+        markFilled(project);
+    if (creationMatters(project.get()))
+        evaluate(project);
 }
 
 void ToolBarRegistriesController::afterDeleteDocument(const void*) {
     // Only the former address is known: the project in use is meant.
+    recheckEmptyActive();
     evaluateActive();
 }
 
 void ToolBarRegistriesController::afterCreateCode(Code* code) {
-    if (code && creationMatters(code->getProject().get()))
-        evaluate(code->getProject());
+    if (!code)
+        return;
+    const std::shared_ptr<Project> project = code->getProject();
+    // The built-in codes stand beside the root's tree: only a code in it fills the project.
+    if (project && project->getRootCode() && project->getRootCode()->hasChildren())
+        markFilled(project);
+    if (creationMatters(project.get()))
+        evaluate(project);
 }
 
 void ToolBarRegistriesController::afterDeleteCode(const void*) {
+    recheckEmptyActive();
     evaluateActive();
+}
+
+void ToolBarRegistriesController::afterCreateGroup(Group* group) {
+    if (group)
+        markFilled(group->getProject());
+}
+
+void ToolBarRegistriesController::afterDeleteGroup(const void*) {
+    recheckEmptyActive();
 }
 
 void ToolBarRegistriesController::afterInitProject(Project* project) {

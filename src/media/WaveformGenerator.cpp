@@ -184,7 +184,7 @@ void WaveformGenerator::onJobFinished(wxThreadEvent& event) {
         removeJob(id);
         return;
     }
-    wxLogMessage("PCM Daten erfolgreich erzeugt in %lld ms", result->millis);
+    wxLogMessage("PCM data made in %lld ms", result->millis);
     waveformCache_.emplace(
         key, WaveformData(std::move(result->decoded.values), LoudnessReducer::VALUES_PER_SECOND));
     removeJob(id);

@@ -28,12 +28,6 @@ const std::regex& pidLogFilePattern() {
     return pattern;
 }
 
-// The manager's own messages are German; the sources are UTF-8, so they are decoded explicitly
-// and never through the process locale.
-wxString de(const char* utf8) {
-    return wxString::FromUTF8(utf8);
-}
-
 wxString pathText(const fs::path& path) {
     wxString text = Converter::stdPath2wxstr(path);
     return text.empty() ? wxString::FromUTF8Unchecked(path.c_str()) : text;
@@ -144,7 +138,7 @@ wxString LogManager::initializeLogger(int processId) {
         std::fclose(previous);
 
     if (!opened)
-        wxLogError(de("Konnte Log-Datei nicht öffnen: %s"), path);
+        wxLogError("Could not open the log file: %s", path);
     return path;
 }
 
@@ -205,8 +199,8 @@ void LogManager::setChainToStdOutput(bool chain) {
 std::vector<fs::path> LogManager::getSortedLogFiles() const {
     const fs::path folder = Converter::wxstr2StdPath(logFolder_);
     auto warn = [](const fs::path& where, const std::error_code& ec) {
-        wxLogWarning(de("Log-Bereinigung übersprungen; Fehler beim Lesen von %s: %s"),
-                     pathText(where), wxString::FromUTF8Unchecked(ec.message()));
+        wxLogWarning("Old log files not cleaned up: could not read %s: %s", pathText(where),
+                     wxString::FromUTF8Unchecked(ec.message()));
     };
 
     std::error_code ec;
@@ -270,12 +264,12 @@ void LogManager::cleanupOldLogFiles() {
             std::error_code ec;
             fs::remove(files[i], ec);
             if (ec)
-                wxLogWarning(de("Fehler beim Löschen der Log-Datei %s: %s"), pathText(files[i]),
+                wxLogWarning("Could not delete the log file %s: %s", pathText(files[i]),
                              wxString::FromUTF8Unchecked(ec.message()));
             else
-                wxLogMessage(de("Altes Log-File gelöscht: %s"), pathText(files[i]));
+                wxLogMessage("Old log file deleted: %s", pathText(files[i]));
         } catch (const std::exception& e) {
-            wxLogWarning(de("Fehler beim Löschen der Log-Datei %s: %s"), pathText(files[i]),
+            wxLogWarning("Could not delete the log file %s: %s", pathText(files[i]),
                          wxString::FromUTF8Unchecked(e.what()));
         }
     }

@@ -183,15 +183,15 @@ DOMElement* XmlLoader::getElement(const std::string& path) const {
 
 DOMElement* XmlLoader::getElement(const std::string& path, DOMNode* context) const {
     if (!d_->document) {
-        wxLogWarning("Unerwarteter Fehler: document ist null in XmlLoader::getElement");
+        wxLogWarning("Unexpected: no document in XmlLoader::getElement");
         return nullptr;
     }
     if (!context) {
-        wxLogWarning("Unerwarteter Fehler: parentNode ist null in XmlLoader::getElement");
+        wxLogWarning("Unexpected: no parent node in XmlLoader::getElement");
         return nullptr;
     }
     if (!d_->nsResolver) {
-        wxLogWarning("Unerwarteter Fehler: rootNSResolver ist null in XmlLoader::getElement");
+        wxLogWarning("Unexpected: no namespace resolver in XmlLoader::getElement");
         return nullptr;
     }
     try {
@@ -200,9 +200,7 @@ DOMElement* XmlLoader::getElement(const std::string& path, DOMNode* context) con
             d_->document->evaluate(expression.c_str(), context, d_->nsResolver,
                                    DOMXPathResult::ORDERED_NODE_SNAPSHOT_TYPE, nullptr);
         if (!result) {
-            wxLogWarning(
-                wxString::FromUTF8("Unerwarteter Fehler: evaluate hat nullptr zurückgegeben in "
-                                   "XmlLoader::getElement"));
+            wxLogWarning("Unexpected: the path evaluation gave no result in XmlLoader::getElement");
             return nullptr;
         }
         DOMNode* node = nullptr;

@@ -1078,8 +1078,9 @@ TEST_F(MainFrameTest, CloseKeepsTheWindowSize) {
     int dndCleanUps = 0;
     MainFrame::dragAndDropCleanUp = [&] { ++dndCleanUps; };
     ASSERT_TRUE(katest::showAndWait(frame));
-    frame->SetSize(1010, 720);
-    ASSERT_TRUE(katest::waitFor([&] { return frame->GetSize() == wxSize(1010, 720); }));
+    // The client size is what is kept: a window manager adds its frame to the outer one.
+    frame->SetClientSize(1010, 720);
+    ASSERT_TRUE(katest::waitFor([&] { return frame->GetClientSize() == wxSize(1010, 720); }));
     katest::processEvents();
     frame->Close(true);
     frame = nullptr;

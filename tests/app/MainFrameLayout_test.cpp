@@ -319,7 +319,7 @@ TEST_F(MainFrameLayoutTest, SidesCollapseAfterTheWidthAndTheUser) {
     EXPECT_FALSE(codeSideOpen());
 
     EXPECT_EQ(frame->GetMinSize().y, MainFrame::MIN_HEIGHT);
-    EXPECT_EQ(frame->getWindowSize(), frame->GetSize()) << "the last plain size is kept";
+    EXPECT_EQ(frame->getWindowSize(), frame->GetClientSize()) << "the last plain size is kept";
 }
 
 // Maximising and full screen are the window manager's: the test app.window_manager runs this
@@ -349,7 +349,8 @@ TEST_F(MainFrameLayoutTest, MaximisedAndFullScreenLeaveTheStoredSize) {
     for (const State& state : states) {
         SCOPED_TRACE(state.name);
         // The size the window manager gave the plain window is the one kept.
-        ASSERT_TRUE(katest::waitFor([this] { return frame->GetSize() == frame->getWindowSize(); }));
+        ASSERT_TRUE(
+            katest::waitFor([this] { return frame->GetClientSize() == frame->getWindowSize(); }));
         const wxSize stored = frame->getWindowSize();
         state.set(true);
         ASSERT_TRUE(katest::waitFor(

@@ -363,7 +363,7 @@ def test_walk_through(display):
         # The pedal: found by the search, then its middle button plays while held.
         pedal = session.pedal
         pedal.plug()
-        check(wait_until(lambda: "Footswitch dectected" in run.log(), WAIT),
+        check(wait_until(lambda: "Foot pedal detected" in run.log(), WAIT),
               "the program finds the pedal")
         pedal.report(MIDDLE)
         wait_bar(screen, "holding the pedal's middle button plays (the bar's time and the "

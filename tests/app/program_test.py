@@ -58,6 +58,7 @@ import threading
 import time
 import urllib.parse
 
+import program_harness
 from program_harness import (CHANGES, WAIT, Display, Run, answer, check, closed_port,
                              configure, end_processes, homes, launched, lines_in_order,
                              lock_entries, make_home, message_box, mode, run_guarded,
@@ -178,6 +179,40 @@ def test_start_window_and_close(display):
         check(re.search(r"^WINDOW_WIDTH=\d+$", prefs, re.M), "the window size is kept")
     finally:
         run.end()
+
+
+def test_window_size_kept_over_starts(display):
+    """Ten starts under the window manager, each closed through it: every close stores the size
+    the first start was given, and every start shows the window at it."""
+    run = Run(display)
+    run.seed(prefs=SEEDED + b"WINDOW_WIDTH=1200\nWINDOW_HEIGHT=818\n")
+    stored, shown = [], []
+    for start in range(10):
+        run.start("-u", "127.0.0.1:%d" % closed_port())
+        try:
+            if not run.wait_started():
+                return
+            window = run.window("^" + re.escape(TITLE) + "$")
+            if not check(window is not None, "start %d: the main window is shown" % start):
+                return
+            geometry = re.search(r"Geometry: (\d+)x(\d+)",
+                                 run.xdo("getwindowgeometry", window).stdout)
+            shown.append(tuple(map(int, geometry.groups())) if geometry else None)
+            subprocess.run(["wmctrl", "-c", TITLE], env=run.env)
+            if not check(run.wait_exit() == 0, "start %d: the close exits 0" % start):
+                return
+        finally:
+            run.end()
+        prefs = open(os.path.join(run.cfg, "prefs.pref")).read()
+        size = [re.search(r"^%s=(-?\d+)$" % key, prefs, re.M) for key in
+                ("WINDOW_WIDTH", "WINDOW_HEIGHT")]
+        stored.append(tuple(int(m.group(1)) if m else None for m in size))
+    check(stored == [(1200, 818)] * 10,
+          "every close stores the size given at the first start: %s" % stored)
+    # The window's own X window holds the menu bar beside the client area: the same size at
+    # every start is what counts.
+    check(None not in shown and len(set(shown)) == 1,
+          "every start shows the window at the same size: %s" % shown)
 
 
 def test_project_named_on_the_command_line(display):
@@ -1097,6 +1132,25 @@ def test_segv_is_logged_and_recovered(display):
         run.end()
 
 
+def test_help_without_a_display():
+    """--help and -h print the usage text on standard output and end with 0, also where no
+    display is set; nothing else is written and no settings folder is made."""
+    home = make_home()
+    env = {key: value for key, value in os.environ.items()
+           if key not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    env.update(HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"))
+    for option in ("--help", "-h"):
+        done = subprocess.run([program_harness.KAT, option], env=env, capture_output=True,
+                              text=True, timeout=WAIT)
+        check(done.returncode == 0, "%s ends with 0 (got %s)" % (option, done.returncode))
+        check(done.stdout.startswith("Usage: kat") and "--disableFootSwitch" in done.stdout,
+              "%s prints the usage text: %r" % (option, done.stdout[:200]))
+        check("testPedalFifo" not in done.stdout, "%s leaves the test options out" % option)
+        check(done.stderr == "", "%s writes nothing on standard error: %r" %
+              (option, done.stderr[:200]))
+    check(not os.path.exists(os.path.join(home, ".config")), "no settings folder is made")
+
+
 def test_small_screen_hint():
     """On a display narrower than 1200 pixels the start shows the hint in the message box, at
     every start until the user has ticked "Do not show again" (stored in the preferences)."""
@@ -1391,7 +1445,8 @@ def main():
 
     def body(step):
         with Display() as display:
-            for test in (test_start_window_and_close, test_project_named_on_the_command_line,
+            for test in (test_start_window_and_close, test_window_size_kept_over_starts,
+                         test_project_named_on_the_command_line,
                          test_sigterm_during_a_large_save,
                          test_speaker_labels_survive_a_backspace,
                          test_sigterm_with_corrupt_hotkeys,
@@ -1409,6 +1464,9 @@ def main():
                     continue
                 step[0] = test.__name__
                 run_isolated(test.__name__, test, display)
+        if not only or "test_help_without_a_display" in only:
+            step[0] = "test_help_without_a_display"
+            run_isolated("test_help_without_a_display", test_help_without_a_display)
         if not only or "test_small_screen_hint" in only:
             step[0] = "test_small_screen_hint"
             run_isolated("test_small_screen_hint", test_small_screen_hint)

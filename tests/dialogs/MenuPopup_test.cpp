@@ -5,6 +5,7 @@
 #include "MenuTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <wx/button.h>
 
 #include <vector>
 
@@ -132,6 +133,34 @@ TEST_F(MenuPopupTest, AClickChoosesAnItemButNotADisabledOneOrASeparator) {
     EXPECT_FALSE(menu->IsShown());
     EXPECT_EQ(recorder.ids, std::vector<int>{23});
     EXPECT_EQ(recorder.menuShownWhenHandled, std::vector<bool>{false});
+}
+
+// Without a window manager the menu never gets the keyboard: Escape typed over the main window
+// closes it all the same, and a click on the main window closes it without reaching its button.
+TEST_F(MenuPopupTest, EscapeAndAClickOnTheMainWindowCloseItWithoutAWindowManager) {
+    menu->addMenuItem("Open", 21, "");
+    auto* button = new wxButton(mainFrame, wxID_ANY, "beneath", wxPoint(420, 380), wxSize(120, 40));
+    int clicks = 0;
+    button->Bind(wxEVT_BUTTON, [&clicks](wxCommandEvent&) { ++clicks; });
+    const wxRect r = button->GetScreenRect();
+    const wxPoint onButton = r.GetPosition() + wxPoint(r.width / 2, r.height / 2);
+
+    openMenu();
+    sim.MouseMove(onButton);
+    ASSERT_TRUE(katest::waitFor([onButton] { return wxGetMousePosition() == onButton; }));
+    sim.Char(WXK_ESCAPE);
+    EXPECT_TRUE(katest::waitFor([this] { return !menu->IsShown(); })) << "Escape";
+    EXPECT_TRUE(menu->isCancelled());
+
+    openMenu();
+    clickAt(onButton);
+    EXPECT_TRUE(katest::waitFor([this] { return !menu->IsShown(); })) << "the click outside";
+    // The next click reaches the button: the first one, dispatched before it, did not.
+    clickAt(onButton);
+    EXPECT_TRUE(katest::waitFor([&clicks] { return clicks >= 1; }));
+    EXPECT_EQ(clicks, 1) << "the closing click reached the button beneath";
+    EXPECT_TRUE(recorder.ids.empty());
+    button->Destroy();
 }
 
 TEST_F(MenuPopupTest, MoreThanFifteenEntriesScrollAndTheWidthHoldsTheBar) {

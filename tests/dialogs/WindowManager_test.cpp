@@ -2,12 +2,15 @@
 // keyboard goes to the active window rather than to the window under the pointer. These tests
 // run when KA_WINDOW_MANAGER is set (run-with-window-manager.sh starts a display of its own with
 // openbox and sets it) and are skipped otherwise.
+#include "controls/KaButton.h"
 #include "dialogs/KaDialogShells.h"
+#include "dialogs/KaMenuPopup.h"
 #include "gui/GlobalEventFilter.h"
 #include "gui/MainWindowLocks.h"
 
 #include "common/dialog_watchdog.h"
 #include "common/gui_test_app.h"
+#include "common/pointer_input.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -16,6 +19,7 @@
 #include <wx/uiaction.h>
 
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -184,6 +188,76 @@ TEST_F(WindowManagerTest, APseudoModalFrameKeepsTheActivatedMainWindowLocked) {
     EXPECT_EQ(typed, "") << "the keys were swallowed";
     EXPECT_EQ(locks.countLocks(), 0u);
     frame->Destroy();
+}
+
+/// The program's popup menu opened by a click on its trigger in the main window, as the tool
+/// bar's export menu and the main menu are. Escape, a click outside (which then reaches
+/// nothing beneath), a click outside the program and a second click on the trigger each close
+/// it, and nothing is chosen.
+TEST_F(WindowManagerTest, APopupMenuClosesOnEscapeClicksOutsideAndItsTrigger) {
+    wxEvtHandler commands;
+    int chosen = 0;
+    commands.Bind(wxEVT_BUTTON, [&chosen](wxCommandEvent&) { ++chosen; });
+    auto* trigger = KaButton::createLabelButton(mainFrame, wxID_ANY, "menu", Theme::NO_THEME);
+    trigger->SetSize(wxRect(300, 20, 120, 40));
+    auto* menu = new KaMenuPopup(mainFrame, &commands);
+    menu->addMenuItem("first", 11, wxString());
+    menu->addMenuItem("second", 12, wxString());
+    menu->setTrigger(trigger, true, wxALIGN_LEFT | wxALIGN_BOTTOM, wxBOTTOM);
+    int closes = 0;
+    struct CloseCounter {
+        int& count;
+        SlotResult onClose(KaDialogActionSlotData) {
+            ++count;
+            return SlotResult::NEXT_SLOT;
+        }
+    } counter{closes};
+    ScopedHubConnection closeConnection =
+        menu->connectKaDialogAction(KaDialogAction::CLOSE, &CloseCounter::onClose, &counter);
+
+    auto openByTrigger = [&] {
+        katest::clickAt(sim, katest::centreOf(trigger));
+        ASSERT_TRUE(katest::waitFor([menu] { return menu->IsShown(); }));
+        ASSERT_TRUE(katest::waitUntilDrawn(menu));
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> closeIt;
+    };
+    // Clicks on a second button tell that every earlier press has been dispatched.
+    auto* marker = new wxButton(mainFrame, wxID_ANY, "marker", wxPoint(160, 80), wxSize(120, 40));
+    int markerClicks = 0;
+    marker->Bind(wxEVT_BUTTON, [&markerClicks](wxCommandEvent&) { ++markerClicks; });
+    const std::vector<Case> cases = {
+        {"Escape", [&] { sim.Char(WXK_ESCAPE); }},
+        {"a click on a button of the main window",
+         [&] { katest::clickAt(sim, katest::centreOf(mainButton)); }},
+        {"a click outside the program", [&] { katest::clickAt(sim, desktop); }},
+        {"a second click on the trigger", [&] { katest::clickAt(sim, katest::centreOf(trigger)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        activate(mainFrame);
+        closes = 0;
+        openByTrigger();
+        if (HasFatalFailure())
+            break;
+        const int buttonClicks = mainClicks;
+        const int markers = markerClicks;
+        c.closeIt();
+        EXPECT_TRUE(katest::waitFor([menu] { return !menu->IsShown(); }));
+        katest::clickAt(sim, katest::centreOf(marker));
+        EXPECT_TRUE(katest::waitFor([&] { return markerClicks == markers + 1; }));
+        EXPECT_EQ(mainClicks, buttonClicks) << "the closing click reached the window beneath";
+        EXPECT_FALSE(menu->IsShown()) << "it stays closed";
+        EXPECT_EQ(closes, 1);
+        EXPECT_TRUE(menu->isCancelled());
+    }
+    EXPECT_EQ(chosen, 0);
+    sim.MouseMove(desktop);
+    menu->Destroy();
+    trigger->Destroy();
+    marker->Destroy();
 }
 
 } // namespace

@@ -218,7 +218,7 @@ TEST_F(FootSwitchTest, TimerIntervalsFollowTheState) {
     EXPECT_EQ(modelName(), "VEC - OFFICE");
     EXPECT_EQ(pedal.getTimerInterval(), 40);
     EXPECT_EQ(hid->nonBlocking, 1);
-    EXPECT_TRUE(log.contains("Footswitch dectected: VEC - OFFICE"));
+    EXPECT_TRUE(log.contains("Foot pedal detected: VEC - OFFICE"));
 
     dev.unplugged = true;
     poll();

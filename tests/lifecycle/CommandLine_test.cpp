@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -183,6 +185,35 @@ TEST(CommandLineTest, UnknownOptionsGoToTheStreamAndTheRestApplies) {
     EXPECT_TRUE(m.usageShown);
     EXPECT_FALSE(missing.text().empty());
     EXPECT_EQ(m.updateServer, "update.ka.example:443");
+}
+
+TEST(CommandLineTest, HelpIsAskedForByItsTwoNamesBeforeTheParameters) {
+    struct Case {
+        std::vector<wxString> args;
+        bool help;
+    };
+    const Case cases[] = {
+        {{"kat", "--help"}, true},
+        {{"kat", "-h"}, true},
+        {{"kat", "file.kaproject", "--help"}, true},
+        {{"kat"}, false},
+        {{"kat", "--", "--help"}, false}, // a file of that name
+        {{"kat", "--helpme", "-hx", "help"}, false},
+        {{"--help"}, false}, // the program's own name
+    };
+    for (const Case& c : cases) {
+        wxString joined;
+        for (const wxString& arg : c.args)
+            joined << arg << ' ';
+        EXPECT_EQ(CommandLine::isHelpRequest(c.args), c.help) << joined;
+    }
+
+    const std::string usage = CommandLine::usageText({"kat", "--help"}).utf8_string();
+    EXPECT_NE(usage.find("Usage: kat"), std::string::npos) << usage;
+    for (const char* listed : {"--help", "--disableFootSwitch", "--disableAI", "input file"})
+        EXPECT_NE(usage.find(listed), std::string::npos) << listed << " in\n" << usage;
+    for (const char* hidden : {"testPedalFifo", "enableTestHotkeys", "updateServer"})
+        EXPECT_EQ(usage.find(hidden), std::string::npos) << hidden << " in\n" << usage;
 }
 
 TEST(CommandLineTest, FeatureConditionsFromSwitches) {

@@ -26,13 +26,13 @@ TEST(RDPManager, SessionCodesTable) {
         const char* line;
     };
     const Step steps[] = {
-        {4, false, "RDP-Verbindung getrennt"},
-        {7, false, "RDP-Session gesperrt"}, // locking changes nothing
-        {8, false, "RDP-Session entsperrt"},
-        {3, true, "RDP-Verbindung hergestellt"},
-        {6, false, "Benutzer von RDP-Session abgemeldet"},
-        {5, true, "Benutzer in RDP-Session angemeldet"},
-        {9, true, "RDP Session-Event: 9"},
+        {4, false, "Remote desktop disconnected"},
+        {7, false, "Remote desktop session locked"}, // locking changes nothing
+        {8, false, "Remote desktop session unlocked"},
+        {3, true, "Remote desktop connected"},
+        {6, false, "A user logged off from the remote desktop session"},
+        {5, true, "A user logged on to the remote desktop session"},
+        {9, true, "Remote desktop session event: 9"},
     };
     for (const Step& step : steps) {
         RDPManager::OnSessionChange(step.code);
@@ -58,7 +58,7 @@ TEST(RDPManager, RemoteSessionFollowsTheEnvironment) {
         katest::EnvironmentOverride remote("XRDP_SESSION", "1");
         EXPECT_TRUE(RDPManager::IsRDPSession());
         EXPECT_FALSE(RDPManager::Initialize(nullptr)); // no notifications here: monitoring off
-        EXPECT_TRUE(log.contains("WTS-Registration fehlgeschlagen (Error: 0)"));
+        EXPECT_TRUE(log.contains("its registration failed (error 0)"));
         EXPECT_TRUE(RDPManager::Initialize(nullptr)); // once initialized, a second call is quiet
         RDPManager::OnSessionChange(4);
         EXPECT_TRUE(RDPManager::IsRDPDisconnected());

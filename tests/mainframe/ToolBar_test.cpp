@@ -8,6 +8,7 @@
 #include "commands/Command.h"
 #include "commands/CommandRegistry.h"
 #include "commands/DocumentCommand.h"
+#include "commands/GroupCommand.h"
 #include "controls/KaButton.h"
 #include "controls/KaTextCtrl.h"
 #include "controls/ToolBarButtonController.h"
@@ -287,6 +288,55 @@ TEST_F(ToolBarTest, TheTableEntryNeedsACodeAndATextOfTheProject) {
     Command::execute(DocumentCommand::createNewTextCommand(u"third", project));
     ProjectMutator::getInstance().setEmpty(project, false);
     EXPECT_FALSE(table()) << "the first text of an empty project has no code";
+}
+
+// A project made in the running session starts empty; what is created in it, and undone,
+// switches the export entries and the save entry at once, as a loaded project has them.
+TEST_F(ToolBarTest, TheExportEntriesFollowWhatANewProjectHolds) {
+    KaMenuPopup* exports = toolBar->getExportMenu();
+    ProjectRegistry::afterInitNotification(project);
+    CommandRegistry::setDirty(project, true);
+    auto filled = [&] {
+        const bool button = toolBar->getExportButton()->IsEnabled();
+        EXPECT_EQ(entryEnabled(exports, ToolBar::EXPORT_ALL_TEXTS_ID), button);
+        EXPECT_EQ(entryEnabled(exports, ToolBar::EXPORT_THEMATIC_ID), button);
+        EXPECT_EQ(entryEnabled(toolBar->getSaveMenu(), ToolBar::SAVE_PROJECT_ID), button);
+        return button;
+    };
+    ASSERT_TRUE(project->isEmpty());
+    EXPECT_FALSE(filled()) << "a new project";
+
+    struct Step {
+        const char* what;
+        std::function<std::unique_ptr<Command>()> make;
+    };
+    const std::vector<Step> steps = {
+        {"a text", [&] { return DocumentCommand::createNewTextCommand(u"imported", project); }},
+        {"a code",
+         [&] { return CodeCommand::createNewCodeCommand(u"code", project->getRootCode()); }},
+        {"a group", [&] { return GroupCommand::createNewGroupCommand(u"group", project, -1); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        Command::execute(step.make());
+        EXPECT_TRUE(filled()) << "right after the first item";
+        CommandRegistry::undo(project);
+        EXPECT_FALSE(filled()) << "its undo empties the project again";
+        CommandRegistry::redo(project);
+        EXPECT_TRUE(filled()) << "its redo";
+        CommandRegistry::undo(project);
+        EXPECT_FALSE(filled());
+    }
+
+    // Two texts: deleting one keeps the entries, deleting the other ends them.
+    Command::execute(DocumentCommand::createNewTextCommand(u"one", project));
+    Command::execute(DocumentCommand::createNewTextCommand(u"two", project));
+    std::vector<std::shared_ptr<Text>> texts = DocumentRegistry::getAllTexts(project);
+    ASSERT_EQ(texts.size(), 2u);
+    Command::execute(DocumentCommand::createDeleteDocumentCommand(texts.front()));
+    EXPECT_TRUE(filled()) << "one text left";
+    Command::execute(DocumentCommand::createDeleteDocumentCommand(texts.back()));
+    EXPECT_FALSE(filled()) << "the last text deleted";
 }
 
 TEST_F(ToolBarTest, PopupEntriesPostTheirIdsOnceAfterThePopupClosed) {

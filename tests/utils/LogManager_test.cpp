@@ -115,7 +115,7 @@ TEST_F(LogManagerTest, UnwritableFolderReportsOnStderrAndGoesOn) {
 
     EXPECT_TRUE(path.StartsWith(folderText(bad)));
     EXPECT_FALSE(fs::exists(Converter::wxstr2StdPath(path)));
-    EXPECT_NE(err.find("Konnte Log-Datei nicht öffnen: " + Converter::wxstr2str(path)),
+    EXPECT_NE(err.find("Could not open the log file: " + Converter::wxstr2str(path)),
               std::string::npos)
         << err;
     EXPECT_NE(err.find(": still running\n"), std::string::npos) << err;
@@ -163,10 +163,9 @@ TEST_P(LogCleanupTest, OldestGoCurrentStaysOtherNamesStay) {
 
     const std::string text = content();
     for (int i = 0; i < firstKept; ++i)
-        EXPECT_NE(text.find("Altes Log-File gelöscht: " + others[i].string()), std::string::npos)
+        EXPECT_NE(text.find("Old log file deleted: " + others[i].string()), std::string::npos)
             << text;
-    EXPECT_EQ(text.find("Altes Log-File gelöscht: " + others[firstKept].string()),
-              std::string::npos);
+    EXPECT_EQ(text.find("Old log file deleted: " + others[firstKept].string()), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LogCleanupTest,

@@ -5,6 +5,7 @@
 #include "utils/Converter.h"
 
 #include <jansson.h>
+#include <wx/log.h>
 #include <zlib.h>
 
 #include <filesystem>
@@ -245,7 +246,7 @@ std::shared_ptr<RynJob> RynJob::createFromJson(const std::string& json) {
     if (!json_is_object(parsed)) {
         if (parsed != nullptr)
             json_decref(parsed);
-        std::cout << "No valid JSON" << std::endl;
+        wxLogWarning("A transcription job is no JSON object: ignored");
         return nullptr;
     }
     auto job = std::make_shared<RynJob>();
