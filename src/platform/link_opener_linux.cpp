@@ -299,5 +299,4 @@ bool openFolder(const std::string& folder, std::string& error) {
     return runHandler("xdg-open", url, error);
 }
 
-
 } // namespace platform

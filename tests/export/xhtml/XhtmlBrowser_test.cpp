@@ -64,9 +64,9 @@ TEST_F(XhtmlBrowserTest, PrintedPageHoldsTheTextButNotTheButtons) {
     ASSERT_EQ(extracted.status, 0) << extracted.output;
     const std::string& printed = extracted.output;
     for (const char* expected :
-         {"Interview", "Interviewer: #00:00:01#First", "Anna: #00:01:05#Second", "line.", "Comment memo text", "An AI impulse",
-          "Assistant (model-7)", "Feelings & <moods>", "Text comment", "Code system",
-          "Interviewer: "})
+         {"Interview", "Interviewer: #00:00:01#First", "Anna: #00:01:05#Second", "line.",
+          "Comment memo text", "An AI impulse", "Assistant (model-7)", "Feelings & <moods>",
+          "Text comment", "Code system", "Interviewer: "})
         EXPECT_NE(printed.find(expected), std::string::npos) << expected << "\n" << printed;
     for (const char* hidden : {"Hide code links", "Hide memos"})
         EXPECT_EQ(printed.find(hidden), std::string::npos) << hidden;
@@ -104,8 +104,8 @@ TEST_F(XhtmlBrowserTest, TogglesHideCodeLinksAndMemosInFrench) {
         return n;
     };
     const std::size_t links = count(after.output, "class=\"encoded\"");
-    const std::size_t memos = count(after.output, "class=\"memo\"") +
-                              count(after.output, "class=\"memo ai-memo\"");
+    const std::size_t memos =
+        count(after.output, "class=\"memo\"") + count(after.output, "class=\"memo ai-memo\"");
     ASSERT_GT(links, 0u);
     ASSERT_GT(memos, 0u);
     EXPECT_EQ(count(after.output, "class=\"encoded\" style=\"display: none;\""), links)
