@@ -514,8 +514,11 @@ void MainFrame::exportTextView(TextViewArea& view) {
     // The view's export reads the editor's blocks, which only the GUI thread may touch while
     // the user types on: it runs here, as one text's export takes well under a second.
     bool failed = false;
+    const std::filesystem::path target = result.getFirstPath();
     try {
-        exporter->doExport(result.getFirstPath());
+        if (MainFrame::exportWorkerHook)
+            MainFrame::exportWorkerHook(target);
+        exporter->doExport(target);
     } catch (const std::exception& e) {
         wxLogWarning("The export of the text view failed: %s", e.what());
         failed = true;
