@@ -334,6 +334,11 @@ void RefiExport::writeQdpx(const std::shared_ptr<Project>& project, const std::s
     OrderedJobs<bool> validation(
         1,
         [&](std::size_t) {
+            // A document abandoned before its first piece (the export was stopped or failed at
+            // once) is not parsed: the XML library leaks its reader when its input ends before
+            // the reader is made.
+            if (pipeline.compressedPiece(0).empty())
+                return false;
             std::size_t piece = 0;
             InflateReader document([&] { return pipeline.compressedPiece(piece++); });
             validate([&](char* buffer, std::size_t size) { return document.read(buffer, size); },
