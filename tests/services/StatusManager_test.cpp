@@ -260,7 +260,10 @@ TEST_F(StatusManagerTest, ABoundedShutdownAbandonsACheckThatDoesNotEnd) {
     }
     changed.notify_all();
     EXPECT_TRUE(katest::threadsBackTo(threadsBefore));
-    EXPECT_TRUE(returned);
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_TRUE(returned);
+    }
     EXPECT_TRUE(recorder_.events().empty());
 }
 

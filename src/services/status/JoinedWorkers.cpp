@@ -15,21 +15,23 @@ bool JoinedWorkers::start(std::size_t slot, const std::string& name, std::functi
         throw std::out_of_range("JoinedWorkers: no worker slot " + std::to_string(slot));
     std::lock_guard lock(startMutex);
     Slot& target = slots[slot];
-    if (stopped || target.busy.load())
+    if (stopped || target.busy->load())
         return false;
     if (target.thread.joinable())
         target.thread.join();
-    target.busy = true;
+    *target.busy = true;
     try {
-        target.thread = SafeThread::create(name, [&target, work = std::move(task)] {
+        // The flag is shared with the thread: a thread abandoned at a shutdown's bound may end
+        // after this object is gone.
+        target.thread = SafeThread::create(name, [busy = target.busy, work = std::move(task)] {
             struct Done {
-                std::atomic<bool>& busy;
-                ~Done() { busy = false; }
-            } done{target.busy};
+                std::shared_ptr<std::atomic<bool>> busy;
+                ~Done() { *busy = false; }
+            } done{busy};
             work();
         });
     } catch (...) {
-        target.busy = false;
+        *target.busy = false;
         throw;
     }
     return true;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -33,7 +34,7 @@ public:
 private:
     struct Slot {
         std::thread thread;
-        std::atomic<bool> busy{false};
+        std::shared_ptr<std::atomic<bool>> busy = std::make_shared<std::atomic<bool>>(false);
     };
     std::mutex startMutex;
     std::mutex joinMutex;
