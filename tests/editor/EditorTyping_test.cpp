@@ -631,7 +631,8 @@ TEST_F(EditorTypingTest, TextTypedJustBeforeTheEditorGoesReachesTheDocument) {
 // hold a tick back for any time, types at the same pace.
 TEST_F(EditorTypingTest, AtANormalPaceEachUndoTakesBackOneWord) {
     auto text = showText(u"!", 0);
-    auto now = std::chrono::steady_clock::now();
+    // Any starting point will do: only the differences between the commits count.
+    std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
     editor->getModel().setTypingClock([&now] { return now; });
     for (const std::u32string word : {U"one", U" two", U" three"}) {
         for (const char32_t c : word) {

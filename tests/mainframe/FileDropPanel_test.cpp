@@ -134,9 +134,8 @@ private:
 };
 
 /// Answers the unsaved-changes question of a drop once the drag source has reported the end of
-/// its drag, and notes whether that happened while the question was still open. After sixty
-/// seconds without the drag's end it answers anyway (the drop would have kept the source
-/// waiting for the answer).
+/// its drag, and notes that the question was asked. A drop that kept the source waiting for
+/// the answer would never see that end: the test then runs into its time limit.
 class AnswerAfterDragEnd : public wxTimer {
 public:
     AnswerAfterDragEnd(RealDrag& drag, int answer) : drag(drag), answer(answer) { Start(20); }
@@ -144,14 +143,10 @@ public:
         MessageDlg* box = katest::shownMessageBox();
         if (!box || box->IsBeingDeleted())
             return;
-        if (!asked) {
-            asked = true;
-            askedAt = std::chrono::steady_clock::now();
-        }
-        const bool ended = drag.sourceDragEnded();
-        if (!ended && std::chrono::steady_clock::now() - askedAt < std::chrono::seconds(60))
+        asked = true;
+        if (!drag.sourceDragEnded())
             return;
-        endedWhileAsking = ended;
+        endedWhileAsking = true;
         Stop();
         box->close(answer);
     }
@@ -159,7 +154,6 @@ public:
     int answer;
     bool asked = false;
     bool endedWhileAsking = false;
-    std::chrono::steady_clock::time_point askedAt;
 };
 
 class FileDropPanelTest : public ::testing::Test {

@@ -185,11 +185,12 @@ TEST_F(PathPrefCtrlTest, ADestroyedRowIsCalledByNothing) {
 }
 
 /// Watches the toolkit's folder chooser from inside its own loop: once the display shows it,
-/// notes whether the preference dialog is still open and cancels it with Escape.
+/// notes whether the preference dialog is still open and cancels it with Escape. `returned`
+/// tells it that the chooser's call came back (a chooser that never showed ends the watch).
 class ChooserDriver : public wxTimer {
 public:
-    ChooserDriver(wxUIActionSimulator& sim, wxWindow* dialog)
-        : sim(sim), dialog(dialog), started(std::chrono::steady_clock::now()) {
+    ChooserDriver(wxUIActionSimulator& sim, wxWindow* dialog, const bool& returned)
+        : sim(sim), dialog(dialog), returned(returned) {
         Start(20);
     }
     void Notify() override {
@@ -201,8 +202,8 @@ public:
             return;
         }
         if (!shown) {
-            if (std::chrono::steady_clock::now() - started > std::chrono::seconds(20))
-                finish(); // never shown: the test skips
+            if (returned)
+                finish(); // the chooser came back without showing: the test skips
             return;
         }
         chooserSeen = true;
@@ -227,7 +228,7 @@ private:
     }
     wxUIActionSimulator& sim;
     wxWindow* dialog;
-    std::chrono::steady_clock::time_point started;
+    const bool& returned;
     bool cancelled = false;
 };
 
@@ -301,11 +302,18 @@ TEST_F(PathPrefCtrlTest, AClickOutsideWhileTheChooserIsOpenLeavesTheDialogOpen) 
 TEST_F(PathPrefCtrlTest, TheToolkitsChooserOpensAndACancelChangesNothing) {
     const wxString before = mainPrefs->GetPref(PREFID_AUTOSAVE_DIR);
     const wxString storedBefore = storedFolder();
-    ClosingDialog host({});
+    // The toolkit's own chooser, noting when its call returns.
+    bool returned = false;
+    ClosingDialog host([&returned](const wxString& message, const wxString& start) {
+        const wxString chosen =
+            wxDirSelector(message, start, wxDD_DEFAULT_STYLE, wxDefaultPosition, nullptr);
+        returned = true;
+        return chosen;
+    });
     ASSERT_TRUE(katest::showAndWait(host.dialog));
     ASSERT_TRUE(katest::waitUntilDrawn(host.row->getButton()));
     wxUIActionSimulator sim;
-    ChooserDriver driver(sim, host.dialog);
+    ChooserDriver driver(sim, host.dialog, returned);
     katest::clickAt(sim, katest::centreOf(host.row->getButton()));
     ASSERT_TRUE(katest::waitFor([&] { return driver.done; }, std::chrono::seconds(60)));
     if (!driver.chooserSeen)

@@ -174,21 +174,18 @@ TEST_F(RestClientTest, StopFromAnotherThreadEndsTheRequestAtOnce) {
     fake_->addFault(slow);
 
     std::atomic<bool> done{false};
-    Clock::time_point stoppedAt;
     std::thread stopper([&] {
         // Wait until the fake holds the request.
         while (!done && requestsOf("root").empty())
             std::this_thread::sleep_for(milliseconds(5));
-        stoppedAt = Clock::now();
         c->requestStop();
     });
     const auto [status, message] = thrown([&] { c->resourceGet(hal::rel::root); });
-    const auto returnedAt = Clock::now();
     done = true;
     stopper.join();
+    // The stopped request's answer, not the fake's, which would come after half a minute.
     EXPECT_EQ(status, 499);
     EXPECT_NE(message.find("\"KACE07\""), std::string::npos);
-    EXPECT_LT(returnedAt - stoppedAt, milliseconds(20000));
 
     const std::size_t recorded = fake_->requests().size();
     EXPECT_EQ(thrownStatus([&] { c->resourceGetUrl("/karecognition/resources"); }), 499);
@@ -824,10 +821,8 @@ TEST(RestTransportBoundsTest, EveryPhaseEndsAtItsDeadline) {
         EXPECT_EQ(status, 503);
         EXPECT_EQ(message, kKace01Body);
         // The phase really stalled: nothing ended it before its deadline. The server never
-        // ends it at all, so any end at all is the deadline's; the ceiling only keeps a hang
-        // from holding the run.
+        // ends it at all, so its end, the connection error, is the deadline's.
         EXPECT_GE(took, timeout - milliseconds(50));
-        EXPECT_LT(took, timeout + milliseconds(20000));
         EXPECT_FALSE(c->isServiceAvailable());
     }
 }
@@ -838,24 +833,20 @@ TEST(RestTransportBoundsTest, StopFromAnotherThreadEndsEveryPhase) {
         HostileServer server(phase.behaviour);
         auto c = hostileClient(server, phase.scheme, milliseconds(30000));
         std::atomic<bool> returned{false};
-        Clock::time_point stoppedAt;
         std::thread stopper([&] {
             if (phase.progress)
                 waitUntil([&] { return returned || (server.*phase.progress)() > 0; },
                           milliseconds(10000));
             else // the attempt cannot be seen; it hangs from its start
                 waitUntil([&] { return returned.load(); }, milliseconds(200));
-            stoppedAt = Clock::now();
             c->requestStop();
         });
         const auto [status, message] = thrown([&] { c->resourceGetUrl("/karecognition"); });
-        const auto returnedAt = Clock::now();
         returned = true;
         stopper.join();
         EXPECT_EQ(status, 499);
+        // The stopped request's own answer, not the deadline's connection error.
         EXPECT_NE(message.find("\"KACE07\""), std::string::npos);
-        // Well inside the request's own deadline of 30 s: it was the stop that ended it.
-        EXPECT_LT(returnedAt - stoppedAt, milliseconds(20000));
     }
 }
 
