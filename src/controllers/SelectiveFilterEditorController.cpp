@@ -66,19 +66,24 @@ std::shared_ptr<Project> projectOf(const Code* code) {
     return code ? code->getProject() : Project::getActiveProject();
 }
 
-/// The pieces of the codings inside the memos for the code, its descendants joined by OR with
-/// the subcode setting.
-std::vector<SubPassage> memoCodings(const std::vector<std::shared_ptr<Memo>>& memos,
-                                    const std::shared_ptr<Code>& code, bool withSubcodes) {
-    std::vector<SubPassage> pieces =
-        PassageRegistry::asSubPassage(PassageRegistry::getCodings(memos, code.get()));
+/// The pieces of the code's codings that `codingsOf` lists, then with the subcode setting
+/// those of each descendant (OR: one list after the other).
+template <class CodingsOf>
+std::vector<SubPassage> codeWithSubcodes(const Code* code, bool withSubcodes,
+                                         CodingsOf&& codingsOf) {
+    std::vector<SubPassage> pieces = PassageRegistry::asSubPassage(codingsOf(code));
     if (withSubcodes)
         for (const std::shared_ptr<Code>& descendant : code->getDescendants())
-            pieces = PassageRegistry::combineSubPassages(
-                pieces,
-                PassageRegistry::asSubPassage(PassageRegistry::getCodings(memos, descendant.get())),
-                CodeFilterOperator::OR);
+            append(pieces, PassageRegistry::asSubPassage(codingsOf(descendant.get())));
     return pieces;
+}
+
+/// The pieces of the codings inside the memos for the code, with the subcode setting.
+std::vector<SubPassage> memoCodings(const std::vector<std::shared_ptr<Memo>>& memos,
+                                    const std::shared_ptr<Code>& code, bool withSubcodes) {
+    return codeWithSubcodes(code.get(), withSubcodes, [&memos](const Code* c) {
+        return PassageRegistry::getCodings(memos, c);
+    });
 }
 
 /// One list per code, joined from left to right by the operator (no precedence).
@@ -232,21 +237,6 @@ void SelectiveFilterEditorController::buildEditorContent(bool buffered) {
 }
 
 std::vector<SubPassage>
-SelectiveFilterEditorController::piecesOfCode(const std::shared_ptr<Text>& text, const Code* code,
-                                              bool withSubcodes) {
-    std::vector<SubPassage> pieces =
-        PassageRegistry::asSubPassage(PassageRegistry::getAllConnectedCodings(text, code));
-    if (withSubcodes)
-        for (const std::shared_ptr<Code>& descendant : code->getDescendants())
-            pieces = PassageRegistry::combineSubPassages(
-                pieces,
-                PassageRegistry::asSubPassage(
-                    PassageRegistry::getAllConnectedCodings(text, descendant.get())),
-                CodeFilterOperator::OR);
-    return pieces;
-}
-
-std::vector<SubPassage>
 SelectiveFilterEditorController::collectPassagesForText(const std::shared_ptr<Text>& text,
                                                         const Codes& codes, CodeFilterOperator op,
                                                         bool withSubcodes) {
@@ -262,7 +252,9 @@ SelectiveFilterEditorController::collectPassagesForText(const std::shared_ptr<Te
                 return PassageRegistry::asSubPassage(collectMemoDocuments(text, exactMemos()));
             if (project && code == project->getAIMemoCode())
                 return PassageRegistry::asSubPassage(collectMemoDocuments(text, exactImpulses()));
-            return piecesOfCode(text, code.get(), withSubcodes);
+            return codeWithSubcodes(code.get(), withSubcodes, [&text](const Code* c) {
+                return PassageRegistry::getAllConnectedCodings(text, c);
+            });
         });
     }
     return reduceWholeDocuments(std::move(result));

@@ -131,8 +131,6 @@ public:
 private:
     FilterData filterData() const;
     bool filterActive() const;
-    static std::vector<SubPassage> piecesOfCode(const std::shared_ptr<Text>& text, const Code* code,
-                                                bool withSubcodes);
 
     SelectiveFilter* filter = nullptr;
     wxWeakRef<Editor> editor;
