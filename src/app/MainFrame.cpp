@@ -90,6 +90,10 @@ MainFrame::MainFrame(bool compose)
     if (wxGetEnv("KA_TEST_AUTOSAVE_MS", &testValue) && testValue.ToLong(&testInterval) &&
         testInterval > 0 && testInterval < 60000)
         autosaveIntervalMs = static_cast<int>(testInterval);
+    long killed = 0;
+    if (wxGetEnv("KA_TEST_KILL_AUTOSAVE", &testValue) && testValue.ToLong(&killed) && killed > 0 &&
+        killed < 1000)
+        testKilledAutosave = static_cast<int>(killed);
     if (compose) {
         initControllers();
         createComponents();

@@ -688,6 +688,10 @@ private:
     bool quietResults = false;
     wxTimer autosaveTimer;
     int autosaveIntervalMs = 0;
+    /// Test seam of the program's own tests: the autosave (counted from 1) whose write ends the
+    /// process before its temporary file is flushed; 0 for none.
+    int testKilledAutosave = 0;
+    int autosavesStarted = 0;
     std::function<wxDateTime()> autosaveClock;
     /// The autosave files this run wrote for the project in use; emptied when it is replaced.
     std::set<wxString> autosavesWritten;

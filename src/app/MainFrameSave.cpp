@@ -14,6 +14,7 @@
 #include "filedialogs/ExportOptionsHook.h"
 #include "filedialogs/FileHistory.h"
 #include "filedialogs/Files.h"
+#include "files/WriteKillPoint.h"
 #include "gui/GuiColours.h"
 #include "gui/Styles.h"
 #include "lifecycle/CrashGuard.h"
@@ -118,10 +119,13 @@ void MainFrame::startProjectWrite(std::unique_ptr<ProjectWriteJob>& slot,
                                   std::unique_ptr<ProjectWriteJob> job) {
     ProjectWriteJob* raw = job.get();
     const bool isSave = &slot == &saveJob;
+    const bool killed = !isSave && ++autosavesStarted == testKilledAutosave;
     slot = std::move(job);
     CallAfterTarget<MainFrame> target(this);
     try {
-        raw->thread = SafeThread::create(SAVE_THREAD_NAME, [raw, target, isSave] {
+        raw->thread = SafeThread::create(SAVE_THREAD_NAME, [raw, target, isSave, killed] {
+            if (killed)
+                WriteKillPoint::armThisThread(WriteKillPoint::Phase::BeforeSync);
             raw->ok = onDoSaveProject(raw->filePath, raw->snapshot);
             SafeCallAfter(target, [isSave](MainFrame& frame) {
                 if (isSave)

@@ -915,7 +915,8 @@ def test_planted_orphan_reopen_and_decline(display):
 
 def test_kills_during_autosaves(display):
     # A recovered (dirty) project autosaves every few hundred milliseconds through the test
-    # seam. Killed while an autosave writes its temporary file, and right after one was
+    # seam. Killed while an autosave writes its temporary file (the seam ends the program in its
+    # third autosave, after the last byte and before the flush), and right after one was
     # renamed into place: every complete file stays whole and the next start reopens the last
     # complete autosave.
     for moment in ("temporary file", "after the rename"):
@@ -931,6 +932,8 @@ def test_kills_during_autosaves(display):
                                        "DIRTY_STATE": "DIRTY"})
         folder = os.path.join(run.cfg, "autosave")
         run.env["KA_TEST_AUTOSAVE_MS"] = "300"
+        if moment == "temporary file":
+            run.env["KA_TEST_KILL_AUTOSAVE"] = "3"
         start_seeded(run)
         try:
             dialog = crash_dialog(run)
@@ -941,15 +944,21 @@ def test_kills_during_autosaves(display):
                 continue
             lock = run.lock_file()
 
-            def temporary():
-                return [f for f in os.listdir(folder) if f.endswith(".katmp")]
-
             def renamed():
                 name = lock_entries(lock).get("LAST_SAVE", "") if os.path.exists(lock) else ""
                 return os.path.dirname(name) == folder and os.path.exists(name)
 
-            seen = wait_until(temporary if moment == "temporary file" else renamed, WAIT)
-            os.kill(run.proc.pid, signal.SIGKILL)
+            if moment == "temporary file":
+                try:
+                    run.proc.wait(timeout=WAIT)
+                except subprocess.TimeoutExpired:
+                    pass
+                seen = run.proc.returncode == -signal.SIGKILL and any(
+                    f.endswith(".katmp") for f in os.listdir(folder))
+            else:
+                seen = wait_until(renamed, WAIT)
+            if run.proc.poll() is None:
+                os.kill(run.proc.pid, signal.SIGKILL)
             run.proc.wait()
             if not check(seen, "%s: the moment was reached" % moment):
                 continue
@@ -975,6 +984,7 @@ def test_kills_during_autosaves(display):
                   (moment, left_over))
             # The next start offers the killed run's record and reopens its last autosave.
             del run.env["KA_TEST_AUTOSAVE_MS"]
+            run.env.pop("KA_TEST_KILL_AUTOSAVE", None)
             start_seeded(run)
             dialog = crash_dialog(run)
             if check(dialog is not None, "%s: the next start offers the recovery" % moment):

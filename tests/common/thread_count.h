@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -9,12 +10,16 @@
 
 namespace katest {
 
+/// The kernel's own count of this process's threads. Reading the thread folder instead can miss
+/// an entry while another thread starts or ends during the listing, and a count that comes out
+/// too low ends a wait too early.
 inline int listedThreads() {
-    int n = 0;
-    for ([[maybe_unused]] const auto& entry :
-         std::filesystem::directory_iterator("/proc/self/task"))
-        ++n;
-    return n;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Threads:", 0) == 0)
+            return std::stoi(line.substr(8));
+    return -1;
 }
 
 /// Under ThreadSanitizer the process gets a thread of the sanitizer's own together with its first
@@ -45,9 +50,12 @@ inline int threadCount() {
 /// join can therefore hold a thread that is already gone, so fewer threads than the baseline pass.
 inline bool threadsBackTo(int threads) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (threadCount() > threads && std::chrono::steady_clock::now() < deadline)
+    int counted = threadCount();
+    while (counted > threads && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::yield();
-    return threadCount() <= threads;
+        counted = threadCount();
+    }
+    return counted <= threads;
 }
 
 } // namespace katest

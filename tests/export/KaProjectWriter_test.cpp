@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -147,6 +148,32 @@ TEST(KaProjectWriterTest, SaveKilledAtEachPhaseLeavesTheOldFile) {
         EXPECT_FALSE(std::filesystem::exists(temp));
         ASSERT_TRUE(KaProjectWriter::writeProjectText(first, target));
     }
+}
+
+// Armed for one thread, the kill point ends that thread's write only: a write of another thread
+// started after the arming completes.
+TEST(KaProjectWriterTest, AKillPointArmedForOneThreadStopsOnlyItsWrites) {
+    katest::TempDir dir;
+    const auto target = dir / "p.kaproject";
+    const auto other = dir / "other.kaproject";
+    const std::string text = projectText(1, 50, 1);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        WriteKillPoint::armThisThread(WriteKillPoint::Phase::BeforeSync);
+        bool written = false;
+        std::thread([&] { written = KaProjectWriter::writeProjectText(text, other); }).join();
+        if (!written)
+            ::_exit(4);
+        KaProjectWriter::writeProjectText(text, target);
+        ::_exit(3); // the kill point was never reached
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_NE(katest::readFile(other).find("<ka:codes>"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(target));
+    EXPECT_TRUE(std::filesystem::exists(dir / "p.kaproject.katmp"));
 }
 
 TEST(ProjtoolTest, GenerateThenValidate) {
