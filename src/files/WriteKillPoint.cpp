@@ -11,8 +11,7 @@ std::atomic<std::uint64_t> armedBytes{0};
 thread_local int threadPhase = -1;
 thread_local std::uint64_t threadBytes = 0;
 
-bool hits(int armed, std::uint64_t bytes, WriteKillPoint::Phase phase,
-          std::uint64_t bytesWritten) {
+bool hits(int armed, std::uint64_t bytes, WriteKillPoint::Phase phase, std::uint64_t bytesWritten) {
     if (armed != static_cast<int>(phase))
         return false;
     return phase != WriteKillPoint::Phase::AfterBytes || bytesWritten >= bytes;

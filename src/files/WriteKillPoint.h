@@ -4,7 +4,8 @@
 
 /// Test hook of the file writers: ends the process at a chosen moment of a write, as a crash or
 /// a kill there would, so that a test (in a forked child) can check what such a write leaves on
-/// disk. Nothing arms it in the program outside its test seams; an unarmed kill point costs one atomic load.
+/// disk. Nothing arms it in the program outside its test seams; an unarmed kill point costs one
+/// atomic load.
 ///
 /// The process is ended with SIGKILL sent to itself: no destructor, exit handler or stream
 /// flush runs, exactly as when the writing process is killed from outside.
