@@ -374,12 +374,11 @@ void SelectiveFilterEditorController::setMultiContent(
     if (!editor)
         return;
     EditorModel& model = editor->getModel();
-    for (const SubPassage& pair : PassageRegistry::orderSubPassages(pairs, displayOrder)) {
-        if (pair.first.getLength() < 1 || !pair.second)
-            continue;
-        model.addText(pair.second->getDocument(), pair.first.getStart(), pair.first.getLength(),
-                      buffered);
-    }
+    EditorData entries;
+    for (const SubPassage& pair : PassageRegistry::orderSubPassages(pairs, displayOrder))
+        if (pair.first.getLength() >= 1 && pair.second)
+            entries.emplace_back(pair.second->getDocument(), pair.first);
+    model.addTexts(entries, buffered);
     const kastr message = Converter::wxstr2kastr(uiText("LOADING_SELECTIVE_VIEW"));
     if (buffered) {
         model.restoreMemosToBuffer();

@@ -275,13 +275,18 @@ public:
     static std::vector<std::pair<std::shared_ptr<Document>, Range>> getPassagesFrom(Block* block);
 
     // --- editing -------------------------------------------------------------------------------
-    /// The block after which the new block belongs; null: in front of the list.
-    static Block* getInsertionBlock(Block* first, Block* block);
+    /// The block after which the new block belongs; null: in front of the list. `last`, when
+    /// given, is the list's last block (it saves the walk to the end).
+    static Block* getInsertionBlock(Block* first, Block* block, Block* last = nullptr);
+    /// Whether the block's place depends on its own document's blocks only (no memo, or a memo
+    /// without owner): it then follows the last block of its document that starts at or before
+    /// it, so the walk may start at its document's last block instead of the list's.
+    static bool placedByOwnDocumentOnly(const Block* block);
     /// Links the block after this one (in front with inFront), joins groups and marks dirty.
     void insert(Block* block, bool inFront);
     /// Adds the block to the list, merging it into a neighbour when possible (block then names
-    /// the survivor). Returns the list's first block.
-    static Block* addBlock(Block* first, Block*& block);
+    /// the survivor). Returns the list's first block. `last`: as for `getInsertionBlock`.
+    static Block* addBlock(Block* first, Block*& block, Block* last = nullptr);
     static void insertBlockOn(int pos, Block* block, const Document* document, Block* first);
     /// Splits at the document position: this block ends there, a new block takes the rest.
     /// Nothing for a position outside the block or at its end.

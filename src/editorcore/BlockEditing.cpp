@@ -48,7 +48,12 @@ Block* Block::makeSibling(int start, int length) const {
     return block;
 }
 
-Block* Block::getInsertionBlock(Block* first, Block* block) {
+bool Block::placedByOwnDocumentOnly(const Block* block) {
+    const Memo* memo = memoOf(block);
+    return !memo || !memo->getOwner().lock();
+}
+
+Block* Block::getInsertionBlock(Block* first, Block* block, Block* last) {
     if (!block)
         return nullptr;
     const Document* document = docOf(block);
@@ -57,7 +62,7 @@ Block* Block::getInsertionBlock(Block* first, Block* block) {
     const auto ownerText = std::dynamic_pointer_cast<Text>(owner);
     const auto ownerCode = std::dynamic_pointer_cast<Code>(owner);
     const auto ownerComment = std::dynamic_pointer_cast<Comment>(owner);
-    for (Block* c = getLastBlock(first); c; c = c->prevBlock) {
+    for (Block* c = last ? last : getLastBlock(first); c; c = c->prevBlock) {
         if (docOf(c) == document && c->getStart() <= block->getStart())
             return c;
         if (!owner)
@@ -144,10 +149,10 @@ void Block::insert(Block* block, bool inFront) {
     block->dirty = true;
 }
 
-Block* Block::addBlock(Block* first, Block*& block) {
+Block* Block::addBlock(Block* first, Block*& block, Block* last) {
     if (!block)
         return first;
-    Block* after = getInsertionBlock(first, block);
+    Block* after = getInsertionBlock(first, block, last);
     if (!after) {
         if (first)
             first->insert(block, true);

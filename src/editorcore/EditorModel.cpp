@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace {
 
@@ -146,8 +147,15 @@ void EditorModel::registerObservers() {
 
 void EditorModel::setData(const EditorData& data) {
     clear();
-    for (const DocRange& entry : data)
-        addText(entry.getDocument(), entry.getStart(), entry.getLength());
+    addTexts(data);
+}
+
+void EditorModel::addTexts(const EditorData& entries, bool intoBuffer) {
+    FillCursor cursor;
+    cursor.tail = Block::getLastBlock(intoBuffer ? bufferStartBlock : startBlock);
+    for (const DocRange& entry : entries)
+        addTextWithCursor(entry.getDocument(), entry.getStart(), entry.getLength(), intoBuffer,
+                          nullptr, &cursor);
 }
 
 EditorData EditorModel::getData() const {
@@ -171,6 +179,12 @@ Block* EditorModel::createBlock(const std::shared_ptr<Document>& document, int s
 
 void EditorModel::addText(const std::shared_ptr<Document>& document, int start, int length,
                           bool intoBuffer, Block* anchor) {
+    addTextWithCursor(document, start, length, intoBuffer, anchor, nullptr);
+}
+
+void EditorModel::addTextWithCursor(const std::shared_ptr<Document>& document, int start,
+                                    int length, bool intoBuffer, Block* anchor,
+                                    FillCursor* cursor) {
     if (!document)
         return;
     state.docIds.insert(document->getId());
@@ -194,14 +208,73 @@ void EditorModel::addText(const std::shared_ptr<Document>& document, int start, 
     if (editorStyle & EDITOR_STYLE_QUOTE_PLAY_BUTTON)
         style |= 8;
     block->setStyle(style);
+    Block* const created = block;
+    Block*& first = intoBuffer ? bufferStartBlock : startBlock;
+    // Where the walk for the block's place starts: the document's last block when only the
+    // document's own blocks decide (the blocks after it cannot), else the chain's last block.
+    const bool ownDocumentOnly = cursor && !anchor && Block::placedByOwnDocumentOnly(block);
+    Block* walkFrom = cursor ? cursor->tail : nullptr;
+    Block* documentLast = nullptr;
+    if (ownDocumentOnly) {
+        const auto known = cursor->lastOfDocument.find(document.get());
+        if (known != cursor->lastOfDocument.end()) {
+            documentLast = known->second;
+        } else {
+            for (Block* b = cursor->tail; b && !documentLast; b = b->getPrevBlock())
+                if (b->getDocument().get() == document.get())
+                    documentLast = b;
+        }
+        // Without a block of the document the walk would pass every block and find nothing.
+        walkFrom = documentLast;
+    }
+    // Only blocks of the new block's document can go in a merge: blocks of other documents
+    // (among them the block after the document's last one) stand for sure.
+    const Document* const tailDocument = cursor && cursor->tail ? docOf(cursor->tail) : nullptr;
+    Block* const afterDocumentLast = documentLast ? documentLast->getNextBlock() : nullptr;
     if (anchor) {
         if (!Block::mergeIfMergeable(anchor, block))
             anchor->insert(block, false);
+    } else if (ownDocumentOnly && !documentLast) {
+        if (first)
+            first->insert(block, true);
+        first = block;
     } else {
-        Block*& first = intoBuffer ? bufferStartBlock : startBlock;
-        first = Block::addBlock(first, block);
+        first = Block::addBlock(first, block, walkFrom);
     }
-    block->autoSplitBlock();
+    Block* const lastPiece = block->autoSplitBlock();
+    if (!cursor)
+        return;
+    const bool merged = block != created;
+    // The old last block still stands unless it was of this document and went in a merge; the
+    // survivor of a merge stands and lies before the new last block.
+    cursor->tail = merged && tailDocument == document.get()
+                       ? Block::getLastBlock(block)
+                       : Block::getLastBlock(cursor->tail ? cursor->tail : first);
+    if (!ownDocumentOnly)
+        return;
+    if (documentLast) {
+        // The document's last block is the one before the block that followed its former last
+        // block, whatever was merged or added: unless a piece went further (a paragraph end
+        // that moved behind a memo), which is looked up again when next needed.
+        bool together = lastPiece != nullptr;
+        for (Block* b = block; b != lastPiece && together; b = b->getNextBlock())
+            together = b->getNextBlock() && docOf(b->getNextBlock()) == document.get();
+        if (!together) {
+            cursor->lastOfDocument.erase(document.get());
+            return;
+        }
+        cursor->lastOfDocument[document.get()] =
+            afterDocumentLast ? afterDocumentLast->getPrevBlock() : cursor->tail;
+        return;
+    }
+    // The document's first blocks: the pieces, when they stand one after the other.
+    bool together = lastPiece != nullptr;
+    for (Block* b = block; b != lastPiece && together; b = b->getNextBlock())
+        together = b->getNextBlock() && docOf(b->getNextBlock()) == document.get();
+    if (together)
+        cursor->lastOfDocument[document.get()] = lastPiece;
+    else
+        cursor->lastOfDocument.erase(document.get());
 }
 
 void EditorModel::clear() {
@@ -227,6 +300,11 @@ void EditorModel::flushBuffer(const kastr& progressText) {
     for (Block* b = bufferStartBlock; b; b = b->getNextBlock())
         ++total;
     StatusProgress progress(Converter::kastr2wxstr(progressText), !progressText.empty());
+    // The old blocks of each document in chain order, so that a buffered block looks only at
+    // its own document's; a block taken over leaves the old chain and its entry is emptied.
+    std::unordered_map<const Document*, std::vector<Block*>> oldByDocument;
+    for (Block* old = startBlock; old; old = old->getNextBlock())
+        oldByDocument[old->getDocument().get()].push_back(old);
     int done = 0;
     for (Block* buffered = bufferStartBlock; buffered;) {
         Block* next = buffered->getNextBlock();
@@ -237,8 +315,11 @@ void EditorModel::flushBuffer(const kastr& progressText) {
                 text = buffered->createStyledText(zoom, -1);
             built = true;
         };
-        for (Block* old = startBlock; old; old = old->getNextBlock()) {
-            if (old->getDocument() != buffered->getDocument())
+        const auto candidates = oldByDocument.find(buffered->getDocument().get());
+        const std::size_t count = candidates == oldByDocument.end() ? 0 : candidates->second.size();
+        for (std::size_t i = 0; i < count; ++i) {
+            Block* old = candidates->second[i];
+            if (!old)
                 continue;
             if (old->getRange() == buffered->getRange()) {
                 // Every change of a shown range marks its block dirty, so a clean old block
@@ -278,6 +359,7 @@ void EditorModel::flushBuffer(const kastr& progressText) {
                 buffered->setNextBlock(nullptr);
                 buffered->setPrevBlock(nullptr);
                 delete buffered;
+                candidates->second[i] = nullptr;
                 break;
             }
             if (old->getRange().intersects(buffered->getRange())) {

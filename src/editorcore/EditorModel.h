@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class Block;
@@ -763,6 +764,9 @@ public:
     /// or a negative content length adds nothing. Does not render.
     void addText(const std::shared_ptr<Document>& document, int start, int length,
                  bool intoBuffer = false, Block* anchor = nullptr);
+    /// `addText` for every entry in order, into the shown chain or the buffer chain; the time
+    /// per entry does not grow with the blocks already added.
+    void addTexts(const EditorData& entries, bool intoBuffer = false);
     /// Empties both chains, scrolls to the top and disables the window.
     void clear();
     /// Swaps the buffer chain in: old blocks with the same range and content take the place of
@@ -934,6 +938,16 @@ public:
 
 private:
     Block* createBlock(const std::shared_ptr<Document>& document, int start, int length);
+    /// What a fill of many ranges keeps between its adds, so that no add walks the chain: its
+    /// last block, and per document its last block (null: none in the chain) for the
+    /// documents whose blocks are placed by their own document's blocks only.
+    struct FillCursor {
+        Block* tail = nullptr;
+        std::unordered_map<const Document*, Block*> lastOfDocument;
+    };
+    /// `addText`, keeping the cursor (when given) true for the chain.
+    void addTextWithCursor(const std::shared_ptr<Document>& document, int start, int length,
+                           bool intoBuffer, Block* anchor, FillCursor* cursor);
     void registerObservers();
     int textWidth() const;
     bool isShown(const Document* document) const;

@@ -35,6 +35,7 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -642,6 +643,70 @@ TEST_F(EditorModelTest, FlushingUnchangedContentReusesEveryBlock) {
     EXPECT_EQ(view.measurer.extentCalls, 0) << "nothing measured anew";
 
     EXPECT_EQ(now[1]->getGroupLeader(), now[0]) << "group leadership moved to the old block";
+}
+
+// Filling many ranges at once gives the chain that adding them one by one gives, into either
+// chain: ranges of both texts in any order, touching ones that merge (also with a block behind
+// them), whole documents, ranges split at paragraph signs, and the memo of a comment that ends
+// at a paragraph end and the memo of a text among them (placed by their owners).
+TEST_F(EditorModelTest, FillingManyRangesAtOnceGivesTheChainOfSingleAdds) {
+    auto comment = std::make_shared<Comment>(a, Range(4, 6));
+    const kastr note = kastr(u"note") + PAR_CHAR + u"more";
+    auto commentMemo =
+        DocumentRegistry::createMemo(comment, note, Document::computeParaStarts(note));
+    comment->addMemo(commentMemo);
+    auto textMemo = DocumentRegistry::createMemo(b, note, Document::computeParaStarts(note));
+    b->addMemo(textMemo);
+    const std::shared_ptr<Document> documents[] = {a, a, a, b, b, commentMemo, textMemo};
+    const auto name = [&](const Document* d) {
+        return d == commentMemo.get() ? std::string("C")
+               : d == textMemo.get()  ? std::string("M")
+                                      : letter(d);
+    };
+    const auto describeAll = [&](Block* first) {
+        std::string out;
+        for (Block* blk = first; blk; blk = blk->getNextBlock())
+            out += name(blk->getDocument().get()) + "[" + std::to_string(blk->getStart()) + "," +
+                   std::to_string(blk->getEnd()) + ")";
+        return out;
+    };
+    std::mt19937 random(7);
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        EditorData entries;
+        const int count = 1 + static_cast<int>(random() % 12);
+        for (int i = 0; i < count; ++i) {
+            const std::shared_ptr<Document>& document = documents[random() % 7];
+            const int length = document->getContentLength();
+            const int start = static_cast<int>(random() % static_cast<unsigned>(length));
+            const int size = static_cast<int>(random() % 3 == 0 ? 0 : 1 + random() % 9);
+            entries.emplace_back(document, Range(start, std::min(size, length - start)));
+        }
+        for (const bool intoBuffer : {false, true}) {
+            FakeView singleView;
+            EditorModel single(singleView);
+            FakeView batchView;
+            EditorModel batch(batchView);
+            // A block already in the chain, which the first entries may merge with.
+            single.addText(a, 4, 3, intoBuffer);
+            batch.addText(a, 4, 3, intoBuffer);
+            for (const DocRange& entry : entries)
+                single.addText(entry.getDocument(), entry.getStart(), entry.getLength(),
+                               intoBuffer);
+            batch.addTexts(entries, intoBuffer);
+            const auto first = [&](EditorModel& m) {
+                return intoBuffer ? m.getBufferStartBlock() : m.getStartBlock();
+            };
+            const std::string expected = describeAll(first(single));
+            EXPECT_EQ(describeAll(first(batch)), expected);
+            // The chain stays whole backwards too.
+            std::string backwards;
+            for (Block* blk = Block::getLastBlock(first(batch)); blk; blk = blk->getPrevBlock())
+                backwards = name(blk->getDocument().get()) + "[" + std::to_string(blk->getStart()) +
+                            "," + std::to_string(blk->getEnd()) + ")" + backwards;
+            EXPECT_EQ(backwards, expected);
+        }
+    }
 }
 
 TEST_F(EditorModelTest, AnOverlappingBlockLendsItsMeasurements) {
