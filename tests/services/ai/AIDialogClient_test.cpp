@@ -271,7 +271,9 @@ TEST_F(AIDialogClientTest, DialogReactions) {
                                     {send(begin(1)), send("Hal"), send("f", 3000), send(kEnd)});
          },
          [this] {
+             // Cancelled once the answer's first piece stands in the dialog.
              ASSERT_TRUE(waitFor(BEGUN));
+             ASSERT_TRUE(pumpUntil([this] { return dialogText().find(u"Hal") != kastr::npos; }));
              dialogs_->cancelSequence(dialog_);
              EXPECT_FALSE(dialogs_->isDialogBusy(dialog_));
          },
@@ -289,6 +291,7 @@ TEST_F(AIDialogClientTest, DialogReactions) {
          },
          [this] {
              ASSERT_TRUE(waitFor(BEGUN, 2));
+             ASSERT_TRUE(pumpUntil([this] { return dialogText().find(u"Hal") != kastr::npos; }));
              dialogs_->cancelSequence(dialog_);
          },
          {{STARTED, 1, ""}, {BEGUN, 1, ""}, {ENDED, 1, ""}, {BEGUN, 2, ""}, {CANCELLED, 2, ""}},
