@@ -306,9 +306,13 @@ public:
     /// cannot be read gives "FILE_ERROR" and the error status; a merge that fails midway leaves
     /// the project as it was. True when the merge ran.
     bool mergeProject(const wxString& path);
-    /// Whether closing may go on as far as AI requests are concerned; true while the program
-    /// does not track them.
+    /// Whether closing may go on as far as AI requests are concerned: without an AI creation
+    /// feature or a running AI request at once, else only when the user answers OK to
+    /// "AI_ACTIVE_REQUESTS_CLOSE_QUESTION" (Cancel has the focus).
     bool confirmCloseWithPendingAIRequests();
+    /// Makes the AI request tracking and the query errors' controller while an AI creation
+    /// feature is on (once made, they stay).
+    void ensureAIControllers();
 
     /// Undo and redo of the used project; both first commit what was typed into the active
     /// editor, so that the typed characters are one step of their own and never lost.

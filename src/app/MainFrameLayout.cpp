@@ -57,6 +57,8 @@
 #include "prefs/FeatureController.h"
 #include "prefs/GlobalSwitch.h"
 #include "prefs/PreferenceManager.h"
+#include "services/ai/AIQueryClientGUIController.h"
+#include "services/ai/AIRequestController.h"
 #include "uitexts/UiTexts.h"
 #include "utils/HotkeyIds.h"
 #include "utils/PrefIds.h"
@@ -114,6 +116,15 @@ void MainFrame::initControllers() {
     codeManagerEditorController = std::make_unique<CodeManagerEditorController>();
     textManagerMediaBarController = std::make_unique<TextManagerMediaBarController>();
     textManagerRynClientController = std::make_unique<TextManagerRynClientController>();
+    ensureAIControllers();
+}
+
+void MainFrame::ensureAIControllers() {
+    // Made once an AI creation feature is on; they stay when it is switched off again.
+    if (!FeatureController::getInstance()->isAnyAICreateFeatureEnabled())
+        return;
+    AIRequestController::getInstance();
+    AIQueryClientGUIController::getInstance();
 }
 
 wxPanel* MainFrame::createPlainPanel(wxWindow* parent, int id, const wxColour& background) {
@@ -667,6 +678,7 @@ SlotResult MainFrame::onFeature(FeatureActionSlotData) {
     const FeatureId last = FeatureController::getInstance()->getLastUsedFeature();
     if (last == FeatureId::ONLINE_SERVICE || last == FeatureId::AI_IMPULSE_CREATE ||
         last == FeatureId::AI_DIALOG_CREATE) {
+        ensureAIControllers();
         updateFeatureDependentManagerSlots();
         // Logging out of the online service comes with the account panel.
     }

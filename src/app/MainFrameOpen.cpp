@@ -27,7 +27,9 @@
 #include "managers/CodeManager.h"
 #include "managers/GroupManager.h"
 #include "managers/TextManager.h"
+#include "prefs/FeatureController.h"
 #include "prefs/PreferenceManager.h"
+#include "services/ai/AIRequestController.h"
 #include "services/ryn/RynClient.h"
 #include "uihooks/UserMessages.h"
 #include "uitexts/UiTexts.h"
@@ -384,8 +386,12 @@ void MainFrame::recoverProject(const LockfileData& data) {
 }
 
 bool MainFrame::confirmCloseWithPendingAIRequests() {
-    // No AI request can be running before the program tracks them.
-    return true;
+    if (!FeatureController::getInstance()->isAnyAICreateFeatureEnabled() ||
+        !AIRequestController::exists() || !AIRequestController::getInstance().hasActiveRequests())
+        return true;
+    MessageDlg box(this, uiText("AI_ACTIVE_REQUESTS_CLOSE_QUESTION"), MessageDlg::OK_CANCEL);
+    box.setFocusButtonAfterShow(MessageDlg::ID_CANCEL);
+    return box.open() == MessageDlg::ID_OK;
 }
 
 void MainFrame::onQuit(wxCloseEvent& event) {

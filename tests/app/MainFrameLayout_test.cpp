@@ -42,6 +42,9 @@
 #include "prefs/FeatureController.h"
 #include "prefs/GlobalSwitch.h"
 #include "prefs/PreferenceManager.h"
+#include "services/ai/AIEventData.h"
+#include "services/ai/AIQueryClient.h"
+#include "services/ai/AIRequestController.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
 #include "utils/PrefIds.h"
@@ -610,6 +613,73 @@ TEST_F(MainFrameLayoutTest, AnOpenedProjectShowsItsFirstTextInTheTextView) {
         << bar->getLengthLabel()->getLabelText();
     ASSERT_TRUE(katest::waitFor([bar] { return !bar->getWaveform()->getData().empty(); }));
     saveScreenshot(frame, "mainframe-opened-project");
+}
+
+/// Closes every message box that shows with the answer and keeps its first text.
+class AIBoxAnswerer : public wxTimer {
+public:
+    explicit AIBoxAnswerer(int answer) : answer(answer) { Start(30); }
+    void Notify() override {
+        MessageDlg* box = katest::shownMessageBox();
+        if (!box || box->IsBeingDeleted())
+            return;
+        texts.push_back(box->getTextLabels().empty()
+                            ? std::string()
+                            : box->getTextLabels().front()->GetLabel().utf8_string());
+        box->close(answer);
+    }
+    int answer;
+    std::vector<std::string> texts;
+};
+
+// An answer still streaming in is not lost by a close without a word: with AI creation on and a
+// query running, closing asks first, Cancel keeping the window; without a running request or
+// with AI creation off it asks nothing.
+TEST_F(MainFrameLayoutTest, ClosingWhileAnAIAnswerStreamsInAsksFirst) {
+    mainPrefs->ChangePref(PREFID_AI_ENABLED, true);
+    katest::processEvents();
+    ASSERT_TRUE(FeatureController::getInstance()->isAnyAICreateFeatureEnabled());
+    ASSERT_TRUE(AIRequestController::exists()) << "made once an AI creation feature is on";
+    {
+        AIBoxAnswerer answerer(MessageDlg::ID_CANCEL);
+        EXPECT_TRUE(frame->confirmCloseWithPendingAIRequests());
+        answerer.Stop();
+        EXPECT_TRUE(answerer.texts.empty()) << "nothing runs: no question";
+    }
+    // A query as the query client reports its start.
+    AIEventData started;
+    started.document = DocumentRegistry::createText(u"impulse", u"", {0}, project);
+    AIQueryClient::getInstance().getEventHub().notify(KaAIQueryClientEvent::REQUEST_STARTED,
+                                                      started);
+    ASSERT_TRUE(AIRequestController::getInstance().hasActiveRequests());
+    for (const int answer : {MessageDlg::ID_CANCEL, MessageDlg::ID_OK}) {
+        SCOPED_TRACE(answer);
+        AIBoxAnswerer answerer(answer);
+        EXPECT_EQ(frame->confirmCloseWithPendingAIRequests(), answer == MessageDlg::ID_OK);
+        answerer.Stop();
+        ASSERT_EQ(answerer.texts.size(), 1u);
+        EXPECT_NE(answerer.texts.front().find("AI"), std::string::npos) << answerer.texts.front();
+    }
+    const wxWeakRef<MainFrame> window(frame);
+    {
+        AIBoxAnswerer answerer(MessageDlg::ID_CANCEL);
+        frame->Close(false);
+        answerer.Stop();
+        ASSERT_EQ(answerer.texts.size(), 1u) << "the close asks";
+        katest::processEvents();
+        EXPECT_TRUE(window) << "Cancel keeps the window";
+    }
+    mainPrefs->ChangePref(PREFID_AI_ENABLED, false);
+    katest::processEvents();
+    {
+        AIBoxAnswerer answerer(MessageDlg::ID_CANCEL);
+        EXPECT_TRUE(frame->confirmCloseWithPendingAIRequests());
+        answerer.Stop();
+        EXPECT_TRUE(answerer.texts.empty()) << "AI creation off: no question";
+    }
+    AIQueryClient::getInstance().getEventHub().notify(KaAIQueryClientEvent::REQUEST_FINISHED,
+                                                      started);
+    EXPECT_FALSE(AIRequestController::getInstance().hasActiveRequests());
 }
 
 } // namespace

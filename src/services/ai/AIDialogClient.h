@@ -44,6 +44,10 @@ public:
     /// Cancels the dialog's running sequence (SEQUENCE_CANCELLED); nothing without one.
     void cancelSequence(const std::shared_ptr<AIDialog>& dialog);
     bool isDialogBusy(const std::shared_ptr<AIDialog>& dialog) const;
+    /// Whether a sequence runs for the dialog whose text this is.
+    bool isDialogTextBusy(const std::shared_ptr<Document>& dialogText) const {
+        return sequenceOf(dialogText) != nullptr;
+    }
 
     /// The first three dialog models; a changed choice is remembered by the dialog and, when it
     /// had one before, announced in its text.
