@@ -38,7 +38,7 @@ BaseSize<int> closingSpace() {
 PreferencePanel::PreferencePanel(wxWindow* parent, PreferenceManager* store, GlobalSwitch* switch_)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE),
       PPISupport(wxWeakRef<wxWindow>(this)), headingTextColour(LABEL_CLR),
-      subHeadingTextColour(LABEL_CLR), prefs(store),
+      subHeadingTextColour(LABEL_CLR), prefs(store != nullptr ? store : mainPrefs),
       modes(switch_ != nullptr ? switch_ : GlobalSwitch::getInstance()) {
     infoLabelHeight = addScalableSize(PREFERENCE_PANEL_HEIGHT_BASE);
     createFrame();
@@ -235,7 +235,7 @@ void PreferencePanel::onPreferenceEvent(wxString, PreferenceEventType type) {
 }
 
 PreferenceManager* PreferencePanel::getPrefs() const {
-    return prefs != nullptr ? prefs : mainPrefs;
+    return prefs;
 }
 
 void PreferencePanel::updateSizes() {

@@ -39,8 +39,8 @@ class wxTopLevelWindow;
 /// thread only.
 class PreferencePanel : public wxPanel, public PPISupport, public PreferenceObserver {
 public:
-    /// Null `prefs`: the user preferences; null `modes`: the program's working-mode switch.
-    /// Both outlive the page.
+    /// Null `prefs`: the user preferences as they are now; null `modes`: the program's
+    /// working-mode switch. Both outlive the page.
     explicit PreferencePanel(wxWindow* parent, PreferenceManager* prefs = nullptr,
                              GlobalSwitch* modes = nullptr);
     ~PreferencePanel() override;
@@ -135,7 +135,6 @@ private:
     SlotResult onGlobalModeEnabled(GlobalSwitchActionSlotData data);
     /// A new row panel with the id (a plain panel), added before the closing spacer.
     wxWindow* newRow(int id, wxBoxSizer*& column);
-
 
     wxColour pageBackground = *wxWHITE;
     wxColour headingTextColour;
