@@ -8,12 +8,15 @@
 #include "PagesTestSupport.h"
 
 #include "editor/PreferenceEditorController.h"
+#include "gui/ScrollPanelWindow.h"
 #include "prefgui/PrefCtrl.h"
 #include "prefs/Inits.h"
 #include "prefs/PreferenceManager.h"
 
 #include "common/english_texts.h"
 #include "common/gui_test_app.h"
+#include "common/pointer_input.h"
+#include "common/screenshot.h"
 #include "common/test_env.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +93,18 @@ protected:
         PreferenceManager fresh(wxString::FromUTF8(prefsFile().string()));
         fresh.Load();
         return fresh.keyExists(key) ? fresh.GetPref(key).utf8_string() : std::string("<none>");
+    }
+    /// A screenshot of the host once the page's heading and its rows have been drawn.
+    void screenshot(PreferencePanel* page, const std::string& name) {
+        page->refresh();
+        for (wxWindow* row : page->getContentPanel()->GetChildren()) {
+            if (row->IsShown()) {
+                ASSERT_TRUE(katest::waitUntilDrawn(row));
+            }
+        }
+        for (wxWindow* item : page->getHeaderPanel()->GetChildren())
+            ASSERT_TRUE(katest::waitUntilDrawn(item));
+        katest::saveScreenshot(host, name);
     }
     bool fileWritten() const { return std::filesystem::exists(prefsFile()); }
 

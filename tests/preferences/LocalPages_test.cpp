@@ -244,7 +244,7 @@ TEST_F(ViewPageTest, WithoutAnalysisItsHeadingAndRowsHideButTheCodeSystemRowStay
     EXPECT_TRUE(control<DropDownPrefCtrl>(page, PREFID_LINES_TEXTS)->IsShown());
     page->refresh();
     ASSERT_TRUE(katest::waitFor([&] { return codeSystem()->IsShownOnScreen(); }));
-    katest::saveScreenshot(host, "preferences_view_page_without_analysis");
+    screenshot(page, "preferences_view_page_without_analysis");
 
     // Switching between the working modes changes nothing.
     modes->setMode(TRANSCRIPTION);
@@ -410,7 +410,7 @@ TEST_F(ImportExportPageTest, InEachLanguageOneAmpersandAndTheOptionsInThatLangua
         EXPECT_EQ(titles(seconds).back(), wxString::FromUTF8(c.lastSeconds));
         EXPECT_EQ(values(chars), (std::vector<wxString>{"40", "60", "80", "100", "120"}));
         EXPECT_EQ(values(seconds), (std::vector<wxString>{"3", "4", "6", "8", "10"}));
-        katest::saveScreenshot(host, std::string("preferences_import_export_") + c.language);
+        screenshot(page, std::string("preferences_import_export_") + c.language);
         host->hideCurrent();
         page->Destroy();
         katest::processEvents();
@@ -640,7 +640,7 @@ TEST_F(LocalPagesFixture, EachPageWithItsDefaults) {
         ASSERT_FALSE(headings.empty());
         EXPECT_FALSE(headings.front()->getLabelText().empty());
         ASSERT_TRUE(katest::waitFor([&] { return headings.front()->IsShownOnScreen(); }));
-        katest::saveScreenshot(host, std::string("preferences_page_") + name);
+        screenshot(page, std::string("preferences_page_") + name);
         host->hideCurrent();
     }
     EXPECT_FALSE(fileWritten()) << "showing the pages writes nothing";

@@ -208,12 +208,16 @@ TEST_F(PageBuilderTest, AnalysisOnlyWindowsFollowTheWorkingModeSwitch) {
     KaExtendedLabel* heading = built->addSubCategory(-1, "ANALYSIS");
     wxWindow* always =
         built->addCheckBox(-1, "SPACE_SAVING_MODE", PREFID_SPACE_SAVING_MODE, wxString(), false);
+    heading->Hide();
     built->addToAnalysisOnly(heading);
-    EXPECT_TRUE(heading->IsShown()) << "registering changes nothing";
+    EXPECT_FALSE(heading->IsShown()) << "registering changes nothing";
+    modes.enabledMode(ANALYSIS);
+    EXPECT_TRUE(heading->IsShown()) << "the next signal shows it";
 
     // During start-up the windows follow but the page is not laid out.
     int layouts = built->layouts;
-    modes.disabledMode(ANALYSIS); // not enabled: nothing happens at the switch
+    modes.disabledMode(ANALYSIS);
+    EXPECT_FALSE(heading->IsShown());
     modes.enabledMode(ANALYSIS);
     EXPECT_TRUE(heading->IsShown());
     EXPECT_EQ(built->layouts, layouts) << "no layout during start-up";
