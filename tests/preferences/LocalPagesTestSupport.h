@@ -16,8 +16,10 @@
 #include "common/english_texts.h"
 #include "common/gui_test_app.h"
 #include "common/pointer_input.h"
-#include "common/screenshot.h"
 #include "common/test_env.h"
+#include "common/window_pixels.h"
+#include "controls/KaExtendedLabel.h"
+#include "gui/GuiColours.h"
 
 #include <gtest/gtest.h>
 
@@ -94,17 +96,24 @@ protected:
         fresh.Load();
         return fresh.keyExists(key) ? fresh.GetPref(key).utf8_string() : std::string("<none>");
     }
-    /// A screenshot of the host once the page's heading and its rows have been drawn.
+    /// A screenshot of the host, read from the display once it shows the page's heading.
     void screenshot(PreferencePanel* page, const std::string& name) {
         page->refresh();
-        for (wxWindow* row : page->getContentPanel()->GetChildren()) {
-            if (row->IsShown()) {
-                ASSERT_TRUE(katest::waitUntilDrawn(row));
-            }
-        }
-        for (wxWindow* item : page->getHeaderPanel()->GetChildren())
+        for (wxWindow* item : page->getHeaderPanel()->GetChildren()) {
             ASSERT_TRUE(katest::waitUntilDrawn(item));
-        katest::saveScreenshot(host, name);
+        }
+        auto headings = all<KaExtendedLabel>(page->getHeaderPanel());
+        ASSERT_FALSE(headings.empty());
+        const wxString text = headings.front()->getLabelText();
+        wxRect area = headings.front()->GetScreenRect();
+        area.Offset(-host->ClientToScreen(wxPoint(0, 0)));
+        // The heading's text in the heading colour where the display shows it.
+        ASSERT_TRUE(katest::waitForScreen(host, [&area](const wxImage& image) {
+            return katest::countNear(image, area, LABEL_CLR, 40) > 20;
+        })) << text;
+        const wxImage image = katest::screenImage(host);
+        EXPECT_TRUE(
+            image.SaveFile((katest::artifactDir() / (name + ".png")).string(), wxBITMAP_TYPE_PNG));
     }
     bool fileWritten() const { return std::filesystem::exists(prefsFile()); }
 
