@@ -17,11 +17,11 @@ class KaButton;
 class KaExtendedLabel;
 class KaScrollPanel;
 class PreferenceManager;
-class SliderPrefCtrl;
-class wxSizerItem;
 class ScrollBar;
 class ScrollPanelWindow;
+class SliderPrefCtrl;
 class wxBoxSizer;
+class wxSizerItem;
 class wxCommandEvent;
 class wxTopLevelWindow;
 
