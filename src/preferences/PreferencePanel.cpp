@@ -5,12 +5,21 @@
 #include "controls/KaExtendedLabel.h"
 #include "controls/Validators.h"
 #include "dialogs/KaDialogBase.h"
+#include "dialogs/MessageDlg.h"
+#include "dropdowns/DropDownCtrl.h"
+#include "dropdowns/DropDownPopup.h"
 #include "gui/Fonts.h"
 #include "gui/GuiColours.h"
 #include "gui/GuiSizes.h"
 #include "gui/KaScrollPanel.h"
 #include "gui/ScrollBar.h"
 #include "gui/ScrollPanelWindow.h"
+#include "input/HotkeyManager.h"
+#include "prefgui/CheckBoxPrefCtrl.h"
+#include "prefgui/KeyPrefCtrl.h"
+#include "prefgui/PathPrefCtrl.h"
+#include "prefgui/SliderPrefCtrl.h"
+#include "prefs/PreferenceManager.h"
 #include "uitexts/UiTexts.h"
 
 #include <wx/sizer.h>
@@ -26,11 +35,17 @@ BaseSize<int> closingSpace() {
 
 } // namespace
 
-PreferencePanel::PreferencePanel(wxWindow* parent)
+PreferencePanel::PreferencePanel(wxWindow* parent, PreferenceManager* store, GlobalSwitch* switch_)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE),
       PPISupport(wxWeakRef<wxWindow>(this)), headingTextColour(LABEL_CLR),
-      subHeadingTextColour(LABEL_CLR) {
+      subHeadingTextColour(LABEL_CLR), prefs(store != nullptr ? store : mainPrefs),
+      modes(switch_ != nullptr ? switch_ : GlobalSwitch::getInstance()) {
+    infoLabelHeight = addScalableSize(PREFERENCE_PANEL_HEIGHT_BASE);
     createFrame();
+    modeConnections += modes->connectGlobalSwitchAction(
+        GlobalSwitchAction::MODE_ENABLED, &PreferencePanel::onGlobalModeEnabled, this);
+    modeConnections += modes->connectGlobalSwitchAction(
+        GlobalSwitchAction::MODE_DISABLED, &PreferencePanel::onGlobalModeEnabled, this);
 }
 
 PreferencePanel::~PreferencePanel() = default;
@@ -116,6 +131,116 @@ wxBoxSizer* PreferencePanel::insertRow(wxWindow* row) {
     row->SetSizer(column);
     contentColumn->Insert(contentColumn->GetItemCount() - 1, row, 0, wxEXPAND);
     return column;
+}
+
+wxWindow* PreferencePanel::newRow(int id, wxBoxSizer*& column) {
+    column = addPanel(id, false);
+    return column->GetContainingWindow();
+}
+
+SliderPrefCtrl* PreferencePanel::addSlider(int id, const wxString& labelKey,
+                                           const wxString& prefKey, long minimum, long maximum) {
+    wxBoxSizer* column = nullptr;
+    wxWindow* row = newRow(id, column);
+    auto* slider = new SliderPrefCtrl(row, id, uiText(labelKey), getPrefs(), prefKey,
+                                      static_cast<int>(minimum), static_cast<int>(maximum));
+    slider->setValueLabelFont(FontName::PREFERENCE_VALUE);
+    column->Add(slider, 0, wxEXPAND);
+    return slider;
+}
+
+wxWindow* PreferencePanel::addCheckBox(int id, const wxString& labelKey, const wxString& prefKey,
+                                       const wxString& question, bool inverted) {
+    wxBoxSizer* column = nullptr;
+    wxWindow* row = newRow(id, column);
+    column->Add(
+        new CheckBoxPrefCtrl(row, id, uiText(labelKey), getPrefs(), prefKey, question, inverted), 0,
+        wxEXPAND);
+    return row;
+}
+
+KaExtendedLabel* PreferencePanel::addInfo(int id, const wxString& labelKey, const wxString& value) {
+    wxBoxSizer* column = addPanel(id, true);
+    wxWindow* row = column->GetContainingWindow();
+    auto* line = new wxBoxSizer(wxHORIZONTAL);
+    auto* label = new KaExtendedLabel(row, uiText(labelKey));
+    label->setFont(FontName::PREFERENCE_LABEL);
+    label->setMultiline(true);
+    label->setExpandedBySizer(true);
+    label->SetMinSize(wxSize(-1, *infoLabelHeight));
+    infoLabels.push_back(label);
+    line->Add(label, 1, wxEXPAND);
+    addScalableSpacer(line, PREFERENCE_PANEL_HORIZONTAL_GAP_BASE);
+    auto* valueLabel = new KaExtendedLabel(row, value);
+    valueLabel->SetId(id);
+    valueLabel->setFont(FontName::PREFERENCE_LABEL);
+    valueLabel->setMultiline(true);
+    valueLabel->setExpandedBySizer(true);
+    line->Add(valueLabel, 1, wxEXPAND);
+    column->Add(line, 0, wxEXPAND);
+    return valueLabel;
+}
+
+wxSizerItem* PreferencePanel::addFile(int id, const wxString& labelKey, const wxString& prefKey) {
+    wxBoxSizer* column = nullptr;
+    wxWindow* row = newRow(id, column);
+    return column->Add(new PathPrefCtrl(row, id, uiText(labelKey), getPrefs(), prefKey), 0,
+                       wxEXPAND);
+}
+
+wxWindow* PreferencePanel::addHotkey(int id, const wxString& hotkeyId,
+                                     const std::vector<int>& keyCodes) {
+    wxBoxSizer* column = nullptr;
+    wxWindow* row = newRow(id, column);
+    auto* control =
+        new KeyPrefCtrl(row, uiText(HotkeyManager::getInstance()->getI18nId(hotkeyId)), hotkeyId);
+    // The page's own colour, which a later change of the page's window colour leaves as it was.
+    control->SetBackgroundColour(pageBackground);
+    for (int keyCode : keyCodes)
+        control->addAllowedKeyCode(keyCode);
+    column->Add(control, 0, wxEXPAND);
+    return row;
+}
+
+DropDownPrefCtrl* PreferencePanel::addCombo(int id, const wxString& labelKey,
+                                            const wxString& prefKey,
+                                            const DropDownPrefCtrl::Choices& options) {
+    wxBoxSizer* column = nullptr;
+    wxWindow* row = newRow(id, column);
+    auto* combo = new DropDownPrefCtrl(row, id, uiText(labelKey), getPrefs(), prefKey, options);
+    if (DropDownPopup* popup = combo->getComboBox()->getPopup())
+        popup->addAutoCloseOnScrollBar(scrollBar);
+    column->Add(combo, 0, wxEXPAND);
+    return combo;
+}
+
+void PreferencePanel::addToAnalysisOnly(wxWindow* window) {
+    analysisOnly.push_back(window);
+}
+
+SlotResult PreferencePanel::onGlobalModeEnabled(GlobalSwitchActionSlotData) {
+    const bool analysis = modes->isModeEnabled(ANALYSIS);
+    for (const wxWeakRef<wxWindow>& window : analysisOnly)
+        if (window)
+            window->Show(analysis);
+    if (!modes->isDuringStartup())
+        Layout();
+    return SlotResult::NEXT_SLOT;
+}
+
+void PreferencePanel::onPreferenceEvent(wxString, PreferenceEventType type) {
+    if (type != PREFERENCE_CHANGED)
+        return;
+    MessageDlg::notify(getDialogParent(), uiText("RESTART_AFTER_CHANGE"));
+}
+
+PreferenceManager* PreferencePanel::getPrefs() const {
+    return prefs;
+}
+
+void PreferencePanel::updateSizes() {
+    for (KaExtendedLabel* label : infoLabels)
+        label->SetMinSize(wxSize(-1, *infoLabelHeight));
 }
 
 wxBoxSizer* PreferencePanel::addPanel(int id, bool withoutFocus) {
