@@ -15,6 +15,7 @@
 #include "data/PersonRegistry.h"
 #include "editorcore/EditorRecords.h"
 #include "editorcore/QuotePolicies.h"
+#include "export/docx/DocxAIDocumentationExporter.h"
 
 #include <functional>
 
@@ -96,6 +97,12 @@ TEST_F(AIDialogViewExportTest, AIDialogViewCases) {
              out = exported({u"Dialog", u"", nullptr, nullptr, {}}, "empty.docx");
              EXPECT_EQ(out.at(1).runs,
                        (Lines{"cs=kaAIWordChar|" + line1, "|\\n", "cs=kaAIWordChar|" + line2}));
+             // The hint as the AI documentation of one dialog writes it.
+             DocxAIDocumentationExporter documentation(project, dialog(u"Dialog", u"", u""));
+             documentation.doExport(dir / "documentation.docx");
+             const auto written = readBack(dir / "documentation.docx");
+             EXPECT_EQ(written.at(1).style, out.at(1).style);
+             EXPECT_EQ(written.at(1).runs, out.at(1).runs);
              return head("Dialog");
          }},
         {"an empty name: the dialogue's word as title",
