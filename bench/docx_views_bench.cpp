@@ -11,19 +11,32 @@
 // 100 memo areas opened, and of the same at twice the size with 200: the three-hour one under
 // 1.5 s, twice the transcript at most 2.3 times as long. Beside it, no target: the text export
 // of the same text.
+// The AI dialog view's export of a dialog of 200 answers (about 30,000 words) with its 200 user
+// turns, from the two editors the view fills (the chat's with quotes on): under 1 s.
 #include "EditorBenchSupport.h"
 #include "TableBenchSupport.h"
 #include "TranscriptFixture.h"
 #include "commands/Command.h"
 #include "commands/DocumentCommand.h"
 #include "commands/PassageCommand.h"
+#include "data/AIDialog.h"
+#include "data/AIDialogRegistry.h"
 #include "data/Comment.h"
 #include "data/DocRange.h"
 #include "data/Memo.h"
+#include "data/MetaInfo.h"
+#include "data/MetaInfoRange.h"
+#include "data/MetaInfoRegistry.h"
+#include "data/PassageRegistry.h"
+#include "data/Person.h"
+#include "data/PersonRegistry.h"
+#include "data/ProjectRegistry.h"
 #include "editorcore/Block.h"
 #include "editorcore/EditorModel.h"
+#include "editorcore/EditorRecords.h"
 #include "editorcore/EditorView.h"
 #include "export/docx/DocxTextExporter.h"
+#include "export/views/DocxAIDialogViewExporter.h"
 #include "export/views/DocxSelectionViewExporter.h"
 #include "export/views/DocxTextViewExporter.h"
 #include "utils/TempFolder.h"
@@ -35,6 +48,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -226,6 +240,122 @@ void BM_TextExportOfTheSameText(benchmark::State& state) {
 BENCHMARK(BM_TextExportOfTheSameText)
     ->Arg(1)
     ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+/// A dialog of 200 rounds: a question of the user's, then an answer of one of three models in
+/// three paragraphs of 50 words each; the source passage of ten paragraphs and ten comments'
+/// memos listed. Made once, shown in the view's two editors.
+struct AIDialogShown {
+    std::shared_ptr<Project> project = ProjectRegistry::create();
+    std::shared_ptr<AIDialog> dialog;
+    BenchView sourceView;
+    BenchView chatView;
+    EditorModel source{sourceView};
+    EditorModel chat{chatView};
+    std::vector<std::shared_ptr<Memo>> comments;
+    int words = 0;
+
+    AIDialogShown() {
+        Project::setActiveProject(project);
+        dialog = AIDialogRegistry::create(u"Hybrid interpretation", project);
+        static const char16_t* vocabulary[] = {
+            u"the", u"passage", u"shows", u"a",       u"speaker", u"who", u"doubts",  u"her",
+            u"own", u"memory",  u"and",   u"returns", u"to",      u"it",  u"several", u"times"};
+        const auto sentence = [&](int count, int seed) {
+            kastr out;
+            for (int i = 0; i < count; ++i) {
+                out += (i ? u" " : u"") + kastr(vocabulary[(seed + i * 7) % 16]);
+                ++words;
+            }
+            return out + u".";
+        };
+        kastr original;
+        for (int p = 0; p < 10; ++p)
+            original += (p ? u"\u2029" : u"") + sentence(40, p);
+        dialog->getOriginal()->setContent(original, Document::computeParaStarts(original));
+
+        struct Piece {
+            int start;
+            int length;
+            int model; // -1: the user
+        };
+        std::vector<Piece> pieces;
+        kastr talk;
+        for (int round = 0; round < 200; ++round) {
+            if (!talk.empty())
+                talk += u"\u2029";
+            const int question = static_cast<int>(talk.size());
+            talk += sentence(12, round);
+            pieces.push_back({question, static_cast<int>(talk.size()) - question, -1});
+            talk += u"\u2029";
+            const int answer = static_cast<int>(talk.size());
+            for (int p = 0; p < 3; ++p)
+                talk += (p ? u"\u2029" : u"") + sentence(50, round + p);
+            pieces.push_back({answer, static_cast<int>(talk.size()) - answer, round % 3});
+        }
+        const auto text = dialog->getDialogText();
+        text->setContent(talk, Document::computeParaStarts(talk));
+        auto me = std::make_shared<Person>(u"Me", text, project);
+        PersonRegistry::insert(me, text, -1, false);
+        const auto speaker = MetaInfoRegistry::createAndInsertPersonMetaInfo(me, project);
+        std::vector<std::shared_ptr<AIMetaInfo>> models;
+        for (int m = 0; m < 3; ++m)
+            models.push_back(MetaInfoRegistry::createAndInsertAIMetaInfo(
+                std::make_shared<LLM>(LLM{m + 1, "Model " + std::to_string(m + 1),
+                                          "m-" + std::to_string(m), "1", "0.2"}),
+                project));
+        for (const Piece& piece : pieces) {
+            const std::shared_ptr<MetaInfo> info =
+                piece.model < 0 ? std::shared_ptr<MetaInfo>(speaker) : models[piece.model];
+            PassageRegistry::insert(
+                PassageRegistry::createMetaInfoRange(text, Range(piece.start, piece.length), info),
+                false);
+        }
+        for (int c = 0; c < 10; ++c) {
+            auto comment =
+                PassageCommand::executeNewComment(dialog->getOriginal(), Range(c * 10, 8));
+            if (!comment)
+                continue;
+            const kastr note = u"A memo on the dialogue, with a few words in it.";
+            Command::execute(DocumentCommand::createInsertPlainTextCommand(
+                comment->getMemos(Memoable::memosAndImpulses()).front(), 0, note,
+                Document::computeParaStarts(note)));
+            comments.push_back(comment->getMemos(Memoable::memosAndImpulses()).front());
+        }
+        source.resetViewRect();
+        source.addText(dialog->getOriginal(), 0, 0);
+        chat.setEditorStyle(EDITOR_STYLE_SHOW_QUOTES);
+        chat.resetViewRect();
+        chat.addText(text, 0, 0);
+    }
+    static AIDialogShown& get() {
+        static AIDialogShown made;
+        Project::setActiveProject(made.project);
+        return made;
+    }
+};
+
+void BM_AIDialogViewExport(benchmark::State& state) {
+    auto& shown = AIDialogShown::get();
+    const auto file = outFile("ai-dialog-view.docx");
+    const AIDialogViewExportData data{shown.dialog->getName(),
+                                      shown.dialog->getOriginal()->getReferenceString(Range(
+                                          0, shown.dialog->getOriginal()->getContentLength())),
+                                      shown.source.getStartBlock(), shown.chat.getStartBlock(),
+                                      shown.comments};
+    std::size_t paragraphs = 0;
+    for (auto _ : state) {
+        DocxAIDialogViewExporter exporter(data);
+        exporter.doExport(file);
+        paragraphs = exporter.getBuilder().getParagraphs().size();
+    }
+    state.counters["paragraphs"] = static_cast<double>(paragraphs);
+    state.counters["words"] = shown.words;
+    state.counters["chat_units"] = shown.dialog->getDialogText()->getContentLength();
+}
+BENCHMARK(BM_AIDialogViewExport)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();

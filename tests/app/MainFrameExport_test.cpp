@@ -25,6 +25,7 @@
 #include "views/TextViewArea.h"
 #include "views/ViewIds.h"
 #include "views/ViewPanelArea.h"
+#include "views/ViewSelector.h"
 
 #include <algorithm>
 #include <atomic>
@@ -56,6 +57,19 @@ std::vector<std::string> privateFolderEntries() {
     std::sort(names.begin(), names.end());
     return names;
 }
+
+/// A view of a type that has no export, in the selector's place of one that is not built yet.
+class StandInView : public View {
+public:
+    StandInView(wxWindow* parent, int id) : View(parent, id) {}
+    void reset() override {}
+    void initControllers() override {}
+    void createComponents() override {}
+    void connectComponents() override {}
+
+protected:
+    void doSetActive(bool) override {}
+};
 
 class MainFrameExportTest : public MainFrameFixture {
 protected:
@@ -535,6 +549,105 @@ TEST_F(MainFrameExportTest, TheTextViewAsShown) {
     EXPECT_FALSE(driver.typed) << "a save dialog came";
     EXPECT_FALSE(fs::exists(folder / "gone.docx"));
     EXPECT_EQ(status->getText(), "");
+}
+
+// "Current view…" with the text view: the name proposed ("Text" and the title, after the
+// project's stem once saved), a cancelled dialog, the views whose export does not exist yet,
+// and a memo whose paragraphs had to be repaired.
+TEST_F(MainFrameExportTest, TheTextViewsProposalCancelOtherViewsAndWarnings) {
+    openFixture(folder / "study.kaproject");
+    Editor* editor = textViewEditor();
+    ASSERT_NE(editor, nullptr);
+    const auto shown =
+        std::dynamic_pointer_cast<Text>(editor->getModel().getStartBlock()->getDocument());
+    ASSERT_TRUE(shown);
+    const std::string title = Converter::kastr2str(shown->getTitle());
+    const auto entries = [&] {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder.path()))
+            names.insert(entry.path().filename().string());
+        return names;
+    };
+    const Untouched before = untouched();
+
+    // The proposal, accepted as it is.
+    status->clear();
+    ASSERT_TRUE(exportAs("Export text", "", [&] { command(ToolBar::EXPORT_VIEW_ID); }));
+    const fs::path proposed = folder / ("study - Text " + title + ".docx");
+    ASSERT_TRUE(fs::exists(proposed)) << proposed;
+    EXPECT_EQ(checker("paragraphs", proposed).rfind(title + "\n", 0), 0u);
+    EXPECT_EQ(status->getText(), "Export finished");
+    frame->setProjectFile("");
+    ASSERT_TRUE(exportAs("Export text", "", [&] { command(ToolBar::EXPORT_VIEW_ID); }));
+    EXPECT_TRUE(fs::exists(folder / ("Text " + title + ".docx")));
+    frame->setProjectFile(wx(folder / "study.kaproject"));
+
+    // Cancelled: nothing written, nothing told.
+    const std::set<std::string> files = entries();
+    status->clear();
+    {
+        BoxAnswerer answerer(MessageDlg::ID_OK);
+        katest::OpenDialogDriver escape("Export text", "");
+        command(ToolBar::EXPORT_VIEW_ID);
+        escape.Stop();
+        answerer.Stop();
+        EXPECT_TRUE(escape.typed) << "no save dialog came";
+        EXPECT_TRUE(answerer.texts.empty());
+    }
+    EXPECT_TRUE(waitForExports());
+    EXPECT_EQ(entries(), files);
+    EXPECT_EQ(status->getText(), "");
+    expectUntouched(before);
+
+    // A view of another type, whose export is not there yet: no dialog, no file. The program
+    // has only the text view so far; a stand-in takes the other views' place in the selector.
+    ViewSelector* selector = frame->getViewSelector();
+    ASSERT_NE(selector, nullptr);
+    const ViewSelectorData programViews = selector->getData();
+    for (const int id :
+         {SELECTION_VIEW_ID, AI_DIALOG_VIEW_ID, SUMMARY_VIEW_ID, TABLE_VIEW_ID, SEARCH_VIEW_ID}) {
+        SCOPED_TRACE(id);
+        auto* other = new StandInView(frame->getViewPanelArea(), id);
+        ViewSelectorData withOther = programViews;
+        withOther.views[id] = other;
+        withOther.tabIds.push_back(id);
+        selector->setData(withOther);
+        selector->setEnabledViews({TEXT_VIEW_ID, id});
+        selector->setSelectedView(id);
+        ASSERT_EQ(selector->getSelectedView(), other);
+        katest::DialogDriver driver("Export text", "other");
+        command(ToolBar::EXPORT_VIEW_ID);
+        driver.Stop();
+        EXPECT_FALSE(driver.seen) << "a save dialog came";
+        EXPECT_EQ(entries(), files);
+        EXPECT_EQ(status->getText(), "");
+        selector->setData(programViews);
+        selector->setEnabledViews({TEXT_VIEW_ID});
+        selector->setSelectedView(TEXT_VIEW_ID);
+        other->Destroy();
+    }
+    ASSERT_EQ(selector->getSelectedViewId(), TEXT_VIEW_ID);
+
+    // A memo of the text whose paragraphs the export had to repair: finished, with the warning.
+    Command::execute(
+        DocumentCommand::createNewMemoCommand(shown, u"one", Document::computeParaStarts(u"one")));
+    const auto broken = std::dynamic_pointer_cast<Memo>(DocumentRegistry::getRecent());
+    ASSERT_TRUE(broken);
+    broken->setContent(u"one\u2029two\u0001", {0});
+    BoxAnswerer answerer(MessageDlg::ID_OK);
+    ASSERT_TRUE(exportAs("Export text", "warned", [&] { command(ToolBar::EXPORT_VIEW_ID); }));
+    ASSERT_TRUE(katest::waitFor([&] { return !answerer.texts.empty(); }));
+    answerer.Stop();
+    EXPECT_EQ(answerer.texts.front(),
+              "Technical errors occurred during export. Please check export results.");
+    EXPECT_EQ(status->getText(), "Export finished");
+    EXPECT_NE(checker("paragraphs", folder / "warned.docx").find("onetwo"), std::string::npos);
+    for (const fs::path& file : {proposed, folder / "warned.docx"}) {
+        if (katest::ooxmlValidator().empty())
+            break;
+        const auto check = katest::ooxmlValidate(file);
+        EXPECT_EQ(check.status, 0) << file << ": " << check.output;
+    }
 }
 
 TEST_F(MainFrameExportTest, AProjectWithoutTextsGivesEmptyArchives) {

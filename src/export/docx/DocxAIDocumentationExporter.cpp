@@ -226,7 +226,7 @@ bool DocxAIDocumentationExporter::exportSingleAIDialog() {
     if (!aiDialog_)
         return false;
     builder.insertHeading(utf8(aiDialog_->getName()), 1);
-    insertHybridInterpretationHint();
+    insertHybridInterpretationHint(builder);
     exportAIDialog(aiDialog_, 2, false);
     return true;
 }
@@ -236,26 +236,10 @@ bool DocxAIDocumentationExporter::exportAIDialogs() {
     if (dialogs.empty())
         return false;
     insertHeadingWithAIEmphasis(uiText("AI_DIALOGS"), 1);
-    insertHybridInterpretationHint();
+    insertHybridInterpretationHint(builder);
     for (const auto& dialog : dialogs)
         exportAIDialog(dialog, 3, true);
     return true;
-}
-
-void DocxAIDocumentationExporter::insertHybridInterpretationHint() {
-    const std::string line1 = text("EXPORT_AI_DIALOG_METHOD_TEXT_LINE1");
-    const std::string line2 = text("EXPORT_AI_DIALOG_METHOD_TEXT_LINE2");
-    if (line1.empty() && line2.empty())
-        return;
-    builder.newStandardParagraph();
-    builder.addParagraphProperty("<w:jc w:val=\"center\"/>");
-    if (!line1.empty()) {
-        builder.addTextWithCharStyle(line1, "kaAIWordChar");
-        if (!line2.empty())
-            builder.newLine();
-    }
-    if (!line2.empty())
-        builder.addTextWithCharStyle(line2, "kaAIWordChar");
 }
 
 DocxExporterBase::TokenList

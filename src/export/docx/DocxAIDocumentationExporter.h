@@ -65,7 +65,6 @@ private:
     void exportAIDialog(const std::shared_ptr<AIDialog>& dialog, unsigned char level,
                         bool withTitle);
     void exportDialogMemos(const std::shared_ptr<AIDialog>& dialog, unsigned char level);
-    void insertHybridInterpretationHint();
     bool exportAITextImpulses();
     void exportAITextImpuls(const std::shared_ptr<Memo>& impulse, const kastr& title);
     bool exportAIImpulses();

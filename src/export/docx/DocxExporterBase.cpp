@@ -340,3 +340,19 @@ void DocxExporterBase::insertHeadingWithAIEmphasis(DocxBuilder& target, const wx
 void DocxExporterBase::insertHeadingWithAIEmphasis(const wxString& text, int level) {
     insertHeadingWithAIEmphasis(builder, text, level);
 }
+
+void DocxExporterBase::insertHybridInterpretationHint(DocxBuilder& target) const {
+    const std::string line1 = Converter::wxstr2str(uiText("EXPORT_AI_DIALOG_METHOD_TEXT_LINE1"));
+    const std::string line2 = Converter::wxstr2str(uiText("EXPORT_AI_DIALOG_METHOD_TEXT_LINE2"));
+    if (line1.empty() && line2.empty())
+        return;
+    target.newStandardParagraph();
+    target.addParagraphProperty("<w:jc w:val=\"center\"/>");
+    if (!line1.empty()) {
+        target.addTextWithCharStyle(line1, "kaAIWordChar");
+        if (!line2.empty())
+            target.newLine();
+    }
+    if (!line2.empty())
+        target.addTextWithCharStyle(line2, "kaAIWordChar");
+}

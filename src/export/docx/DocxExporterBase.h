@@ -113,6 +113,10 @@ public:
     /// A heading of the level (clamped to 1..4) with the word AI emphasised.
     void insertHeadingWithAIEmphasis(DocxBuilder& target, const wxString& text, int level);
     void insertHeadingWithAIEmphasis(const wxString& text, int level);
+    /// The method hint under the title of an AI dialog: a centred paragraph with the two lines
+    /// of the hint text in the AI word style, a line break between them; an empty line is
+    /// left out, and nothing is written when both are empty.
+    void insertHybridInterpretationHint(DocxBuilder& target) const;
 
 protected:
     DocxOptions docxOptions_;

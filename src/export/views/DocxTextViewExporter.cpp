@@ -56,24 +56,6 @@ DocxViewExporterBase::TokenLists DocxTextViewExporter::buildBlockTokenList() con
     return lists;
 }
 
-void DocxTextViewExporter::openMemoParagraph(DocxBuilder& target,
-                                             const std::shared_ptr<Document>& document) const {
-    const auto memo = std::dynamic_pointer_cast<Memo>(document);
-    if (!memo)
-        return;
-    const bool aiComment = ownedByAIComment(memo);
-    if (hasAIImpulsArea(memo)) {
-        if (aiComment)
-            target.newStyleParagraph("kaAIImpulseIndented");
-        else
-            target.newAIImpulseParagraph();
-    } else if (aiComment) {
-        target.newAICommentMemoParagraph();
-    } else {
-        target.newMemoParagraph();
-    }
-}
-
 void DocxTextViewExporter::exportTextArea(DocxBuilder& target) {
     std::shared_ptr<Document> previousMemo;
     bool afterMemo = false;
@@ -91,7 +73,7 @@ void DocxTextViewExporter::exportTextArea(DocxBuilder& target) {
                 insertMemoDocumentSpace(target);
             else if (!previousMemo && notFirst)
                 tightenGapToMemoArea(target);
-            openMemoParagraph(target, document);
+            openShownMemoParagraph(target, document);
         } else {
             if (previousMemo)
                 tightenGapToMemoArea(target);
@@ -102,7 +84,7 @@ void DocxTextViewExporter::exportTextArea(DocxBuilder& target) {
         for (const auto& token : tokens) {
             if (token.isParaStart() && token != first) {
                 if (memo) {
-                    openMemoParagraph(target, document);
+                    openShownMemoParagraph(target, document);
                     standard = false;
                 } else {
                     target.newStandardParagraph();

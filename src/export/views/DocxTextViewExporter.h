@@ -27,8 +27,6 @@ public:
     void exportCommentArea(DocxBuilder& target);
 
 private:
-    void openMemoParagraph(DocxBuilder& target, const std::shared_ptr<Document>& document) const;
-
     std::shared_ptr<Text> text_;
     Block* startBlock_;
 };

@@ -56,6 +56,25 @@ void DocxViewExporterBase::openMemoParagraph(DocxBuilder& target,
     addCodeMemoBorder(target, memo);
 }
 
+void DocxViewExporterBase::openShownMemoParagraph(DocxBuilder& target,
+                                                  const std::shared_ptr<Document>& document) const {
+    const auto memo = std::dynamic_pointer_cast<Memo>(document);
+    if (!memo)
+        return;
+    const auto owner = memo->getOwner().lock();
+    const bool aiComment = owner && owner->matchesExactType(DataItemType::AIComment);
+    if (hasAIImpulsArea(memo)) {
+        if (aiComment)
+            target.newStyleParagraph("kaAIImpulseIndented");
+        else
+            target.newAIImpulseParagraph();
+    } else if (aiComment) {
+        target.newAICommentMemoParagraph();
+    } else {
+        target.newMemoParagraph();
+    }
+}
+
 void DocxViewExporterBase::exportPassageTextArea(DocxBuilder& target, const Block* startBlock) {
     if (!startBlock)
         return;

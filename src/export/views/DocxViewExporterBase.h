@@ -31,6 +31,14 @@ public:
     /// all-memos or all-AI-impulses code, the line telling where it is attached.
     void exportAreaComment(DocxBuilder& target, const std::shared_ptr<Memo>& memo);
 
+protected:
+    /// Opens the paragraph of a memo or AI impulse shown on its own in a view's editor: an AI
+    /// impulse area in the AI impulse style (indented under an AI comment), other memos in the
+    /// AI comment's memo style or the memo style. A memo whose owner is gone counts as one
+    /// without an AI comment. Nothing for a document that is no memo.
+    void openShownMemoParagraph(DocxBuilder& target,
+                                const std::shared_ptr<Document>& document) const;
+
 private:
     enum class ParagraphKind { STANDARD, MEMO };
     void openMemoParagraph(DocxBuilder& target, const std::shared_ptr<Document>& document,

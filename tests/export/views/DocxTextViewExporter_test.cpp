@@ -4,6 +4,11 @@
 #include "export/views/DocxTextViewExporter.h"
 
 #include "ViewExportTestSupport.h"
+#include "commands/TimestampCommand.h"
+#include "data/MetaInfo.h"
+#include "data/MetaInfoRange.h"
+#include "data/MetaInfoRegistry.h"
+#include "data/PassageRegistry.h"
 
 #include <functional>
 
@@ -93,6 +98,38 @@ TEST_F(TextViewExportTest, TextViewCases) {
                           "kaAIImpulseIndented|AI answer",
                           "kaStandard|",
                           "kaAICommentMemo|Human note",
+                          "kaStandard|.",
+                          "kaStandard|Three here.",
+                          "kaStandard|Four   there.",
+                          "kaStandard|Five now.",
+                          "kaStandard|Six."};
+         }},
+        {"timestamps as displayed: the text's time offset applied",
+         [&](std::vector<viewexport::Paragraph>& out) {
+             auto t = text(u"Timed", u"Alpha.\u2029Beta.");
+             Command::execute(TimestampCommand::createNewTimestampCommand(t, 0, Timestamp(62003)));
+             t->setTimeOffset(60000); // the recording starts a minute into the text's time
+             model->addText(t, 0, 0);
+             out = exported(t, model->getStartBlock(), "timed.docx");
+             return Lines{"kaberschrift1|Timed", "kaStandard|#00:02:02#Alpha.", "kaStandard|Beta."};
+         }},
+        {"an AI comment's impulse area with its model: the indented meta label after it",
+         [&](std::vector<viewexport::Paragraph>& out) {
+             auto t = text(u"Interview", interview);
+             auto ai = comment(t, Range(at(u"Two"), 3), u"AI answer", true);
+             const auto impulse = firstMemo(ai);
+             const auto info = MetaInfoRegistry::createAndInsertAIMetaInfo(
+                 std::make_shared<LLM>(LLM{5, "Reader", "r-1", "1", "0.2"}), project);
+             PassageRegistry::insert(
+                 PassageRegistry::createMetaInfoRange(impulse, Range(0, 9), info), false);
+             model->addText(t, 0, 0);
+             model->showComments({ai}, false);
+             out = exported(t, model->getStartBlock(), "ai-meta.docx");
+             return Lines{"kaberschrift1|Interview",
+                          "kaStandard|One.",
+                          "kaStandard|Two",
+                          "kaAIImpulseIndented|AI answer",
+                          "kaAIImpulseMetaIndented|" + Converter::kastr2str(info->getSourceLabel()),
                           "kaStandard|.",
                           "kaStandard|Three here.",
                           "kaStandard|Four   there.",
