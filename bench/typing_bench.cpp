@@ -37,7 +37,8 @@ TranscriptShape shapeWith(int codings) {
     return shape;
 }
 
-/// Types one character at the caret as the editor does (an anchor grouped with the insert).
+/// Types one character at the caret as an undo step of its own: an executed anchor grouped with
+/// the insert.
 void typeAt(const TranscriptFixture& fixture, int caret) {
     auto* anchor = Command::execute(std::make_unique<EmptyCommand>(fixture.project));
     anchor->executeAndBundleWith(
@@ -116,8 +117,9 @@ double allocated() {
 // The memory the undo history keeps after typing in the editor at a normal pace: words of five
 // letters and a blank, each character committed by its own tick 120 ms after the one before,
 // a pause of 1.2 s after each word (so that every word is an undo step of its own, the most
-// steps typing at that pace makes). The typed text itself is not counted; the history's share
-// alone is what forgetting it frees.
+// steps typing at that pace makes). undo_bytes_per_char: what the typing left allocated beyond
+// the typed text, per character (the budget's figure); history_bytes_per_char: what forgetting
+// the undo history then frees.
 void BM_UndoHistoryMemory(benchmark::State& state) {
     const int typed = int(state.range(0));
     for (auto _ : state) {
@@ -155,8 +157,8 @@ void BM_UndoHistoryMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_UndoHistoryMemory)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The same memory with every character an undo step of its own (a second's pause between all
-// of them), the anchor of each executed with it as the command layer's own callers do.
+// The same memory with every character an undo step of its own, written through the commands
+// alone (no editor): an anchor and an insert per character, nothing joined.
 void BM_UndoHistoryMemoryPerCharacter(benchmark::State& state) {
     const int typed = int(state.range(0));
     for (auto _ : state) {
