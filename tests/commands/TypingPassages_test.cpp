@@ -270,4 +270,19 @@ TEST_F(TypingJoinTest, InsertionsThatAreNoTypingOnStayStepsOfTheirOwn) {
     }
 }
 
+// A save between two characters of one step: the joined step is not the saved state, and
+// neither is the state before it.
+TEST_F(TypingJoinTest, ASaveWithinTheStepLeavesTheProjectChanged) {
+    const int group = insert(6, u"a", Command::SOLITARY);
+    stack()->setDirty(false);
+    EXPECT_FALSE(stack()->isDirty());
+    insert(7, u"b", group);
+    ASSERT_TRUE(stack()->joinTypedInsertion());
+    EXPECT_TRUE(stack()->isDirty());
+    stack()->undo();
+    EXPECT_TRUE(stack()->isDirty());
+    stack()->redo();
+    EXPECT_TRUE(stack()->isDirty());
+}
+
 } // namespace
