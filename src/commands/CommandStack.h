@@ -113,6 +113,16 @@ public:
     /// Nothing when nothing is undone.
     void redo();
 
+    /// Typing joined into one undo step: when the two newest steps are text insertions of one
+    /// undo group, the second right behind the first, each with nothing recorded but the
+    /// inverses of the dependents' plain shifts (styles, the passages behind it, the passages
+    /// it grew, timestamps), the first takes over the second: its text, and the ranges of its
+    /// inverses, which then undo both at once. Undo, redo and the saved state stay as they
+    /// were; the history keeps one step instead of two. Nothing when the stack is not at rest,
+    /// something is undone, or the steps are anything else (a passage merged or split, a
+    /// paragraph started, another passage grown); true when it joined them.
+    bool joinTypedInsertion();
+
     /// Whether the project has changes since the stack was last marked clean.
     bool isDirty() const;
     /// false: marks the current position as the clean one and clears the explicit mark; true:

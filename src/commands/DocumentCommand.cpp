@@ -37,34 +37,33 @@ std::shared_ptr<Memo> asMemo(const std::shared_ptr<Document>& document) {
 // Every constructor starts the command with a fresh restorable ranges list; the factories set
 // the project.
 
-DocumentCommand::DocumentCommand(EditMode mode)
-    : mode_(mode), restorableRanges_(std::make_shared<RestorableRanges>()) {}
+DocumentCommand::DocumentCommand(EditMode mode) : mode_(mode) {}
 
 DocumentCommand::DocumentCommand(const std::shared_ptr<Document>& document, const kastr& value,
                                  DocumentProperty property)
     : DocumentCommand(EditMode::CHANGE) {
     document_ = document;
-    property_ = property;
+    details().property = property;
     if (property == DocumentProperty::TITLE)
-        title_ = value;
+        details().title = value;
     else if (property == DocumentProperty::MEDIA)
-        mediaFile_ = value;
+        details().mediaFile = value;
 }
 
 DocumentCommand::DocumentCommand(const std::shared_ptr<Document>& document, int32_t value,
                                  DocumentProperty property)
     : DocumentCommand(EditMode::CHANGE) {
     document_ = document;
-    property_ = property;
+    details().property = property;
     if (property == DocumentProperty::TIME_OFFSET)
-        timeOffset_ = value;
+        details().timeOffset = value;
 }
 
 DocumentCommand::DocumentCommand(const kastr& title, const kastr& text,
                                  const std::vector<int>& paraStarts)
     : DocumentCommand(EditMode::NEW) {
-    documentKind_ = DocumentKind::TEXT;
-    title_ = title;
+    details().documentKind = DocumentKind::TEXT;
+    details().title = title;
     text_ = text;
     paraStarts_ = paraStarts;
 }
@@ -73,14 +72,14 @@ DocumentCommand::DocumentCommand(const kastr& title, const kastr& text,
                                  const std::vector<int>& paraStarts,
                                  const std::shared_ptr<Memo>& sourceMemo)
     : DocumentCommand(title, text, paraStarts) {
-    sourceMemo_ = sourceMemo;
+    details().sourceMemo = sourceMemo;
 }
 
 DocumentCommand::DocumentCommand(const std::shared_ptr<Memoable>& owner, const kastr& text,
                                  const std::vector<int>& paraStarts)
     : DocumentCommand(EditMode::NEW) {
-    documentKind_ = DocumentKind::MEMO;
-    owner_ = owner;
+    details().documentKind = DocumentKind::MEMO;
+    details().owner = owner;
     text_ = text;
     paraStarts_ = paraStarts;
 }
@@ -110,7 +109,7 @@ DocumentCommand::DocumentCommand(const std::shared_ptr<Document>& document, int 
 DocumentCommand::DocumentCommand(const std::shared_ptr<Document>& document, int documentIndex)
     : DocumentCommand(EditMode::INSERT) {
     document_ = document;
-    documentIndex_ = documentIndex;
+    details().documentIndex = documentIndex;
 }
 
 DocumentCommand::DocumentCommand(const std::shared_ptr<Document>& document, const Range& range,
@@ -118,21 +117,21 @@ DocumentCommand::DocumentCommand(const std::shared_ptr<Document>& document, cons
     : DocumentCommand(EditMode::REPLACE) {
     document_ = document;
     range_ = range;
-    replaceMode_ = replaceMode;
+    details().replaceMode = replaceMode;
     adjustDependents_ = false;
 }
 
 DocumentCommand::DocumentCommand(const std::shared_ptr<Document>& document, const Range& range,
                                  ReplaceMode replaceMode, const kastr& format)
     : DocumentCommand(document, range, replaceMode) {
-    timestampFormat_ = format;
+    details().timestampFormat = format;
 }
 
 DocumentCommand::DocumentCommand(const std::shared_ptr<Document>& document,
                                  const std::shared_ptr<Document>& other)
     : DocumentCommand(EditMode::MOVE) {
     document_ = document;
-    otherDocument_ = other;
+    details().otherDocument = other;
     adjustDependents_ = false;
 }
 
@@ -140,10 +139,10 @@ DocumentCommand::DocumentCommand(const std::shared_ptr<Memoable>& owner,
                                  const std::shared_ptr<Memo>& first,
                                  const std::shared_ptr<Memo>& second)
     : DocumentCommand(EditMode::MERGE) {
-    owner_ = owner;
+    details().owner = owner;
     document_ = first;
-    otherDocument_ = second;
-    documentKind_ = DocumentKind::MEMO;
+    details().otherDocument = second;
+    details().documentKind = DocumentKind::MEMO;
 }
 
 // --- lifecycle factories -------------------------------------------------------------------
@@ -169,7 +168,7 @@ std::unique_ptr<DocumentCommand>
 DocumentCommand::createNewMemoCommand(const std::shared_ptr<Memoable>& owner, const kastr& text,
                                       const std::vector<int>& paraStarts) {
     auto command = std::unique_ptr<DocumentCommand>(new DocumentCommand(owner, text, paraStarts));
-    command->memoIndex_ = -1;
+    command->details().memoIndex = -1;
     if (auto project = projectOf(owner))
         command->setProject(project);
     return command;
@@ -178,7 +177,7 @@ DocumentCommand::createNewMemoCommand(const std::shared_ptr<Memoable>& owner, co
 std::unique_ptr<DocumentCommand>
 DocumentCommand::createNewMemoCommand(const std::shared_ptr<Memoable>& owner, int memoIndex) {
     auto command = createNewMemoCommand(owner, kastr(), {0});
-    command->memoIndex_ = memoIndex;
+    command->details().memoIndex = memoIndex;
     return command;
 }
 
@@ -186,7 +185,7 @@ std::unique_ptr<DocumentCommand>
 DocumentCommand::createNewImpulsCommand(const std::shared_ptr<Memoable>& owner, const kastr& text,
                                         const std::vector<int>& paraStarts) {
     auto command = createNewMemoCommand(owner, text, paraStarts);
-    command->documentKind_ = DocumentKind::IMPULS;
+    command->details().documentKind = DocumentKind::IMPULS;
     return command;
 }
 
@@ -201,7 +200,7 @@ DocumentCommand::createRegisterDocumentCommand(const std::shared_ptr<Document>& 
     auto command = std::unique_ptr<DocumentCommand>(new DocumentCommand(document, -1));
     if (auto memo = asMemo(document)) {
         if (auto owner = memo->getOwner().lock())
-            command->memoIndex_ = owner->indexOfMemo(memo.get());
+            command->details().memoIndex = owner->indexOfMemo(memo.get());
     }
     command->setProject(project);
     return command;
@@ -277,7 +276,7 @@ DocumentCommand::createMergeImpulsCommand(const std::shared_ptr<Memoable>& owner
                                           const std::shared_ptr<Memo>& first,
                                           const std::shared_ptr<Memo>& second) {
     auto command = createMergeMemoCommand(owner, first, second);
-    command->documentKind_ = DocumentKind::IMPULS;
+    command->details().documentKind = DocumentKind::IMPULS;
     return command;
 }
 
@@ -291,13 +290,13 @@ std::unique_ptr<Command> DocumentCommand::doStuff() {
     const bool wholeDocument = range_ == Range::NULL_RANGE;
     switch (mode_) {
     case EditMode::NEW:
-        if (documentKind_ != DocumentKind::NONE)
+        if (details().documentKind != DocumentKind::NONE)
             return doCreate();
         return empty();
     case EditMode::RESTORE:
         return registerCreated();
     case EditMode::CHANGE:
-        switch (property_) {
+        switch (details().property) {
         case DocumentProperty::TITLE:
             return doChangeTitle();
         case DocumentProperty::MEDIA:
@@ -313,17 +312,17 @@ std::unique_ptr<Command> DocumentCommand::doStuff() {
         return wholeDocument ? doRemoveDocument() : doRemoveContent();
     case EditMode::REPLACE: {
         auto text = std::dynamic_pointer_cast<Text>(document_);
-        if (replaceMode_ != REPLACE_TIMESTAMPS || !text)
+        if (details().replaceMode != REPLACE_TIMESTAMPS || !text)
             return empty();
-        doFindAndReplaceTimeStamps(text, range_, timestampFormat_);
+        doFindAndReplaceTimeStamps(text, range_, details().timestampFormat);
         return empty();
     }
     case EditMode::MOVE:
         return doMove();
     case EditMode::MERGE:
-        if (documentKind_ == DocumentKind::MEMO)
+        if (details().documentKind == DocumentKind::MEMO)
             return doMergeMemo();
-        if (documentKind_ == DocumentKind::IMPULS)
+        if (details().documentKind == DocumentKind::IMPULS)
             return doMergeImpuls();
         return empty();
     default:
@@ -334,7 +333,7 @@ std::unique_ptr<Command> DocumentCommand::doStuff() {
 // --- creating and registering --------------------------------------------------------------
 
 std::unique_ptr<Command> DocumentCommand::doCreate() {
-    switch (documentKind_) {
+    switch (details().documentKind) {
     case DocumentKind::TEXT:
         doCreateText();
         break;
@@ -350,21 +349,21 @@ std::unique_ptr<Command> DocumentCommand::doCreate() {
 }
 
 std::unique_ptr<Command> DocumentCommand::doCreateText() {
-    if (sourceMemo_)
-        document_ =
-            DocumentRegistry::createText(title_, text_, paraStarts_, sourceMemo_, getProject());
+    if (details().sourceMemo)
+        document_ = DocumentRegistry::createText(details().title, text_, paraStarts_,
+                                                 details().sourceMemo, getProject());
     else
-        document_ = DocumentRegistry::createText(title_, text_, paraStarts_, getProject());
+        document_ = DocumentRegistry::createText(details().title, text_, paraStarts_, getProject());
     return nullptr;
 }
 
 std::unique_ptr<Command> DocumentCommand::doCreateMemo() {
-    document_ = DocumentRegistry::createMemo(owner_, text_, paraStarts_);
+    document_ = DocumentRegistry::createMemo(details().owner, text_, paraStarts_);
     return nullptr;
 }
 
 std::unique_ptr<Command> DocumentCommand::doCreateImpuls() {
-    document_ = DocumentRegistry::createImpuls(owner_, text_, paraStarts_);
+    document_ = DocumentRegistry::createImpuls(details().owner, text_, paraStarts_);
     return nullptr;
 }
 
@@ -372,10 +371,10 @@ std::unique_ptr<Command> DocumentCommand::doCreateImpuls() {
 // here in RESTORE mode and registers the same object with the same owner and memo index.
 std::unique_ptr<Command> DocumentCommand::registerCreated() {
     auto registration = createRegisterDocumentCommand(document_, getProject());
-    registration->restorableRanges_ = restorableRanges_;
+    registration->details().restorableRanges = details().restorableRanges;
     if (asMemo(document_)) {
-        registration->previousOwner_ = owner_;
-        registration->memoIndex_ = memoIndex_;
+        registration->details().previousOwner = details().owner;
+        registration->details().memoIndex = details().memoIndex;
     }
     Command::execute(std::move(registration));
     mode_ = EditMode::RESTORE;
@@ -384,14 +383,15 @@ std::unique_ptr<Command> DocumentCommand::registerCreated() {
 
 std::unique_ptr<Command> DocumentCommand::doInsertDocument() const {
     if (auto memo = asMemo(document_)) {
-        std::shared_ptr<Memoable> owner = previousOwner_ ? previousOwner_ : memo->getOwner().lock();
+        std::shared_ptr<Memoable> owner =
+            details().previousOwner ? details().previousOwner : memo->getOwner().lock();
         if (owner)
-            MemoOwnershipCommand::moveMemo(memo, owner, memoIndex_);
+            MemoOwnershipCommand::moveMemo(memo, owner, details().memoIndex);
     }
     auto inverse = createDeleteDocumentCommand(document_);
-    inverse->restorableRanges_ = restorableRanges_;
+    inverse->details().restorableRanges = details().restorableRanges;
     inverse->setProject(getProject());
-    DocumentRegistry::insert(document_, documentIndex_, getProject(), true);
+    DocumentRegistry::insert(document_, details().documentIndex, getProject(), true);
     restoreAIImpulseMetaInfoRanges();
     return inverse;
 }
@@ -408,7 +408,7 @@ DocumentCommand::RestorableRanges DocumentCommand::collectAIImpulseMetaInfoRange
 }
 
 void DocumentCommand::restoreAIImpulseMetaInfoRanges() const {
-    for (const auto& range : *restorableRanges_) {
+    for (const auto& range : *details().restorableRanges) {
         if (range && !PassageRegistry::isPassageRegisteredAndRelevant(range.get()))
             PassageRegistry::insert(range, true);
     }
@@ -422,7 +422,7 @@ std::unique_ptr<Command> DocumentCommand::doRemoveDocument() {
     // While a creation is undone the inverses of the nested deletions below are dropped, so
     // the ranges the AI assistant added outside undo are kept here for the redo.
     if (CommandRegistry::isUndoing(getProject()))
-        *restorableRanges_ = collectAIImpulseMetaInfoRangesToRestore();
+        *details().restorableRanges = collectAIImpulseMetaInfoRangesToRestore();
 
     if (auto text = asText()) {
         // Each deletion takes the first memo, so each records index 0 and undo, running the
@@ -431,8 +431,8 @@ std::unique_ptr<Command> DocumentCommand::doRemoveDocument() {
             Command::execute(createDeleteDocumentCommand(memo));
     } else if (auto memo = asMemo(document_)) {
         if (auto owner = memo->getOwner().lock()) {
-            previousOwner_ = owner;
-            memoIndex_ = owner->indexOfMemo(memo.get());
+            details().previousOwner = owner;
+            details().memoIndex = owner->indexOfMemo(memo.get());
             MemoOwnershipCommand::moveMemo(memo, nullptr, -1);
         }
     }
@@ -441,9 +441,9 @@ std::unique_ptr<Command> DocumentCommand::doRemoveDocument() {
 
     auto inverse = createInsertDocumentCommand(
         document_, DocumentRegistry::getIndex(document_.get()), getProject());
-    inverse->previousOwner_ = previousOwner_;
-    inverse->memoIndex_ = memoIndex_;
-    inverse->restorableRanges_ = restorableRanges_;
+    inverse->details().previousOwner = details().previousOwner;
+    inverse->details().memoIndex = details().memoIndex;
+    inverse->details().restorableRanges = details().restorableRanges;
     DocumentRegistry::remove(document_);
     return inverse;
 }
@@ -463,10 +463,10 @@ void DocumentCommand::deletePassages() {
 
 // A document dropped on itself stays where it is (the registry would take it to the end).
 std::unique_ptr<Command> DocumentCommand::doMove() {
-    if (document_ && document_ == otherDocument_)
+    if (document_ && document_ == details().otherDocument)
         return empty();
     const std::shared_ptr<Document> successor = DocumentRegistry::getSuccessor(document_.get());
-    DocumentRegistry::moveBefore(document_, otherDocument_);
+    DocumentRegistry::moveBefore(document_, details().otherDocument);
     auto inverse = createMoveCommand(document_, successor);
     inverse->setProject(getProject());
     return inverse;
@@ -478,7 +478,7 @@ std::unique_ptr<Command> DocumentCommand::doChangeTitle() {
         return empty();
     auto inverse = createSetTitleCommand(document_, text->getTitle());
     inverse->setProject(getProject());
-    text->setTitle(title_);
+    text->setTitle(details().title);
     DocumentRegistry::updateNotification(DocumentChangeEvent(
         document_.get(), Range::NULL_RANGE, EditMode::CHANGE, DocumentProperty::TITLE));
     return inverse;
@@ -490,7 +490,7 @@ std::unique_ptr<Command> DocumentCommand::doChangeMedia() {
         return empty();
     auto inverse = createSetMediaCommand(document_, text->getMediaFile());
     inverse->setProject(getProject());
-    text->setMediaFile(mediaFile_);
+    text->setMediaFile(details().mediaFile);
     DocumentRegistry::updateNotification(DocumentChangeEvent(
         document_.get(), Range::NULL_RANGE, EditMode::CHANGE, DocumentProperty::MEDIA));
     return inverse;
@@ -502,7 +502,7 @@ std::unique_ptr<Command> DocumentCommand::doChangeTimeOffset() {
         return empty();
     auto inverse = createSetTimeOffsetCommand(document_, text->getTimeOffset());
     inverse->setProject(getProject());
-    text->setTimeOffset(timeOffset_);
+    text->setTimeOffset(details().timeOffset);
     DocumentRegistry::updateNotification(DocumentChangeEvent(
         document_.get(), Range::NULL_RANGE, EditMode::CHANGE, DocumentProperty::TIME_OFFSET));
     return inverse;
@@ -522,7 +522,7 @@ std::unique_ptr<Command> DocumentCommand::doMergeImpuls() {
 // two given memos are left to the caller. Redo registers the same memo object again.
 std::unique_ptr<Command> DocumentCommand::doMerge(bool impulses) {
     std::shared_ptr<Memo> first = asMemo(document_);
-    std::shared_ptr<Memo> second = asMemo(otherDocument_);
+    std::shared_ptr<Memo> second = asMemo(details().otherDocument);
     if (impulses) {
         first = std::dynamic_pointer_cast<AIImpuls>(first);
         second = std::dynamic_pointer_cast<AIImpuls>(second);
@@ -530,14 +530,15 @@ std::unique_ptr<Command> DocumentCommand::doMerge(bool impulses) {
     if (!first && !second)
         return empty();
 
-    auto creation = impulses ? createNewImpulsCommand(owner_) : createNewMemoCommand(owner_, -1);
-    if (mergedMemo_) {
+    auto creation = impulses ? createNewImpulsCommand(details().owner)
+                             : createNewMemoCommand(details().owner, -1);
+    if (details().mergedMemo) {
         // A redo: the memo made by the first run comes back with its content and the passages
         // copied into it, so that later steps that refer to them stay valid.
-        creation->document_ = mergedMemo_;
+        creation->document_ = details().mergedMemo;
         creation->mode_ = EditMode::RESTORE;
         Command::execute(std::move(creation));
-        for (const auto& passage : mergedPassages_) {
+        for (const auto& passage : details().mergedPassages) {
             if (!PassageRegistry::isPassageRegisteredAndRelevant(passage.get()))
                 Command::execute(PassageCommand::createInsertPassageOnlyCommand(passage, {}));
         }
@@ -558,8 +559,8 @@ std::unique_ptr<Command> DocumentCommand::doMerge(bool impulses) {
         target->appendParagraph(kastr());
         target->appendDocument(*second);
     }
-    mergedMemo_ = target;
-    mergedPassages_ = PassageRegistry::getPassages(target.get());
+    details().mergedMemo = target;
+    details().mergedPassages = PassageRegistry::getPassages(target.get());
     return empty();
 }
 

@@ -149,7 +149,7 @@ public:
                                    const kastr& format);
     /// The map in which answers are looked up and remembered (null: ask every time).
     void setTimestampContext(const std::shared_ptr<TimestampContext>& context) {
-        timestampContext_ = context;
+        details().timestampContext = context;
     }
 
     /// The inverse of a content removal, built before the removal: re-inserts the removed text
@@ -162,22 +162,33 @@ public:
 
     std::unique_ptr<Command> doStuff() override;
 
+    // --- typing joined into one undo step (see `CommandStack::joinTypedInsertion`) ---------
+
+    /// Whether `next` continues this command: both insert text into the same document with the
+    /// same style rule and the dependents adjusted, neither starts a paragraph, and `next`
+    /// inserted its text right behind this one's; or both remove text without adjusting the
+    /// dependents (the inverses of such insertions) and `next`'s range starts where this one's
+    /// ends.
+    bool canAbsorb(const DocumentCommand& next) const;
+    /// Takes over `next`'s text or range, so that this command alone does what both did.
+    void absorb(const DocumentCommand& next);
+
     // --- inspection ----------------------------------------------------------------------
 
     EditMode getMode() const { return mode_; }
-    DocumentKind getDocumentKind() const { return documentKind_; }
+    DocumentKind getDocumentKind() const { return details().documentKind; }
     const std::shared_ptr<Document>& getDocument() const { return document_; }
-    const std::shared_ptr<Document>& getOtherDocument() const { return otherDocument_; }
+    const std::shared_ptr<Document>& getOtherDocument() const { return details().otherDocument; }
     const Range& getRange() const { return range_; }
-    int getDocumentIndex() const { return documentIndex_; }
-    int getMemoIndex() const { return memoIndex_; }
-    const std::shared_ptr<Memoable>& getPreviousOwner() const { return previousOwner_; }
+    int getDocumentIndex() const { return details().documentIndex; }
+    int getMemoIndex() const { return details().memoIndex; }
+    const std::shared_ptr<Memoable>& getPreviousOwner() const { return details().previousOwner; }
     bool getAdjustDependents() const { return adjustDependents_; }
     void setAdjustDependents(bool adjust) { adjustDependents_ = adjust; }
     bool isPlain() const { return plain_; }
-    const kastr& getTimestampFormat() const { return timestampFormat_; }
+    const kastr& getTimestampFormat() const { return details().timestampFormat; }
     const std::shared_ptr<RestorableRanges>& getRestorableRanges() const {
-        return restorableRanges_;
+        return details().restorableRanges;
     }
 
 private:
@@ -235,33 +246,51 @@ private:
     void doFindAndReplaceTimeStamps(const std::shared_ptr<Text>& text, const Range& range,
                                     kastr format);
 
+    // What only the commands on documents as a whole (and the timestamp replacement) need: kept
+    // apart, so that the many commands of typing and deleting text stay small in the undo
+    // history.
+    struct Details {
+        std::shared_ptr<Document> otherDocument;
+        std::shared_ptr<Memoable> owner;
+        std::shared_ptr<Memoable> previousOwner;
+        std::shared_ptr<Memo> sourceMemo;
+        DocumentKind documentKind = DocumentKind::NONE;
+        DocumentProperty property = DocumentProperty::CONTENT;
+        kastr title;
+        kastr mediaFile;
+        int32_t timeOffset = 0;
+        int documentIndex = -1;
+        int memoIndex = -1;
+        ReplaceMode replaceMode = REPLACE_TIMESTAMPS;
+        kastr timestampFormat;
+        std::shared_ptr<TimestampContext> timestampContext;
+        std::shared_ptr<RestorableRanges> restorableRanges = std::make_shared<RestorableRanges>();
+        // A merge's result and the passages copied into it, kept for the redo.
+        std::shared_ptr<Memo> mergedMemo;
+        std::vector<std::shared_ptr<Passage>> mergedPassages;
+    };
+    /// Made on first use.
+    Details& details() {
+        if (!details_)
+            details_ = std::make_unique<Details>();
+        return *details_;
+    }
+    /// The defaults while nothing was set.
+    const Details& details() const {
+        static const Details none;
+        return details_ ? *details_ : none;
+    }
+
     std::shared_ptr<Document> document_;
-    std::shared_ptr<Document> otherDocument_;
     Range range_ = Range::NULL_RANGE;
-    std::shared_ptr<Memoable> owner_;
-    std::shared_ptr<Memoable> previousOwner_;
-    std::shared_ptr<Memo> sourceMemo_;
-    DocumentKind documentKind_ = DocumentKind::NONE;
-    DocumentProperty property_ = DocumentProperty::CONTENT;
-    kastr title_;
-    kastr mediaFile_;
-    int32_t timeOffset_ = 0;
     kastr text_;
     int position_ = 0;
-    int documentIndex_ = -1;
-    int memoIndex_ = -1;
     std::vector<int> paraStarts_;
     EditMode mode_;
-    ReplaceMode replaceMode_ = REPLACE_TIMESTAMPS;
     bool adjustDependents_ = true;
+    bool plain_ = false;
     // What a content removal's first run did to the dependents (styles, passages, person
     // ranges, timestamps), run again by its redo.
     std::vector<std::unique_ptr<Command>> removalNested_;
-    kastr timestampFormat_;
-    std::shared_ptr<TimestampContext> timestampContext_;
-    std::shared_ptr<RestorableRanges> restorableRanges_;
-    bool plain_ = false;
-    // A merge's result and the passages copied into it, kept for the redo.
-    std::shared_ptr<Memo> mergedMemo_;
-    std::vector<std::shared_ptr<Passage>> mergedPassages_;
+    std::unique_ptr<Details> details_;
 };

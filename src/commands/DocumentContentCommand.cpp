@@ -138,6 +138,29 @@ std::unique_ptr<Command> DocumentCommand::doInsertContent() {
     return inverse;
 }
 
+bool DocumentCommand::canAbsorb(const DocumentCommand& next) const {
+    if (!document_ || next.document_ != document_ || next.mode_ != mode_ ||
+        range_ == Range::NULL_RANGE || next.range_ == Range::NULL_RANGE)
+        return false;
+    if (mode_ == EditMode::INSERT)
+        return adjustDependents_ && next.adjustDependents_ && plain_ == next.plain_ &&
+               paraStarts_.empty() && next.paraStarts_.empty() &&
+               next.position_ == position_ + static_cast<int>(text_.size());
+    if (mode_ == EditMode::DELETE)
+        return !adjustDependents_ && !next.adjustDependents_ && removalNested_.empty() &&
+               next.removalNested_.empty() && next.range_.getStart() == range_.getEnd();
+    return false;
+}
+
+void DocumentCommand::absorb(const DocumentCommand& next) {
+    if (mode_ == EditMode::INSERT) {
+        text_ += next.text_;
+        range_ = Range(position_, static_cast<int>(text_.size()));
+    } else {
+        range_.setLength(range_.getLength() + next.range_.getLength());
+    }
+}
+
 std::unique_ptr<DocumentCommand> DocumentCommand::createUndoRemoveContentCommand() const {
     const int s = range_.getStart();
     std::vector<int> starts = document_->getParaStartsInRange(range_);
@@ -215,13 +238,13 @@ void DocumentCommand::doFindAndReplaceTimeStamps(const std::shared_ptr<Text>& te
             return;
         format = detected.format;
         bool answer = false;
-        if (timestampContext_) {
-            const auto known = timestampContext_->find(format);
-            if (known != timestampContext_->end()) {
+        if (details().timestampContext) {
+            const auto known = details().timestampContext->find(format);
+            if (known != details().timestampContext->end()) {
                 answer = known->second;
             } else {
                 answer = askForReplace(format);
-                (*timestampContext_)[format] = answer;
+                (*details().timestampContext)[format] = answer;
             }
         } else {
             answer = askForReplace(format);
@@ -229,7 +252,7 @@ void DocumentCommand::doFindAndReplaceTimeStamps(const std::shared_ptr<Text>& te
         if (!answer)
             return;
         // A redo replaces again without detecting or asking.
-        timestampFormat_ = format;
+        details().timestampFormat = format;
     }
     span(from, to);
     const kastr& content = text->getContent();

@@ -192,12 +192,26 @@ std::unique_ptr<Command> PassageCommand::getUndoCommand() {
         return inverse;
     }
     case EditMode::MOVE:
-        if (!passage_)
-            return createMoveCommand(document_, range_.getStart() + offset_, -offset_);
+        if (!passage_) {
+            auto inverse = createMoveCommand(document_, range_.getStart() + offset_, -offset_);
+            inverse->widened_ = widened_;
+            return inverse;
+        }
         return createMoveCommand(passage_, -offset_);
     default:
         return std::make_unique<EmptyCommand>(getProject());
     }
+}
+
+bool PassageCommand::canAbsorb(const PassageCommand& next) const {
+    return mode_ == EditMode::MOVE && next.mode_ == EditMode::MOVE && !passage_ && !next.passage_ &&
+           document_ && next.document_ == document_ && offset_ < 0 && next.offset_ < 0 &&
+           next.range_.getStart() + next.offset_ == range_.getStart();
+}
+
+void PassageCommand::absorb(const PassageCommand& next) {
+    range_ = Range(next.range_.getStart(), 0);
+    offset_ += next.offset_;
 }
 
 void PassageCommand::doInsertPassage() {
@@ -275,6 +289,22 @@ void PassageCommand::doMovePassage() {
         move(passage_);
         return;
     }
-    if (document_)
-        PassageRegistry::movePassages(document_, range_.getStart(), offset_);
+    if (!document_)
+        return;
+    // The widened passages change as their own range commands would: narrowed (newest first)
+    // before the passages behind move back, widened after they moved forward.
+    const auto resize = [this](const std::shared_ptr<Passage>& passage) {
+        PassageRegistry::beforeUpdateNotification(
+            PassageEvent(passage, EditMode::CHANGE, PassageEvent::RANGE));
+        passage->setLength(passage->getLength() + offset_);
+        PassageRegistry::updateNotification(
+            PassageEvent(passage, EditMode::CHANGE, PassageEvent::RANGE));
+    };
+    if (offset_ < 0)
+        for (auto it = widened_.rbegin(); it != widened_.rend(); ++it)
+            resize(*it);
+    PassageRegistry::movePassages(document_, range_.getStart(), offset_);
+    if (offset_ > 0)
+        for (const auto& passage : widened_)
+            resize(passage);
 }

@@ -237,6 +237,20 @@ public:
     const Range& getRange() const { return range_; }
     int getOffset() const { return offset_; }
     bool isOnly() const { return only_; }
+    /// Whether the command sets a passage's range and nothing else (no partners, no code).
+    bool setsRangeOnly() const { return mode_ == EditMode::CHANGE && only_ && passage_ && !code_; }
+
+    /// Typing joined into one undo step: both move back the passages behind a text insertion
+    /// of the same document (the shifts that undo insertions), and `next` undoes an insertion
+    /// right behind the one this command undoes.
+    bool canAbsorb(const PassageCommand& next) const;
+    /// This command then moves back by both insertions, from behind the second.
+    void absorb(const PassageCommand& next);
+    /// Makes the passage one that such a shift narrows back by its offset before it moves the
+    /// passages behind (the passages the insertions widened): what the passage's own range
+    /// inverse did, without an undo entry per passage.
+    void addWidened(const std::shared_ptr<Passage>& passage) { widened_.push_back(passage); }
+    const std::vector<std::shared_ptr<Passage>>& getWidened() const { return widened_; }
 
 private:
     PassageCommand(EditMode mode, const std::shared_ptr<Project>& project);
@@ -259,4 +273,6 @@ private:
     // What the first run of a widening or narrowing did (merges of passages that came to
     // touch, removals of emptied ones), run again by its redo.
     std::vector<std::unique_ptr<Command>> nested_;
+    // A shift's passages that change their length instead of their start.
+    std::vector<std::shared_ptr<Passage>> widened_;
 };

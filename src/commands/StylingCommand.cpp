@@ -93,6 +93,16 @@ std::unique_ptr<Command> StylingCommand::getUndoCommand() const {
     }
 }
 
+bool StylingCommand::canAbsorb(const StylingCommand& next) const {
+    return mode_ == EditMode::NARROW && next.mode_ == EditMode::NARROW && document_ &&
+           next.document_ == document_ && !hasOldStyles_ && !next.hasOldStyles_ &&
+           next.range_.getStart() == range_.getEnd();
+}
+
+void StylingCommand::absorb(const StylingCommand& next) {
+    range_.setLength(range_.getLength() + next.range_.getLength());
+}
+
 void StylingCommand::giveCurrentStylesTo(Command* inverse) const {
     if (auto* styling = dynamic_cast<StylingCommand*>(inverse))
         styling->setOldStyles(document_->getStylingsInRange(range_), range_);

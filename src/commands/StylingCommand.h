@@ -60,6 +60,12 @@ public:
     const Range& getRange() const { return range_; }
     Style getStyle() const { return style_; }
 
+    /// Typing joined into one undo step: both narrow the same document's styles (the inverses
+    /// of text insertions) and `next`'s range starts where this one's ends.
+    bool canAbsorb(const StylingCommand& next) const;
+    /// This command's range then covers both.
+    void absorb(const StylingCommand& next);
+
 private:
     void giveCurrentStylesTo(Command* inverse) const;
 

@@ -97,6 +97,15 @@ TimestampCommand::createMergeUniqueCommand(const std::shared_ptr<Text>& text,
     return std::unique_ptr<TimestampCommand>(new TimestampCommand(text, std::move(merged)));
 }
 
+bool TimestampCommand::canAbsorb(const TimestampCommand& next) const {
+    return mode_ == EditMode::NARROW && next.mode_ == EditMode::NARROW && text_ &&
+           next.text_ == text_ && next.range_.getStart() == range_.getEnd();
+}
+
+void TimestampCommand::absorb(const TimestampCommand& next) {
+    range_.setLength(range_.getLength() + next.range_.getLength());
+}
+
 int TimestampCommand::calculateTime(const std::shared_ptr<Text>& text, int position) {
     const Timestamp at = text->getTimeStampOn(position);
     if (at.getMillis() >= 0)

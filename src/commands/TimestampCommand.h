@@ -61,6 +61,12 @@ public:
     int getPosition() const { return position_; }
     const Timestamp& getTimestamp() const { return timestamp_; }
 
+    /// Typing joined into one undo step: both narrow the same text's timestamps (the inverses
+    /// of text insertions) and `next`'s range starts where this one's ends.
+    bool canAbsorb(const TimestampCommand& next) const;
+    /// This command's range then covers both.
+    void absorb(const TimestampCommand& next);
+
     /// The time a calculated new timestamp gets at the position: the time of a timestamp that
     /// stands there, else the previous timestamp's time (-1 without one), replaced by the time
     /// the text interpolates for the position when a word lies between the two.

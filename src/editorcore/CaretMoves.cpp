@@ -32,8 +32,11 @@ void EditorModel::setCaretOnBlock(Block* block, int position, bool byUser, bool 
     if (!block)
         return;
     block->setCaret(position, exact);
-    if (byUser)
+    if (byUser) {
+        // Typing after a caret the user placed is a new undo step, also back at the same spot.
+        typingStep = {};
         view.notifyEditorAction(EditorAction::CARET_MOVED_BY_USR);
+    }
     caretMovedByUser = byUser;
 }
 
@@ -62,8 +65,10 @@ int EditorModel::setCaretPosition(int position, const Document* document, bool b
         }
     }
     caretColumnRect = NULL_RECT;
-    if (byUser)
+    if (byUser) {
+        typingStep = {};
         view.notifyEditorAction(EditorAction::CARET_MOVED_BY_USR);
+    }
     caretMovedByUser = byUser;
     return used;
 }

@@ -133,6 +133,10 @@ void EditorModel::writeBuffer() {
         Command::execute(std::move(lineBreak));
     }
     applyToggleStyle(&anchor, document, Range(position, length));
+    // A commit that only typed on is kept as part of the step's first insertion, so that the
+    // history grows by the typed text and not by a step per commit.
+    if (joins)
+        stack->joinTypedInsertion();
     typingStep = {};
     if (!stack || anchor.getGroupId() <= 0)
         return;

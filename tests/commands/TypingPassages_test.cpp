@@ -1,6 +1,7 @@
 #include "ContentTestSupport.h"
 
 #include "commands/DocumentCommand.h"
+#include "commands/StylingCommand.h"
 #include "data/Code.h"
 #include "data/CodeRegistry.h"
 #include "data/Coding.h"
@@ -12,6 +13,8 @@
 #include "data/Person.h"
 #include "data/PersonRegistry.h"
 #include "utils/Markers.h"
+
+#include <functional>
 
 using namespace cmdtest;
 
@@ -148,6 +151,138 @@ TEST_F(TypingPassagesTest, PersonRangesOfConsecutiveParagraphsStayApart) {
     EXPECT_TRUE(PassageRegistry::isPassageRegisteredAndRelevant(a2.get()));
     stack()->undo();
     EXPECT_EQ(passages(), before);
+}
+
+// Typing joined into one undo step, one character per insertion as the editor commits at a
+// normal pace, each insertion in the first one's undo group: the step keeps one insertion and
+// one set of inverses whatever the number of characters, and undo and redo give back exactly
+// the states before and after, with the same passage objects.
+class TypingJoinTest : public TypingPassagesTest {
+protected:
+    void SetUp() override {
+        TypingPassagesTest::SetUp();
+        coding(2, 12, code);
+        coding(8, 14, other);
+        auto comment = PassageRegistry::create(text, Range(15, 3));
+        PassageRegistry::insert(comment, false);
+        personRange(person(u"Anna"), 0, 20);
+        text->getStyles().addStyle(Range(3, 6), STYLE_BOLD);
+        text->getTimestampsRef() = {{4, Timestamp(100)}, {16, Timestamp(200)}};
+        stack()->cleanUp();
+    }
+    /// One insertion at the position in the group (SOLITARY: a group of its own); returns the
+    /// insertion's group.
+    int insert(int position, const kastr& typed, int group, std::vector<int> starts = {}) {
+        EmptyCommand anchor(project);
+        anchor.setGroupId(group);
+        auto command = DocumentCommand::createInsertTextCommand(text, position, typed, starts);
+        anchor.bundleWith(command.get());
+        Command::execute(std::move(command));
+        return anchor.getGroupId();
+    }
+};
+
+TEST_F(TypingJoinTest, OneStepHoldsTheTypingAndGivesBackExactlyBeforeAndAfter) {
+    struct Case {
+        const char* name;
+        int position;
+    };
+    const Case cases[] = {
+        {"inside codings, a bold range and a person range", 6},
+        {"at a coding's end, inside another", 12},
+        {"at the start, everything behind", 0},
+        {"at the end, where the person range grows", 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = passages();
+        const TextState textBefore = state();
+        const std::size_t undoBefore = undoSize();
+        int group = insert(c.position, u"a", Command::SOLITARY);
+        const std::size_t oneCharacter = undoSize();
+        std::size_t twoCharacters = 0;
+        for (int i = 1; i < 6; ++i) {
+            insert(c.position + i, kastr(1, kachar(u'a' + i)), group);
+            EXPECT_TRUE(stack()->joinTypedInsertion());
+            if (i == 1)
+                twoCharacters = undoSize();
+        }
+        EXPECT_LE(twoCharacters, oneCharacter);
+        EXPECT_EQ(undoSize(), twoCharacters) << "the history grew with the typed characters";
+        EXPECT_EQ(stack()->getExecutedList().size(), 1u);
+        EXPECT_EQ(text->getContent().substr(std::size_t(c.position), 6), u"abcdef");
+        const auto after = passages();
+        const TextState textAfter = state();
+        for (int round = 0; round < 2; ++round) {
+            stack()->undo();
+            EXPECT_EQ(passages(), before);
+            EXPECT_EQ(state(), textBefore);
+            EXPECT_FALSE(stack()->canUndo());
+            stack()->redo();
+            EXPECT_EQ(passages(), after);
+            EXPECT_EQ(state(), textAfter);
+        }
+        stack()->undo();
+        stack()->cleanUp();
+        EXPECT_EQ(undoSize(), undoBefore);
+    }
+}
+
+TEST_F(TypingJoinTest, InsertionsThatAreNoTypingOnStayStepsOfTheirOwn) {
+    struct Case {
+        const char* name;
+        std::function<void(int group)> second;
+    };
+    const Case cases[] = {
+        {"typed elsewhere", [this](int group) { insert(10, u"b", group); }},
+        {"another undo group", [this](int) { insert(7, u"b", Command::SOLITARY); }},
+        {"a paragraph started", [this](int group) { insert(7, u"\u2029", group, {1}); }},
+        {"a style toggled between",
+         [this](int group) {
+             auto toggle = StylingCommand::createInsertCommand(text, Range(6, 1), STYLE_BOLD);
+             toggle->setGroupId(group);
+             Command::execute(std::move(toggle));
+             insert(7, u"b", group);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = passages();
+        const TextState textBefore = state();
+        const int group = insert(6, u"a", Command::SOLITARY);
+        c.second(group);
+        const std::size_t steps = stack()->getExecutedList().size();
+        EXPECT_FALSE(stack()->joinTypedInsertion());
+        EXPECT_EQ(stack()->getExecutedList().size(), steps);
+        const auto after = passages();
+        const TextState textAfter = state();
+        while (stack()->canUndo())
+            stack()->undo();
+        EXPECT_EQ(passages(), before);
+        EXPECT_EQ(state(), textBefore);
+        while (stack()->canRedo())
+            stack()->redo();
+        EXPECT_EQ(passages(), after);
+        EXPECT_EQ(state(), textAfter);
+        while (stack()->canUndo())
+            stack()->undo();
+        stack()->cleanUp();
+    }
+}
+
+// A save between two characters of one step: the joined step is not the saved state, and
+// neither is the state before it.
+TEST_F(TypingJoinTest, ASaveWithinTheStepLeavesTheProjectChanged) {
+    const int group = insert(6, u"a", Command::SOLITARY);
+    stack()->setDirty(false);
+    EXPECT_FALSE(stack()->isDirty());
+    insert(7, u"b", group);
+    ASSERT_TRUE(stack()->joinTypedInsertion());
+    EXPECT_TRUE(stack()->isDirty());
+    stack()->undo();
+    EXPECT_TRUE(stack()->isDirty());
+    stack()->redo();
+    EXPECT_TRUE(stack()->isDirty());
 }
 
 } // namespace

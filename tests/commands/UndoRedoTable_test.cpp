@@ -12,6 +12,7 @@
 #include "commands/CodeCommand.h"
 #include "commands/CommandChain.h"
 #include "commands/CommandRegistry.h"
+#include "commands/CommandStack.h"
 #include "commands/DocumentCommand.h"
 #include "commands/GroupCommand.h"
 #include "commands/MemoOwnershipCommand.h"
@@ -201,6 +202,27 @@ TEST_P(UndoRedoTable, UndoGivesTheStateBeforeAndRedoTheStateAfter) {
 }
 
 using T = UndoRedoTableTest;
+
+/// Types the text one character per insertion, as the editor commits typing at a normal pace:
+/// each insertion in the undo group of the first, joined into the step before where the history
+/// allows it; `kept` is the number of steps the history then holds for the typing.
+void typeJoined(T& t, const std::shared_ptr<Text>& text, int position, const kastr& typed,
+                std::size_t kept) {
+    const std::shared_ptr<CommandStack> stack = *CommandRegistry::findCommandStack(t.project);
+    const std::size_t steps = stack->getExecutedList().size();
+    int group = Command::SOLITARY;
+    for (const kachar c : typed) {
+        EmptyCommand anchor(t.project);
+        anchor.setGroupId(group);
+        auto insert = DocumentCommand::createInsertTextCommand(text, position++, kastr(1, c), {});
+        anchor.bundleWith(insert.get());
+        Command::execute(std::move(insert));
+        if (group != Command::SOLITARY)
+            stack->joinTypedInsertion();
+        group = anchor.getGroupId();
+    }
+    EXPECT_EQ(stack->getExecutedList().size(), steps + kept);
+}
 
 // Each case is one undo step.
 const Case cases[] = {
@@ -400,6 +422,12 @@ const Case cases[] = {
      [](T& t) {
          Command::execute(DocumentCommand::createInsertPlainTextCommand(t.a, 3, u"xyz", {}));
      }},
+    // Inside a coding, before others, the text's timestamps and person ranges behind.
+    {"typing_joined_into_one_step", [](T& t) { typeJoined(t, t.a, 4, u"typed word", 1); }},
+    // Among codings of one code that overlap and touch: the first character's widening merges
+    // two of them, which no join takes over; the characters after it join the second step.
+    {"typing_joined_among_overlapping_codings",
+     [](T& t) { typeJoined(t, t.c, 6, u"typed word", 2); }},
     {"delete_text_content",
      [](T& t) {
          Command::execute(DocumentCommand::createDeleteContentCommand(t.a, Range(0, 30)));

@@ -189,6 +189,12 @@ TEST_F(TypingPaceTest, APauseInsideAWordJoinsAndAMovedCaretOrACommandSplits) {
              Command::execute(CodeCommand::createNewCodeCommand(u"c", project->getRootCode()));
          },
          3},
+        {"the caret moved away and back",
+         [this](const std::shared_ptr<Text>&) {
+             model->moveCaretLeft(false);
+             model->moveCaretRight(false);
+         },
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,6 +208,41 @@ TEST_F(TypingPaceTest, APauseInsideAWordJoinsAndAMovedCaretOrACommandSplits) {
         EXPECT_EQ(text->getContent(), u"abc");
         stack->cleanUp();
     }
+}
+
+// The step's commits are kept as one insertion: the history does not grow with the characters
+// typed on, and undo and redo still give back the passages the typing moved and widened.
+TEST_F(TypingPaceTest, CommitsTypedOnAreKeptAsOneInsertion) {
+    auto text = show(u"abc def ghi");
+    auto code = std::make_shared<Code>(u"X", project);
+    CodeRegistry::insert(code);
+    auto around = PassageRegistry::create(text, Range(1, 6), code);
+    PassageRegistry::insert(around, false);
+    auto behind = PassageRegistry::create(text, Range(8, 3), code);
+    PassageRegistry::insert(behind, false);
+    model->setCaretPosition(4, text.get(), false);
+    typeAtPace(u"x");
+    const std::size_t entries = stack->getUndoList().size();
+    typeAtPace(u"yz and more");
+    EXPECT_EQ(text->getContent(), u"abc xyz and moredef ghi");
+    EXPECT_LE(stack->getUndoList().size(), entries);
+    ASSERT_EQ(stack->getExecutedList().size(), 1u);
+    const auto* insertion = dynamic_cast<DocumentCommand*>(stack->getExecutedList().front());
+    ASSERT_NE(insertion, nullptr);
+    EXPECT_EQ(insertion->getRange(), Range(4, 12));
+    EXPECT_EQ(around->getRange(), Range(1, 18));
+    EXPECT_EQ(behind->getRange(), Range(20, 3));
+
+    stack->undo();
+    EXPECT_EQ(text->getContent(), u"abc def ghi");
+    EXPECT_EQ(around->getRange(), Range(1, 6));
+    EXPECT_EQ(behind->getRange(), Range(8, 3));
+    EXPECT_FALSE(stack->canUndo());
+    stack->redo();
+    EXPECT_EQ(text->getContent(), u"abc xyz and moredef ghi");
+    EXPECT_EQ(around->getRange(), Range(1, 18));
+    EXPECT_EQ(behind->getRange(), Range(20, 3));
+    EXPECT_TRUE(PassageRegistry::isPassageRegisteredAndRelevant(around.get()));
 }
 
 TEST_F(EditorTypingTest, LeftJustAfterTypingLandsLeftOfTheTypedEnd) {
