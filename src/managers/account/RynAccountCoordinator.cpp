@@ -727,8 +727,9 @@ void RynAccountCoordinator::handleLoginFailure(const std::optional<KaRestError>&
 }
 
 SlotResult RynAccountCoordinator::onLoginEnded(RynEventSlotData) {
-    if (!client().isLoginUnderWay())
-        droppingLoginOutcome = false;
+    // The first end after the dialog closed is its login's: the cancel dropped any kept one, and
+    // a login asked for since starts only at this end.
+    droppingLoginOutcome = false;
     return SlotResult::NEXT_SLOT;
 }
 

@@ -632,7 +632,8 @@ TEST_F(CoordinatorTest, WithoutAKeyringTheBoxIsHiddenAndTheLoginGoesOn) {
 // The login dialog logs in on the client's worker and waits for it, busy: the input locked, the
 // busy line and a Cancel instead of the login button. Against a user resource that keeps
 // silent, the Cancel button, the close button and Escape each stop the login long before the
-// service would answer; the dialog closes at the login's end, no error is shown, nothing is
+// service would answer and the dialog closes at the login's end; closed from outside (the
+// session's end) it closes at once and the login still stops. No error is shown, nothing is
 // kept for storing, and a login from the dialog afterwards goes through.
 TEST_F(CoordinatorTest, TheLoginDialogWaitsBusyAndItsCancelStopsTheLogin) {
     const std::chrono::milliseconds silence(25000);
@@ -644,6 +645,8 @@ TEST_F(CoordinatorTest, TheLoginDialogWaitsBusyAndItsCancelStopsTheLogin) {
         {"the Cancel button", [this](RynLoginDlg* d) { click(d->getCancelLoginButton()); }},
         {"the close button", [this](RynLoginDlg* d) { click(d->getCloseButton()); }},
         {"Escape", [this](RynLoginDlg* d) { pressEscapeIn(d->getCancelLoginButton()); }},
+        // As the session's end closes every dialog: at once, the login stopped behind it.
+        {"every dialog cancelled", [](RynLoginDlg*) { KaDialogBase::cancelAllDialogs(true); }},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
