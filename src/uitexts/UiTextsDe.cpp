@@ -398,6 +398,8 @@ constexpr UiTextEntry kDeTexts[] = {
     {u"RYN_JOB_RECORD_UNWRITABLE_MESSAGE", u"Der Datensatz des Auftrags, der den Schlüssel zu seinem Transkript enthält, kann nicht in den Auftragsordner geschrieben werden. An den Dienst wurde nichts gesendet. Prüfe, ob in den Auftragsordner geschrieben werden kann."},
     {u"RYN_JOB_RECORD_UNWRITABLE_TITLE", u"Auftrag nicht angelegt"},
     {u"RYN_LOGIN", u"Login"},
+    {u"RYN_LOGIN_BUSY", u"Anmeldung läuft…"},
+    {u"RYN_LOGIN_CANCELLING", u"Wird abgebrochen…"},
     {u"RYN_LOGIN_VALIDATION_FAILED", u"Bitte gib eine E-Mail-Adresse und ein Passwort ein."},
     {u"RYN_LOGOUT", u"Logout"},
     {u"RYN_MARK_MESSAGES_AS_READ", u"Als gelesen markieren und nicht mehr anzeigen"},

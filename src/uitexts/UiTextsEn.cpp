@@ -399,6 +399,8 @@ constexpr UiTextEntry kEnTexts[] = {
     {u"RYN_JOB_RECORD_UNWRITABLE_MESSAGE", u"The job's record, which holds the key to its transcript, cannot be written to the job folder. Nothing was sent to the service. Check that the job folder can be written to."},
     {u"RYN_JOB_RECORD_UNWRITABLE_TITLE", u"Job not created"},
     {u"RYN_LOGIN", u"Login"},
+    {u"RYN_LOGIN_BUSY", u"Logging in…"},
+    {u"RYN_LOGIN_CANCELLING", u"Cancelling…"},
     {u"RYN_LOGIN_VALIDATION_FAILED", u"Please enter an e-mail address and a password."},
     {u"RYN_LOGOUT", u"Logout"},
     {u"RYN_MARK_MESSAGES_AS_READ", u"Mark as read and don't show again"},

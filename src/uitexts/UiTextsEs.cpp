@@ -396,6 +396,8 @@ constexpr UiTextEntry kEsTexts[] = {
     {u"RYN_JOB_RECORD_UNWRITABLE_MESSAGE", u"El registro del trabajo, que guarda la clave de su transcripción, no se puede escribir en la carpeta de trabajos. No se ha enviado nada al servicio. Comprueba que se puede escribir en la carpeta de trabajos."},
     {u"RYN_JOB_RECORD_UNWRITABLE_TITLE", u"Trabajo no creado"},
     {u"RYN_LOGIN", u"Iniciar sesión"},
+    {u"RYN_LOGIN_BUSY", u"Iniciando sesión…"},
+    {u"RYN_LOGIN_CANCELLING", u"Cancelando…"},
     {u"RYN_LOGIN_VALIDATION_FAILED", u"Por favor, introduce una dirección de correo electrónico y una contraseña."},
     {u"RYN_LOGOUT", u"Cerrar sesión"},
     {u"RYN_MARK_MESSAGES_AS_READ", u"Marcar como leído y no volver a mostrar"},

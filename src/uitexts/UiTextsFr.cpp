@@ -396,6 +396,8 @@ constexpr UiTextEntry kFrTexts[] = {
     {u"RYN_JOB_RECORD_UNWRITABLE_MESSAGE", u"L'enregistrement de la tâche, qui contient la clé de sa transcription, ne peut pas être écrit dans le dossier des tâches. Rien n'a été envoyé au service. Vérifiez que le dossier des tâches est accessible en écriture."},
     {u"RYN_JOB_RECORD_UNWRITABLE_TITLE", u"Tâche non créée"},
     {u"RYN_LOGIN", u"Connexion"},
+    {u"RYN_LOGIN_BUSY", u"Connexion en cours…"},
+    {u"RYN_LOGIN_CANCELLING", u"Annulation…"},
     {u"RYN_LOGIN_VALIDATION_FAILED", u"Veuillez saisir une adresse e-mail et un mot de passe."},
     {u"RYN_LOGOUT", u"Déconnexion"},
     {u"RYN_MARK_MESSAGES_AS_READ", u"Marquer comme lu et ne plus afficher"},

@@ -396,6 +396,8 @@ constexpr UiTextEntry kPtTexts[] = {
     {u"RYN_JOB_RECORD_UNWRITABLE_MESSAGE", u"O registro do trabalho, que guarda a chave da sua transcrição, não pode ser gravado na pasta de trabalhos. Nada foi enviado ao serviço. Verifique se é possível gravar na pasta de trabalhos."},
     {u"RYN_JOB_RECORD_UNWRITABLE_TITLE", u"Trabalho não criado"},
     {u"RYN_LOGIN", u"Login"},
+    {u"RYN_LOGIN_BUSY", u"Entrando…"},
+    {u"RYN_LOGIN_CANCELLING", u"Cancelando…"},
     {u"RYN_LOGIN_VALIDATION_FAILED", u"Informe um endereço de e-mail e uma senha."},
     {u"RYN_LOGOUT", u"Sair"},
     {u"RYN_MARK_MESSAGES_AS_READ", u"Marcar como lido e não mostrar novamente"},

@@ -396,6 +396,8 @@ constexpr UiTextEntry kTrTexts[] = {
     {u"RYN_JOB_RECORD_UNWRITABLE_MESSAGE", u"Transkriptinin anahtarını tutan iş kaydı iş klasörüne yazılamıyor. Hizmete hiçbir şey gönderilmedi. İş klasörüne yazılabildiğini kontrol edin."},
     {u"RYN_JOB_RECORD_UNWRITABLE_TITLE", u"İş oluşturulmadı"},
     {u"RYN_LOGIN", u"Oturum aç"},
+    {u"RYN_LOGIN_BUSY", u"Oturum açılıyor…"},
+    {u"RYN_LOGIN_CANCELLING", u"İptal ediliyor…"},
     {u"RYN_LOGIN_VALIDATION_FAILED", u"Lütfen bir e-posta adresi ve bir parola girin."},
     {u"RYN_LOGOUT", u"Oturumu kapat"},
     {u"RYN_MARK_MESSAGES_AS_READ", u"Okundu olarak işaretle ve bir daha gösterme"},

@@ -49,6 +49,10 @@ void RynLoginDlg::createComponents() {
     passwordField = accountdlg::createPasswordField(content, accountdlg::PASSWORD_FIELD_ID);
     rememberToggle = accountdlg::createRememberToggle(content);
     loginButton = createButton(LOGIN_BUTTON_ID, uiText("RYN_DO_LOGIN"), Theme::SERVICE_ACTION);
+    cancelLoginButton = createButton(wxID_ANY, uiText("CANCEL"), Theme::SERVICE_ACTION);
+    cancelLoginButton->Hide();
+    busyLabel = createCaptionLabel(uiText("RYN_LOGIN_BUSY"));
+    busyLabel->Hide();
     passwordLostLink = accountdlg::createLink(content, wxID_ANY, uiText("RYN_PASSWORD_LOST"),
                                               MANAGER_HEADLINE_TEXT_CLR, *wxWHITE);
     noAccountText = accountdlg::createLink(content, wxID_ANY, uiText("RYN_NO_ACCOUNT"), *wxWHITE);
@@ -72,8 +76,11 @@ void RynLoginDlg::layoutComponents() {
     addScalableBorderItem(column->Add(rememberToggle, 0, wxALIGN_LEFT | wxTOP | wxBOTTOM),
                           DIALOG_ROW_SPACE_BASE);
     addScalableSpacer(column, ITEM_HEIGHT_BASE);
+    addScalableBorderItem(column->Add(busyLabel, 0, wxEXPAND | wxBOTTOM),
+                          DIALOG_LABEL_MARGIN_BOTTOM_BASE);
     auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
     buttonRow->Add(loginButton, 1, wxEXPAND, 0);
+    buttonRow->Add(cancelLoginButton, 1, wxEXPAND, 0);
     column->Add(buttonRow, 0, wxEXPAND, 0);
     addScalableSpacer(column, DIALOG_LABEL_MARGIN_BOTTOM_BASE);
     auto* lostRow = new wxBoxSizer(wxHORIZONTAL);
@@ -105,6 +112,8 @@ void RynLoginDlg::connectComponents() {
                                                        &RynLoginDlg::onRegister, this);
     connections += closeButton->connectKaButtonAction(KaButtonAction::PRESSED,
                                                       &RynLoginDlg::onCloseButton, this);
+    connections += cancelLoginButton->connectKaButtonAction(KaButtonAction::PRESSED,
+                                                            &RynLoginDlg::onCloseButton, this);
     connections += RynClient::getInstance()->connectRynEvent(RynEvent::LOGGED_OUT,
                                                              &RynLoginDlg::onLoggedOut, this);
 }
@@ -116,6 +125,98 @@ void RynLoginDlg::disconnectComponents() {
     Unbind(wxEVT_BUTTON, &RynLoginDlg::onLoginButton, this, LOGIN_BUTTON_ID);
     Unbind(wxEVT_TEXT_ENTER, &RynLoginDlg::onEnterPressed, this);
     connections.clear();
+    loginConnections.clear();
+}
+
+void RynLoginDlg::runLoginWith(RynClient* client,
+                               std::function<void(const Credentials&, bool)> beforeStart) {
+    loginConnections.clear();
+    loginClient = client;
+    beforeLoginStart = std::move(beforeStart);
+    if (client == nullptr)
+        return;
+    loginConnections +=
+        client->connectRynEvent(RynEvent::LOGGED_IN, &RynLoginDlg::onLoginLoggedIn, this);
+    loginConnections +=
+        client->connectRynEvent(RynEvent::LOGIN_ENDED, &RynLoginDlg::onLoginEnded, this);
+}
+
+void RynLoginDlg::setBusy(bool value) {
+    busy = value;
+    if (!value)
+        cancelling = false;
+    for (wxWindow* input : std::initializer_list<wxWindow*>{
+             emailField, passwordField, rememberToggle, passwordLostLink, registerLink})
+        input->Enable(!value);
+    busyLabel->setLabel(uiText(cancelling ? "RYN_LOGIN_CANCELLING" : "RYN_LOGIN_BUSY"));
+    busyLabel->Show(value);
+    loginButton->Show(!value);
+    cancelLoginButton->Show(value);
+    cancelLoginButton->Enable(value);
+    if (value)
+        cancelLoginButton->SetFocus();
+    if (IsShown())
+        relayout();
+}
+
+void RynLoginDlg::cancelRunningLogin() {
+    if (!busy || cancelling)
+        return;
+    cancelling = true;
+    busyLabel->setLabel(uiText("RYN_LOGIN_CANCELLING"));
+    cancelLoginButton->Enable(false);
+    if (IsShown())
+        relayout();
+    loginClient->cancelLogin();
+}
+
+SlotResult RynLoginDlg::onLoginLoggedIn(RynEventSlotData) {
+    // Another login's (one this login was kept behind) is not this login's.
+    if (busy && !cancelling && !loginClient->hasKeptLogin()) {
+        setBusy(false);
+        ok();
+    }
+    return SlotResult::NEXT_SLOT;
+}
+
+SlotResult RynLoginDlg::onLoginEnded(RynEventSlotData) {
+    // The end of an earlier login the client kept this one behind is not this login's.
+    if (!busy || loginClient->isLoginUnderWay())
+        return SlotResult::NEXT_SLOT;
+    const bool cancelled = cancelling;
+    setBusy(false);
+    if (loginClient->isLoggedIn())
+        ok();
+    else
+        close(cancelled ? CANCEL_CODE : LOGIN_FAILED_CODE);
+    return SlotResult::NEXT_SLOT;
+}
+
+void RynLoginDlg::beforeCancel() {
+    // A close from outside while the login runs (the program's end): the login stops, the
+    // dialog does not wait for it.
+    if (busy) {
+        if (!cancelling)
+            loginClient->cancelLogin();
+        setBusy(false);
+    }
+}
+
+void RynLoginDlg::onCharHook(wxKeyEvent& event) {
+    if (busy && event.GetKeyCode() == WXK_ESCAPE) {
+        cancelRunningLogin();
+        return;
+    }
+    KaDialogBase::onCharHook(event);
+}
+
+void RynLoginDlg::onClose(wxCloseEvent& event) {
+    if (busy && event.CanVeto()) {
+        event.Veto();
+        cancelRunningLogin();
+        return;
+    }
+    KaDialogBase::onClose(event);
 }
 
 void RynLoginDlg::showStoreCredentialsCheckBox(bool show) {
@@ -161,13 +262,25 @@ void RynLoginDlg::beforeClose() {
 }
 
 void RynLoginDlg::validateAndLogin() {
+    if (busy)
+        return;
     if (!accountdlg::validateFields(getContentPanel())) {
         accountdlg::refuse(*this, "RYN_LOGIN_VALIDATION_FAILED");
         return;
     }
     credentials =
         Credentials(accountdlg::readUtf8(emailField), accountdlg::readSecret(passwordField));
-    ok();
+    if (loginClient == nullptr) {
+        ok();
+        return;
+    }
+    if (beforeLoginStart)
+        beforeLoginStart(credentials, hasToStoreCredentials());
+    setBusy(true);
+    if (!loginClient->startLogin(credentials)) {
+        setBusy(false);
+        close(LOGIN_FAILED_CODE);
+    }
 }
 
 void RynLoginDlg::onLoginButton(wxCommandEvent&) {
@@ -193,6 +306,10 @@ SlotResult RynLoginDlg::onRegister(KaCanvasActionSlotData) {
 }
 
 SlotResult RynLoginDlg::onCloseButton(KaButtonActionSlotData) {
+    if (busy) {
+        cancelRunningLogin();
+        return SlotResult::NEXT_SLOT;
+    }
     cancel();
     return SlotResult::NEXT_SLOT;
 }

@@ -173,6 +173,9 @@ void RynAccountCoordinator::shutdown() {
     scopedParent = nullptr;
     foregroundParent = nullptr;
     forgetStoreChoice();
+    deferredLoginFailure.reset();
+    verificationAfterLogin = false;
+    droppingLoginOutcome = false;
 }
 
 void RynAccountCoordinator::ensureInitialized() {
@@ -199,6 +202,7 @@ void RynAccountCoordinator::connectComponents() {
     connections +=
         hub.connectRynEvent(RynEvent::USER_MESSAGES_RECEIVED, &C::onUserMessagesReceived, this);
     connections += hub.connectRynEvent(RynEvent::LOGIN_FAILED, &C::onLoginFailed, this);
+    connections += hub.connectRynEvent(RynEvent::LOGIN_ENDED, &C::onLoginEnded, this);
     connections += hub.connectRynEvent(RynEvent::KAREC_ERROR, &C::onKaRecError, this);
     connections += hub.connectRynEvent(RynEvent::USER_CREATED, &C::onUserCreated, this);
     connections +=
@@ -428,19 +432,34 @@ void RynAccountCoordinator::loginOrRegister(wxTopLevelWindow* parent) {
             secret && secret->getPassword().isSet() && !secret->getPassword().view().empty())
             dialog->setCredentials(Credentials(*secret));
     }
+    // The dialog logs in itself and stays open, busy, until the login ends; the remember choice
+    // is kept for its LOGGED_IN first.
+    dialog->runLoginWith(&client(),
+                         [this, storeAvailable](const Credentials& credentials, bool remember) {
+                             keepStoreChoice(credentials, storeAvailable && remember);
+                             deferredLoginFailure.reset();
+                             verificationAfterLogin = false;
+                         });
     const int code = dialog->open();
-    const Credentials credentials = dialog->getCredentials();
-    const bool storeTicked = storeAvailable && dialog->hasToStoreCredentials();
     const wxString email = dialog->getEmail();
     openLoginDialog = nullptr;
     dialog->Destroy();
 
     switch (code) {
     case KaDialogBase::OK_CODE:
-        keepStoreChoice(credentials, storeTicked);
-        CursorManager::getInstance().busy(nullptr, nullptr);
-        client().login(credentials);
+        // Logged in: LOGGED_IN carried out the remember choice.
         break;
+    case RynLoginDlg::LOGIN_FAILED_CODE: {
+        // What the login reported while the dialog waited is shown now, outside its loop.
+        const std::optional<KaRestError> error = std::move(deferredLoginFailure);
+        deferredLoginFailure.reset();
+        const bool verification = verificationAfterLogin;
+        verificationAfterLogin = false;
+        handleLoginFailure(error);
+        if (verification)
+            verify();
+        break;
+    }
     case RynLoginDlg::REGISTER_CODE:
         doRegister();
         break;
@@ -448,6 +467,12 @@ void RynAccountCoordinator::loginOrRegister(wxTopLevelWindow* parent) {
         passwordLoss(email);
         break;
     default:
+        // Closed, or its login cancelled: what a login still under way reports is dropped.
+        if (client().isLoginUnderWay())
+            droppingLoginOutcome = true;
+        deferredLoginFailure.reset();
+        verificationAfterLogin = false;
+        forgetStoreChoice();
         break;
     }
 }
@@ -488,7 +513,7 @@ void RynAccountCoordinator::verify() {
         securityCode.securityCode = utf8Of(entered);
         client().finishVerification(securityCode);
     } else if (code == RynVerificationDlg::RESEND_CODE) {
-        client().login();
+        client().startLogin();
     } else {
         verifying = false;
         forgetStoreChoice();
@@ -573,7 +598,7 @@ int RynAccountCoordinator::confirmAGBFromError(const KaRestError& error, wxTopLe
             return TERMS_FAILED;
         }
         if (loginAfter)
-            client().login();
+            client().startLogin();
         return TERMS_ACCEPTED;
     }
     if (code == KaDialogBase::CANCEL_CODE) {
@@ -660,11 +685,24 @@ SlotResult RynAccountCoordinator::onUserMessagesReceived(RynEventSlotData) {
 
 SlotResult RynAccountCoordinator::onLoginFailed(RynEventSlotData) {
     CursorManager::getInstance().forceReset();
-    closeLoginDialogIfOpen();
+    // The login of a dialog the user closed: the choice went with the dialog.
+    if (droppingLoginOutcome)
+        return SlotResult::NEXT_SLOT;
     const std::optional<KaRestError> error = lastError(RynEvent::LOGIN_FAILED);
+    if (openLoginDialog != nullptr && openLoginDialog->isLoginBusy()) {
+        // The dialog's own login: it closes at the login's end and the flow goes on there.
+        deferredLoginFailure = error;
+        return SlotResult::NEXT_SLOT;
+    }
+    closeLoginDialogIfOpen();
+    handleLoginFailure(error);
+    return SlotResult::NEXT_SLOT;
+}
+
+void RynAccountCoordinator::handleLoginFailure(const std::optional<KaRestError>& error) {
     if (!error) {
         forgetStoreChoice();
-        return SlotResult::NEXT_SLOT;
+        return;
     }
     if (hasReason(*error, u"KAE02") && client().getAgbStatus() == AgbStatus::MISSING) {
         // The same credentials log in again once the terms are accepted: the kept choice
@@ -686,6 +724,12 @@ SlotResult RynAccountCoordinator::onLoginFailed(RynEventSlotData) {
         registrationCredentials = Credentials();
         showError(flowParent(), *error);
     }
+}
+
+SlotResult RynAccountCoordinator::onLoginEnded(RynEventSlotData) {
+    // The first end after the dialog closed is its login's: the cancel dropped any kept one, and
+    // a login asked for since starts only at this end.
+    droppingLoginOutcome = false;
     return SlotResult::NEXT_SLOT;
 }
 
@@ -720,11 +764,18 @@ SlotResult RynAccountCoordinator::onUserCreated(RynEventSlotData) {
     registering = false;
     const Credentials credentials = registrationCredentials;
     registrationCredentials = Credentials();
-    client().login(credentials);
+    client().startLogin(credentials);
     return SlotResult::NEXT_SLOT;
 }
 
 SlotResult RynAccountCoordinator::onVerificationPending(RynEventSlotData) {
+    if (droppingLoginOutcome)
+        return SlotResult::BREAK_HANDLING;
+    if (openLoginDialog != nullptr && openLoginDialog->isLoginBusy()) {
+        // Asked for once the login dialog has closed.
+        verificationAfterLogin = true;
+        return SlotResult::BREAK_HANDLING;
+    }
     verify();
     return SlotResult::BREAK_HANDLING;
 }
@@ -739,13 +790,13 @@ SlotResult RynAccountCoordinator::onVerificationCodeWrong(RynEventSlotData) {
 SlotResult RynAccountCoordinator::onVerificationCodeExpired(RynEventSlotData) {
     if (const std::optional<KaRestError> error = lastError(RynEvent::VERIFICATION_CODE_EXPIRED))
         showError(flowParent(), *error);
-    client().login();
+    client().startLogin();
     return SlotResult::BREAK_HANDLING;
 }
 
 SlotResult RynAccountCoordinator::onVerificationSuccessful(RynEventSlotData) {
     verifying = false;
-    client().login();
+    client().startLogin();
     return SlotResult::BREAK_HANDLING;
 }
 
@@ -779,7 +830,7 @@ SlotResult RynAccountCoordinator::onPasswordLossSuccessful(RynEventSlotData) {
     resetCredentials = Credentials();
     storeAfterReset = false;
     CursorManager::getInstance().busy(nullptr, nullptr);
-    client().login(credentials);
+    client().startLogin(credentials);
     return SlotResult::BREAK_HANDLING;
 }
 

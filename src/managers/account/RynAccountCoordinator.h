@@ -34,7 +34,10 @@ struct KaServerConfigEventData;
 /// A process-wide object reached through `getInstance`; the main window initialises it with
 /// itself and shuts it down when it goes. Everything runs on the GUI thread: the client's events
 /// arrive queued, and the flows block behind modal dialogs, whose nested event loops may start
-/// a second flow; the terms and registration flows refuse such a nested start at once.
+/// a second flow; the terms and registration flows refuse such a nested start at once. Logins
+/// run on the client's worker (`RynClient::startLogin`): the login dialog waits for its own
+/// login in its busy state with a Cancel, and what that login reports (a refusal, a pending
+/// verification) is carried out once the dialog has closed, outside its modal loop.
 class RynOnlineServiceFacts;
 
 class RynAccountCoordinator : public PreferenceObserver {
@@ -171,6 +174,10 @@ private:
     SlotResult onServiceStatusChanged(ServiceStatusEventData data);
     SlotResult onUserMessagesReceived(RynEventSlotData data);
     SlotResult onLoginFailed(RynEventSlotData data);
+    /// A refused login's follow-up: the terms, the dialog again after a wrong password, the
+    /// error shown.
+    void handleLoginFailure(const std::optional<KaRestError>& error);
+    SlotResult onLoginEnded(RynEventSlotData data);
     SlotResult onKaRecError(RynEventSlotData data);
     SlotResult onUserCreated(RynEventSlotData data);
     SlotResult onVerificationPending(RynEventSlotData data);
@@ -204,6 +211,13 @@ private:
     bool storeAfterReset = false;
     bool resetInProgress = false;
     std::optional<StoreChoice> pendingStore;
+    /// What the login dialog's own login reported while the dialog waited for its end: carried
+    /// out once the dialog has closed.
+    std::optional<KaRestError> deferredLoginFailure;
+    bool verificationAfterLogin = false;
+    /// Set when the login dialog closed while its login was still under way (cancelled): that
+    /// login's refusal and verification are not shown; cleared at its end.
+    bool droppingLoginOutcome = false;
     RynClient* ownClient = nullptr;
     RynClient* connectedClient = nullptr;
     KaServerConfigurationManager* ownConfiguration = nullptr;

@@ -30,6 +30,7 @@
 wxDEFINE_EVENT(RYNCLIENT_EVENT, wxThreadEvent);
 wxDEFINE_EVENT(RYNERROR_EVENT, wxThreadEvent);
 wxDEFINE_EVENT(RYNLOGOUT_EVENT, wxThreadEvent);
+wxDEFINE_EVENT(RYNLOGINEND_EVENT, wxThreadEvent);
 
 std::atomic<bool> RynClient::rynClientCreated{false};
 const bool RynClient::errorLocalization = true;
@@ -104,6 +105,7 @@ RynClient::RynClient(CredentialsProvider* provider)
     eventHandler->Bind(RYNCLIENT_EVENT, &RynClient::onEvent, this);
     eventHandler->Bind(RYNERROR_EVENT, &RynClient::onErrorEvent, this);
     eventHandler->Bind(RYNLOGOUT_EVENT, &RynClient::onLogoutRequested, this);
+    eventHandler->Bind(RYNLOGINEND_EVENT, &RynClient::onLoginEnded, this);
     locale = serviceLocale();
     if (mainPrefs != nullptr)
         mainPrefs->registerObserver(this, PREFID_LANGUAGE);
@@ -134,6 +136,7 @@ RynClient::~RynClient() {
         eventHandler->Unbind(RYNCLIENT_EVENT, &RynClient::onEvent, this);
         eventHandler->Unbind(RYNERROR_EVENT, &RynClient::onErrorEvent, this);
         eventHandler->Unbind(RYNLOGOUT_EVENT, &RynClient::onLogoutRequested, this);
+        eventHandler->Unbind(RYNLOGINEND_EVENT, &RynClient::onLoginEnded, this);
         eventHandler->DeletePendingEvents();
         delete eventHandler;
         eventHandler = nullptr;
@@ -275,31 +278,73 @@ void RynClient::login(const Credentials& credentials) {
         finalizeLogin(client);
 }
 
+namespace {
+void joinOrDetach(std::thread& thread) {
+    if (!thread.joinable())
+        return;
+    if (thread.get_id() == std::this_thread::get_id())
+        thread.detach();
+    else
+        thread.join();
+}
+} // namespace
+
+/// Queues the end of a login's worker when its body is left, on every way out, after every
+/// event of the login.
+struct RynClient::LoginEndNotice {
+    RynClient& owner;
+    std::uint64_t number;
+    ~LoginEndNotice() { owner.queueThreadEvent(RYNLOGINEND_EVENT, static_cast<int>(number)); }
+};
+
 bool RynClient::startLogin(const Credentials& credentials) {
-    bool expected = false;
-    if (!loginRunning.compare_exchange_strong(expected, true))
-        return false;
+    if (loginThreadNumber != endedLoginNumber) {
+        // The earlier login's outcome may be out already while its worker is still finishing:
+        // this login follows at its end.
+        nextLogin = credentials;
+        return true;
+    }
+    nextLogin.reset();
+    {
+        std::lock_guard lock(workerThreadsMutex);
+        if (workerThreadsClosed)
+            return false;
+    }
+    if (loggedIn.load()) {
+        resetLogoutContext();
+        logout();
+    }
     loginCancelled.store(false);
+    loginRunning.store(true);
+    notify(RynEvent::BEFORE_LOGIN);
+    // Whatever was opened for an earlier login closes before these credentials are used.
+    ServiceSession::getInstance().end();
+    credentialsProvider->setUserCredentials(credentials);
+    const std::uint64_t number = loginThreadNumber + 1;
+    std::thread worker;
     try {
-        if (loggedIn.load()) {
-            resetLogoutContext();
-            logout();
-        }
-        notify(RynEvent::BEFORE_LOGIN);
-        ServiceSession::getInstance().end();
-        credentialsProvider->setUserCredentials(credentials);
-        registerWorkerThread(SafeThread::create("RynClient::login", [this] {
+        worker = SafeThread::create("RynClient::login", [this, number] {
             const FlagReset running{loginRunning};
             const FlagReset cancelled{loginCancelled};
+            const LoginEndNotice end{*this, number};
             std::shared_ptr<KaRestClient> client = doLogin(true, RequestContextType::LOGIN);
             // A cancel after the service let the login in comes too late to refuse it.
             if (client)
                 finalizeLogin(client, false);
-        }));
+        });
     } catch (...) {
         loginRunning.store(false);
         throw;
     }
+    std::thread earlier;
+    {
+        std::lock_guard lock(workerThreadsMutex);
+        earlier.swap(loginThread);
+        loginThread = std::move(worker);
+        loginThreadNumber = number;
+    }
+    // Only an ended login's worker can be left here.
+    joinOrDetach(earlier);
     return true;
 }
 
@@ -309,10 +354,31 @@ bool RynClient::startLogin() {
 }
 
 void RynClient::cancelLogin() {
+    nextLogin.reset();
     if (!loginRunning.load())
         return;
     loginCancelled.store(true);
     stopAllInFlight();
+}
+
+void RynClient::onLoginEnded(wxThreadEvent& event) {
+    const auto number = static_cast<std::uint64_t>(event.GetInt());
+    if (number != loginThreadNumber || number == endedLoginNumber)
+        return;
+    std::thread ended;
+    {
+        std::lock_guard lock(workerThreadsMutex);
+        ended.swap(loginThread);
+    }
+    // The worker queued this as its last act: the join is at most its return.
+    joinOrDetach(ended);
+    endedLoginNumber = number;
+    if (nextLogin) {
+        const Credentials next = std::move(*nextLogin);
+        nextLogin.reset();
+        startLogin(next);
+    }
+    notifyRynEvent(RynEvent::LOGIN_ENDED);
 }
 
 void RynClient::login(const wxString& email, wxString& password) {
@@ -451,6 +517,8 @@ void RynClient::logoutTeardown() {
 }
 
 void RynClient::logout() {
+    // A login kept to follow one under way is not wanted any more.
+    nextLogin.reset();
     saveAllJobs();
     if (!logoutPending.load())
         resetLogoutContext();
@@ -672,17 +740,6 @@ void RynClient::clearErrors(RynEvent event) {
 
 // Threads and requests --------------------------------------------------------------------
 
-namespace {
-void joinOrDetach(std::thread& thread) {
-    if (!thread.joinable())
-        return;
-    if (thread.get_id() == std::this_thread::get_id())
-        thread.detach();
-    else
-        thread.join();
-}
-} // namespace
-
 void RynClient::registerWorkerThread(std::thread thread) {
     {
         std::lock_guard lock(workerThreadsMutex);
@@ -700,6 +757,8 @@ void RynClient::joinWorkerThreads(std::chrono::steady_clock::time_point until) {
         std::lock_guard lock(workerThreadsMutex);
         workerThreadsClosed = true;
         taken.swap(workerThreads);
+        if (loginThread.joinable())
+            taken.push_back(std::move(loginThread));
     }
     if (until == std::chrono::steady_clock::time_point::max()) {
         for (std::thread& thread : taken)

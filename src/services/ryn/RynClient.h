@@ -160,14 +160,27 @@ public:
     /// Logs in with the stored user credentials.
     void login();
     /// The same login with its requests on a worker, so that the window stays responsive: the
-    /// outcome arrives as the same events. An earlier login ends first (on the caller's thread).
-    /// False, and nothing done, while another such login runs. GUI thread.
+    /// outcome arrives as the same events, and LOGIN_ENDED follows them once the worker is done
+    /// (after LOGGED_IN the login's follow-up requests come first). An earlier login ends first
+    /// (on the caller's thread). While an earlier login on its worker has not ended, the new one
+    /// is kept and starts at that login's end (a flow answering the earlier login's outcome
+    /// gets its login, whatever the worker's timing); only the newest kept one counts. False,
+    /// and nothing done, while the workers are closed (the program's end). GUI thread.
     bool startLogin(const Credentials& credentials);
     bool startLogin();
     /// Stops the requests of the login under way: it ends as a refused login (LOGIN_FAILED,
-    /// KACE07); nothing when none runs. Any thread.
+    /// KACE07) followed by LOGIN_ENDED; a kept login is dropped. Nothing when none runs. GUI
+    /// thread.
     void cancelLogin();
+    /// Whether the login's worker runs. Any thread.
     bool isLoginRunning() const { return loginRunning.load(); }
+    /// Whether a login started on its worker (or kept to start) has not announced LOGIN_ENDED
+    /// yet. GUI thread.
+    bool isLoginUnderWay() const {
+        return loginThreadNumber != endedLoginNumber || nextLogin.has_value();
+    }
+    /// Whether a login waits for an earlier one's end (GUI thread).
+    bool hasKeptLogin() const { return nextLogin.has_value(); }
     /// A REST client that reached the service root with the user's credentials, or null (the
     /// refusal recorded by the context's rules). Any thread.
     std::shared_ptr<KaRestClient> doLogin(bool fetchUser, RequestContextType type);
@@ -190,6 +203,9 @@ public:
     /// Tells the status monitor and logs out with the error kept for the logged-out view.
     void handleMaintenance(const KaRestError& error, std::optional<int> retryAfterSeconds);
     void onLogoutRequested(wxThreadEvent& event);
+    /// The end of a login's worker (GUI thread): joins it, announces LOGIN_ENDED and starts the
+    /// kept login. An end of a login that another replaced since is dropped.
+    void onLoginEnded(wxThreadEvent& event);
 
     void setLogoutContext(const LogoutContext& context);
     /// The context, then reset to NONE without error.
@@ -510,6 +526,7 @@ protected:
 private:
     static std::atomic<bool> rynClientCreated;
 
+    struct LoginEndNotice;
     /// Stores false into a worker's refreshing flag on every way out of its body.
     struct FlagReset {
         std::atomic<bool>& flag;
@@ -552,6 +569,14 @@ private:
     std::atomic<bool> stopping{false};
     std::atomic<bool> loginRunning{false};
     std::atomic<bool> loginCancelled{false};
+    /// The worker of the newest login started by `startLogin` (under `workerThreadsMutex`; the
+    /// joins of the workers take it too) and the numbers of that login and of the last one
+    /// that announced its end (GUI thread).
+    std::thread loginThread;
+    std::uint64_t loginThreadNumber = 0;
+    std::uint64_t endedLoginNumber = 0;
+    /// A login asked for while an earlier one had not ended (GUI thread).
+    std::optional<Credentials> nextLogin;
     std::vector<std::thread> workerThreads;
     bool workerThreadsClosed = false;
     std::mutex workerThreadsMutex;

@@ -83,7 +83,7 @@ public:
     explicit Events(RynClient& client) {
         for (RynEvent event : {RynEvent::LOGGED_IN, RynEvent::LOGGED_OUT, RynEvent::LOGIN_FAILED,
                                RynEvent::USER_MESSAGES_RECEIVED, RynEvent::KAREC_ERROR,
-                               RynEvent::CANCELLATION_SUCCESSFUL}) {
+                               RynEvent::CANCELLATION_SUCCESSFUL, RynEvent::LOGIN_ENDED}) {
             listeners.push_back(std::make_unique<Listener>(Listener{this, event, &client}));
             connections += client.connectRynEvent(event, &Listener::on, listeners.back().get());
         }
@@ -128,6 +128,8 @@ protected:
         script = std::make_unique<coordtest::DialogScript>();
     }
     void TearDown() override {
+        // The test's login ends here, not in the next test: its end event has been handled.
+        EXPECT_TRUE(katest::waitFor([this] { return !client->isLoginUnderWay(); }));
         katest::processEvents();
         EXPECT_TRUE(script->unexpected.empty()) << coordtest::joined(script->unexpected);
         coordinator().shutdown();
@@ -151,6 +153,15 @@ protected:
     }
 
     bool isStoreOn() const { return mainPrefs->GetPrefBool(PREFID_STORE_CREDENTIALS); }
+    /// Logged in, and the login's end announced: LOGGED_IN was handled before it.
+    bool loggedInAndEnded() const { return client->isLoggedIn() && !client->isLoginUnderWay(); }
+    /// Logs out once the login under way has ended, for the next row of a table.
+    void logoutAfterTheLogin() {
+        ASSERT_TRUE(katest::waitFor([this] { return !client->isLoginUnderWay(); }));
+        if (client->isLoggedIn())
+            client->logout();
+        katest::processEvents();
+    }
 
     // Steps -----------------------------------------------------------------------------------
     Step login(const std::string& email, const std::string& password, std::optional<bool> tick,
@@ -306,7 +317,7 @@ TEST_F(CoordinatorKeyringTest, LoginFlowsStoreOnlyWhatLoggedIn) {
         {"ticked: stored after the login, the preference on",
          [this] { mainPrefs->ChangePref(PREFID_STORE_CREDENTIALS, false); },
          [this] { return std::vector<Step>{login(kEmail, kPassword, true, main)}; },
-         [this] { return client->isLoggedIn() && events->count(RynEvent::LOGGED_IN) > 0; },
+         [this] { return loggedInAndEnded() && events->count(RynEvent::LOGGED_IN) > 0; },
          [this] {
              EXPECT_EQ(storedEntries(), 1);
              EXPECT_EQ(storedPassword(), kPassword);
@@ -323,7 +334,7 @@ TEST_F(CoordinatorKeyringTest, LoginFlowsStoreOnlyWhatLoggedIn) {
                  click(d->getLoginButton());
              })};
          },
-         [this] { return client->isLoggedIn() && events->count(RynEvent::LOGGED_IN) > 0; },
+         [this] { return loggedInAndEnded() && events->count(RynEvent::LOGGED_IN) > 0; },
          [this] {
              EXPECT_EQ(storedEntries(), 0);
              EXPECT_FALSE(isStoreOn());
@@ -334,7 +345,7 @@ TEST_F(CoordinatorKeyringTest, LoginFlowsStoreOnlyWhatLoggedIn) {
              return std::vector<Step>{login(kEmail, "Wrong-Passw0rd!", true), box("KAE05", &shown),
                                       cancelLogin(main)};
          },
-         [this] { return events->count(RynEvent::LOGIN_FAILED) > 0; },
+         [this] { return events->count(RynEvent::LOGIN_FAILED) > 0 && !client->isLoginUnderWay(); },
          [this, &shown] {
              EXPECT_EQ(storedEntries(), 0);
              EXPECT_FALSE(isStoreOn());
@@ -347,7 +358,7 @@ TEST_F(CoordinatorKeyringTest, LoginFlowsStoreOnlyWhatLoggedIn) {
          [this, &shown] {
              return std::vector<Step>{login(kEmail, kPassword, true), box("no connection", &shown)};
          },
-         [this] { return events->count(RynEvent::LOGIN_FAILED) > 0; },
+         [this] { return events->count(RynEvent::LOGIN_FAILED) > 0 && !client->isLoginUnderWay(); },
          [this, &shown] {
              EXPECT_EQ(storedEntries(), 0);
              EXPECT_FALSE(isStoreOn());
@@ -358,9 +369,7 @@ TEST_F(CoordinatorKeyringTest, LoginFlowsStoreOnlyWhatLoggedIn) {
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
-        if (client->isLoggedIn())
-            client->logout();
-        katest::processEvents();
+        logoutAfterTheLogin();
         events->seen.clear();
         if (std::string(row.name).rfind("prefilled", 0) == 0) {
             ASSERT_TRUE(SecretStore::getInstance().storeSecret(
@@ -416,8 +425,7 @@ TEST_F(CoordinatorKeyringTest, RegistrationWithVerification) {
     };
     mainPrefs->ChangePref(PREFID_STORE_CREDENTIALS, false);
     EXPECT_TRUE(run(
-        steps, [] { coordinator().requestLogin(nullptr); },
-        [this] { return client->isLoggedIn(); }));
+        steps, [] { coordinator().requestLogin(nullptr); }, [this] { return loggedInAndEnded(); }));
     EXPECT_FALSE(wrongShown.empty());
     EXPECT_FALSE(expiredShown.empty());
     EXPECT_GE(fake->mailedCodes().size(), 3u);
@@ -440,8 +448,7 @@ TEST_F(CoordinatorKeyringTest, PasswordResetStoresAsChosenAndLogsInWithTheNewPas
     };
     mainPrefs->ChangePref(PREFID_STORE_CREDENTIALS, false);
     EXPECT_TRUE(run(
-        steps, [] { coordinator().requestLogin(nullptr); },
-        [this] { return client->isLoggedIn(); }));
+        steps, [] { coordinator().requestLogin(nullptr); }, [this] { return loggedInAndEnded(); }));
     EXPECT_EQ(prefilled, kEmail);
     EXPECT_EQ(success, "Your password has been changed.");
     EXPECT_EQ(fake->account(kEmail)->password, kNewPassword);
@@ -497,7 +504,7 @@ TEST_F(CoordinatorTest, TheOnlineFactsFollowTheLoginAndRequestItWhileInitialised
     // The AI panels' login button: the coordinator's login flow over the main window.
     EXPECT_TRUE(run(
         {login(kEmail, kPassword, std::nullopt)}, [facts] { facts->requestLogin(); },
-        [this] { return client->isLoggedIn(); }));
+        [this] { return loggedInAndEnded(); }));
     EXPECT_TRUE(facts->isLoggedIn());
     EXPECT_GE(changes.load(), 1);
     const int beforeLogout = changes.load();
@@ -612,7 +619,7 @@ TEST_F(CoordinatorTest, WithoutAKeyringTheBoxIsHiddenAndTheLoginGoesOn) {
         GTEST_SKIP() << "a credential store is available here";
     EXPECT_TRUE(run(
         {login(kEmail, kPassword, std::nullopt)}, [] { coordinator().requestLogin(nullptr); },
-        [this] { return client->isLoggedIn(); }));
+        [this] { return loggedInAndEnded(); }));
     EXPECT_FALSE(isStoreOn());
     // Nothing of the password went into the preference file.
     mainPrefs->Save();
@@ -620,6 +627,77 @@ TEST_F(CoordinatorTest, WithoutAKeyringTheBoxIsHiddenAndTheLoginGoesOn) {
     const std::string text((std::istreambuf_iterator<char>(prefs)),
                            std::istreambuf_iterator<char>());
     EXPECT_EQ(text.find(kPassword), std::string::npos);
+}
+
+// The login dialog logs in on the client's worker and waits for it, busy: the input locked, the
+// busy line and a Cancel instead of the login button. Against a user resource that keeps
+// silent, the Cancel button, the close button and Escape each stop the login long before the
+// service would answer and the dialog closes at the login's end; closed from outside (the
+// session's end) it closes at once and the login still stops. No error is shown, nothing is
+// kept for storing, and a login from the dialog afterwards goes through.
+TEST_F(CoordinatorTest, TheLoginDialogWaitsBusyAndItsCancelStopsTheLogin) {
+    const std::chrono::milliseconds silence(25000);
+    struct Case {
+        const char* name;
+        std::function<void(RynLoginDlg*)> cancel;
+    };
+    const std::vector<Case> cases = {
+        {"the Cancel button", [this](RynLoginDlg* d) { click(d->getCancelLoginButton()); }},
+        {"the close button", [this](RynLoginDlg* d) { click(d->getCloseButton()); }},
+        {"Escape", [this](RynLoginDlg* d) { pressEscapeIn(d->getCancelLoginButton()); }},
+        // As the session's end closes every dialog: at once, the login stopped behind it.
+        {"every dialog cancelled", [](RynLoginDlg*) { KaDialogBase::cancelAllDialogs(true); }},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        logoutAfterTheLogin();
+        fake->clearRecorder();
+        kafake::FaultRule silent;
+        silent.route = "myuser";
+        silent.fault.delay = silence;
+        fake->addFault(silent);
+        events->seen.clear();
+        std::chrono::steady_clock::time_point cancelledAt;
+        const Step busyThenCancelled =
+            on<RynLoginDlg>("login, then cancelled", [&, this](RynLoginDlg* dialog) {
+                typeInto(dialog->getEmailField(), kEmail);
+                typeInto(dialog->getPasswordField(), kPassword);
+                click(dialog->getLoginButton());
+                ASSERT_TRUE(katest::waitFor([&, this] {
+                    const auto requests = fake->requests();
+                    return dialog->isLoginBusy() &&
+                           std::any_of(requests.begin(), requests.end(),
+                                       [](const auto& r) { return r.route == "myuser"; });
+                }));
+                EXPECT_TRUE(client->isLoginRunning());
+                EXPECT_FALSE(dialog->getEmailField()->IsEnabled());
+                EXPECT_FALSE(dialog->getPasswordField()->IsEnabled());
+                EXPECT_FALSE(dialog->getRegisterLink()->IsEnabled());
+                EXPECT_FALSE(dialog->getLoginButton()->IsShown());
+                EXPECT_TRUE(dialog->getCancelLoginButton()->IsShown());
+                EXPECT_TRUE(dialog->getBusyLabel()->IsShown());
+                EXPECT_EQ(dialog->getBusyLabel()->getLabelText(),
+                          wxString::FromUTF8("Logging in…"));
+                cancelledAt = std::chrono::steady_clock::now();
+                row.cancel(dialog);
+            });
+        EXPECT_TRUE(run(
+            {busyThenCancelled}, [] { coordinator().requestLogin(nullptr); },
+            [this] {
+                return events->count(RynEvent::LOGIN_ENDED) == 1 &&
+                       !coordinator().isLoginDialogOpen();
+            }));
+        // Not the service's answer: the stop ended the request.
+        EXPECT_LT(std::chrono::steady_clock::now() - cancelledAt, silence / 5);
+        EXPECT_FALSE(client->isLoginRunning());
+        EXPECT_FALSE(client->isLoggedIn());
+        EXPECT_EQ(events->count(RynEvent::LOGIN_FAILED), 1);
+        EXPECT_FALSE(coordinator().hasPendingStoreChoice());
+        fake->clearFaults();
+    }
+    EXPECT_TRUE(run(
+        {login(kEmail, kPassword, std::nullopt)}, [] { coordinator().requestLogin(nullptr); },
+        [this] { return loggedInAndEnded(); }));
 }
 
 TEST_F(CoordinatorTest, FirstLoginWithoutTermsAcceptedOrDeclined) {
@@ -634,15 +712,13 @@ TEST_F(CoordinatorTest, FirstLoginWithoutTermsAcceptedOrDeclined) {
             {login(kEmail, kPassword, std::nullopt), terms(accept, &updateWording)},
             [] { coordinator().requestLogin(nullptr); },
             [this, accept] {
-                return accept ? client->isLoggedIn() : events->count(RynEvent::LOGGED_OUT) > 0;
+                return accept ? loggedInAndEnded() : events->count(RynEvent::LOGGED_OUT) > 0;
             }));
         EXPECT_FALSE(updateWording);
         EXPECT_EQ(client->isLoggedIn(), accept);
         EXPECT_EQ(fake->account(kEmail)->terms == kafake::Terms::Valid, accept);
         EXPECT_FALSE(coordinator().isTermsFlowRunning());
-        if (client->isLoggedIn())
-            client->logout();
-        katest::processEvents();
+        logoutAfterTheLogin();
     }
 }
 
@@ -829,9 +905,7 @@ TEST_F(CoordinatorTest, NewsMarkedReadOnlyWithOkAndTheToggle) {
          {Case{"OK with the toggle", true, true, 2}, Case{"OK without the toggle", false, true, 0},
           Case{"closed with the toggle", true, false, 0}}) {
         SCOPED_TRACE(row.name);
-        if (client->isLoggedIn())
-            client->logout();
-        katest::processEvents();
+        logoutAfterTheLogin();
         // Messages marked read are gone at the service: each row starts with both pending.
         fake->addAccount(account);
         fake->clearRecorder();
@@ -862,7 +936,7 @@ TEST_F(CoordinatorTest, NoPasswordOrCodeReachesTheLog) {
     EXPECT_TRUE(run(
         {login(kEmail, "Wrong-Passw0rd!", std::nullopt), box("KAE05"),
          login(kEmail, kPassword, std::nullopt)},
-        [] { coordinator().requestLogin(nullptr); }, [this] { return client->isLoggedIn(); }));
+        [] { coordinator().requestLogin(nullptr); }, [this] { return loggedInAndEnded(); }));
     EXPECT_EQ(log.count("Wrong-Passw0rd!"), 0);
     EXPECT_EQ(log.count(kPassword), 0);
 }

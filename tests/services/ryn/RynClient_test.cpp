@@ -435,8 +435,9 @@ TEST_F(RynClientTest, TheEndOfEveryLoginIsReported) {
 }
 
 // A login on its worker against a user resource that does not answer: the caller is free at
-// once, a second login is refused meanwhile, and a cancel or a logout ends it without waiting
-// for the service; the next login goes through.
+// once, a second login asked for meanwhile is kept for its end, and a cancel or a logout ends
+// it without waiting for the service and drops the kept one; LOGIN_ENDED comes last; the next
+// login goes through.
 TEST_F(RynClientTest, ALoginOnItsWorkerEndsAtACancelOrALogout) {
     for (const bool byLogout : {false, true}) {
         SCOPED_TRACE(byLogout ? "logout" : "cancel");
@@ -448,7 +449,8 @@ TEST_F(RynClientTest, ALoginOnItsWorkerEndsAtACancelOrALogout) {
         log_->seen.clear();
         ASSERT_TRUE(client_->startLogin(Credentials(kUserEmail, SecretValue(kUserPassword))));
         EXPECT_TRUE(client_->isLoginRunning());
-        EXPECT_FALSE(client_->startLogin(Credentials(kUserEmail, SecretValue(kUserPassword))));
+        EXPECT_TRUE(client_->isLoginUnderWay());
+        EXPECT_TRUE(client_->startLogin(Credentials(kUserEmail, SecretValue(kUserPassword))));
         ASSERT_TRUE(katest::pumpUntil([this] { return !requestsOf("myuser").empty(); }));
         if (byLogout) {
             client_->logout();
@@ -456,18 +458,67 @@ TEST_F(RynClientTest, ALoginOnItsWorkerEndsAtACancelOrALogout) {
             EXPECT_FALSE(client_->isLoginRunning());
         } else {
             client_->cancelLogin();
-            // Well within the service's delay.
-            EXPECT_TRUE(katest::pumpUntil([this] { return !client_->isLoginRunning(); }));
-            EXPECT_TRUE(log_->waitFor(RynEvent::LOGIN_FAILED));
         }
+        // Well within the service's delay.
+        ASSERT_TRUE(log_->waitFor(RynEvent::LOGIN_ENDED));
+        EXPECT_FALSE(client_->isLoginRunning());
+        EXPECT_FALSE(client_->isLoginUnderWay());
+        if (!byLogout) {
+            // The refusal, then the end.
+            ASSERT_GE(log_->seen.size(), 2u);
+            EXPECT_EQ(log_->seen[log_->seen.size() - 2], RynEvent::LOGIN_FAILED);
+            EXPECT_EQ(log_->seen.back(), RynEvent::LOGIN_ENDED);
+        }
+        // The kept login was dropped: one request of the user resource, none after the end.
+        katest::pumpPending();
+        EXPECT_EQ(requestsOf("myuser").size(), 1u);
+        EXPECT_FALSE(client_->isLoginRunning());
         EXPECT_FALSE(client_->isLoggedIn());
         fake_->clearFaults();
     }
     log_->seen.clear();
     ASSERT_TRUE(client_->startLogin(Credentials(kUserEmail, SecretValue(kUserPassword))));
     EXPECT_TRUE(log_->waitFor(RynEvent::LOGGED_IN));
-    EXPECT_TRUE(katest::pumpUntil([this] { return !client_->isLoginRunning(); }));
+    EXPECT_TRUE(log_->waitFor(RynEvent::LOGIN_ENDED));
+    EXPECT_FALSE(client_->isLoginRunning());
     EXPECT_TRUE(client_->isLoggedIn());
+}
+
+// A flow that answers a login's outcome with a new login (the verification's new code, the
+// terms accepted, the login dialog again after a wrong password) does so while the earlier
+// login's worker has not announced its end yet: the new login is kept and runs at that end, so
+// the flow gets its login whatever the worker's timing.
+TEST_F(RynClientTest, ALoginAskedForFromAnOutcomeRunsAfterTheEarlierLogin) {
+    struct Retry {
+        RynClient* client;
+        bool underWay = false;
+        bool started = false;
+        SlotResult on(RynEventSlotData) {
+            if (started)
+                return SlotResult::NEXT_SLOT;
+            started = true;
+            underWay = client->isLoginUnderWay();
+            EXPECT_TRUE(client->startLogin(Credentials(kUserEmail, SecretValue(kUserPassword))));
+            return SlotResult::NEXT_SLOT;
+        }
+    } retry{client_.get()};
+    ScopedConnections connections;
+    connections += client_->connectRynEvent(RynEvent::LOGIN_FAILED, &Retry::on, &retry);
+    log_->seen.clear();
+    ASSERT_TRUE(client_->startLogin(Credentials(kUserEmail, SecretValue("Wrong-Passw0rd!"))));
+    ASSERT_TRUE(log_->waitFor(RynEvent::LOGGED_IN));
+    EXPECT_TRUE(retry.underWay);
+    ASSERT_TRUE(katest::pumpUntil([this] {
+        return std::count(log_->seen.begin(), log_->seen.end(), RynEvent::LOGIN_ENDED) == 2;
+    }));
+    EXPECT_TRUE(client_->isLoggedIn());
+    EXPECT_FALSE(client_->isLoginUnderWay());
+    // In order: the refusal, the first login's end, the second login.
+    const auto failed = std::find(log_->seen.begin(), log_->seen.end(), RynEvent::LOGIN_FAILED);
+    const auto firstEnd = std::find(log_->seen.begin(), log_->seen.end(), RynEvent::LOGIN_ENDED);
+    const auto loggedIn = std::find(log_->seen.begin(), log_->seen.end(), RynEvent::LOGGED_IN);
+    EXPECT_LT(failed, firstEnd);
+    EXPECT_LT(firstEnd, loggedIn);
 }
 
 } // namespace
