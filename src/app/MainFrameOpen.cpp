@@ -130,7 +130,7 @@ void MainFrame::importTexts(const wxArrayString& files) {
         return;
     // Not an operation of the token (it replaces nothing), but the window waits for it like for
     // a load: the busy cursor, and the status line's progress when it takes long.
-    ScopedCursor busy(this);
+    ScopedCursor busy(this, this);
     TextImporter importer(project);
     bool imported = false;
     {

@@ -212,7 +212,7 @@ bool MainFrame::saveProject(bool saveAs) {
     bool ok = false;
     {
         // The caller waits for the file (a question, a conversion): the window shows how far it is.
-        ScopedCursor busy(this);
+        ScopedCursor busy(this, this);
         const OperationProgress progress(uiText("PROJECT_SAVE"));
         ok = onDoSaveProject(filePath, snapshot);
     }
