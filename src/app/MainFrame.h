@@ -115,9 +115,6 @@ public:
     /// The autosave timer's id.
     static constexpr int AUTOSAVE_TIMER_ID = 123;
     static constexpr int SAVE_PROGRESS_TIMER_ID = 127;
-    /// The status line's width at density 1: a status text of the common length with the
-    /// progress bar beside it.
-    static constexpr int STATUS_LINE_WIDTH_BASE = 320;
     /// The autosave interval when "AUTOSAVE_TIME" is not a positive whole number (minutes).
     static constexpr int DEFAULT_AUTOSAVE_MINUTES = 5;
     /// The smallest width the window may take (unscaled pixels).

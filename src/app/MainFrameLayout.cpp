@@ -151,11 +151,6 @@ void MainFrame::createComponents() {
         RynAccountCoordinator::getInstance()->requestLogin(parent);
     });
     viewPanelArea = ViewPanelArea::create(centerPanel);
-    // The status line sits in the selector's row, where it has the room for a text with its
-    // progress bar; beside the mode switch it had a few letters.
-    statusCtrl = new StatusCtrl(centerPanel, wxID_ANY, STATUS_LINE_WIDTH_BASE);
-    statusCtrl->SetBackgroundColour(HEADER_BG_CLR);
-    statusCtrl->SetForegroundColour(STATUS_NORMAL_CLR);
 
     showTextManagerButton = KaButton::createImageButton(
         mainPanel, wxID_ANY, ImageResources::ARROW_RIGHT_WHITE, HIDER_ARROW_SIZE_BASE);
@@ -180,10 +175,7 @@ void MainFrame::createComponents() {
     mainSizer->Add(codeManagerStrip, 0, wxEXPAND);
     mainSizer->Add(showCodeManagerButton, 0, wxEXPAND);
     auto* centerSizer = new wxBoxSizer(wxVERTICAL);
-    auto* selectorRow = new wxBoxSizer(wxHORIZONTAL);
-    selectorRow->Add(viewSelector, 1, wxEXPAND);
-    selectorRow->Add(statusCtrl, 0, wxEXPAND);
-    centerSizer->Add(selectorRow, 0, wxEXPAND);
+    centerSizer->Add(viewSelector, 0, wxEXPAND);
     centerSizer->Add(viewPanelArea, 1, wxEXPAND);
     centerPanel->SetSizer(centerSizer);
     mainPanel->SetSizerAndFit(mainSizer);
@@ -357,8 +349,12 @@ wxPanel* MainFrame::createGlobalSwitchPanel() {
     modeSwitch->setLeft(uiText("TRANSCRIPTION"), wxString());
     modeSwitch->setRight(uiText("ANALYSIS"), wxString());
     modeSwitch->layout(false, LayoutMode::Force);
+    statusCtrl = new StatusCtrl(panel, wxID_ANY, -1);
+    statusCtrl->SetBackgroundColour(HEADER_BG_CLR);
+    statusCtrl->SetForegroundColour(STATUS_NORMAL_CLR);
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-    sizer->AddStretchSpacer(1);
+    sizer->Add(statusCtrl, 1, wxEXPAND);
+    addScalableSpacer(sizer, BUTTON_SPACE_BASE);
     sizer->Add(modeSwitch, 0, wxEXPAND);
     panel->SetSizer(sizer);
     return panel;

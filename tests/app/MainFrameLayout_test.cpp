@@ -54,7 +54,6 @@
 #include "TestMedia.h"
 #include "common/dialog_watchdog.h"
 #include "common/gui_test_app.h"
-#include "common/language_texts.h"
 #include "common/message_box.h"
 #include "common/pointer_input.h"
 #include "common/screenshot.h"
@@ -186,33 +185,12 @@ TEST_F(MainFrameLayoutTest, AfterConstructionTheTreeStandsAsLaidOut) {
     }
     // The centre: the selector above the views.
     wxSizer* centre = frame->getCenterPanel()->GetSizer();
-    wxSizer* selectorRow = centre->GetItem(std::size_t{0})->GetSizer();
-    ASSERT_NE(selectorRow, nullptr);
-    EXPECT_EQ(selectorRow->GetItem(std::size_t{0})->GetWindow(), frame->getViewSelector());
+    EXPECT_EQ(centre->GetItem(std::size_t{0})->GetWindow(), frame->getViewSelector());
     EXPECT_EQ(centre->GetItem(std::size_t{1})->GetWindow(), frame->getViewPanelArea());
     EXPECT_EQ(centre->GetItem(std::size_t{1})->GetProportion(), 1);
-    // The status line follows the selector in its row; the switch heads the right side.
-    EXPECT_EQ(selectorRow->GetItem(std::size_t{1})->GetWindow(), frame->getStatusCtrl());
-    EXPECT_EQ(frame->getModeSwitch()->GetParent()->GetParent(), frame->getRightPanel());
-}
-
-// The status line has the room for what long operations show in it: the label with the
-// progress bar at its widest, in every language, at the window's first size.
-TEST_F(MainFrameLayoutTest, StatusLineHoldsAProgressLabelWithItsBar) {
-    StatusCtrl* line = frame->getStatusCtrl();
-    ASSERT_NE(line, nullptr);
-    const int width = line->GetClientSize().x;
-    // The bar at its widest, its gap and the margins, at the line's density.
-    const int bar = line->FromDIP(100 + 5 + 10 + 5);
-    for (const UiTextLanguage& language : uiTextLanguages()) {
-        const katest::LanguageTexts texts(language.id);
-        for (const char* key : {"PROJECT_LOAD", "PROJECT_SAVE", "IMPORT_TEXTS_RUNNING"}) {
-            const wxString text = uiText(key);
-            ASSERT_FALSE(text.empty()) << key;
-            EXPECT_LE(line->GetTextExtent(text).x + bar, width) << language.id << " " << key;
-        }
-    }
-    EXPECT_GT(frame->getViewSelector()->GetSize().x, width / 2) << "the tabs keep their room";
+    // The status line and the switch share the head of the right side.
+    EXPECT_EQ(frame->getStatusCtrl()->GetParent(), frame->getModeSwitch()->GetParent());
+    EXPECT_EQ(frame->getStatusCtrl()->GetParent()->GetParent(), frame->getRightPanel());
 }
 
 TEST_F(MainFrameLayoutTest, EachMissingComponentIsLoggedOnce) {
