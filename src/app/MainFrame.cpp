@@ -84,6 +84,8 @@ MainFrame::MainFrame(bool compose)
     fileDropController->setFileDropPanel(fileDropPanel);
     autosaveTimer.SetOwner(this, AUTOSAVE_TIMER_ID);
     Bind(wxEVT_TIMER, &MainFrame::onAutosave, this, AUTOSAVE_TIMER_ID);
+    saveProgressTimer.SetOwner(this, SAVE_PROGRESS_TIMER_ID);
+    Bind(wxEVT_TIMER, &MainFrame::onSaveProgressTimer, this, SAVE_PROGRESS_TIMER_ID);
     // Test seam of the program's own tests: an autosave interval in milliseconds.
     long testInterval = 0;
     wxString testValue;
@@ -125,6 +127,7 @@ MainFrame::~MainFrame() {
     if (mainPrefs)
         mainPrefs->deregisterObserver(this);
     autosaveTimer.Stop();
+    saveProgressTimer.Stop();
     opToken.cancelPending();
     abandonExport();
     // No write is cut off by the window's end, and no worker outlives the snapshot it reads.
@@ -168,7 +171,8 @@ int MainFrame::getScaledCollapseThreshold() const {
 
 void MainFrame::refreshTitle() {
     const wxString project = curProjectFile.empty() ? uiText("NEW_PROJECT") : curProjectFile;
-    SetTitle(project + " - ka " + VERSION);
+    // The name the program is started by and the README uses.
+    SetTitle(project + " - kat " + VERSION);
 }
 
 void MainFrame::setProjectFile(const wxString& path) {

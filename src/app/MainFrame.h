@@ -114,6 +114,7 @@ class MainFrame : public wxFrame,
 public:
     /// The autosave timer's id.
     static constexpr int AUTOSAVE_TIMER_ID = 123;
+    static constexpr int SAVE_PROGRESS_TIMER_ID = 127;
     /// The autosave interval when "AUTOSAVE_TIME" is not a positive whole number (minutes).
     static constexpr int DEFAULT_AUTOSAVE_MINUTES = 5;
     /// The smallest width the window may take (unscaled pixels).
@@ -413,6 +414,9 @@ public:
     const wxTimer& getAutosaveTimer() const { return autosaveTimer; }
     /// True while an autosave's worker writes or its result waits to be handled.
     bool isAutosaveRunning() const;
+    /// The running save's progress in percent; -1 when no save is running.
+    int saveProgress() const;
+    bool isSaveProgressShown() const { return saveProgressTimer.IsRunning(); }
 
     /// Waits for the running save and autosave and handles their results without boxes. With
     /// `forceAutosave` and unsaved changes, then writes an autosave and waits for it too, so the
@@ -589,6 +593,7 @@ private:
     void startProjectWrite(std::unique_ptr<ProjectWriteJob>& slot,
                            std::unique_ptr<ProjectWriteJob> job);
     void onSaveWorkerDone();
+    void onSaveProgressTimer(wxTimerEvent& event);
     void onAutosaveWorkerDone();
     void finishAutosave(std::unique_ptr<ProjectWriteJob> job);
     /// Creates the autosave folder (0700) when it is missing; false when that fails.
@@ -691,6 +696,8 @@ private:
     /// While the session ends or the window goes: results are handled without boxes.
     bool quietResults = false;
     wxTimer autosaveTimer;
+    /// Shows the running save's progress in the status line.
+    wxTimer saveProgressTimer;
     int autosaveIntervalMs = 0;
     /// Test seam of the program's own tests: the autosave (counted from 1) whose write ends the
     /// process before its temporary file is flushed; 0 for none.

@@ -22,6 +22,7 @@
 #include "import/RefiProjectLoader.h"
 #include "import/TextImporter.h"
 #include "lifecycle/CrashGuard.h"
+#include "mainframe/OperationProgress.h"
 #include "mainframe/StatusController.h"
 #include "managers/AIDialogManager.h"
 #include "managers/CodeManager.h"
@@ -129,8 +130,16 @@ void MainFrame::importTexts(const wxArrayString& files) {
     const std::shared_ptr<Project> project = Project::getActiveProject();
     if (!project)
         return;
+    // Not an operation of the token (it replaces nothing), but the window waits for it like for
+    // a load: the busy cursor, and the status line's progress when it takes long.
+    ScopedCursor busy(this, this);
     TextImporter importer(project);
-    if (!importer.import(files)) {
+    bool imported = false;
+    {
+        const OperationProgress progress(uiText("IMPORT_TEXTS_RUNNING"));
+        imported = importer.import(files);
+    }
+    if (!imported) {
         wxLogMessage("No text could be imported from the %zu chosen files", files.size());
     } else if (const std::shared_ptr<Text> text = importer.getTextToAutoLoad();
                text && textManager && viewSelector &&
@@ -231,7 +240,11 @@ bool MainFrame::runProjectLoad(const wxString& path) {
         Project::setActiveProject(project);
     }
     KaProjectLoader loader(project);
-    const bool read = loader.loadProject(Converter::wxstr2StdPath(path));
+    bool read = false;
+    {
+        const OperationProgress progress(uiText("PROJECT_LOAD"));
+        read = loader.loadProject(Converter::wxstr2StdPath(path));
+    }
     if (read) {
         showStatus("PROJECT_LOAD_SUCCESS");
         CommandRegistry::cleanUp(project);

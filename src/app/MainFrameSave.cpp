@@ -15,9 +15,11 @@
 #include "filedialogs/FileHistory.h"
 #include "filedialogs/Files.h"
 #include "files/WriteKillPoint.h"
+#include "gui/CursorManager.h"
 #include "gui/GuiColours.h"
 #include "gui/Styles.h"
 #include "lifecycle/CrashGuard.h"
+#include "mainframe/OperationProgress.h"
 #include "mainframe/StatusController.h"
 #include "prefs/PreferenceManager.h"
 #include "services/ai/DocMessageUtil.h"
@@ -35,6 +37,7 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <system_error>
@@ -42,6 +45,8 @@
 namespace {
 
 constexpr const char* SAVE_THREAD_NAME = "MainFrame::saveProjectAsync";
+/// How often the status line shows a running save's progress.
+constexpr int SAVE_PROGRESS_MS = 100;
 
 void showStatus(const char* key) {
     StatusController::getInstance().setStatusText(uiText(key));
@@ -121,12 +126,17 @@ void MainFrame::startProjectWrite(std::unique_ptr<ProjectWriteJob>& slot,
     const bool isSave = &slot == &saveJob;
     const bool killed = !isSave && ++autosavesStarted == testKilledAutosave;
     slot = std::move(job);
+    if (isSave)
+        saveProgressTimer.Start(SAVE_PROGRESS_MS);
     CallAfterTarget<MainFrame> target(this);
     try {
         raw->thread = SafeThread::create(SAVE_THREAD_NAME, [raw, target, isSave, killed] {
             if (killed)
                 WriteKillPoint::armThisThread(WriteKillPoint::Phase::BeforeSync);
-            raw->ok = onDoSaveProject(raw->filePath, raw->snapshot);
+            {
+                const WorkProgress::Scope scope(raw->progress);
+                raw->ok = onDoSaveProject(raw->filePath, raw->snapshot);
+            }
             SafeCallAfter(target, [isSave](MainFrame& frame) {
                 if (isSave)
                     frame.onSaveWorkerDone();
@@ -162,7 +172,25 @@ void MainFrame::saveProjectAsync(bool saveAs, OpToken::Lease lease) {
     startProjectWrite(saveJob, std::move(job));
 }
 
+void MainFrame::onSaveProgressTimer(wxTimerEvent&) {
+    if (!saveJob) {
+        saveProgressTimer.Stop();
+        return;
+    }
+    // A short save shows only its result.
+    if (std::chrono::steady_clock::now() - saveJob->started < OperationProgress::SHOW_AFTER)
+        return;
+    StatusController::getInstance().setStatusText(uiText("PROJECT_SAVE"),
+                                                  StatusDisplay::UNTIL_REPLACED,
+                                                  saveJob->progress.percent(), wxNullColour);
+}
+
+int MainFrame::saveProgress() const {
+    return saveJob ? saveJob->progress.percent() : -1;
+}
+
 void MainFrame::onSaveWorkerDone() {
+    saveProgressTimer.Stop();
     std::unique_ptr<ProjectWriteJob> job = std::move(saveJob);
     if (!job)
         return;
@@ -181,7 +209,13 @@ bool MainFrame::saveProject(bool saveAs) {
         return false;
     CommandRegistry::setDirty(false);
     const std::filesystem::path filePath = Converter::wxstr2StdPath(path);
-    const bool ok = onDoSaveProject(filePath, snapshot);
+    bool ok = false;
+    {
+        // The caller waits for the file (a question, a conversion): the window shows how far it is.
+        ScopedCursor busy(this, this);
+        const OperationProgress progress(uiText("PROJECT_SAVE"));
+        ok = onDoSaveProject(filePath, snapshot);
+    }
     ProjectRegistry::remove(snapshot);
     onAfterSaveProject(ok, path, filePath);
     return ok;

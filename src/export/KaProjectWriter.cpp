@@ -2,6 +2,7 @@
 
 #include "export/KaProjectXmlBuilder.h"
 #include "files/FileUtils.h"
+#include "utils/WorkProgress.h"
 #include "xml/KaSchemaResolver.h"
 #include "xml/XmlValidator.h"
 
@@ -16,6 +17,13 @@ void setError(std::string* error, const std::string& text) {
     if (error)
         *error = text;
 }
+
+// The save's steps for the thread's progress: building the document, printing it, validating
+// it and writing it, each within its share (measured on large projects).
+constexpr std::size_t SAVE_STEPS = 1000;
+constexpr std::size_t BUILD_STEPS_END = 400;
+constexpr std::size_t PRINT_STEPS_END = 500;
+constexpr std::size_t VALIDATE_STEPS_END = 900;
 
 } // namespace
 
@@ -43,7 +51,9 @@ bool KaProjectWriter::validateProjectText(std::string_view text, std::string* er
 bool KaProjectWriter::writeProjectText(std::string_view text, const std::filesystem::path& path,
                                        std::string* error) {
     std::string reason;
-    if (!validateProjectText(text, &reason)) {
+    const bool valid = validateProjectText(text, &reason);
+    WorkProgress::stepCurrent(VALIDATE_STEPS_END);
+    if (!valid) {
         wxLogWarning("Project file '%s' not written: the document does not validate: %s",
                      wxString::FromUTF8(path.string()), wxString::FromUTF8(reason));
         setError(error, "The project document does not validate: " + reason);
@@ -61,7 +71,17 @@ bool KaProjectWriter::writeProjectText(std::string_view text, const std::filesys
 bool KaProjectWriter::writeKaProjectFile(const std::shared_ptr<Project>& project,
                                          const std::filesystem::path& path, std::string* error) {
     try {
-        return writeProjectText(printProject(project), path, error);
+        WorkProgress::setCurrentTotal(SAVE_STEPS);
+        KaProjectXmlBuilder builder(project);
+        builder.onTextAdded = [](std::size_t done, std::size_t total) {
+            WorkProgress::stepCurrentWithin(0, BUILD_STEPS_END, done, total);
+        };
+        builder.addProjectElements();
+        const std::string text = printDocument(builder.getDocument());
+        WorkProgress::stepCurrent(PRINT_STEPS_END);
+        const bool written = writeProjectText(text, path, error);
+        WorkProgress::stepCurrent(SAVE_STEPS);
+        return written;
     } catch (const std::exception& e) {
         wxLogWarning("Project file '%s' not written: %s", wxString::FromUTF8(path.string()),
                      e.what());

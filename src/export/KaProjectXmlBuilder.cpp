@@ -285,9 +285,13 @@ void KaProjectXmlBuilder::addAllMemosComment() {
 void KaProjectXmlBuilder::addTexts() {
     if (!project_)
         return;
-    for (const auto& text : DocumentRegistry::getAllTexts(project_)) {
+    const auto texts = DocumentRegistry::getAllTexts(project_);
+    std::size_t done = 0;
+    for (const auto& text : texts) {
         if (text && !as<AIDialogReference>(text.get()))
             addText(text);
+        if (onTextAdded)
+            onTextAdded(++done, texts.size());
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -47,6 +49,9 @@ public:
     KaProjectXmlBuilder& operator=(const KaProjectXmlBuilder&) = delete;
 
     void addProjectElements();
+    /// Called by `addProjectElements` after each text with the texts done and their number
+    /// (for a progress). Empty: nothing.
+    std::function<void(std::size_t done, std::size_t total)> onTextAdded;
 
     /// The finished document (owned by the builder, valid until it is destroyed). Drops an
     /// empty "ka:resources" and any reference that would not resolve.

@@ -23,9 +23,9 @@
 #include "data/Text.h"
 #include "import/IsoDateTime.h"
 #include "uihooks/MainWindowLock.h"
-#include "uihooks/StatusProgress.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Range.h"
+#include "utils/WorkProgress.h"
 #include "xml/XmlStrings.h"
 
 #include <wx/log.h>
@@ -131,7 +131,15 @@ bool KaProjectLoader::loadProject(const std::filesystem::path& path) {
     // is removed from every registry, so nothing partial can become active or be saved over the
     // file.
     try {
-        if (!importProjectXml(path)) {
+        // The load's progress, in steps of a thousandth: reading the file is the larger share
+        // of the time, building the codes and texts from it the rest.
+        WorkProgress::setCurrentTotal(LOAD_STEPS);
+        xml_.setReadProgress([](std::size_t read, std::size_t size) {
+            WorkProgress::stepCurrentWithin(0, READ_STEPS_END, read, size);
+        });
+        const bool parsed = importProjectXml(path);
+        xml_.setReadProgress({});
+        if (!parsed) {
             lastError_ =
                 xml_.getLastError().empty() ? "the file could not be read" : xml_.getLastError();
             discardProject();
@@ -145,8 +153,12 @@ bool KaProjectLoader::loadProject(const std::filesystem::path& path) {
         loadMetaInfos();
         loadResources();
         loadCodes();
-        for (const auto& [document, codings] : deferredCodings_)
+        std::size_t codingsDone = 0;
+        for (const auto& [document, codings] : deferredCodings_) {
             importCodings(document, codings);
+            WorkProgress::stepCurrentWithin(CODES_STEPS_END, CODINGS_STEPS_END, ++codingsDone,
+                                            deferredCodings_.size());
+        }
         deferredCodings_.clear();
         for (const auto& [person, element] : deferredPersonMemos_)
             importOwnerMemos(element, person);
@@ -404,10 +416,10 @@ void KaProjectLoader::loadCodes() {
     codeElements_.reserve(static_cast<std::size_t>(n));
     std::vector<std::pair<std::shared_ptr<Code>, const Element*>> pendingMemos;
     {
-        StatusProgress progress(uiText("PROJECT_LOAD_PROCESS_ITEM_TYPE_CODE"));
-        int i = 0;
+        std::size_t i = 0;
         for (const Element* e = codes->getFirstElementChild(); e; e = e->getNextElementSibling()) {
-            progress.update(++i, n);
+            WorkProgress::stepCurrentWithin(READ_STEPS_END, CODES_STEPS_END, ++i,
+                                            static_cast<std::size_t>(n));
             CodeRegistry::create(utf8(attribute(e, u"name")), project, false);
             const std::shared_ptr<Code> code = CodeRegistry::getRecent();
             code->setColour(utf8(attribute(e, u"color")));

@@ -4,6 +4,7 @@
 #include "xml/KaSchemaResolver.h"
 #include "xml/XmlTree.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -57,6 +58,15 @@ public:
     /// formats of 2013 and 2020) or before a load. With the file name it decides the hint
     /// after opening (`projectFormatHint`).
     std::optional<int> getFileVersion() const { return fileVersion_; }
+
+    /// The load reports its progress to the thread's `WorkProgress` in this many steps, each
+    /// phase within its share (measured on large projects: the file's reading and validation
+    /// take most of the time, then the texts).
+    static constexpr std::size_t LOAD_STEPS = 1000;
+    static constexpr std::size_t READ_STEPS_END = 600;
+    static constexpr std::size_t CODES_STEPS_END = 620;
+    static constexpr std::size_t CODINGS_STEPS_END = 700;
+    static constexpr std::size_t TEXTS_STEPS_END = 950;
 
 protected:
     using Element = XmlElement;

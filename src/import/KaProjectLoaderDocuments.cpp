@@ -15,10 +15,10 @@
 #include "data/ProjectRegistry.h"
 #include "data/StyleList.h"
 #include "data/Text.h"
-#include "uihooks/StatusProgress.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Range.h"
 #include "utils/Timestamp.h"
+#include "utils/WorkProgress.h"
 #include "xml/XmlStrings.h"
 
 #include "xml/XmlTree.h"
@@ -90,10 +90,10 @@ void KaProjectLoader::loadTexts() {
     int n = 0;
     for (const Element* e = texts->getFirstElementChild(); e; e = e->getNextElementSibling())
         ++n;
-    StatusProgress progress(uiText("PROJECT_LOAD_PROCESS_ITEM_TYPE_TEXT"));
-    int i = 0;
+    std::size_t i = 0;
     for (const Element* e = texts->getFirstElementChild(); e; e = e->getNextElementSibling()) {
-        progress.update(++i, n);
+        WorkProgress::stepCurrentWithin(CODINGS_STEPS_END, TEXTS_STEPS_END, ++i,
+                                        static_cast<std::size_t>(n));
         auto text = DocumentRegistry::createText(kastr(), project);
         loadText(text, e);
         DocumentRegistry::insert(text, -1, project, false);

@@ -20,6 +20,7 @@
 #include "utils/Markers.h"
 #include "utils/PrefIds.h"
 #include "utils/Utf16.h"
+#include "utils/WorkProgress.h"
 
 #include <wx/log.h>
 
@@ -210,9 +211,21 @@ TextImporter::TextImporter(const std::shared_ptr<Project>& project,
 
 bool TextImporter::import(const wxArrayString& paths) {
     bool any = false;
-    for (const wxString& path : paths)
-        any = import(Converter::wxstr2StdPath(path)) || any;
+    WorkProgress::setCurrentTotal(IMPORT_STEPS);
+    const std::size_t count = paths.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        progressFrom_ = i * IMPORT_STEPS / count;
+        progressTo_ = (i + 1) * IMPORT_STEPS / count;
+        any = import(Converter::wxstr2StdPath(paths[i])) || any;
+        WorkProgress::stepCurrent(progressTo_);
+    }
+    progressFrom_ = 0;
+    progressTo_ = IMPORT_STEPS;
     return any;
+}
+
+void TextImporter::stepPhase(std::size_t phase) const {
+    WorkProgress::stepCurrentWithin(progressFrom_, progressTo_, phase, IMPORT_PHASES);
 }
 
 bool TextImporter::import(const fs::path& path) {
@@ -281,6 +294,7 @@ std::string TextImporter::decodePlainText(const std::string& bytes, std::size_t*
 
 bool TextImporter::importTxt(const fs::path& path) {
     const auto bytes = readWholeFile(path);
+    stepPhase(1);
     if (!bytes) {
         showFileErrorDlg(fileNameOf(path));
         return false;
@@ -305,6 +319,7 @@ bool TextImporter::importPlainText(const kastr& title, const std::string& utf8Te
 
 bool TextImporter::importRtf(const fs::path& path) {
     const auto bytes = readWholeFile(path);
+    stepPhase(1);
     ka::rtf::KaDocument model;
     if (!bytes || !ka::rtf::parser::parseRtf(*bytes, model) ||
         !finishTextImport(titleOf(path), model, kastr(), kastr(), {})) {
@@ -322,6 +337,7 @@ bool TextImporter::importDocx(const fs::path& path) {
         wxLogWarning("The word-processing file '%s' cannot be read: %s", fileNameOf(path),
                      wxString::FromUTF8(e.what()));
     }
+    stepPhase(1);
     if (!model || !finishTextImport(titleOf(path), *model, kastr(), kastr(), {})) {
         showFileErrorDlg(fileNameOf(path));
         return false;
@@ -396,7 +412,9 @@ void TextImporter::runImport(Command* start, const kastr& title, const ka::rtf::
     const auto text = std::dynamic_pointer_cast<Text>(DocumentRegistry::getRecent());
     if (!text)
         throw std::logic_error("the new text is not the recent document");
+    stepPhase(2);
     KaDocumentUtils::kadocToDoc(model, text);
+    stepPhase(3);
     {
         const QuietDocument quiet(*text);
 
@@ -414,13 +432,16 @@ void TextImporter::runImport(Command* start, const kastr& title, const ka::rtf::
         if (!mediaFile.empty())
             execute(DocumentCommand::createSetMediaCommand(text, mediaFile));
 
+        stepPhase(4);
         removeParagraphNumbers(text, start);
+        stepPhase(5);
 
         if (!skipPersonDetection_ && preferenceBool(PREFID_PERSON_DETECTION_IMPORT, true)) {
             const int words = std::max(0, preferenceInt(PREFID_PERSON_DETECTION_WORDS, 3));
             PersonRegistry::detectAndInsertPersonsForImport(text, static_cast<unsigned>(words),
                                                             start);
         }
+        stepPhase(6);
 
         if (!skipTsReplacement_) {
             auto replace =
@@ -428,6 +449,7 @@ void TextImporter::runImport(Command* start, const kastr& title, const ka::rtf::
             replace->setTimestampContext(timestampAnswers_);
             execute(std::move(replace));
         }
+        stepPhase(7);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -41,6 +42,11 @@ public:
     /// A null answers map is replaced by a new empty one.
     TextImporter(const std::shared_ptr<Project>& project,
                  const std::shared_ptr<TimestampAnswers>& timestampAnswers = nullptr);
+
+    /// The imports report their progress to the thread's `WorkProgress` in this many steps:
+    /// each file of a batch its equal share, within it each phase (reading, building, the
+    /// memo, the numbers, the speakers, the timestamps) a part of that.
+    static constexpr std::size_t IMPORT_STEPS = 1000;
 
     /// Imports every path in order, also after a failed one; true when at least one import
     /// succeeded.
@@ -103,6 +109,10 @@ public:
     static std::string decodePlainText(const std::string& bytes, std::size_t* replaced = nullptr);
 
 private:
+    /// The current file's `phase` of `IMPORT_PHASES` done.
+    void stepPhase(std::size_t phase) const;
+    static constexpr std::size_t IMPORT_PHASES = 7;
+
     void runImport(Command* start, const kastr& title, const ka::rtf::KaDocument& model,
                    const kastr& mediaFile, const kastr& memo,
                    const std::vector<int>& memoParaStarts);
@@ -116,4 +126,7 @@ private:
     bool skipEmptyMemoCreation_ = false;
     std::shared_ptr<Text> textToAutoLoad_;
     std::shared_ptr<Project> project_;
+    /// The current file's share of the steps.
+    std::size_t progressFrom_ = 0;
+    std::size_t progressTo_ = IMPORT_STEPS;
 };

@@ -91,7 +91,10 @@ void AutomaticFunctionsManager::defineStyles() {
         .setForegroundColorDisabled(TEXT_MANAGER_TEXTLABEL_DISABLED_TEXT_CLR)
         .setFont(FontName::ENTITY)
         .setProportion(1)
-        .setScaledHeight(BaseSize<int>(36).xsmall(26))
+        // As tall as its broken text: a label of two lines (longer translations, a narrow
+        // panel) makes its row taller instead of running into the next one.
+        .setScaledPaddingTop(BaseSize<int>(4).xsmall(2))
+        .setScaledPaddingBottom(BaseSize<int>(4).xsmall(2))
         .setContentAlignment(wxALIGN_CENTER_VERTICAL);
     labelStyles->setShared(true);
     const wxColour disabled(47, 50, 53);

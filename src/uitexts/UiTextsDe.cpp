@@ -657,6 +657,7 @@ constexpr UiTextEntry kDeTexts[] = {
     {u"IMPORT_FINISHED_WITH_WARNINGS", u"Der Import ist fertig. Dabei gab es folgende Hinweise:\n"},
     {u"IMPORT_TEXT", u"Textimport"},
     {u"IMPORT_TEXTS", u"Text(e) importieren"},
+    {u"IMPORT_TEXTS_RUNNING", u"Texte werden importiert"},
     {u"IMPULS", u"Impuls"},
     {u"IMPULS_TO", u"Impuls zu"},
     {u"IN", u"In"},

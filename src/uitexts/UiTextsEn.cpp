@@ -658,6 +658,7 @@ constexpr UiTextEntry kEnTexts[] = {
     {u"IMPORT_FINISHED_WITH_WARNINGS", u"The import is complete. There were the following warnings:\n"},
     {u"IMPORT_TEXT", u"Text import"},
     {u"IMPORT_TEXTS", u"Import text(s)"},
+    {u"IMPORT_TEXTS_RUNNING", u"Importing texts"},
     {u"IMPULS", u"Impulse"},
     {u"IMPULS_TO", u"Impulse to"},
     {u"IN", u"In"},

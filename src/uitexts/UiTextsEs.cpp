@@ -654,6 +654,7 @@ constexpr UiTextEntry kEsTexts[] = {
     {u"IMPORT_FINISHED_WITH_WARNINGS", u"La importación finalizó con las siguientes advertencias:\n"},
     {u"IMPORT_TEXT", u"Importación de texto"},
     {u"IMPORT_TEXTS", u"Importar texto(s)"},
+    {u"IMPORT_TEXTS_RUNNING", u"Importando textos"},
     {u"IMPULS", u"Impulso"},
     {u"IMPULS_TO", u"Impulso a"},
     {u"IN", u"En"},

@@ -654,6 +654,7 @@ constexpr UiTextEntry kFrTexts[] = {
     {u"IMPORT_FINISHED_WITH_WARNINGS", u"Import terminé avec les avertissements suivants :\n"},
     {u"IMPORT_TEXT", u"Import de texte"},
     {u"IMPORT_TEXTS", u"Importer un ou plusieurs textes"},
+    {u"IMPORT_TEXTS_RUNNING", u"Importation des textes"},
     {u"IMPULS", u"Impulsion"},
     {u"IMPULS_TO", u"Impulsion sur"},
     {u"IN", u"Dans"},

@@ -654,6 +654,7 @@ constexpr UiTextEntry kPtTexts[] = {
     {u"IMPORT_FINISHED_WITH_WARNINGS", u"Importação concluída com os seguintes avisos:\n"},
     {u"IMPORT_TEXT", u"Importação de texto"},
     {u"IMPORT_TEXTS", u"Importar texto(s)"},
+    {u"IMPORT_TEXTS_RUNNING", u"Importando textos"},
     {u"IMPULS", u"Impulso"},
     {u"IMPULS_TO", u"Impulso para"},
     {u"IN", u"Em"},

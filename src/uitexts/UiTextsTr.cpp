@@ -654,6 +654,7 @@ constexpr UiTextEntry kTrTexts[] = {
     {u"IMPORT_FINISHED_WITH_WARNINGS", u"İçe aktarma şu uyarılarla tamamlandı:\n"},
     {u"IMPORT_TEXT", u"Metin içe aktarma"},
     {u"IMPORT_TEXTS", u"Metin(ler)i içe aktar"},
+    {u"IMPORT_TEXTS_RUNNING", u"Metinler içe aktarılıyor"},
     {u"IMPULS", u"Dürtü"},
     {u"IMPULS_TO", u"Dürtü:"},
     {u"IN", u"İçinde"},

@@ -56,3 +56,13 @@ void WorkProgress::checkCurrentStop() {
     if (currentProgress)
         currentProgress->checkStop();
 }
+
+void WorkProgress::stepCurrentWithin(std::size_t from, std::size_t to, std::size_t done,
+                                     std::size_t total) {
+    if (!currentProgress || total == 0 || to < from)
+        return;
+    const std::size_t part = std::min(done, total);
+    // In floating point: a byte count times a span of steps may not fit the integer.
+    const double share = static_cast<double>(part) / static_cast<double>(total);
+    currentProgress->step(from + static_cast<std::size_t>(share * static_cast<double>(to - from)));
+}

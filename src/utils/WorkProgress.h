@@ -5,9 +5,10 @@
 #include <functional>
 #include <stdexcept>
 
-/// The progress of one long piece of work on a worker thread (an export), and the request to
-/// stop it. The worker reports its steps and checks for a stop between them; any other thread
-/// reads the progress and asks it to stop. All members may be called from any thread.
+/// The progress of one long piece of work (an export or a save on a worker, a project's load or
+/// a text import on the GUI thread), and the request to stop it. The work reports its steps and
+/// checks for a stop between them; any other thread reads the progress and asks it to stop. All
+/// members may be called from any thread.
 ///
 /// The work that runs with a progress installs it on its thread (`Scope`); code deep inside it
 /// (the exporters' loops, the final replacement of a target file) reaches it through `current`
@@ -62,6 +63,11 @@ public:
     static void setCurrentTotal(std::size_t total);
     static void stepCurrent(std::size_t done);
     static void checkCurrentStop();
+    /// `done` of `total` steps of one phase of the current thread's work that covers the steps
+    /// `from` to `to` of the whole (`to` reached when the phase is done; nothing for a total of
+    /// 0). Lets each phase count in its own units.
+    static void stepCurrentWithin(std::size_t from, std::size_t to, std::size_t done,
+                                  std::size_t total);
 
 private:
     std::atomic<std::size_t> done_{0};

@@ -22,6 +22,7 @@
 #include <stdexcept>
 #include <system_error>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 using namespace xercesc;
@@ -60,7 +61,12 @@ private:
 /// held in memory as a whole.
 class CleaningFileStream : public BinInputStream {
 public:
-    explicit CleaningFileStream(const std::filesystem::path& path) : in_(path, std::ios::binary) {}
+    CleaningFileStream(const std::filesystem::path& path, const XmlTree::ReadProgress& onRead)
+        : in_(path, std::ios::binary), onRead_(onRead) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(path, ec);
+        size_ = ec ? 0 : static_cast<std::size_t>(size);
+    }
     bool ok() const { return in_.is_open() && !in_.bad(); }
     XMLFilePos curPos() const override { return position_; }
     XMLSize_t readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) override {
@@ -74,26 +80,31 @@ public:
                 toFill[i] = ' ';
         }
         position_ += n;
+        if (onRead_)
+            onRead_(static_cast<std::size_t>(position_), size_);
         return n;
     }
     const XMLCh* getContentType() const override { return nullptr; }
 
 private:
     std::ifstream in_;
+    const XmlTree::ReadProgress& onRead_;
+    std::size_t size_ = 0;
     XMLFilePos position_ = 0;
 };
 
 class CleaningFileSource : public InputSource {
 public:
-    explicit CleaningFileSource(const std::filesystem::path& path)
-        : InputSource(kSystemId), path_(path) {}
+    CleaningFileSource(const std::filesystem::path& path, const XmlTree::ReadProgress& onRead)
+        : InputSource(kSystemId), path_(path), onRead_(onRead) {}
     BinInputStream* makeStream() const override {
-        auto stream = std::make_unique<CleaningFileStream>(path_);
+        auto stream = std::make_unique<CleaningFileStream>(path_, onRead_);
         return stream->ok() ? stream.release() : nullptr;
     }
 
 private:
     std::filesystem::path path_;
+    const XmlTree::ReadProgress& onRead_;
 };
 
 } // namespace
@@ -117,6 +128,7 @@ struct XmlTree::Impl {
     std::string lastError;
     std::u16string externalSchemaLocation;
     bool validating = true;
+    ReadProgress onRead;
 
     // The tree.
     std::deque<XmlElement> elements;
@@ -239,7 +251,7 @@ bool XmlTree::importFile(const std::filesystem::path& path) {
             return false;
         }
     }
-    const CleaningFileSource source(path);
+    const CleaningFileSource source(path, d_->onRead);
     if (parse(source))
         return true;
     wxLogWarning("Validation of XML file '%s' failed: %s", wxString::FromUTF8(path.string()),
@@ -264,6 +276,10 @@ void XmlTree::setExternalSchemaLocation(std::u16string_view locations) {
 
 void XmlTree::setValidating(bool validating) {
     d_->validating = validating;
+}
+
+void XmlTree::setReadProgress(ReadProgress onRead) {
+    d_->onRead = std::move(onRead);
 }
 
 bool XmlTree::parse(const xercesc::InputSource& source) {

@@ -93,6 +93,11 @@ public:
     /// values then come as the document writes them, without the whitespace folding a value's
     /// schema type calls for. On by default.
     void setValidating(bool validating);
+    /// Called during every later `importFile` each time the parser has taken in another piece
+    /// of the file, with the bytes taken in so far and the file's size when it was opened (for
+    /// a progress). Whatever it raises ends the import with that error. Empty: nothing.
+    using ReadProgress = std::function<void(std::size_t read, std::size_t size)>;
+    void setReadProgress(ReadProgress onRead);
 
     /// The document element; null before a successful import.
     const XmlElement* getRootElement() const;

@@ -391,9 +391,9 @@ protected:
 
 TEST_F(MainFrameTest, IdTitleAndMenus) {
     EXPECT_EQ(frame->GetId(), 100);
-    EXPECT_EQ(frame->GetTitle(), wxString("New project - ka ") + VERSION);
+    EXPECT_EQ(frame->GetTitle(), wxString("New project - kat ") + VERSION);
     frame->setProjectFile("/home/u/study.kaproject");
-    EXPECT_EQ(frame->GetTitle(), wxString("/home/u/study.kaproject - ka ") + VERSION);
+    EXPECT_EQ(frame->GetTitle(), wxString("/home/u/study.kaproject - kat ") + VERSION);
 
     MainMenu* menu = frame->getMainMenu();
     ASSERT_EQ(frame->GetMenuBar(), menu);
@@ -959,7 +959,7 @@ TEST_F(MainFrameTest, OpenLoadsOneProjectAndRefusesMixedSelections) {
     EXPECT_TRUE(messages.asked.empty());
     EXPECT_EQ(Project::getActiveProject(), before); // loaded into the project in use
     EXPECT_FALSE(DocumentRegistry::getAllTexts(before).empty());
-    EXPECT_EQ(frame->GetTitle(), wxString::FromUTF8(project) + " - ka " + VERSION);
+    EXPECT_EQ(frame->GetTitle(), wxString::FromUTF8(project) + " - kat " + VERSION);
     EXPECT_EQ(
         CrashGuard::read(CrashGuard::KEY_LAST_PROJECT, CrashGuard::getInstance().getLockFile()),
         project);
@@ -1559,7 +1559,7 @@ TEST_F(RecoverProjectTest, RecordedProjectPathAndDirtyStateAreTakenOver) {
         EXPECT_FALSE(DocumentRegistry::getAllTexts(project).empty());
         EXPECT_EQ(project->isDirty(), dirty);
         EXPECT_EQ(frame->getProjectFile(), wxString::FromUTF8(original));
-        EXPECT_EQ(frame->GetTitle(), wxString::FromUTF8(original) + " - ka " + VERSION);
+        EXPECT_EQ(frame->GetTitle(), wxString::FromUTF8(original) + " - kat " + VERSION);
         EXPECT_EQ(lockEntry(CrashGuard::KEY_LAST_SAVE), saved.string());
         EXPECT_EQ(lockEntry(CrashGuard::KEY_LAST_PROJECT), original);
         EXPECT_EQ(lockEntry(CrashGuard::KEY_DIRTY_STATE),
@@ -1573,7 +1573,7 @@ TEST_F(RecoverProjectTest, RecordedProjectPathAndDirtyStateAreTakenOver) {
 TEST_F(RecoverProjectTest, NeverSavedProjectKeepsNoPath) {
     frame->recoverProject(LockfileData(saved.string(), "", "", true, ""));
     EXPECT_EQ(frame->getProjectFile(), "");
-    EXPECT_EQ(frame->GetTitle(), wxString("New project - ka ") + VERSION);
+    EXPECT_EQ(frame->GetTitle(), wxString("New project - kat ") + VERSION);
     EXPECT_EQ(lockEntry(CrashGuard::KEY_LAST_PROJECT), "");
     EXPECT_EQ(lockEntry(CrashGuard::KEY_DIRTY_STATE), CrashGuard::VALUE_DIRTY);
     EXPECT_TRUE(Project::getActiveProject()->isDirty());
@@ -1591,7 +1591,7 @@ TEST_F(RecoverProjectTest, UnreadableSaveAppliesNothing) {
         EXPECT_TRUE(DocumentRegistry::getAllTexts(Project::getActiveProject()).empty());
         EXPECT_FALSE(Project::getActiveProject()->isDirty());
         EXPECT_EQ(frame->getProjectFile(), "");
-        EXPECT_EQ(frame->GetTitle(), wxString("New project - ka ") + VERSION);
+        EXPECT_EQ(frame->GetTitle(), wxString("New project - kat ") + VERSION);
         EXPECT_EQ(lockEntry(CrashGuard::KEY_LAST_PROJECT), "");
         EXPECT_EQ(lockEntry(CrashGuard::KEY_DIRTY_STATE), CrashGuard::VALUE_CLEAN);
         EXPECT_TRUE(FileHistory::getInstance()->getFiles().empty());

@@ -149,7 +149,7 @@ TEST_F(MainFrameLayoutTest, AfterConstructionTheTreeStandsAsLaidOut) {
     EXPECT_FALSE(frame->getVerticalToolBar()->IsShown());
     EXPECT_FALSE(frame->getCodeManagerStrip()->IsShown());
     EXPECT_EQ(frame->getCodeManagerStrip()->GetMinSize().x, MainFrame::CODE_MANAGER_STRIP_WIDTH);
-    EXPECT_EQ(frame->GetTitle(), uiText("NEW_PROJECT") + " - ka " + VERSION);
+    EXPECT_EQ(frame->GetTitle(), uiText("NEW_PROJECT") + " - kat " + VERSION);
 
     EXPECT_EQ(frame->GetId(), MAIN_FRAME_ID);
     EXPECT_EQ(frame->getMainPanel()->GetId(), MainFrame::MAIN_PANEL_ID);

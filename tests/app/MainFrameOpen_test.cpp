@@ -11,6 +11,8 @@
 #include "data/PersonRegistry.h"
 #include "data/Text.h"
 #include "export/RefiExport.h"
+#include "gui/CursorManager.h"
+#include "mainframe/OperationProgress.h"
 #include "uihooks/LinkLauncher.h"
 #include "uihooks/UiHook.h"
 #include "uihooks/UserMessages.h"
@@ -457,6 +459,69 @@ TEST_F(MainFrameOpenTest, DocumentsAreImportedAsTextsEachInOneStep) {
     EXPECT_EQ(textCount(), before + 1);
     CommandRegistry::undo();
     EXPECT_EQ(textCount(), before);
+}
+
+// A load and an import that take long show their progress in the status line, step by step
+// with a rising percentage, while the busy cursor is up; a call queued during the operation
+// waits until it is over.
+TEST_F(MainFrameOpenTest, LongLoadsAndImportsShowTheirProgress) {
+    const fs::path file = writeGenerated(folder / "long.kaproject", 12, 400);
+    // Every look at the clock is 100 ms later: each step counts as one of a long operation.
+    auto clock = OperationProgress::Clock::now();
+    OperationProgress::clockForTests = [&clock] { return clock += std::chrono::milliseconds(100); };
+    struct Shown {
+        int percent;
+        wxString text;
+        bool busy;
+    };
+    std::vector<Shown> shown;
+    bool queuedCallRan = false;
+    // Queued at the first shown step: no later step may see it run.
+    bool queued = false;
+    OperationProgress::onShownStepForTests = [&](int percent) {
+        if (!queued)
+            wxTheApp->CallAfter([&] { queuedCallRan = true; });
+        queued = true;
+        shown.push_back({percent, status->getText(), CursorManager::getInstance().isCursorSet()});
+        EXPECT_FALSE(queuedCallRan) << "no event loop runs inside the operation";
+    };
+    const auto check = [&](const wxString& label) {
+        ASSERT_GE(shown.size(), 3u) << label;
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i].text, label);
+            EXPECT_TRUE(shown[i].busy) << label << " step " << i;
+            if (i > 0) {
+                EXPECT_GE(shown[i].percent, shown[i - 1].percent) << label;
+            }
+        }
+        EXPECT_LT(shown.front().percent, shown.back().percent) << label;
+    };
+
+    ASSERT_TRUE(frame->loadProject(wx(file)));
+    check("Loading project");
+    EXPECT_EQ(status->getText(), "Project loaded");
+    EXPECT_EQ(textCount(), 12u);
+    EXPECT_TRUE(katest::waitFor([&] { return queuedCallRan; }));
+
+    shown.clear();
+    queued = queuedCallRan = false;
+    std::string lines;
+    for (int i = 0; i < 300; ++i)
+        lines += "A line of the interview\n";
+    katest::writeFile(folder / "one.txt", lines);
+    katest::writeFile(folder / "two.txt", lines);
+    wxArrayString files;
+    files.Add(wx(folder / "one.txt"));
+    files.Add(wx(folder / "two.txt"));
+    frame->open(files);
+    check("Importing texts");
+    EXPECT_EQ(textCount(), 14u);
+    EXPECT_EQ(status->getProgress(), 100) << "the finished import stays a moment";
+    EXPECT_FALSE(CursorManager::getInstance().isCursorSet());
+    EXPECT_TRUE(katest::waitFor([&] { return queuedCallRan; }));
+
+    OperationProgress::clockForTests = nullptr;
+    OperationProgress::onShownStepForTests = nullptr;
 }
 
 TEST_F(MainFrameOpenTest, MediaFilesBecomeNewTextsInTheirOrder) {

@@ -214,7 +214,7 @@ class Session:
         self.length = media_millis(media)
         self.pedal = Pedal(os.path.join(self.run.home, "pedal.fifo"))
         self.run.seed(prefs=PREFS)
-        self.title = self.project + " - ka " + VERSION
+        self.title = self.project + " - kat " + VERSION
         self.screen = Screen(self.run, prefix)
         self.window = self.frame = None
 
@@ -468,7 +468,7 @@ def test_corrupt_project(display):
         answer(run, box, "Return")
         if not run.wait_started():
             return
-        title = "New project - ka " + VERSION
+        title = "New project - kat " + VERSION
         window = run.window("^" + re.escape(title) + "$")
         if not check(window is not None, "corrupt project: the window holds a new project"):
             return
@@ -533,7 +533,7 @@ def test_folder_gone_before_saving(display):
               "folder gone: the file saved as passes the schema")
         check(wait_until(lambda: lock_entries(run.lock_file()).get("DIRTY_STATE") == "CLEAN",
                          WAIT), "folder gone: after save as the lock file says CLEAN")
-        session.title = target + " - ka " + VERSION
+        session.title = target + " - kat " + VERSION
         session.close_window("folder gone")
     finally:
         session.close()

@@ -240,7 +240,7 @@ protected:
         event.SetEventObject(frame);
         return katest::eventFilter().filterEvent(event);
     }
-    wxString title(const wxString& project) { return project + " - ka " + VERSION; }
+    wxString title(const wxString& project) { return project + " - kat " + VERSION; }
 
     katest::TempDir folder;
     MainFrame* frame = nullptr;

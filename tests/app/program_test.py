@@ -67,7 +67,7 @@ from program_harness import (CHANGES, WAIT, Display, Run, answer, check, closed_
 
 configure(sys.argv[1], sys.argv[4] if len(sys.argv) > 4 else None)
 VERSION = re.search(r'VERSION\[\] = "([^"]+)"', open(sys.argv[2]).read()).group(1)
-TITLE = "New project - ka " + VERSION
+TITLE = "New project - kat " + VERSION
 FIXTURE = sys.argv[3]
 # The project generator, for a large project to save; without it that case is not run.
 PROJTOOL = sys.argv[5] if len(sys.argv) > 5 else None
@@ -234,7 +234,7 @@ def test_project_named_on_the_command_line(display):
         check(entries.get("LAST_PROJECT") == project and entries.get("LAST_SAVE") == project and
               entries.get("DIRTY_STATE") == "CLEAN",
               "the lock file records the loaded project: %s" % entries)
-        title = project + " - ka " + VERSION
+        title = project + " - kat " + VERSION
         window = run.window("^" + re.escape(title) + "$")
         if check(window is not None, "the title names the loaded project"):
             # The main window's hotkeys act wherever the focus is: the project has its file, so
@@ -293,7 +293,7 @@ def test_language_from_the_preferences(display):
         try:
             if not run.wait_started():
                 return
-            title = text + " - ka " + VERSION
+            title = text + " - kat " + VERSION
             window = run.window("^" + re.escape(title) + "$")
             check(window is not None, "LANGUAGE=%s: the title is '%s'" % (language, title))
             subprocess.run(["wmctrl", "-c", title], env=run.env)
@@ -321,7 +321,7 @@ def test_language_from_the_preferences(display):
         try:
             if not saved.wait_started():
                 return
-            title = project + " - ka " + VERSION
+            title = project + " - kat " + VERSION
             window = saved.window("^" + re.escape(title) + "$")
             if not check(window is not None, "%s: the title names the project" % language):
                 return
@@ -358,7 +358,7 @@ def test_sigterm_during_a_large_save(display):
     try:
         if not run.wait_started():
             return
-        window = run.window("^" + re.escape(project + " - ka " + VERSION) + "$")
+        window = run.window("^" + re.escape(project + " - kat " + VERSION) + "$")
         if not check(window is not None, "the large project is opened"):
             return
         run.activate(window)
@@ -479,7 +479,7 @@ def test_speaker_labels_survive_a_backspace(display):
         check(original["Interview 1"][0][0] != SPEAKER and
               original["Interview 2"][0][0] == SPEAKER,
               "%s: the generated texts have both layouts" % order)
-        title = project + " - ka " + VERSION
+        title = project + " - kat " + VERSION
         for round_ in ("first run", "after reopening"):
             before = speaker_layout(project)
             start_seeded(run, project)
@@ -850,7 +850,7 @@ def test_planted_orphan_reopen_and_decline(display):
             entries = lock_entries(run.lock_file())
             if reopen:
                 check("Recover project: " + saved in log, "Reopen logs the recovery")
-                title = original + " - ka " + VERSION
+                title = original + " - kat " + VERSION
                 check(run.window("^" + re.escape(title) + "$") is not None,
                       "the title shows the recorded project path")
                 check(entries.get("LAST_PROJECT") == original and

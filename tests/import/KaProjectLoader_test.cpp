@@ -23,12 +23,14 @@
 #include "data/ProjectRegistry.h"
 #include "data/Text.h"
 #include "export/KaProjectWriter.h"
+#include "utils/WorkProgress.h"
 
 #include "common/test_env.h"
 
 #include <gtest/gtest.h>
 #include <wx/log.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -164,6 +166,50 @@ TEST_F(ProjectLoaderTest, RichProjectSaveLoadSaveIsByteIdenticalWithEqualModels)
         EXPECT_TRUE(g->hasMemos(kPlainMemo));
     EXPECT_TRUE(dialogs[1]->hasMemos(kPlainMemo));
     EXPECT_EQ(project->getProjectState(), ProjectState::LOADING) << "the caller activates";
+}
+
+// The save and the load each report their progress to the thread's progress: steps that never
+// go back, the file's reading in pieces below the texts, the whole reached at the save's end and
+// nearly at the load's (what follows the texts is quick).
+TEST_F(ProjectLoaderTest, SaveAndLoadReportTheirProgress) {
+    auto original = ProjectRegistry::create();
+    buildRichProject(original);
+    const auto file = dir / "progress.kaproject";
+    std::vector<std::size_t> saveSteps;
+    {
+        WorkProgress progress;
+        progress.onStep = [&](std::size_t done) { saveSteps.push_back(done); };
+        const WorkProgress::Scope scope(progress);
+        save(original, file);
+        EXPECT_EQ(progress.percent(), 100);
+    }
+    ProjectRegistry::remove(original);
+    // One step per text while the document is built, then printing, validating, writing.
+    EXPECT_GE(saveSteps.size(), 3u + 3u);
+    EXPECT_TRUE(std::is_sorted(saveSteps.begin(), saveSteps.end()));
+
+    std::vector<std::size_t> loadSteps;
+    WorkProgress progress;
+    progress.onStep = [&](std::size_t done) { loadSteps.push_back(done); };
+    std::shared_ptr<Project> project;
+    {
+        const WorkProgress::Scope scope(progress);
+        project = loadFile(file);
+    }
+    ASSERT_NE(project, nullptr);
+    EXPECT_EQ(progress.total(), KaProjectLoader::LOAD_STEPS);
+    ASSERT_FALSE(loadSteps.empty());
+    EXPECT_TRUE(std::is_sorted(loadSteps.begin(), loadSteps.end()));
+    EXPECT_LE(loadSteps.front(), KaProjectLoader::READ_STEPS_END) << "the reading comes first";
+    EXPECT_EQ(loadSteps.back(), KaProjectLoader::TEXTS_STEPS_END) << "the last text's step";
+    // Every text is a step of its own.
+    EXPECT_GE(std::count_if(loadSteps.begin(), loadSteps.end(),
+                            [](std::size_t step) {
+                                return step > KaProjectLoader::CODINGS_STEPS_END &&
+                                       step <= KaProjectLoader::TEXTS_STEPS_END;
+                            }),
+              3);
+    EXPECT_EQ(DocumentRegistry::getAllTexts(project).size(), 3u);
 }
 
 TEST_F(ProjectLoaderTest, ChildrenFollowPosWhateverTheFileOrder) {

@@ -28,6 +28,7 @@
 #include "utils/Converter.h"
 #include "utils/Markers.h"
 #include "utils/TempFolder.h"
+#include "utils/WorkProgress.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -234,6 +235,51 @@ TEST_F(TextImporterTest, BatchTitlesAndTextToLoad) {
     EXPECT_EQ(show(all[1]->getContent()), "second");
     EXPECT_EQ(importer.getTextToAutoLoad(), all[0]);
     EXPECT_EQ(messages.count("x.txt"), 1);
+}
+
+// A batch reports its progress file by file, each file's phases within its equal share, and
+// ends at the whole; a file that cannot be read still ends its share.
+TEST_F(TextImporterTest, BatchProgressGivesEachFileItsShare) {
+    std::string words;
+    for (int i = 0; i < 200; ++i)
+        words += "Line " + std::to_string(i) + " of the interview\n";
+    wxArrayString paths;
+    paths.Add(Converter::stdPath2wxstr(write("a.txt", words)));
+    paths.Add("/nonexistent/missing.txt");
+    paths.Add(Converter::stdPath2wxstr(write("b.rtf", "{\\rtf1 Second text\\par}")));
+
+    WorkProgress progress;
+    std::vector<std::pair<std::size_t, std::size_t>> steps; // (step, texts when it came)
+    progress.onStep = [&](std::size_t done) { steps.emplace_back(done, texts().size()); };
+    {
+        const WorkProgress::Scope scope(progress);
+        TextImporter importer(project);
+        EXPECT_TRUE(importer.import(paths));
+    }
+    ASSERT_EQ(texts().size(), 2u);
+    EXPECT_EQ(progress.total(), TextImporter::IMPORT_STEPS);
+    EXPECT_EQ(progress.done(), TextImporter::IMPORT_STEPS);
+    EXPECT_EQ(progress.percent(), 100);
+
+    const std::size_t share = TextImporter::IMPORT_STEPS / 3;
+    std::size_t firstFileSteps = 0;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (i > 0) {
+            EXPECT_GE(steps[i].first, steps[i - 1].first) << "step " << i;
+        }
+        // Until the first file's text exists its steps stay in the first share; the second
+        // text comes only after the missing file's share.
+        if (steps[i].second == 0) {
+            EXPECT_LE(steps[i].first, share);
+        }
+        if (steps[i].first <= share)
+            ++firstFileSteps;
+        if (steps[i].second == 2) {
+            EXPECT_GE(steps[i].first, 2 * share);
+        }
+    }
+    EXPECT_GE(firstFileSteps, 5u) << "the phases of one file are steps of their own";
+    EXPECT_EQ(messages.count("missing.txt"), 1);
 }
 
 // python-docx packages: styles, the on/off rule, breaks, tabs, text boxes and tables; a

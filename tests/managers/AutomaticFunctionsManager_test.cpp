@@ -4,6 +4,7 @@
 
 #include "ManagerTestSupport.h"
 
+#include "common/language_texts.h"
 #include "common/window_pixels.h"
 #include "controls/KaButton.h"
 #include "editdialogs/AutomaticFunctionsInfos.h"
@@ -182,6 +183,36 @@ TEST_F(AutomaticFunctionsManagerTest, ScreenshotOfThePanel) {
     for (int x = r.x; x < r.GetRight() && !orange; ++x)
         orange = katest::pixelOf(image, x, r.y + r.height / 2) == KA_ORANGE;
     EXPECT_TRUE(orange);
+}
+
+// At the width the window gives the side panel (285 pixels at its first size), every label of
+// every language is whole inside its row and rows never overlap: each label's row is as tall as
+// its broken text.
+TEST_F(AutomaticFunctionsManagerTest, LabelsOfEveryLanguageFitTheirRows) {
+    frame->SetClientSize(285, 400);
+    for (const UiTextLanguage& language : uiTextLanguages()) {
+        SCOPED_TRACE(language.id);
+        const katest::LanguageTexts texts(language.id);
+        Panel* panel = Panel::create(frame);
+        show(panel);
+        panel->getCanvas()->layout(false, LayoutMode::Force);
+        int previousBottom = -1;
+        for (int id : ROW_IDS) {
+            PaintedScope found;
+            for (const PaintedScope& s : panel->getCanvas()->getPaintedPanel()->getTreeScopes())
+                if (s.getReference().getPainted() == panel->getLabel(id))
+                    found = s;
+            const wxRect rect = found.getRect();
+            const wxSize text = panel->getLabel(id)->getTextSize();
+            EXPECT_FALSE(rect.IsEmpty()) << id;
+            EXPECT_GE(rect.height, text.y) << id << " " << panel->getLabel(id)->getText();
+            EXPECT_GE(rect.width, text.x) << id << " " << panel->getLabel(id)->getText();
+            EXPECT_GE(rect.y, previousBottom) << id << " overlaps the row above";
+            previousBottom = rect.GetBottom() + 1;
+        }
+        panel->Destroy();
+        katest::processEvents();
+    }
 }
 
 TEST_F(AutomaticFunctionsManagerTest, TheInfoButtonOpensTheFiveTitledExplanationsInRowOrder) {

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -184,3 +187,31 @@ void XmlTreeTest::checkSafety() {
 }
 
 } // namespace
+
+TEST_F(XmlTreeTest, ReadingAFileReportsItsProgressUpToItsSize) {
+    // A paragraph of 400,000 bytes: the parser takes the file in many pieces.
+    const std::string bytes = replaced(richFixture(), "<ka:p>Hello world</ka:p>",
+                                       "<ka:p>" + std::string(400000, 'a') + "</ka:p>");
+    std::vector<std::pair<std::size_t, std::size_t>> reports;
+    tree.setReadProgress(
+        [&](std::size_t read, std::size_t size) { reports.emplace_back(read, size); });
+    ASSERT_TRUE(loadFile(bytes)) << tree.getLastError();
+    ASSERT_GT(reports.size(), 2u);
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        EXPECT_EQ(reports[i].second, bytes.size());
+        if (i > 0) {
+            EXPECT_GE(reports[i].first, reports[i - 1].first);
+        }
+    }
+    EXPECT_LT(reports.front().first, bytes.size());
+    EXPECT_EQ(reports.back().first, bytes.size());
+
+    // A report that raises ends the import with its reason; without a callback nothing is
+    // called.
+    tree.setReadProgress([](std::size_t, std::size_t) { throw std::runtime_error("stopped"); });
+    EXPECT_FALSE(loadFile(bytes));
+    EXPECT_NE(tree.getLastError().find("stopped"), std::string::npos) << tree.getLastError();
+    reports.clear();
+    tree.setReadProgress({});
+    EXPECT_TRUE(loadFile(bytes)) << tree.getLastError();
+}
