@@ -4,6 +4,8 @@
 
 #include "app/MainFrame.h"
 
+#include "main_frame_fixture.h"
+
 #include "analysis/SingleFilter.h"
 #include "commands/CodeCommand.h"
 #include "commands/Command.h"
@@ -615,23 +617,6 @@ TEST_F(MainFrameLayoutTest, AnOpenedProjectShowsItsFirstTextInTheTextView) {
     saveScreenshot(frame, "mainframe-opened-project");
 }
 
-/// Closes every message box that shows with the answer and keeps its first text.
-class AIBoxAnswerer : public wxTimer {
-public:
-    explicit AIBoxAnswerer(int answer) : answer(answer) { Start(30); }
-    void Notify() override {
-        MessageDlg* box = katest::shownMessageBox();
-        if (!box || box->IsBeingDeleted())
-            return;
-        texts.push_back(box->getTextLabels().empty()
-                            ? std::string()
-                            : box->getTextLabels().front()->GetLabel().utf8_string());
-        box->close(answer);
-    }
-    int answer;
-    std::vector<std::string> texts;
-};
-
 // An answer still streaming in is not lost by a close without a word: with AI creation on and a
 // query running, closing asks first, Cancel keeping the window; without a running request or
 // with AI creation off it asks nothing.
@@ -641,7 +626,7 @@ TEST_F(MainFrameLayoutTest, ClosingWhileAnAIAnswerStreamsInAsksFirst) {
     ASSERT_TRUE(FeatureController::getInstance()->isAnyAICreateFeatureEnabled());
     ASSERT_TRUE(AIRequestController::exists()) << "made once an AI creation feature is on";
     {
-        AIBoxAnswerer answerer(MessageDlg::ID_CANCEL);
+        apptest::BoxAnswerer answerer(MessageDlg::ID_CANCEL);
         EXPECT_TRUE(frame->confirmCloseWithPendingAIRequests());
         answerer.Stop();
         EXPECT_TRUE(answerer.texts.empty()) << "nothing runs: no question";
@@ -654,7 +639,7 @@ TEST_F(MainFrameLayoutTest, ClosingWhileAnAIAnswerStreamsInAsksFirst) {
     ASSERT_TRUE(AIRequestController::getInstance().hasActiveRequests());
     for (const int answer : {MessageDlg::ID_CANCEL, MessageDlg::ID_OK}) {
         SCOPED_TRACE(answer);
-        AIBoxAnswerer answerer(answer);
+        apptest::BoxAnswerer answerer(answer);
         EXPECT_EQ(frame->confirmCloseWithPendingAIRequests(), answer == MessageDlg::ID_OK);
         answerer.Stop();
         ASSERT_EQ(answerer.texts.size(), 1u);
@@ -662,7 +647,7 @@ TEST_F(MainFrameLayoutTest, ClosingWhileAnAIAnswerStreamsInAsksFirst) {
     }
     const wxWeakRef<MainFrame> window(frame);
     {
-        AIBoxAnswerer answerer(MessageDlg::ID_CANCEL);
+        apptest::BoxAnswerer answerer(MessageDlg::ID_CANCEL);
         frame->Close(false);
         answerer.Stop();
         ASSERT_EQ(answerer.texts.size(), 1u) << "the close asks";
@@ -672,7 +657,7 @@ TEST_F(MainFrameLayoutTest, ClosingWhileAnAIAnswerStreamsInAsksFirst) {
     mainPrefs->ChangePref(PREFID_AI_ENABLED, false);
     katest::processEvents();
     {
-        AIBoxAnswerer answerer(MessageDlg::ID_CANCEL);
+        apptest::BoxAnswerer answerer(MessageDlg::ID_CANCEL);
         EXPECT_TRUE(frame->confirmCloseWithPendingAIRequests());
         answerer.Stop();
         EXPECT_TRUE(answerer.texts.empty()) << "AI creation off: no question";
