@@ -182,14 +182,20 @@ private:
             if (status == Parse::Done)
                 return Got::Frame;
             if (status == Parse::TooLarge) {
-                closeWith(1009, "frame too large");
+                // While the session waits for the client's close it sends no second one: that
+                // wait reads through here again.
+                if (!closing_)
+                    closeWith(1009, "frame too large");
+                buffer_.clear();
                 return Got::Ended;
             }
             const auto read = connection_.read(buffer_, first ? wait : std::chrono::seconds(10));
             if (read == UpgradedConnection::Read::Timeout) {
                 if (buffer_.empty())
                     return Got::Nothing;
-                closeWith(1002, "frame incomplete");
+                if (!closing_)
+                    closeWith(1002, "frame incomplete");
+                buffer_.clear();
                 return Got::Ended;
             }
             if (read != UpgradedConnection::Read::Data)
@@ -244,6 +250,7 @@ private:
 
     /// Sends a close frame, then waits a little for the client's close (recording what comes).
     void closeWithPayload(const std::string& payload) {
+        closing_ = true;
         send(kClose, payload);
         const auto deadline = std::chrono::steady_clock::now() + kCloseWait;
         while (std::chrono::steady_clock::now() < deadline) {
@@ -339,6 +346,8 @@ private:
     UpgradedConnection& connection_;
     StreamPeer& peer_;
     std::string buffer_;
+    /// A close frame was sent: the session only waits for the client's.
+    bool closing_ = false;
 };
 
 } // namespace
