@@ -61,27 +61,43 @@ private:
 /// held in memory as a whole.
 class CleaningFileStream : public BinInputStream {
 public:
-    CleaningFileStream(const std::filesystem::path& path, const XmlTree::ReadProgress& onRead)
-        : in_(path, std::ios::binary), onRead_(onRead) {
+    CleaningFileStream(const std::filesystem::path& path, const XmlTree::ReadProgress& onRead,
+                       std::string& failure)
+        : in_(path, std::ios::binary), onRead_(onRead), failure_(failure) {
         std::error_code ec;
         const auto size = std::filesystem::file_size(path, ec);
         size_ = ec ? 0 : static_cast<std::size_t>(size);
     }
     bool ok() const { return in_.is_open() && !in_.bad(); }
     XMLFilePos curPos() const override { return position_; }
+    /// A failure ends the input where it happened and is kept for the caller: an exception
+    /// thrown through the parser would leave some of its memory behind.
     XMLSize_t readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) override {
+        if (!failure_.empty())
+            return 0;
         in_.read(reinterpret_cast<char*>(toFill), static_cast<std::streamsize>(maxToRead));
         const auto n = static_cast<std::size_t>(in_.gcount());
-        if (in_.bad())
-            throw std::runtime_error("the file could not be read to its end");
+        if (in_.bad()) {
+            failure_ = "the file could not be read to its end";
+            return 0;
+        }
         for (std::size_t i = 0; i < n; ++i) {
             const auto b = toFill[i];
             if (b >= 0x01 && b < 0x20 && b != 0x09 && b != 0x0A && b != 0x0D)
                 toFill[i] = ' ';
         }
         position_ += n;
-        if (onRead_)
-            onRead_(static_cast<std::size_t>(position_), size_);
+        if (onRead_) {
+            try {
+                onRead_(static_cast<std::size_t>(position_), size_);
+            } catch (const std::exception& e) {
+                failure_ = e.what();
+                return 0;
+            } catch (...) {
+                failure_ = "reading stopped";
+                return 0;
+            }
+        }
         return n;
     }
     const XMLCh* getContentType() const override { return nullptr; }
@@ -89,22 +105,25 @@ public:
 private:
     std::ifstream in_;
     const XmlTree::ReadProgress& onRead_;
+    std::string& failure_;
     std::size_t size_ = 0;
     XMLFilePos position_ = 0;
 };
 
 class CleaningFileSource : public InputSource {
 public:
-    CleaningFileSource(const std::filesystem::path& path, const XmlTree::ReadProgress& onRead)
-        : InputSource(kSystemId), path_(path), onRead_(onRead) {}
+    CleaningFileSource(const std::filesystem::path& path, const XmlTree::ReadProgress& onRead,
+                       std::string& failure)
+        : InputSource(kSystemId), path_(path), onRead_(onRead), failure_(failure) {}
     BinInputStream* makeStream() const override {
-        auto stream = std::make_unique<CleaningFileStream>(path_, onRead_);
+        auto stream = std::make_unique<CleaningFileStream>(path_, onRead_, failure_);
         return stream->ok() ? stream.release() : nullptr;
     }
 
 private:
     std::filesystem::path path_;
     const XmlTree::ReadProgress& onRead_;
+    std::string& failure_;
 };
 
 } // namespace
@@ -129,6 +148,8 @@ struct XmlTree::Impl {
     std::u16string externalSchemaLocation;
     bool validating = true;
     ReadProgress onRead;
+    /// Why the file being read ended early (empty: it did not).
+    std::string readFailure;
 
     // The tree.
     std::deque<XmlElement> elements;
@@ -251,7 +272,7 @@ bool XmlTree::importFile(const std::filesystem::path& path) {
             return false;
         }
     }
-    const CleaningFileSource source(path, d_->onRead);
+    const CleaningFileSource source(path, d_->onRead, d_->readFailure);
     if (parse(source))
         return true;
     wxLogWarning("Validation of XML file '%s' failed: %s", wxString::FromUTF8(path.string()),
@@ -286,6 +307,7 @@ bool XmlTree::parse(const xercesc::InputSource& source) {
     d_->reset();
     d_->lastError.clear();
     d_->errorHandler.resetErrors();
+    d_->readFailure.clear();
     Builder builder(*d_);
     XercesParserOptions options;
     options.validate = d_->validating;
@@ -296,7 +318,7 @@ bool XmlTree::parse(const xercesc::InputSource& source) {
     reader->setContentHandler(&builder);
     try {
         reader->parse(source);
-        if (reader->getErrorCount() == 0 && d_->root)
+        if (d_->readFailure.empty() && reader->getErrorCount() == 0 && d_->root)
             return true;
         d_->lastError = d_->errorHandler.firstError().empty() ? "Validation of XML failed."
                                                               : d_->errorHandler.firstError();
@@ -309,6 +331,9 @@ bool XmlTree::parse(const xercesc::InputSource& source) {
     } catch (const std::exception& e) {
         d_->lastError = e.what();
     }
+    // A file that ended early says why, whatever the parser made of its end.
+    if (!d_->readFailure.empty())
+        d_->lastError = d_->readFailure;
     if (d_->lastError.empty())
         d_->lastError = "Validation of XML failed.";
     d_->reset();

@@ -11,7 +11,11 @@
 #include "common/test_env.h"
 
 #include <Poco/Base64Encoder.h>
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <stdexcept>
@@ -71,11 +75,38 @@ TEST_F(ClientFactoryTest, FirstAnsweringServerWinsAndFailedOnesMoveToTheBack) {
     EXPECT_EQ(probe.header("Accept-Language"), "de");
 }
 
+/// A local port held by a socket that is bound but never listens: a connection to it is refused,
+/// and no other process can take the port while the socket lives (a port given up by a stopped
+/// listener may be bound by another test's service at once).
+class RefusingPort {
+public:
+    RefusingPort() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = 0;
+        socklen_t length = sizeof address;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("no port to hold");
+        port_ = ntohs(address.sin_port);
+    }
+    ~RefusingPort() { ::close(fd_); }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
 TEST_F(ClientFactoryTest, NoServerAnsweringLeavesTheOldOrderAndAnUnavailableClient) {
-    const std::string a = fake_->url(kafake::kHttpSecond);
-    const std::string b = fake_->url(kafake::kHttp);
-    fake_->stopListener(kafake::kHttpSecond);
-    fake_->stopListener(kafake::kHttp);
+    const RefusingPort first;
+    const RefusingPort second;
+    const std::string a = first.url();
+    const std::string b = second.url();
     ServerConfiguration configuration;
     configuration.addServer(a);
     configuration.addServer(b);
