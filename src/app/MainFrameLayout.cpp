@@ -57,6 +57,7 @@
 #include "prefs/FeatureController.h"
 #include "prefs/GlobalSwitch.h"
 #include "prefs/PreferenceManager.h"
+#include "services/ai/AIDialogMediaSyncController.h"
 #include "services/ai/AIQueryClientGUIController.h"
 #include "services/ai/AIRequestController.h"
 #include "uitexts/UiTexts.h"
@@ -116,6 +117,8 @@ void MainFrame::initControllers() {
     codeManagerEditorController = std::make_unique<CodeManagerEditorController>();
     textManagerMediaBarController = std::make_unique<TextManagerMediaBarController>();
     textManagerRynClientController = std::make_unique<TextManagerRynClientController>();
+    // Projects hold AI dialogs with or without the AI features, so their media always follows.
+    AIDialogMediaSyncController::getInstance();
     ensureAIControllers();
 }
 
