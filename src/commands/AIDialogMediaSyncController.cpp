@@ -1,4 +1,4 @@
-#include "services/ai/AIDialogMediaSyncController.h"
+#include "commands/AIDialogMediaSyncController.h"
 
 #include "commands/CommandRegistry.h"
 #include "commands/DocumentCommand.h"
@@ -93,23 +93,27 @@ AIDialogMediaSyncController::resolveLinkedGroup(const std::shared_ptr<Text>& tex
     if (!text)
         return std::nullopt;
     if (isOriginal(text.get())) {
-        const std::shared_ptr<Project> project = text->getProject();
-        if (!project)
-            return std::nullopt;
-        for (const std::shared_ptr<MetaInfo>& info : MetaInfoRegistry::registeredItems(project)) {
-            const auto anchor = anchorOf(info);
-            if (!anchor)
-                continue;
-            const auto src = anchor->getSrcMetaInfoRange();
+        // The first registered anchor out of the original decides where it belongs. Its
+        // candidates are the original's own ranges, so the project's other meta information
+        // is not walked; the registry's order picks among several.
+        std::shared_ptr<AnchorMetaInfo> first;
+        int firstIndex = -1;
+        for (const std::shared_ptr<MetaInfoRange>& range :
+             PassageRegistry::getMetaInfoRanges(text.get())) {
+            const auto anchor = range ? anchorOf(range->getMetaInfo()) : nullptr;
+            const auto src = anchor ? anchor->getSrcMetaInfoRange() : nullptr;
             if (!src || !src->getDocument() || src->getDocument()->getId() != text->getId())
                 continue;
-            // The first anchor out of the original decides where it belongs.
-            const auto dst = anchor->getDstMetaInfoRange();
-            if (!dst || !isPlainText(dst->getDocument().get()))
-                return std::nullopt;
-            return groupOfSource(std::dynamic_pointer_cast<Text>(dst->getDocument()));
+            const int index = MetaInfoRegistry::getIndex(anchor.get());
+            if (index >= 0 && (firstIndex < 0 || index < firstIndex)) {
+                first = anchor;
+                firstIndex = index;
+            }
         }
-        return std::nullopt;
+        const auto dst = first ? first->getDstMetaInfoRange() : nullptr;
+        if (!dst || !isPlainText(dst->getDocument().get()))
+            return std::nullopt;
+        return groupOfSource(std::dynamic_pointer_cast<Text>(dst->getDocument()));
     }
     if (text->matchesType(typeBits(DataItemType::AIDialogReference)))
         return std::nullopt;

@@ -1,15 +1,18 @@
 // The media file kept equal between a source text and the AI dialog originals copied from it,
 // and what the user's undo and redo make of it.
-#include "services/ai/AIDialogMediaSyncController.h"
+#include "commands/AIDialogMediaSyncController.h"
 
 #include "commands/AIDialogCommand.h"
 #include "commands/Command.h"
 #include "commands/CommandRegistry.h"
 #include "commands/CommandStack.h"
 #include "commands/DocumentCommand.h"
+#include "commands/MetaInfoCommand.h"
 #include "data/AIDialog.h"
 #include "data/AIDialogRegistry.h"
 #include "data/DocumentRegistry.h"
+#include "data/Memo.h"
+#include "data/PassageRegistry.h"
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
 #include "data/Text.h"
@@ -146,6 +149,56 @@ TEST_F(AIDialogMediaSyncTest, ADeletedDialogComesBackWithTheSourcesMedia) {
     CommandRegistry::undo(project);
     CommandRegistry::undo(project);
     EXPECT_EQ(media(), Media({u"/media/a.mp3", u"/media/a.mp3", u"/media/a.mp3"}));
+}
+
+// Originals copied from something else than a plain text: a memo, another dialog's text. They
+// have no group, so neither they nor what they were copied from follow each other.
+TEST_F(AIDialogMediaSyncTest, OriginalsAnchoredOutsidePlainTextsHaveNoGroup) {
+    Command::execute(DocumentCommand::createNewMemoCommand(source, -1));
+    const auto memo = source->getMemos().back();
+    memo->setContent(u"A memo about the interview", {0});
+    AIDialogCommand::executeNewAIDialog(u"About the memo", project, -1);
+    const auto fromMemo = AIDialogRegistry::registeredItems(project).back();
+    fromMemo->getOriginal()->setContent(u"A memo", {0});
+    ASSERT_TRUE(
+        MetaInfoCommand::executeNewAnchor(fromMemo->getOriginal(), Range(0, 6), memo, Range(0, 6)));
+    first->getDialogText()->setContent(u"Question and answer", {0});
+    const auto fromDialog = addDialog(u"About a dialog", first->getDialogText(), Range(0, 8));
+
+    for (const auto& dialog : {fromMemo, fromDialog}) {
+        SCOPED_TRACE(Converter::kastr2str(dialog->getName()));
+        ASSERT_FALSE(PassageRegistry::getMetaInfoRanges(dialog->getOriginal().get()).empty());
+        EXPECT_FALSE(sync.resolveLinkedGroup(dialog->getOriginal()));
+        const std::size_t before = stack()->getUndoCount();
+        setMedia(dialog->getOriginal(), u"/media/elsewhere.mp3");
+        EXPECT_EQ(stack()->getUndoCount(), before + 1);
+        EXPECT_EQ(media(), Media({u"/media/a.mp3", u"/media/a.mp3", u"/media/a.mp3"}));
+        EXPECT_EQ(first->getDialogText()->getMediaFile(), u"");
+    }
+    // The memo's anchor does not make the source's group bigger either.
+    const auto group = sync.resolveLinkedGroup(source);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->originals.size(), 2u);
+}
+
+// Paths are compared and handed on as they are: blanks, quotes and letters beyond ASCII.
+TEST_F(AIDialogMediaSyncTest, APathIsHandedOnAsItIs) {
+    const kastr path = u"/home/Zoë/Aufnahmen \"Gruppe 2\"/Gespräch '3'.m4a";
+    setMedia(second->getOriginal(), path);
+    EXPECT_EQ(media(), Media({path, path, path}));
+    setMedia(source, u"");
+    EXPECT_EQ(media(), Media({u"", u"", u""}));
+}
+
+// Only the projects in use are followed: a project that is loading, or one not active, may
+// change media freely (its file says what the texts hold).
+TEST_F(AIDialogMediaSyncTest, ProjectsNotInUseAreLeftAlone) {
+    const auto other = ProjectRegistry::create();
+    Project::setActiveProject(other);
+    setMedia(source, u"/media/inactive.mp3");
+    EXPECT_EQ(media(), Media({u"/media/inactive.mp3", u"/media/a.mp3", u"/media/a.mp3"}));
+    Project::setActiveProject(project);
+    ProjectRegistry::remove(other);
 }
 
 } // namespace
