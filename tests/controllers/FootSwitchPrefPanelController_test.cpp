@@ -7,7 +7,7 @@
 
 #include "controls/KaExtendedLabel.h"
 #include "prefgui/DropDownPrefCtrl.h"
-#include "prefgui/TranscriptionPreferencePanel.h"
+#include "preferences/TranscriptionPreferencePanel.h"
 #include "prefs/PreferenceManager.h"
 #include "uitexts/UiTexts.h"
 
