@@ -12,8 +12,8 @@ void SelectorVisibilityController::setSelector(TabSelector* value) {
     connections.clear();
     selector = value;
     if (value)
-        connections += value->connectSelectorAction(SelectorAction::SELECTED,
-                                                    &SelectorVisibilityController::onSelector, this);
+        connections += value->connectSelectorAction(
+            SelectorAction::SELECTED, &SelectorVisibilityController::onSelector, this);
 }
 
 void SelectorVisibilityController::addWindow(int tab, wxWindow* window) {

@@ -26,8 +26,8 @@ void TableViewSelectorController::addEditor(int tab, Editor* editor) {
     if (!lastFocused)
         lastFocused = editor;
     for (EditorAction action : {EditorAction::FOCUS_SET, EditorAction::FOCUS_KILL})
-        editorConnections += editor->connectEditorAction(
-            action, &TableViewSelectorController::onEditorFocus, this);
+        editorConnections +=
+            editor->connectEditorAction(action, &TableViewSelectorController::onEditorFocus, this);
 }
 
 void TableViewSelectorController::addTable(int tab, Table* table) {
