@@ -108,8 +108,14 @@ void TableViewArea::createUpperPanel() {
         std::make_unique<SelectorElement>(INTERSECTIONS_TAB, uiText("TABLEVIEW_CODES/CODES"));
     tabs.elements = {frequenciesTab.get(), intersectionsTab.get()};
     selector->setData(tabs);
-    for (KaGroupedButton* button : selector->getButtons())
+    for (KaGroupedButton* button : selector->getButtons()) {
         button->applyTheme(Theme::AREA_SELECTOR);
+        // The theme's font is another one: the label's room follows it.
+        button->InvalidateBestSize();
+        button->updateSizes();
+    }
+    selector->InvalidateBestSize();
+    selector->Layout();
 
     tablePanel = new wxPanel(upperPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                              wxTAB_TRAVERSAL | wxBORDER_NONE);

@@ -7,6 +7,17 @@
 #include "managers/CodeManager.h"
 #include "views/Table.h"
 
+namespace {
+
+void refreshShown(wxWindow* window) {
+    window->Refresh();
+    for (wxWindow* child : window->GetChildren())
+        if (child->IsShown() && !child->IsTopLevel())
+            refreshShown(child);
+}
+
+} // namespace
+
 void TableViewSelectorController::setSelector(TabSelector* value) {
     selectorConnections.clear();
     selector = value;
@@ -68,6 +79,9 @@ void TableViewSelectorController::setActive(int tab) {
     activeTables.clear();
     switchTo(tab);
     GuiUtils::ReLayoutParent(chosen, 1);
+    // The table's canvases are windows of their own that a refresh of its parent leaves as
+    // they were: without this, the pixels of the table hidden just now stay on the display.
+    refreshShown(chosen);
 }
 
 void TableViewSelectorController::switchTo(int tab) {

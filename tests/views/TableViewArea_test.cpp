@@ -6,6 +6,7 @@
 #include "common/pointer_input.h"
 #include "common/program_environment.h"
 #include "common/screenshot.h"
+#include "common/window_pixels.h"
 
 #include "analysis/TableData.h"
 #include "controls/KaGroupedButton.h"
@@ -27,6 +28,7 @@
 #include <wx/uiaction.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -624,11 +626,24 @@ TEST_F(TableViewAreaTest, TheViewShowsBothTabsForTheRecord) {
     fill(6, 6);
     fillBothTables();
     activate();
+    // What the display shows: the frequency table, then the intersection table, whose header
+    // row is darker than the frequency table's text rows at the same place.
+    auto save = [&](const std::string& name) {
+        const wxImage image = katest::screenImage(view);
+        ASSERT_TRUE(image.IsOk());
+        EXPECT_TRUE(image.SaveFile((katest::artifactDir() / (name + ".png")).string(),
+                                   wxBITMAP_TYPE_PNG));
+    };
     ASSERT_TRUE(katest::waitUntilDrawn(table(FREQUENCIES)));
-    katest::saveScreenshot(frame, "table-view-frequencies");
+    save("table-view-frequencies");
+    wxPanel* tables = view->getTablePanel();
+    const wxImage before = katest::screenImage(tables);
     clickTab(INTERSECTIONS);
-    ASSERT_TRUE(katest::waitUntilDrawn(table(INTERSECTIONS)));
-    katest::saveScreenshot(frame, "table-view-intersections");
+    ASSERT_TRUE(katest::waitForScreen(tables, [&](const wxImage& now) {
+        return now.GetSize() == before.GetSize() &&
+               memcmp(now.GetData(), before.GetData(), now.GetWidth() * now.GetHeight() * 3) != 0;
+    })) << "the display shows the intersection table without a refresh from outside";
+    save("table-view-intersections");
     EXPECT_EQ(katest::assertCount(), 0);
 }
 
