@@ -173,16 +173,18 @@ bool ToolBarExportViewController::evaluateViewExport() const {
                            [](const auto& dialog) { return !dialog.expired(); });
     }
     case TABLE_VIEW_ID: {
-        // The active table is one of the view's own, alive as long as the view; a table whose
-        // filter the view registered is asked only while that registration holds.
-        const auto* view = dynamic_cast<const TableViewArea*>(shown->getSelectedView());
-        const Table* table = view ? view->getActiveTable() : nullptr;
-        if (!table)
-            return false;
-        const TableFilter* filter = table;
-        if (filter != tcTableViewFilter.get() && filter != ccTableViewFilter.get())
-            return false;
-        const TableData* data = table->getTableData();
+        // The table view's active table, found through what is held here (the tab selector and
+        // the two tables' filters), each of which counts as gone once destroyed: the view itself
+        // is never reached, so a view destroyed first is never called.
+        const auto* tabs = tableSelector.get();
+        const SelectorElement* tab = tabs ? tabs->getSelection() : nullptr;
+        const TableFilter* filter = nullptr;
+        if (tab && tab->getId() == TableViewArea::FREQUENCIES_TAB)
+            filter = tcTableViewFilter.get();
+        else if (tab && tab->getId() == TableViewArea::INTERSECTIONS_TAB)
+            filter = ccTableViewFilter.get();
+        const auto* table = dynamic_cast<const Table*>(filter);
+        const TableData* data = table ? table->getTableData() : nullptr;
         return data && data->size() > 0;
     }
     case SEARCH_VIEW_ID:
