@@ -1,6 +1,7 @@
 #include "views/TableViewArea.h"
 
 #include "TableTestSupport.h"
+#include "ViewTestSupport.h"
 #include "common/canvas_rows.h"
 #include "common/memo_commands.h"
 #include "common/pointer_input.h"
@@ -19,6 +20,7 @@
 #include "editorcore/EditorModel.h"
 #include "gui/GuiSizes.h"
 #include "gui/Themeable.h"
+#include "input/HotkeyManager.h"
 #include "managers/CodeManager.h"
 #include "mediagui/MediaPlayer.h"
 #include "views/SelectorVisibilityController.h"
@@ -631,8 +633,8 @@ TEST_F(TableViewAreaTest, TheViewShowsBothTabsForTheRecord) {
     auto save = [&](const std::string& name) {
         const wxImage image = katest::screenImage(view);
         ASSERT_TRUE(image.IsOk());
-        EXPECT_TRUE(image.SaveFile((katest::artifactDir() / (name + ".png")).string(),
-                                   wxBITMAP_TYPE_PNG));
+        EXPECT_TRUE(
+            image.SaveFile((katest::artifactDir() / (name + ".png")).string(), wxBITMAP_TYPE_PNG));
     };
     ASSERT_TRUE(katest::waitUntilDrawn(table(FREQUENCIES)));
     save("table-view-frequencies");
@@ -644,6 +646,63 @@ TEST_F(TableViewAreaTest, TheViewShowsBothTabsForTheRecord) {
                memcmp(now.GetData(), before.GetData(), now.GetWidth() * now.GetHeight() * 3) != 0;
     })) << "the display shows the intersection table without a refresh from outside";
     save("table-view-intersections");
+    EXPECT_EQ(katest::assertCount(), 0);
+}
+
+/// The table view among the views of a panel area under a view selector, switched by the
+/// view-switching controller as in the main window.
+class TableViewFrameworkTest : public tabletest::TableFixture {};
+
+TEST_F(TableViewFrameworkTest, AnotherViewAndBackKeepsTabScrollAndFilter) {
+    katest::setUpProgramEnvironment();
+    katest::ViewLog log;
+    auto* selector = new ViewSelector(frame, ViewSelector::WINDOW_ID);
+    std::vector<ViewFactory> factories{
+        {katest::TEXT,
+         [&log](wxWindow* parent) -> View* {
+             return katest::TestView::create(parent, katest::TEXT, I18N_VIEW_TEXT, &log);
+         }},
+        {katest::TABLE, [](wxWindow* parent) -> View* { return TableViewArea::create(parent); }}};
+    ViewPanelArea* area = ViewPanelArea::create(frame, factories);
+    frame->GetSizer()->Add(selector, 0, wxEXPAND);
+    frame->GetSizer()->Add(area, 1, wxEXPAND);
+    auto controller = katest::connectSwitching(selector, area, HotkeyManager::getInstance());
+    katest::showTabs(selector, area, {katest::TEXT, katest::TABLE});
+    ASSERT_TRUE(katest::showAndWait(frame));
+    auto* view = dynamic_cast<TableViewArea*>(area->getView(katest::TABLE));
+    ASSERT_NE(view, nullptr);
+    fill(30, 6);
+    Table* frequencies = view->getTable(TableViewArea::FREQUENCIES_TAB);
+    frequencies->setData(filterOf(texts, codes));
+    selector->setSelectedView(katest::TABLE);
+    ASSERT_TRUE(
+        katest::waitFor([&] { return view->isActive() && frequencies->IsShownOnScreen(); }));
+    EXPECT_TRUE(frequencies->isActive());
+    frequencies->scroll(wxPoint(0, 300));
+    katest::processEvents();
+    const wxPoint scrolled = frequencies->getScrollPos();
+    ASSERT_GT(scrolled.y, 0) << "the table scrolls";
+
+    selector->setSelectedView(katest::TEXT);
+    ASSERT_TRUE(katest::waitFor([&] { return !view->IsShown(); }));
+    EXPECT_FALSE(frequencies->isActive()) << "a hidden view's table does no work";
+    selector->setSelectedView(katest::TABLE);
+    ASSERT_TRUE(katest::waitFor([&] { return frequencies->IsShownOnScreen(); }));
+    katest::processEvents();
+    EXPECT_TRUE(frequencies->isActive());
+    EXPECT_EQ(frequencies->getScrollPos(), scrolled);
+    EXPECT_EQ(frequencies->getData().getTexts().size(), texts.size());
+    EXPECT_EQ(frequencies->getData().getCodes(false).size(), codes.size());
+
+    view->getSelector()->setSelection(TableViewArea::INTERSECTIONS_TAB);
+    selector->setSelectedView(katest::TEXT);
+    selector->setSelectedView(katest::TABLE);
+    ASSERT_TRUE(katest::waitFor(
+        [&] { return view->getTable(TableViewArea::INTERSECTIONS_TAB)->IsShownOnScreen(); }));
+    EXPECT_EQ(view->getActiveTable(), view->getTable(TableViewArea::INTERSECTIONS_TAB));
+    EXPECT_TRUE(view->getTable(TableViewArea::INTERSECTIONS_TAB)->isActive());
+    EXPECT_FALSE(frequencies->IsShown());
+    controller.reset();
     EXPECT_EQ(katest::assertCount(), 0);
 }
 
