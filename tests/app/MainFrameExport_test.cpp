@@ -928,6 +928,8 @@ TEST_F(MainFrameExportTest, TheTableViewAsShown) {
     ASSERT_EQ(selector->getSelectedView(), view);
     const Untouched before = untouched();
     status->clear();
+    // The codings made above also queue the text view's selection (a new coding shows its
+    // text), which arrives with the next events: the table view is selected again first.
     const auto exportShown = [&] {
         selector->setSelectedView(TABLE_VIEW_ID);
         command(ToolBar::EXPORT_VIEW_ID);
