@@ -64,6 +64,8 @@
 #include "utils/HotkeyIds.h"
 #include "utils/PrefIds.h"
 #include "views/ManagerViewSelectorControllers.h"
+#include "views/Table.h"
+#include "views/TableViewArea.h"
 #include "views/TextViewArea.h"
 #include "views/ViewArea.h"
 #include "views/ViewIds.h"
@@ -443,6 +445,14 @@ void MainFrame::connectComponents() {
     exportView.setGroupManager(groupManager);
     if (auto* text = dynamic_cast<TextViewArea*>(viewPanelArea->getView(TEXT_VIEW_ID)))
         exportView.setTextViewFilter(text->getSingleFilter());
+    // The table view's two tables and its tab selector; its tab controller makes the memo codes
+    // unselectable in the code manager while the intersections are shown.
+    if (auto* table = dynamic_cast<TableViewArea*>(viewPanelArea->getView(TABLE_VIEW_ID))) {
+        table->setCodeManager(codeManager);
+        exportView.setTCTableViewFilter(table->getTable(TableViewArea::FREQUENCIES_TAB));
+        exportView.setCCTableViewFilter(table->getTable(TableViewArea::INTERSECTIONS_TAB));
+        exportView.setSelector(table->getSelector());
+    }
     exportView.evaluate();
     viewSelectorToolBarTextManagerController->setTextManager(textManager);
     textManagerViewSelectorController->setTextManager(textManager);
@@ -550,6 +560,10 @@ void MainFrame::releaseComposition() {
     if (mnemonicsManager &&
         MnemonicManagerEditorController::getInstance().getMnemonicManager() == mnemonicsManager)
         MnemonicManagerEditorController::getInstance().setMnemonicManager(nullptr);
+    if (auto* table = viewPanelArea
+                          ? dynamic_cast<TableViewArea*>(viewPanelArea->getView(TABLE_VIEW_ID))
+                          : nullptr)
+        table->setCodeManager(nullptr);
     ElementStyleAwarenessController::getInstance().setPreferenceLayout({});
     ElementStyleAwarenessController::getInstance().connectPreferences(nullptr);
     modeSwitchBinding.reset();
