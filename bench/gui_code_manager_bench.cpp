@@ -2,11 +2,11 @@
 // top-level subtree of 500 codes among them) and 100,000 codings: `initManager`; a three-part
 // search pattern applied (matching, expansion, DirtyOnly layout) and its matching alone; a
 // keystroke in the search field; a coding click to its recounted row; 1,000 codings in one context;
-// the subtree of 500 codes moved; the FUSION look-up per mouse move. Yardsticks in the same run:
-// 5,000 bare entity rows filled and laid out; a case-insensitive substring scan of the names; one
-// coding command plus `updateItemCount` on every row done directly; a bare `wxTimer::StartOnce`; a
-// full rebuild of the tree; the code-tree finder's `findDropPosition` at the same point. Needs a
-// display (xvfb-run).
+// one row laid out again; the subtree of 500 codes moved; the FUSION look-up per mouse move.
+// Yardsticks in the same run: 5,000 bare entity rows filled and laid out; a case-insensitive
+// substring scan of the names; one coding command plus `updateItemCount` on every row done
+// directly; a bare `wxTimer::StartOnce`; a full rebuild of the tree; the code-tree finder's
+// `findDropPosition` at the same point. Needs a display (xvfb-run).
 #include "ProjectGenerator.h"
 #include "commands/Command.h"
 #include "commands/CommandChain.h"
@@ -232,6 +232,19 @@ void BM_CodingClickWithoutPaint(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CodingClickWithoutPaint)->Unit(benchmark::kMicrosecond);
+
+/// One row of the 5,000 laid out again (as a recount whose count needs more room would), the
+/// DirtyOnly layout of the canvas without paint.
+void BM_OneRowRelayout(benchmark::State& state) {
+    CodeManagerWindow& w = window();
+    LayoutSupport* row = w.manager->getSizer()->getSizerItems()[10].getElement();
+    for (auto _ : state) {
+        row->markDirty();
+        w.manager->getSizer()->markDirty();
+        w.manager->getCanvas()->reLayout(LayoutMode::DirtyOnly);
+    }
+}
+BENCHMARK(BM_OneRowRelayout)->Unit(benchmark::kMicrosecond);
 
 /// Yardstick: the coding command plus `updateItemCount` on every row, done directly.
 void BM_CodingAndRecountAllYardstick(benchmark::State& state) {
