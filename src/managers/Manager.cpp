@@ -349,6 +349,10 @@ void Manager::eraseEntityRows(std::size_t first, std::size_t count) {
     relayoutChangedRows();
 }
 
+bool Manager::movePaintedRows(std::size_t first, std::size_t count, std::size_t dest) {
+    return sizer->moveRangeInPlace(first, count, dest) || sizer->moveRange(first, count, dest);
+}
+
 int Manager::findRow(const RowTest& test) const {
     int index = 0;
     for (const PaintedSizerItem& item : *sizer) {
