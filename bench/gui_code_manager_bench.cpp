@@ -26,6 +26,7 @@
 #include "managers/CodeManager.h"
 #include "managers/CodeSearchPattern.h"
 #include "pgf/KaCanvas.h"
+#include "pgf/PaintedBoxSizer.h"
 #include "pgf/PaintedSizer.h"
 #include "prefs/Inits.h"
 #include "uitexts/UiTexts.h"
@@ -38,6 +39,7 @@
 #include <wx/timer.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -238,11 +240,16 @@ BENCHMARK(BM_CodingClickWithoutPaint)->Unit(benchmark::kMicrosecond);
 void BM_OneRowRelayout(benchmark::State& state) {
     CodeManagerWindow& w = window();
     LayoutSupport* row = w.manager->getSizer()->getSizerItems()[10].getElement();
+    const auto* root = dynamic_cast<const PaintedBoxSizer*>(w.manager->getSizer());
+    const std::uint64_t checks = root ? root->getFlowCheckCount() : 0;
     for (auto _ : state) {
         row->markDirty();
         w.manager->getSizer()->markDirty();
         w.manager->getCanvas()->reLayout(LayoutMode::DirtyOnly);
     }
+    // How often the rows were walked to decide the sizer's fast path.
+    state.counters["flow_checks"] = root ? double(root->getFlowCheckCount() - checks) : -1.0;
+    state.counters["fast_path"] = root && root->supportsDirtyOnlyFastPath() ? 1.0 : 0.0;
 }
 BENCHMARK(BM_OneRowRelayout)->Unit(benchmark::kMicrosecond);
 

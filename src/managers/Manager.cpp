@@ -401,14 +401,21 @@ void Manager::setExpectedItemCount(int count) {
 }
 
 int Manager::findIndexInLayout(int businessId) const {
-    int index = 0;
-    for (const PaintedSizerItem& item : *sizer) {
-        if (const LayoutSupport* element = item.getElement())
-            if (element->getBusinessId() == businessId)
-                return index;
-        ++index;
+    if (!sizer)
+        return -1;
+    if (rowIndexSizer != sizer || rowIndexRevision != sizer->getItemsRevision()) {
+        rowIndexById.clear();
+        int index = 0;
+        for (const PaintedSizerItem& item : *sizer) {
+            if (const LayoutSupport* element = item.getElement())
+                rowIndexById.emplace(element->getBusinessId(), index);
+            ++index;
+        }
+        rowIndexSizer = sizer;
+        rowIndexRevision = sizer->getItemsRevision();
     }
-    return -1;
+    const auto found = rowIndexById.find(businessId);
+    return found == rowIndexById.end() ? -1 : found->second;
 }
 
 bool Manager::isEntity(Painted* element) const {

@@ -12,9 +12,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -122,7 +124,9 @@ public:
     // Rows.
     void addEntityLabel(Painted* row);
     void setExpectedItemCount(int count);
-    /// Index of the first row carrying the business id; -1 when none does.
+    /// Index of the first row carrying the business id; -1 when none does. An index of the
+    /// rows by id is kept while the root sizer's items stay as they are, so a look-up walks the
+    /// rows only after rows came, went or moved.
     int findIndexInLayout(int businessId) const;
     /// The lines preference as an int, at least 1 (an empty or missing key gives 1).
     int determineMaxLines() const;
@@ -368,6 +372,10 @@ private:
     bool headButtonsVisible = true;
     std::vector<HeadButtonOpacity> hoverHeadButtons;
     bool hotkeyObserved = false;
+    /// The first row index of each business id, and the sizer and items revision it holds for.
+    mutable std::unordered_map<int, int> rowIndexById;
+    mutable const PaintedSizer* rowIndexSizer = nullptr;
+    mutable std::uint64_t rowIndexRevision = 0;
     /// Open command contexts (start events not yet matched by an end).
     int contextDepth = 0;
     bool rebuildPending = false;
