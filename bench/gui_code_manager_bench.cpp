@@ -2,11 +2,11 @@
 // top-level subtree of 500 codes among them) and 100,000 codings: `initManager`; a three-part
 // search pattern applied (matching, expansion, DirtyOnly layout) and its matching alone; a
 // keystroke in the search field; a coding click to its recounted row; 1,000 codings in one context;
-// the subtree of 500 codes moved; the FUSION look-up per mouse move. Yardsticks in the same run:
-// 5,000 bare entity rows filled and laid out; a case-insensitive substring scan of the names; one
-// coding command plus `updateItemCount` on every row done directly; a bare `wxTimer::StartOnce`; a
-// full rebuild of the tree; the code-tree finder's `findDropPosition` at the same point. Needs a
-// display (xvfb-run).
+// one row laid out again; the subtree of 500 codes moved; the FUSION look-up per mouse move.
+// Yardsticks in the same run: 5,000 bare entity rows filled and laid out; a case-insensitive
+// substring scan of the names; one coding command plus `updateItemCount` on every row done
+// directly; a bare `wxTimer::StartOnce`; a full rebuild of the tree; the code-tree finder's
+// `findDropPosition` at the same point. Needs a display (xvfb-run).
 #include "ProjectGenerator.h"
 #include "commands/Command.h"
 #include "commands/CommandChain.h"
@@ -26,6 +26,7 @@
 #include "managers/CodeManager.h"
 #include "managers/CodeSearchPattern.h"
 #include "pgf/KaCanvas.h"
+#include "pgf/PaintedBoxSizer.h"
 #include "pgf/PaintedSizer.h"
 #include "prefs/Inits.h"
 #include "uitexts/UiTexts.h"
@@ -38,6 +39,7 @@
 #include <wx/timer.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -232,6 +234,24 @@ void BM_CodingClickWithoutPaint(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CodingClickWithoutPaint)->Unit(benchmark::kMicrosecond);
+
+/// One row of the 5,000 laid out again (as a recount whose count needs more room would), the
+/// DirtyOnly layout of the canvas without paint.
+void BM_OneRowRelayout(benchmark::State& state) {
+    CodeManagerWindow& w = window();
+    LayoutSupport* row = w.manager->getSizer()->getSizerItems()[10].getElement();
+    const auto* root = dynamic_cast<const PaintedBoxSizer*>(w.manager->getSizer());
+    const std::uint64_t checks = root ? root->getFlowCheckCount() : 0;
+    for (auto _ : state) {
+        row->markDirty();
+        w.manager->getSizer()->markDirty();
+        w.manager->getCanvas()->reLayout(LayoutMode::DirtyOnly);
+    }
+    // How often the rows were walked to decide the sizer's fast path.
+    state.counters["flow_checks"] = root ? double(root->getFlowCheckCount() - checks) : -1.0;
+    state.counters["fast_path"] = root && root->supportsDirtyOnlyFastPath() ? 1.0 : 0.0;
+}
+BENCHMARK(BM_OneRowRelayout)->Unit(benchmark::kMicrosecond);
 
 /// Yardstick: the coding command plus `updateItemCount` on every row, done directly.
 void BM_CodingAndRecountAllYardstick(benchmark::State& state) {

@@ -6,7 +6,9 @@
 // - restoring the caret and the view's top of a text seen before;
 // - the text view shown again after another view through the selector and the view-switching
 //   controller; yardstick in the same run: the same switch back to a text view holding an
-//   empty text.
+//   empty text;
+// - building the text view's editor (its constructor as the view calls it, on a page of a shown
+//   frame), the editor destroyed outside the timing.
 #include "GuiBenchSupport.h"
 #include "TranscriptFixture.h"
 #include "analysis/SingleFilter.h"
@@ -28,6 +30,7 @@
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/frame.h>
+#include <wx/panel.h>
 #include <wx/sizer.h>
 
 #include <chrono>
@@ -213,5 +216,24 @@ void BM_ShowEmptyTextViewAgainYardstick(benchmark::State& state) {
     switchBack(state, *bench().bare);
 }
 BENCHMARK(BM_ShowEmptyTextViewAgainYardstick)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+/// The editor the text view builds for its transcription page, built on a page of the shown
+/// frame; its destruction (and the deferred deletion of what it left) is not timed.
+void BM_BuildTextViewEditor(benchmark::State& state) {
+    Bench& b = bench();
+    auto* page = new wxPanel(b.full->frame, wxID_ANY);
+    page->SetSize(WIDTH / 2, HEIGHT / 2);
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto* editor = new Editor(page, wxID_ANY, Theme::TRANSCRIPT_EDITOR);
+        editor->setQuotePolicy(EditorModel::createTextViewQuotePolicy(true));
+        state.SetIterationTime(secondsSince(start));
+        editor->Destroy();
+        guibench::dispatchPending();
+        wxTheApp->ProcessIdle();
+    }
+    page->Destroy();
+}
+BENCHMARK(BM_BuildTextViewEditor)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace

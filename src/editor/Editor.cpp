@@ -142,10 +142,8 @@ Editor::Editor(wxWindow* parent, wxWindowID id, Theme theme)
     scrollBar = new ScrollBar(this, SCROLL_BAR_ID);
     scrollBar->setScrollObject(this, true);
     scrollBar->setVerticalPadding(5);
-    selectionOptionPanel = SelectionOptionPanel::create(this);
-    selectionOptionPanel->Hide();
-    createPersonDropDown();
-    createCodeAssignmentPopup();
+    // The selection option panel, the speaker drop-down and the code assignment popup are
+    // built on first use: each asks the display for its size, most of an editor's build.
 
     Bind(wxEVT_ERASE_BACKGROUND, [](wxEraseEvent&) {});
     Bind(wxEVT_SIZE, &Editor::onSize, this);
@@ -165,6 +163,7 @@ Editor::Editor(wxWindow* parent, wxWindowID id, Theme theme)
     Bind(wxEVT_TIMER, &Editor::onRenderTimer, this, RENDER_TIMER_ID);
     Bind(wxEVT_BUTTON, &Editor::onMemoButton, this, SelectionOptionPanel::ID_MEMO);
     Bind(wxEVT_BUTTON, &Editor::onPlayButton, this, SelectionOptionPanel::ID_PLAY);
+    Bind(wxEVT_TEXT, &Editor::onPersonPopup, this, PERSON_DROP_DOWN_ID);
 
     // No timer runs while the editor is idle: the write-buffer timer starts with the first
     // buffered character, the caret blinks only while the editor has the focus.

@@ -223,9 +223,12 @@ public:
     static void showCopyHint();
 
     // --- selection options -----------------------------------------------------------------------
-    /// The bar beside the handled passage (memo, AI, speakers, play); created with the editor.
-    SelectionOptionPanel* getSelectionOptionPanel() const { return selectionOptionPanel; }
-    /// Refreshes the bar beside the handled passage.
+    /// The bar beside the handled passage (memo, AI, speakers, play); built, hidden, on the
+    /// first call (or the first time a passage is handled): an editor without one is built
+    /// several times faster, the bar being a top-level window.
+    SelectionOptionPanel* getSelectionOptionPanel();
+    /// Refreshes the bar beside the handled passage; builds it only when there is a passage for
+    /// it to stand beside.
     void showSelectionButtons();
     /// A plain Tab (or keypad Tab) refreshes the bar and moves the focus into it; true when it
     /// did. Any other key, or a bar without a focusable control: false.
@@ -275,9 +278,9 @@ public:
     bool cancelAIQueryAtCaret();
 
     // --- speakers (EditorSpeakerDropDown.cpp) --------------------------------------------------
-    /// The speaker drop-down shown under the speaker label at the caret; created hidden with
-    /// the editor.
-    PersonsDropDownCtrl* getPersonDropDown() const { return personDropDown; }
+    /// The speaker drop-down shown under the speaker label at the caret; built, hidden, on the
+    /// first call or the first time it is to be shown.
+    PersonsDropDownCtrl* getPersonDropDown();
     /// Shows the drop-down under (or above) the label the user moved the caret onto, sized
     /// like the label and with the speaker at the caret selected; hides it otherwise; leaves
     /// it alone while its list is open. Run by every paint.
@@ -292,8 +295,9 @@ public:
     void onPersonPopup(wxCommandEvent& event);
 
     // --- code assignment popup (EditorCodeAssignmentPopup.cpp) ---------------------------------
-    /// The popup of the codings and comments under a click; created with the editor.
-    CodeAssignmentDlg* getCodeAssignmentPopup() const { return codeAssignmentPopup; }
+    /// The popup of the codings and comments under a click; built on the first call or the
+    /// first click that opens it.
+    CodeAssignmentDlg* getCodeAssignmentPopup();
     /// A click's release at the window point: in the underline band of a line, with no
     /// selection, the popup opens with the codings and comments there (an unambiguous one gets
     /// the handles at once); anywhere else it closes.
@@ -521,6 +525,7 @@ private:
     wxTimer caretTimer;
     wxTimer renderTimer;
     ScrollBar* scrollBar = nullptr;
+    // The three popups, each built on first use (null until then).
     SelectionOptionPanel* selectionOptionPanel = nullptr;
     CodeAssignmentDlg* codeAssignmentPopup = nullptr;
     ScopedConnections codeAssignmentConnections;

@@ -28,6 +28,12 @@ void Editor::createCodeAssignmentPopup() {
         CodeAssignmentDlgAction::CHANGED, &Editor::onCodeAssignmentChanged, this);
 }
 
+CodeAssignmentDlg* Editor::getCodeAssignmentPopup() {
+    if (!codeAssignmentPopup)
+        createCodeAssignmentPopup();
+    return codeAssignmentPopup;
+}
+
 void Editor::destroyCodeAssignmentPopup() {
     codeAssignmentConnections.clear();
     if (!codeAssignmentPopup)
@@ -44,15 +50,13 @@ void Editor::closeCodeAssignmentPopup() {
 }
 
 void Editor::openCodeAssignmentPopupAt(const wxPoint& point) {
-    if (!codeAssignmentPopup)
-        return;
     CoreRect caret = NULL_RECT;
     const auto passages = model->getUnderlinePassagesAt({point.x, point.y}, &caret);
     if (model->hasSelections() || passages.empty()) {
         closeCodeAssignmentPopup();
         return;
     }
-    codeAssignmentPopup->setPassages(passages);
+    getCodeAssignmentPopup()->setPassages(passages);
     // The popup's size comes from its rows: lay them out before it is placed.
     codeAssignmentPopup->prepareLayout();
     setCodeAssignmentDlgPos(caret, static_cast<int>(passages.size()));

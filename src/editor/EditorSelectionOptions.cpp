@@ -1,22 +1,34 @@
 // The editor's side of the bar beside its handled passage.
 #include "editor/Editor.h"
+
+#include "controls/KaButton.h"
 #include "editor/SelectionOptionPanel.h"
 #include "editorcore/EditorModel.h"
 
 #include <wx/event.h>
 
+SelectionOptionPanel* Editor::getSelectionOptionPanel() {
+    if (!selectionOptionPanel) {
+        selectionOptionPanel = SelectionOptionPanel::create(this);
+        selectionOptionPanel->Hide();
+        if (KaButton* button = selectionOptionPanel->getPlayButton())
+            button->setSelected(model->isPlayButtonSelected());
+    }
+    return selectionOptionPanel;
+}
+
 void Editor::showSelectionButtons() {
-    if (selectionOptionPanel)
-        selectionOptionPanel->update();
+    // Run by every paint: a bar not built yet stays so while it would stay hidden.
+    if (selectionOptionPanel || SelectionOptionPanel::hasPassageToShow(*model))
+        getSelectionOptionPanel()->update();
 }
 
 bool Editor::focusSelectionOptionPanelByKey(const wxKeyEvent& event) {
     const int code = event.GetKeyCode();
-    if ((code != WXK_TAB && code != WXK_NUMPAD_TAB) || event.GetModifiers() != wxMOD_NONE ||
-        !selectionOptionPanel)
+    if ((code != WXK_TAB && code != WXK_NUMPAD_TAB) || event.GetModifiers() != wxMOD_NONE)
         return false;
-    selectionOptionPanel->update();
-    return selectionOptionPanel->focusFirstVisibleControl();
+    showSelectionButtons();
+    return selectionOptionPanel && selectionOptionPanel->focusFirstVisibleControl();
 }
 
 void Editor::onPlayButton(wxCommandEvent&) {

@@ -31,21 +31,26 @@ bool isListOpen(const PersonsDropDownCtrl& dropDown) {
 void Editor::createPersonDropDown() {
     personDropDown = PersonsDropDownCtrl::create(this, PERSON_DROP_DOWN_ID, BUTTON_HEIGHT_BASE);
     personDropDown->Hide();
-    Bind(wxEVT_TEXT, &Editor::onPersonPopup, this, PERSON_DROP_DOWN_ID);
+}
+
+PersonsDropDownCtrl* Editor::getPersonDropDown() {
+    if (!personDropDown)
+        createPersonDropDown();
+    return personDropDown;
 }
 
 void Editor::updatePersonDropDown() {
-    if (!personDropDown)
-        return;
     EditorModel::PersonDropDownTarget target;
-    const auto decision = model->decidePersonDropDown(isListOpen(*personDropDown), target);
+    const auto decision =
+        model->decidePersonDropDown(personDropDown && isListOpen(*personDropDown), target);
     if (decision == EditorModel::PersonDropDownDecision::KEEP)
         return;
     if (decision == EditorModel::PersonDropDownDecision::HIDE || paintedCaretRect.IsEmpty()) {
-        if (personDropDown->IsShown())
+        if (personDropDown && personDropDown->IsShown())
             personDropDown->Hide();
         return;
     }
+    getPersonDropDown();
     personDropDown->setDocument(target.document);
     if (target.person) {
         // With several entries of that name the last one is selected. Only a change is set:

@@ -210,18 +210,24 @@ std::array<bool, 3> SelectionOptionPanel::determineSeparatorVisibility(bool pers
     return {persons && (memo || ai || play), memo && (ai || play), ai && play};
 }
 
+bool SelectionOptionPanel::hasPassageToShow(const EditorModel& model) {
+    const PassageHandles& handles = *model.getPassageHandler();
+    const std::shared_ptr<Passage> passage = handles.getPassage();
+    return passage && handles.getRange().getLength() >= 1 && !passage->isInvisible() &&
+           handles.getEndCaretRect() != NULL_RECT && handles.getEndRect() != NULL_RECT;
+}
+
 void SelectionOptionPanel::update() {
     Editor* owner = getEditor();
     if (!owner)
         return;
-    const PassageHandles& handles = *owner->getModel().getPassageHandler();
-    const std::shared_ptr<Passage> passage = handles.getPassage();
-    const Range range = handles.getRange();
-    if (!passage || range.getLength() < 1 || passage->isInvisible() ||
-        handles.getEndCaretRect() == NULL_RECT || handles.getEndRect() == NULL_RECT) {
+    if (!hasPassageToShow(owner->getModel())) {
         Hide();
         return;
     }
+    const PassageHandles& handles = *owner->getModel().getPassageHandler();
+    const std::shared_ptr<Passage> passage = handles.getPassage();
+    const Range range = handles.getRange();
     const std::shared_ptr<Document>& document = passage->getDocument();
     const EditorModel& model = owner->getModel();
 

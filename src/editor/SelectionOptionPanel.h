@@ -15,6 +15,7 @@
 
 class DropDownOption;
 class Editor;
+class EditorModel;
 class KaButton;
 class KaMenuPopup;
 class PaintedButton;
@@ -59,6 +60,9 @@ public:
 
     /// Shows, hides, fills and places the panel for the editor's handled passage.
     void update();
+    /// Whether the model handles a passage the panel stands beside (a visible one of at least
+    /// one unit, whose end is laid out); without one `update` hides the panel.
+    static bool hasPassageToShow(const EditorModel& model);
     /// Evaluates both AI actions for the handled passage and sets the AI menu from them.
     void updateAiPopupState();
     void updateAiPopupState(const AISelectionAvailability& impulse,

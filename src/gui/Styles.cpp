@@ -142,6 +142,7 @@ void StylesSupport::setSharedStyles(Styles* value) {
         delete styles;
     ownsSharedClone = false;
     styles = value;
+    Styles::noteFlowChange();
 }
 
 void StylesSupport::scale(double factor, ElementStyle style) {

@@ -161,7 +161,10 @@ public:
         return *this;
     }
     int getPosition() const { return position; }
+    /// A changed position moves the flow revision on.
     Styles& setPosition(int value) {
+        if (position != value)
+            ++flowRevision;
         position = value;
         return *this;
     }
@@ -239,7 +242,10 @@ public:
     /// Disabled 30, hovered 100, selected 90, normal 60, focused 70: the opacities of icon rows.
     Styles& setDefaultImageResourceOpacities();
     int getProportion() const { return proportion; }
+    /// A changed proportion moves the flow revision on.
     Styles& setProportion(int value) {
+        if (proportion != value)
+            ++flowRevision;
         proportion = value;
         return *this;
     }
@@ -253,6 +259,14 @@ public:
         rotate = degrees;
         return *this;
     }
+    /// Moves on whenever an element's place in the flow of its sizer may have changed: a
+    /// position or proportion set to another value, an element's Styles replaced, an element
+    /// shown or hidden. A sizer that decided something from its items' flow keeps the revision
+    /// it decided at and decides again only when the revision moved; the recount of a row
+    /// changes none of these. GUI thread only.
+    static std::uint64_t getFlowRevision() { return flowRevision; }
+    static void noteFlowChange() { ++flowRevision; }
+
     int getBorderDirection() const { return borderDirection; }
     Styles& setBorderDirection(int sides) {
         borderDirection = sides;
@@ -265,6 +279,8 @@ protected:
 
 private:
     void setLength(int*& length, const BaseSize<int>& base);
+
+    inline static std::uint64_t flowRevision = 0;
 
     int absoluteWidth = -1;
     int absoluteHeight = -1;

@@ -449,8 +449,24 @@ SlotResult AIDialogManager::afterCreateAIDialog(AIDialogActionData slotData) {
 }
 
 SlotResult AIDialogManager::afterMoveAIDialog(AIDialogActionData slotData) {
-    if (ofActiveProject(slotData))
-        rebuildOrDefer();
+    if (!ofActiveProject(slotData))
+        return SlotResult::NEXT_SLOT;
+    if (isInCommandContext()) {
+        deferRebuild();
+        return SlotResult::NEXT_SLOT;
+    }
+    // One dialog moved: its row moves, nothing is rebuilt.
+    const std::vector<std::shared_ptr<AIDialog>> all =
+        AIDialogRegistry::registeredItems(Project::getActiveProject());
+    FreezeScope frozen(canvasPanel);
+    if (sizer->size() == dialogs.size() &&
+        moveItemRows<AIDialog>(
+            all, dialogs, slotData.item,
+            [this](const AIDialog* d) { return findIndexInLayout(d->getId()); },
+            [](const LayoutSupport*) { return true; }))
+        dialogs = all;
+    else
+        updateModelAndLayout();
     return SlotResult::NEXT_SLOT;
 }
 

@@ -59,7 +59,6 @@
 #include <wx/sizer.h>
 
 #include <typeinfo>
-#include <unordered_map>
 
 namespace {
 
@@ -1147,24 +1146,10 @@ void CodeManager::delayedUpdateEvaluation() {
         canvas->reLayout(LayoutMode::Force);
     }
     const bool recounted = !pendingCountCodes.empty();
-    // One pass over the rows for many codes: an edit that moves many codings (a speaker change
-    // in a long text) recounts thousands of codes, and each look-up would walk all rows.
-    std::unordered_map<int, PaintedCode*> rows;
-    if (pendingCountCodes.size() > 1)
-        for (const PaintedSizerItem& item : *sizer)
-            if (auto* row = dynamic_cast<PaintedCode*>(item.getElement()))
-                rows.emplace(row->getBusinessId(), row);
-    const std::shared_ptr<Project> project = Project::getActiveProject();
-    for (const std::shared_ptr<Code>& code : pendingCountCodes) {
-        const bool memoCode =
-            project && (code == project->getMemoCode() || code == project->getAIMemoCode());
-        if (rows.empty() || !code || memoCode) {
-            updateItemCount(code);
-            continue;
-        }
-        const auto row = rows.find(code->getId());
-        recount(row == rows.end() ? nullptr : row->second);
-    }
+    // Only the rows of the codes whose counts changed: the rows are found through the base's
+    // index by id, which walks the rows only after they changed.
+    for (const std::shared_ptr<Code>& code : pendingCountCodes)
+        updateItemCount(code);
     pendingCountCodes.clear();
     pendingModelUpdate = false;
     pendingRelayout = false;

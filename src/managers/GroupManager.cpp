@@ -747,9 +747,23 @@ void GroupManager::beforeDeleteGroup(Group* group) {
     updateExpandAllToggle();
 }
 
-void GroupManager::afterMoveGroup(Group* group) {
-    if (GroupRegistry::getGroup(group))
-        rebuildOrDefer();
+void GroupManager::afterMoveGroup(Group* raw) {
+    const std::shared_ptr<Group> group = GroupRegistry::getGroup(raw);
+    if (!group)
+        return;
+    if (isInCommandContext()) {
+        deferRebuild();
+        return;
+    }
+    // One group moved: its rows (the group's and its members') move, nothing is rebuilt.
+    const std::vector<std::shared_ptr<Group>> all =
+        GroupRegistry::getAllGroups(Project::getActiveProject());
+    FreezeScope frozen(canvasPanel);
+    if (moveItemRows<Group>(
+            all, groups, group, [this](const Group* g) { return findGroupRow(g); }, isGroupRow))
+        groups = all;
+    else
+        updateModelAndLayout();
 }
 
 void GroupManager::afterUpdateDocument(const DocumentChangeEvent& event) {

@@ -349,6 +349,10 @@ void Manager::eraseEntityRows(std::size_t first, std::size_t count) {
     relayoutChangedRows();
 }
 
+bool Manager::movePaintedRows(std::size_t first, std::size_t count, std::size_t dest) {
+    return sizer->moveRangeInPlace(first, count, dest) || sizer->moveRange(first, count, dest);
+}
+
 int Manager::findRow(const RowTest& test) const {
     int index = 0;
     for (const PaintedSizerItem& item : *sizer) {
@@ -397,14 +401,21 @@ void Manager::setExpectedItemCount(int count) {
 }
 
 int Manager::findIndexInLayout(int businessId) const {
-    int index = 0;
-    for (const PaintedSizerItem& item : *sizer) {
-        if (const LayoutSupport* element = item.getElement())
-            if (element->getBusinessId() == businessId)
-                return index;
-        ++index;
+    if (!sizer)
+        return -1;
+    if (rowIndexSizer != sizer || rowIndexRevision != sizer->getItemsRevision()) {
+        rowIndexById.clear();
+        int index = 0;
+        for (const PaintedSizerItem& item : *sizer) {
+            if (const LayoutSupport* element = item.getElement())
+                rowIndexById.emplace(element->getBusinessId(), index);
+            ++index;
+        }
+        rowIndexSizer = sizer;
+        rowIndexRevision = sizer->getItemsRevision();
     }
-    return -1;
+    const auto found = rowIndexById.find(businessId);
+    return found == rowIndexById.end() ? -1 : found->second;
 }
 
 bool Manager::isEntity(Painted* element) const {

@@ -12,9 +12,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -122,7 +124,9 @@ public:
     // Rows.
     void addEntityLabel(Painted* row);
     void setExpectedItemCount(int count);
-    /// Index of the first row carrying the business id; -1 when none does.
+    /// Index of the first row carrying the business id; -1 when none does. An index of the
+    /// rows by id is kept while the root sizer's items stay as they are, so a look-up walks the
+    /// rows only after rows came, went or moved.
     int findIndexInLayout(int businessId) const;
     /// The lines preference as an int, at least 1 (an empty or missing key gives 1).
     int determineMaxLines() const;
@@ -289,6 +293,9 @@ protected:
     void eraseEntityRows(std::size_t first, std::size_t count);
     /// Lays out only the rows that changed (and moves the others), keeping the scroll position.
     void relayoutChangedRows();
+    /// Moves `count` rows from `first` before the row at `dest` in the root sizer, in place
+    /// when their layout still holds; false when the range is not one the sizer can move.
+    bool movePaintedRows(std::size_t first, std::size_t count, std::size_t dest);
 
     // One item's rows: its own row and the rows below it up to the next item's row (a text's
     // persons, a group's members).
@@ -312,6 +319,15 @@ protected:
     /// what follows; an item without rows (`index` < 0) lays the canvas out anew. Both keep the
     /// scroll position.
     void eraseItemRows(int index, const RowTest& isItemRow);
+    /// Moves the rows of `item`, moved in `all` (the registry's order), to its new place while
+    /// `shown` lists the shown items in their former order, and lays out only what changed,
+    /// keeping the scroll position; the caller's list then becomes `all`. False, and nothing
+    /// changed, when `shown` is not `all` with the item elsewhere or a row is missing: the rows
+    /// then follow anew.
+    template <class T>
+    bool moveItemRows(const std::vector<std::shared_ptr<T>>& all,
+                      const std::vector<std::shared_ptr<T>>& shown, const std::shared_ptr<T>& item,
+                      const std::function<int(const T*)>& rowOf, const RowTest& isItemRow);
 
     bool clearForNewProject = true;
     KaManagerDialog* editDlg = nullptr;
@@ -356,6 +372,10 @@ private:
     bool headButtonsVisible = true;
     std::vector<HeadButtonOpacity> hoverHeadButtons;
     bool hotkeyObserved = false;
+    /// The first row index of each business id, and the sizer and items revision it holds for.
+    mutable std::unordered_map<int, int> rowIndexById;
+    mutable const PaintedSizer* rowIndexSizer = nullptr;
+    mutable std::uint64_t rowIndexRevision = 0;
     /// Open command contexts (start events not yet matched by an end).
     int contextDepth = 0;
     bool rebuildPending = false;
@@ -406,6 +426,46 @@ template <class T> bool Manager::markSelectedInLayout(const std::vector<std::wea
         if (auto item = entry.lock())
             changed |= Manager::updateSelectInLayout(item->getId(), true);
     return changed;
+}
+
+template <class T>
+bool Manager::moveItemRows(const std::vector<std::shared_ptr<T>>& all,
+                           const std::vector<std::shared_ptr<T>>& shown,
+                           const std::shared_ptr<T>& item,
+                           const std::function<int(const T*)>& rowOf, const RowTest& isItemRow) {
+    const auto at = std::find(all.begin(), all.end(), item);
+    bool follows = at != all.end() && all.size() == shown.size() &&
+                   std::count(shown.begin(), shown.end(), item) == 1;
+    // Both lists without the item must be the same.
+    for (std::size_t i = 0, j = 0; follows;) {
+        while (i < all.size() && all[i] == item)
+            ++i;
+        while (j < shown.size() && shown[j] == item)
+            ++j;
+        if (i == all.size() || j == shown.size()) {
+            follows = i == all.size() && j == shown.size();
+            break;
+        }
+        follows = all[i++] == shown[j++];
+    }
+    const int from = follows ? rowOf(item.get()) : -1;
+    if (from < 0)
+        return false;
+    const auto first = static_cast<std::size_t>(from);
+    const std::size_t count = itemRowSpan(first, isItemRow);
+    int dest = static_cast<int>(rowCount());
+    if (std::next(at) != all.end())
+        dest = rowOf(std::next(at)->get());
+    if (dest < 0)
+        return false;
+    const auto to = static_cast<std::size_t>(dest);
+    if (to >= first && to <= first + count)
+        return true;
+    disableToolBars();
+    if (!movePaintedRows(first, count, to))
+        return false;
+    relayoutChangedRows();
+    return true;
 }
 
 template <class T>

@@ -707,8 +707,26 @@ void TextManager::beforeDeleteDocument(Document* document) {
 }
 
 void TextManager::afterMoveDocument(Document* document) {
-    if (document && document->getDocType() == 1)
-        rebuildOrDefer();
+    if (!document || document->getDocType() != 1)
+        return;
+    if (isInCommandContext()) {
+        deferRebuild();
+        return;
+    }
+    // One text moved: its rows (the text's and its persons') move, nothing is rebuilt, unless a
+    // filter stands between the listed and the shown texts.
+    const std::shared_ptr<Project> project = Project::getActiveProject();
+    const std::vector<std::shared_ptr<Text>> all = DocumentRegistry::getAllTexts(project);
+    const std::vector<std::shared_ptr<Text>> shown = getTexts();
+    const auto moved = std::find_if(
+        all.begin(), all.end(), [document](const auto& text) { return text.get() == document; });
+    FreezeScope frozen(canvasPanel);
+    if (moved != all.end() && shown.size() == data.texts.size() &&
+        moveItemRows<Text>(
+            all, shown, *moved, [this](const Text* t) { return findTextRow(t); }, isTextRow))
+        data.texts.assign(all.begin(), all.end());
+    else
+        updateModelAndLayout();
 }
 
 void TextManager::onCommandEvent(CommandEvent* event) {

@@ -76,6 +76,7 @@ bool LayoutSupport::setDisplay(bool display) {
         return false;
     displayed = display;
     markDirty();
+    Styles::noteFlowChange();
     return true;
 }
 

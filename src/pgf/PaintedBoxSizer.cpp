@@ -64,17 +64,21 @@ PaintedBoxSizer* PaintedBoxSizer::create(Styles* sharedStyles, int expected,
 }
 
 bool PaintedBoxSizer::supportsDirtyOnlyFastPath() const {
-    for (const PaintedSizerItem& item : getSizerItems()) {
-        if (isSkipped(item))
-            continue;
-        const LayoutSupport* element = item.getElement();
-        const Styles* s = element->getStyles();
-        // A dirty item is laid out by the fast path anyway: a row just inserted needs no size.
-        if (s->getPosition() != 0 || s->getProportion() > 0 ||
-            (!element->isDirty() && !item.getLayoutResult().getOuterBoundaries().hasDimension()))
-            return false;
-    }
-    return true;
+    if (flowDecided && decidedItemsRevision == getItemsRevision() &&
+        decidedFlowRevision == Styles::getFlowRevision())
+        return allInFlow;
+    ++flowCheckCount;
+    allInFlow = std::none_of(getSizerItems().begin(), getSizerItems().end(),
+                             [](const PaintedSizerItem& item) {
+                                 if (isSkipped(item))
+                                     return false;
+                                 const Styles* s = item.getElement()->getStyles();
+                                 return s->getPosition() != 0 || s->getProportion() > 0;
+                             });
+    flowDecided = true;
+    decidedItemsRevision = getItemsRevision();
+    decidedFlowRevision = Styles::getFlowRevision();
+    return allInFlow;
 }
 
 LayoutResult PaintedBoxSizer::useLayout(double scale, ElementStyle style, wxDC* dc,
@@ -291,10 +295,14 @@ LayoutResult PaintedBoxSizer::layoutDirtyOnly(double scale, ElementStyle style, 
             extent += space;
         }
         const bool expands = element->getStyles()->isExpand();
-        if (element->isDirty()) {
+        // A clean item without a laid-out size (its layout was cleared, or the last layout
+        // stopped before it) is laid out like a dirty one, all of it.
+        const bool unsized = !item.getLayoutResult().getOuterBoundaries().hasDimension();
+        if (element->isDirty() || unsized) {
             const int minCross = expands && availCross != -1 ? availCross : -1;
-            const LayoutMode mode =
-                element->getType() == TYPE_PAINTED ? LayoutMode::Force : LayoutMode::DirtyOnly;
+            const LayoutMode mode = element->getType() == TYPE_PAINTED || unsized
+                                        ? LayoutMode::Force
+                                        : LayoutMode::DirtyOnly;
             item.setLayoutResult(element->layout(scale, style, dc, cursor,
                                                  ax.box(cursor.GetPosition(), -1, minCross), mode));
         } else {
@@ -451,6 +459,7 @@ bool PaintedBoxSizer::moveRangeInPlace(std::size_t first, std::size_t count, std
         std::rotate(begin + dest, begin + first, begin + first + count);
     else
         std::rotate(begin + first, begin + first + count, begin + dest);
+    noteItemsChanged();
     for (std::size_t i = low; i < high; ++i) {
         LayoutResult& result = list[i].getLayoutResult();
         wxPoint position = result.getPosition();

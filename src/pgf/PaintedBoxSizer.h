@@ -4,11 +4,13 @@
 
 #include <wx/defs.h>
 
+#include <cstdint>
+
 /// Stacks its items along one axis with a fixed gap (the scaled space of its Styles), stretches
 /// expanding items across, shares spare room by proportion, aligns narrower items across the
 /// axis, and lets positioned items sit on the flow without taking room. A DirtyOnly layout of a
-/// sizer whose items are all in flow, not proportional and laid out before re-lays only the
-/// dirty items and moves the others.
+/// sizer whose shown items are all in flow and not proportional re-lays only the dirty items
+/// (and those without a laid-out size) and moves the others.
 class PaintedBoxSizer : public PaintedSizer {
 public:
     /// The first argument is the expected item count.
@@ -23,9 +25,12 @@ public:
     PaintedBoxSizer* clone() const override { return new PaintedBoxSizer(*this); }
     wxOrientation getOrientation() const { return orientation; }
 
-    /// Every displayed item holds an in-flow, non-proportional element that is dirty or has a
-    /// laid-out size.
+    /// Every displayed item holds an in-flow, non-proportional element. Decided again only when
+    /// the items or the flow revision of the Styles moved since the last decision (a recount
+    /// of rows walks none of them).
     bool supportsDirtyOnlyFastPath() const;
+    /// How many times the items were walked to decide the fast path (for tests).
+    std::uint64_t getFlowCheckCount() const { return flowCheckCount; }
     /// Places the moved items within the last layout when it was laid out without a limit
     /// along its axis (so no item's size depends on where it sits), is still clean, every item
     /// from the first to the last one that changes place is shown, clean, not proportional and
@@ -47,4 +52,10 @@ private:
     wxOrientation orientation;
     /// The room along the axis in the last layout (-1: unlimited).
     int laidOutMain = 0;
+    // The last decision of supportsDirtyOnlyFastPath and the revisions it was made at.
+    mutable bool flowDecided = false;
+    mutable bool allInFlow = false;
+    mutable std::uint64_t decidedItemsRevision = 0;
+    mutable std::uint64_t decidedFlowRevision = 0;
+    mutable std::uint64_t flowCheckCount = 0;
 };

@@ -80,6 +80,7 @@ std::optional<PaintedSizerItem> PaintedSizer::findSizerItem(const LayoutSupport*
 }
 
 void PaintedSizer::addElementBookkeeping(LayoutSupport* element) {
+    ++itemsRevision;
     addRecursiveMaxExposedScopeCountDelta(element->getRecursiveMaxExposedScopeCount());
     markDirty();
 }
@@ -173,6 +174,7 @@ std::size_t PaintedSizer::erase(std::size_t index) {
         element->dispose(pendingDisposals);
     }
     sizerItems.erase(sizerItems.begin() + index);
+    ++itemsRevision;
     markDirty();
     return index;
 }
@@ -195,6 +197,7 @@ void PaintedSizer::pop_back() {
 void PaintedSizer::clear() {
     const bool hadItems = !sizerItems.empty();
     sizerItems.clear();
+    ++itemsRevision;
     childSizers.clear();
     addRecursiveMaxExposedScopeCountDelta(static_cast<std::int64_t>(getMaxExposedScopeCount()) -
                                           getRecursiveMaxExposedScopeCount());
@@ -212,6 +215,7 @@ bool PaintedSizer::moveRange(std::size_t first, std::size_t count, std::size_t d
         std::rotate(begin + dest, begin + first, begin + first + count);
     else
         std::rotate(begin + first, begin + first + count, begin + dest);
+    ++itemsRevision;
     markDirty();
     return true;
 }
@@ -227,6 +231,7 @@ void PaintedSizer::dispose(std::vector<LayoutSupport*>& garbage) {
     garbage.insert(garbage.end(), pendingDisposals.begin(), pendingDisposals.end());
     pendingDisposals.clear();
     childSizers.clear();
+    ++itemsRevision;
     if (isDisposable()) {
         // The sizer goes with the garbage: its items' layouts are freed then, not here.
         Items taken;

@@ -130,8 +130,14 @@ public:
     /// The offset collect gives the sub-tree of the item at the index, from this sizer's offset.
     wxPoint getItemInnerOffset(std::size_t index, const wxPoint& offset) const;
 
+    /// Moves on whenever items come, go or change their order: what was derived from the list
+    /// (an index by business id, whether every item is in flow) holds while it stands.
+    std::uint64_t getItemsRevision() const { return itemsRevision; }
+
 protected:
     Items& items() { return sizerItems; }
+    /// For subclasses that reorder `items()` themselves.
+    void noteItemsChanged() { ++itemsRevision; }
     void useGlobalDefineInnerScopes() override;
     void addExposedScopes(LayoutResult& result) override;
 
@@ -148,4 +154,5 @@ private:
     PaintedPanel* ownerPanel = nullptr;
     std::vector<PaintedSizer*> childSizers;
     int expectedItemCount = DEFAULT_EXPECTED_ITEM_COUNT;
+    std::uint64_t itemsRevision = 0;
 };

@@ -73,7 +73,15 @@ struct BatchCase {
     std::function<void(Manager*, const std::shared_ptr<Project>&)> prepare;
     /// Makes item `n` by the user's command, in the undo step of `step` when it is not null.
     std::function<void(const std::shared_ptr<Project>&, int, Command* step)> createItem;
+    /// Moves the item at `from` of the registry's list before the one at `before` (-1: to the
+    /// end) by the user's command; null where the manager rebuilds on a move.
+    std::function<void(const std::shared_ptr<Project>&, int from, int before)> moveItem;
 };
+
+/// The item at the index, or null for -1.
+template <class T> std::shared_ptr<T> at(const std::vector<std::shared_ptr<T>>& list, int index) {
+    return index < 0 ? nullptr : list.at(static_cast<std::size_t>(index));
+}
 
 std::shared_ptr<Text> newTextOf(const std::shared_ptr<Project>& project, const kastr& title) {
     Command::execute(DocumentCommand::createNewTextCommand(title, project));
@@ -105,7 +113,8 @@ const BatchCase batchCases[] = {
      [](const std::shared_ptr<Project>& project, int n, Command* step) {
          inStep(step, Command::execute(CodeCommand::createNewCodeCommand(
                           numbered("Code ", n), project->getRootCode(), -1)));
-     }},
+     },
+     nullptr},
     {"TextManager",
      [](wxWindow* parent) -> Manager* { return TextManager::create(parent, wxID_ANY); },
      [](Manager* m, const std::shared_ptr<Project>& project) {
@@ -120,6 +129,10 @@ const BatchCase batchCases[] = {
      [](const std::shared_ptr<Project>& project, int n, Command* step) {
          inStep(step, Command::execute(
                           DocumentCommand::createNewTextCommand(numbered("Text ", n), project)));
+     },
+     [](const std::shared_ptr<Project>& project, int from, int before) {
+         const auto texts = DocumentRegistry::getAllTexts(project);
+         Command::execute(DocumentCommand::createMoveCommand(at(texts, from), at(texts, before)));
      }},
     {"GroupManager",
      [](wxWindow* parent) -> Manager* { return GroupManager::create(parent, wxID_ANY); },
@@ -139,6 +152,11 @@ const BatchCase batchCases[] = {
      [](const std::shared_ptr<Project>& project, int n, Command* step) {
          inStep(step, Command::execute(
                           GroupCommand::createNewGroupCommand(numbered("Group ", n), project, -1)));
+     },
+     [](const std::shared_ptr<Project>& project, int from, int before) {
+         const auto groups = GroupRegistry::getAllGroups(project);
+         Command::execute(
+             GroupCommand::createMoveGroupCommand(at(groups, from), at(groups, before)));
      }},
     {"AIDialogManager",
      [](wxWindow* parent) -> Manager* { return AIDialogManager::create(parent, wxID_ANY); },
@@ -160,6 +178,11 @@ const BatchCase batchCases[] = {
          std::shared_ptr<AIDialog> made;
          AIDialogCommand::chainNewAIDialog(chain, numbered("Dialog ", n), project, -1, made);
          chain.execute();
+     },
+     [](const std::shared_ptr<Project>& project, int from, int before) {
+         const auto dialogs = AIDialogRegistry::registeredItems(project);
+         Command::execute(
+             AIDialogCommand::createMoveAIDialogCommand(at(dialogs, from), at(dialogs, before)));
      }},
 };
 
@@ -256,6 +279,35 @@ TEST_P(ManagerBatchingTest, OneItemOutsideAContextIsOneRowInAndOutWithoutARebuil
     EXPECT_EQ(manager->getRebuildCount(), rebuildsBeforeUndo) << "one item gone, no rebuild";
     EXPECT_EQ(snapshot(*manager), before) << "the rows of before, in their places";
     expectSameAsFreshRebuild("after its undo");
+}
+
+TEST_P(ManagerBatchingTest, OneItemMovedOutsideAContextMovesItsRowsWithoutARebuild) {
+    if (!GetParam().moveItem)
+        GTEST_SKIP() << "the code manager lays its tree out anew for a moved code";
+    createInOneContext(30);
+    const std::vector<std::string> before = snapshot(*manager);
+    // The first item (with its expanded or selected rows) to the end, into the middle and
+    // back before its old neighbour: each a move of its rows alone.
+    const struct {
+        const char* move;
+        int from;
+        int before;
+    } moves[] = {{"the first to the end", 0, -1},
+                 {"the last into the middle", 31, 10},
+                 {"the second before the first", 1, 0},
+                 {"one onto its own place", 5, 6}};
+    for (const auto& m : moves) {
+        const int rebuilds = manager->getRebuildCount();
+        GetParam().moveItem(project, m.from, m.before);
+        EXPECT_EQ(manager->getRebuildCount(), rebuilds) << m.move << ": no rebuild";
+        EXPECT_FALSE(manager->isInCommandContext());
+        EXPECT_TRUE(anySelected()) << m.move;
+        expectSameAsFreshRebuild(m.move);
+    }
+    for (std::size_t n = 0; n < std::size(moves); ++n)
+        undo();
+    EXPECT_EQ(snapshot(*manager), before) << "the undos give the rows of before";
+    expectSameAsFreshRebuild("after the undos");
 }
 
 INSTANTIATE_TEST_SUITE_P(Managers, ManagerBatchingTest, ::testing::ValuesIn(batchCases),

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <tuple>
 #include <vector>
@@ -225,6 +227,73 @@ TEST(BoxSizerTest, DirtyOnlyRelayoutTouchesOnlyDirtyRows) {
     EXPECT_EQ(layoutSizer(*none, Boundaries(3, 4, 50, 50)).getOuterBoundaries().GetSize(),
               wxSize(0, 0));
     empty.dispose(none);
+}
+
+// The fast path's decision is kept: layouts that change no item's flow (a row grown, a recount)
+// walk no items to decide it, and every change that can take an item out of the flow decides
+// again, with the layout that follows right.
+TEST(BoxSizerTest, FastPathDecisionFollowsFlowChanges) {
+    Scene scene;
+    auto* sizer = PaintedBoxSizer::create(6, wxVERTICAL);
+    std::vector<Painted*> rows;
+    for (int i = 0; i < 6; ++i) {
+        rows.push_back(fixed(40, 10));
+        sizer->addPainted(rows.back());
+    }
+    layoutSizer(*sizer, Boundaries(0, 0, 100, -1));
+    ASSERT_TRUE(sizer->supportsDirtyOnlyFastPath());
+    const std::uint64_t checks = sizer->getFlowCheckCount();
+    for (int height : {12, 14, 10}) {
+        rows[2]->getStyles()->setAbsoluteHeight(height);
+        rows[2]->markDirty();
+        layoutSizer(*sizer, Boundaries(0, 0, 100, -1), LayoutMode::DirtyOnly);
+        EXPECT_EQ(itemBoxes(*sizer)[3].y, 20 + height);
+    }
+    rows[4]->getStyles()->setProportion(0); // the same value: nothing moved
+    EXPECT_TRUE(sizer->supportsDirtyOnlyFastPath());
+    EXPECT_EQ(sizer->getFlowCheckCount(), checks) << "no walk while no item's flow changed";
+
+    const struct {
+        const char* change;
+        std::function<void()> apply;
+        bool fastPath;
+    } cases[] = {
+        {"a proportion set", [&] { rows[4]->getStyles()->setProportion(1); }, false},
+        {"that row hidden", [&] { rows[4]->setDisplay(false); }, true},
+        {"that row shown", [&] { rows[4]->setDisplay(true); }, false},
+        {"the proportion taken back", [&] { rows[4]->getStyles()->setProportion(0); }, true},
+        {"a layer position", [&] { rows[1]->getStyles()->setPosition(1); }, false},
+        {"the layer removed", [&] { sizer->erase(1); }, true},
+        {"a proportional row added", [&] { sizer->addPainted(proportional(2)); }, false},
+        {"it removed again", [&] { sizer->pop_back(); }, true},
+    };
+    for (const auto& c : cases) {
+        const std::uint64_t before = sizer->getFlowCheckCount();
+        c.apply();
+        EXPECT_EQ(sizer->supportsDirtyOnlyFastPath(), c.fastPath) << c.change;
+        EXPECT_EQ(sizer->getFlowCheckCount(), before + 1) << c.change;
+        layoutSizer(*sizer, Boundaries(0, 0, 100, 200), LayoutMode::DirtyOnly);
+        const std::vector<wxRect> kept = itemBoxes(*sizer);
+        layoutSizer(*sizer, Boundaries(0, 0, 100, 200));
+        EXPECT_EQ(itemBoxes(*sizer), kept) << c.change << ": as a full layout places them";
+    }
+    scene.dispose(sizer);
+}
+
+// A clean row whose layout was cleared gets its size back in the fast path.
+TEST(BoxSizerTest, FastPathLaysOutRowsWithoutSize) {
+    Scene scene;
+    auto* sizer = PaintedBoxSizer::create(3, wxVERTICAL);
+    for (int i = 0; i < 3; ++i)
+        sizer->addPainted(fixed(40, 10 + i));
+    layoutSizer(*sizer, Boundaries(0, 0, 100, -1));
+    sizer->clearLayout(false);
+    const LayoutResult result =
+        layoutSizer(*sizer, Boundaries(0, 0, 100, -1), LayoutMode::DirtyOnly);
+    EXPECT_EQ(itemBoxes(*sizer),
+              (std::vector<wxRect>{{0, 0, 40, 10}, {0, 10, 40, 11}, {0, 21, 40, 12}}));
+    EXPECT_EQ(result.getOuterBoundaries().height, 33);
+    scene.dispose(sizer);
 }
 
 TEST(OtherSizersTest, ExpandableAndAbsolute) {
