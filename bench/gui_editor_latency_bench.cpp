@@ -487,6 +487,10 @@ constexpr auto REAL_PACE = std::chrono::milliseconds(50);
 struct RealSeries {
     std::vector<double> total;
     std::vector<double> paint;
+    /// From the input's arrival to the change in the model (the handlers' own work).
+    std::vector<double> change;
+    std::vector<double> wait;
+    std::vector<double> sync;
     int lost = 0;
 };
 
@@ -511,6 +515,7 @@ void measureStep(PathProbe& probe, const std::function<void()>& send,
         onInput();
         made = changed();
     }
+    const auto madeAt = Clock::now();
     probe.armed = true;
     while (made && !probe.paintStart && Clock::now() < deadline)
         dispatchOnce();
@@ -523,6 +528,9 @@ void measureStep(PathProbe& probe, const std::function<void()>& send,
     }
     series.total.push_back(millis(synced - *probe.arrived));
     series.paint.push_back(millis(painted - *probe.paintStart));
+    series.change.push_back(millis(madeAt - *probe.arrived));
+    series.wait.push_back(millis(*probe.paintStart - madeAt));
+    series.sync.push_back(millis(synced - painted));
 }
 
 void BM_RealPath(benchmark::State& state) {
@@ -631,6 +639,9 @@ void BM_RealPath(benchmark::State& state) {
     }
     report(state, "path", series.total, {95, 99});
     report(state, "paint", series.paint, {95, 99});
+    report(state, "change", series.change, {95});
+    report(state, "wait", series.wait, {95});
+    report(state, "sync", series.sync, {95});
     state.counters["lost"] = series.lost;
     frame->Destroy();
     waitUntil([] { return !wxTheApp->Pending(); });

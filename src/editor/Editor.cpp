@@ -25,6 +25,7 @@
 #include "gui/GuiColours.h"
 #include "gui/GuiConverter.h"
 #include "gui/GuiSizes.h"
+#include "gui/GuiUtils.h"
 #include "gui/ImageResources.h"
 #include "pgf/ButtonStyles.h"
 #include "prefs/FeatureController.h"
@@ -34,7 +35,9 @@
 
 #include <wx/dc.h>
 #include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/evtloop.h>
+#include <wx/region.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
 
@@ -49,6 +52,7 @@ public:
     explicit View(Editor& editor) : editor(editor) {}
 
     void repaint() override { editor.Refresh(false); }
+    void repaintScrolled() override { editor.refreshScrolled(); }
     void repaintRect(const CoreRect& rect) override {
         editor.RefreshRect(wxRect(rect.x, rect.y, rect.width, rect.height), false);
     }
@@ -142,9 +146,15 @@ Editor::Editor(wxWindow* parent, wxWindowID id, Theme theme)
     scrollBar = new ScrollBar(this, SCROLL_BAR_ID);
     scrollBar->setScrollObject(this, true);
     scrollBar->setVerticalPadding(5);
+    // The text scrolls within the bar's own move: both are drawn in the same frame, where a
+    // queued scroll event came after the toolkit had drawn the bar and waited a frame.
+    scrollBar->setUseSynchronousScrollEvents(true);
     // The selection option panel, the speaker drop-down and the code assignment popup are
     // built on first use: each asks the display for its size, most of an editor's build.
 
+    // The editor paints through its last picture instead of the drawing support's plain paint.
+    bindPainting(nullptr);
+    Bind(wxEVT_PAINT, &Editor::onPaint, this);
     Bind(wxEVT_ERASE_BACKGROUND, [](wxEraseEvent&) {});
     Bind(wxEVT_SIZE, &Editor::onSize, this);
     Bind(wxEVT_SET_FOCUS, &Editor::onSetFocus, this);
@@ -380,7 +390,18 @@ void Editor::Refresh(bool eraseBackground, const wxRect* rect) {
     const wxRect client(GetClientSize());
     const wxRect asked = rect ? rect->Intersect(client) : client;
     requestedRepaint = requestedRepaint.IsEmpty() ? asked : requestedRepaint.Union(asked);
+    // Many small requests within one frame (the pointer's hovers) are not worth keeping apart.
+    constexpr std::size_t MOST_PARTS = 32;
+    if (!rect || frameDirty.size() >= MOST_PARTS)
+        frameWhole = true;
+    else if (!frameWhole && !asked.IsEmpty())
+        frameDirty.emplace_back(asked, model ? model->getScrollPosition() : 0);
     wxWindow::Refresh(eraseBackground, rect);
+}
+
+void Editor::refreshScrolled() {
+    requestedRepaint = wxRect(GetClientSize());
+    wxWindow::Refresh(false);
 }
 
 bool Editor::SetBackgroundColour(const wxColour& colour) {
@@ -600,7 +621,11 @@ void Editor::drawBackground(const wxColour& colour) {
     wxRect rect(GetClientSize());
     const int radius = editorStyles().getScaledBorderRadius();
     if (radius < 1) {
-        drawRectangle(rect, colour);
+        // Filled without an outline: every pixel is covered whole, also at a part's corners
+        // (an outline of the same colour blends into the window's corner pixel).
+        dc->SetPen(*wxTRANSPARENT_PEN);
+        dc->SetBrush(CachedBrushList::getInstance().findOrCreateBrush(colour, wxBRUSHSTYLE_SOLID));
+        dc->DrawRectangle(rect);
         return;
     }
     if (scrollBar && scrollBar->IsShown() && scrollBar->GetBackgroundColour() != colour)
@@ -657,6 +682,136 @@ wxRect Editor::paintArea() {
             area.Intersect(update);
     }
     return area;
+}
+
+void Editor::onPaint(wxPaintEvent&) {
+    wxPaintDC window(this);
+    const wxSize size = GetClientSize();
+    if (size.x <= 0 || size.y <= 0)
+        return;
+    struct Reset {
+        Editor& self;
+        ~Reset() { self.setDrawingContext(nullptr); }
+    };
+    DrawingSupportContext context;
+    context.dpiScale = GuiUtils::getDPIScale(this, &window);
+    // Rounded corners show what lies below the window, and a denser display than the picture's
+    // pixels would blur: those paint straight onto the window.
+    if (editorStyles().getScaledBorderRadius() >= 1 || context.dpiScale != 1.0 ||
+        GetContentScaleFactor() != 1.0) {
+        frame = wxBitmap();
+        spareFrame = wxBitmap();
+        frameWhole = true;
+        frameDirty.clear();
+        Reset reset{*this};
+        context.dc = &window;
+        setDrawingContext(&context);
+        draw();
+        return;
+    }
+    const wxRect client(size);
+    if (!frame.IsOk() || frame.GetSize() != size) {
+        frame = wxBitmap(size.x, size.y, 24);
+        spareFrame = wxBitmap();
+        frameWhole = true;
+    }
+    const int position = model->getScrollPosition();
+    wxRegion redraw;
+    if (frameWhole) {
+        redraw = wxRegion(client);
+    } else {
+        const int shift = position - framePosition;
+        if (std::abs(shift) >= size.y)
+            redraw = wxRegion(client);
+        else if (shift != 0)
+            redraw = moveFrame(shift);
+        // Each part where it was asked for and where its text has moved since.
+        for (const auto& [part, asked] : frameDirty) {
+            redraw.Union(part);
+            if (asked != position) {
+                wxRect moved = part;
+                moved.Offset(0, asked - position);
+                redraw.Union(moved);
+            }
+        }
+        redraw.Intersect(client);
+    }
+    frameWhole = false;
+    frameDirty.clear();
+    framePosition = position;
+    framePointer = pointerPosition();
+
+    wxMemoryDC memory(frame);
+    if (!redraw.IsEmpty()) {
+        Reset reset{*this};
+        context.dc = &memory;
+        setDrawingContext(&context);
+        for (wxRegionIterator part(redraw); part; ++part) {
+            // Each part starts from a cleared picture, as a whole paint does: the background's
+            // outline blends into its corners.
+            const wxRect rect = part.GetRect();
+            memory.SetClippingRegion(rect);
+            memory.SetPen(*wxTRANSPARENT_PEN);
+            memory.SetBrush(*wxBLACK_BRUSH);
+            memory.DrawRectangle(rect);
+            draw();
+            memory.DestroyClippingRegion();
+        }
+    }
+    const wxRegion& update = GetUpdateRegion();
+    const wxRect box = update.IsEmpty() ? client : update.GetBox().Intersect(client);
+    memory.SelectObject(wxNullBitmap);
+    window.SetClippingRegion(box);
+    window.DrawBitmap(frame, 0, 0);
+}
+
+wxRegion Editor::moveFrame(int shift) {
+    const wxSize size = frame.GetSize();
+    if (!spareFrame.IsOk() || spareFrame.GetSize() != size)
+        spareFrame = wxBitmap(size.x, size.y, 24);
+    {
+        wxMemoryDC from(frame);
+        wxMemoryDC to(spareFrame);
+        // The text moves up by the shift when it is positive.
+        if (shift > 0)
+            to.Blit(0, 0, size.x, size.y - shift, &from, 0, shift);
+        else
+            to.Blit(0, -shift, size.x, size.y + shift, &from, 0, 0);
+    }
+    std::swap(frame, spareFrame);
+    const wxRect client(size);
+    // The uncovered strip, with the row above it that was the window's bottom row: the
+    // background's outline blends into its corners.
+    wxRegion redraw(shift > 0 ? wxRect(0, size.y - shift - 1, size.x, shift + 1)
+                              : wxRect(0, 0, size.x, -shift));
+    // The number of a paragraph begun above the view stays at the top.
+    const int numberBand = std::max(40, 2 * model->getScrollLineHeight()) + CLIP_OVERLAP;
+    redraw.Union(wxRect(0, 0, size.x, numberBand));
+    redraw.Union(wxRect(0, -shift, size.x, numberBand));
+    // Hovered parts follow the pointer, not the text: what lies under the pointer now and what
+    // lay under it at the last paint, where it has moved to. A hovered token lies in the line
+    // under the pointer, a comment marker or a paragraph number's padded box within a marker's
+    // size or a line and the padding from it.
+    const int position = model->getScrollPosition();
+    const auto pointerBand = [&](int y) {
+        int top = 0;
+        int lineHeight = 2 * model->getScrollLineHeight();
+        if (const Block* block = model->getBlockAt(position + y, top)) {
+            const int inBlock = position + y - top;
+            for (const auto& [start, line] : block->getLineStarts())
+                if (line.y <= inBlock && inBlock < line.y + line.height)
+                    lineHeight = std::max(lineHeight, line.height);
+        }
+        const int reach =
+            std::max(*commentMarkerSize, *paragraphNumberPadding + lineHeight) + CLIP_OVERLAP;
+        return wxRect(0, y - reach, size.x, 2 * reach);
+    };
+    if (const std::optional<wxPoint> pointer = pointerPosition())
+        redraw.Union(pointerBand(pointer->y));
+    if (framePointer)
+        redraw.Union(pointerBand(framePointer->y - shift));
+    redraw.Intersect(client);
+    return redraw;
 }
 
 void Editor::draw() {
@@ -997,7 +1152,14 @@ void Editor::onRenderTimer(wxTimerEvent&) {
 
 void Editor::onScrollEvent(wxCommandEvent& event) {
     model->scrollTo(event.GetInt(), ScrollBar::SCROLL_PLAIN);
-    model->resetViewRect();
+    // A view rectangle that no longer fits the window is set anew (and repaints all); the
+    // scroll alone moves the picture.
+    const EditorModel::Margins& margins = model->getMargins();
+    const CoreRect& view = model->getViewRect();
+    const wxSize window = GetClientSize();
+    if (view.x != margins.left || view.width != window.x - margins.left - margins.right ||
+        view.height != window.y)
+        model->resetViewRect();
     // The text moved under the pointer: the delete icon follows the memo now under it.
     const wxPoint pointer = ScreenToClient(wxGetMousePosition());
     if (GetClientRect().Contains(pointer) && updateMemoDeleteTargetAt(pointer))

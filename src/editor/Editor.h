@@ -15,6 +15,7 @@
 #include "utils/SignalHub.h"
 #include "utils/kastr.h"
 
+#include <wx/bitmap.h>
 #include <wx/font.h>
 #include <wx/timer.h>
 #include <wx/window.h>
@@ -401,6 +402,9 @@ public:
 
     // --- painting ------------------------------------------------------------------------------
     void draw() override;
+    /// A repaint after the view scrolled over unchanged content: the window's last picture
+    /// moves with the scroll at the next paint and only what it uncovered is drawn anew.
+    void refreshScrolled();
     /// The box around the repaints asked for since the last paint, in window coordinates
     /// (empty when none waits).
     const wxRect& getRequestedRepaint() const { return requestedRepaint; }
@@ -445,6 +449,15 @@ private:
     void createCodeAssignmentPopup();
     void destroyCodeAssignmentPopup();
     void onSize(wxSizeEvent& event);
+    /// Paints through the window's last picture (`frame`): what was asked for since the last
+    /// paint is drawn into it, moved first by the scroll since then, and the part the toolkit
+    /// exposes is copied from it onto the window.
+    void onPaint(wxPaintEvent& event);
+    /// Moves the last picture by the scroll since it was painted and returns what must be drawn
+    /// anew: the uncovered strip, and where the parts held in place rather than moved with the
+    /// text (the number of the paragraph above the top, what lies under the pointer) were and
+    /// are.
+    wxRegion moveFrame(int shift);
     void onSetFocus(wxFocusEvent& event);
     void onKillFocus(wxFocusEvent& event);
     void onWriteBufferTimer(wxTimerEvent& event);
@@ -547,6 +560,17 @@ private:
     wxString placeholder;
     std::vector<ParagraphNumber> paragraphNumbers;
     wxRect requestedRepaint;
+    /// The window's picture as the last paint left it, the scroll position it shows, and what
+    /// has been asked to repaint since, each part with the scroll position of its request (the
+    /// text it covered has moved with the scroll since). Without a picture, or with
+    /// `frameWhole`, the next paint draws all.
+    wxBitmap frame;
+    wxBitmap spareFrame;
+    int framePosition = 0;
+    bool frameWhole = true;
+    std::vector<std::pair<wxRect, int>> frameDirty;
+    /// Where the pointer stood (window coordinates) at the last paint, if over the window.
+    std::optional<wxPoint> framePointer;
     std::optional<wxPoint> pointerOverride;
     std::vector<int> altNumpadCodes;
     /// A drag's release is caught anywhere while this lives.

@@ -1219,7 +1219,10 @@ void EditorModel::scrollTo(int target, int flags) {
     commentsDirty = true;
     memoTargetsDirty = true;
     view.updateScrollBar(viewRect.y, contentSize.height, getScrollLineHeight());
-    repaintAll();
+    if (localEdit.depth > 0)
+        localEdit.wholeAsked = true;
+    else
+        view.repaintScrolled();
 }
 
 Block* EditorModel::getBlockAt(int y, int& top) const {

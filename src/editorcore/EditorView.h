@@ -21,6 +21,10 @@ public:
     virtual void repaint() = 0;
     /// Asks for a repaint of a rectangle in window coordinates; the whole window by default.
     virtual void repaintRect(const CoreRect&) { repaint(); }
+    /// Asks for a repaint after the view scrolled while its content stayed as painted: a window
+    /// that keeps its last picture may move it and draw only what the scroll uncovered. The
+    /// whole window by default.
+    virtual void repaintScrolled() { repaint(); }
     /// The client size of the window in pixels.
     virtual CoreSize getWindowSize() const = 0;
     /// The mouse pointer in window coordinates while it is over the window; nothing otherwise.

@@ -139,7 +139,8 @@ void ScrollBar::setScrollPosition(int position, int flags) {
         return;
     showAWhile();
     Refresh();
-    Update();
+    if (!(flags & SCROLL_WITH_AREA))
+        Update();
     wxScrollEvent event(wxEVT_SCROLLBAR, GetId(), position, vertical ? wxVERTICAL : wxHORIZONTAL);
     event.SetEventObject(this);
     scrollPosition = position;
@@ -509,7 +510,7 @@ bool ScrollBar::onWheel(wxMouseEvent& event) {
         pendingWheel = pixels;
         wheelPending = true;
     } else {
-        addScrollPosition(pixels);
+        setScrollPosition(scrollPosition + pixels, SCROLL_PLAIN | SCROLL_WITH_AREA);
         Refresh();
     }
     return false;
@@ -519,7 +520,7 @@ void ScrollBar::onIdle(wxIdleEvent& event) {
     event.Skip();
     if (wheelOnIdle && wheelPending) {
         wheelPending = false;
-        addScrollPosition(pendingWheel);
+        setScrollPosition(scrollPosition + pendingWheel, SCROLL_PLAIN | SCROLL_WITH_AREA);
         Refresh();
     }
 }

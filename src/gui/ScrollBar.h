@@ -59,6 +59,9 @@ public:
     static constexpr int SCROLL_CENTRE = 2;
     static constexpr int SCROLL_TO_END = 4;
     static constexpr int SCROLL_IF_NOT_VISIBLE = 8;
+    /// The bar is drawn with the scrolled area's repaint instead of at once: a paint of its own
+    /// ends the toolkit's frame, and the area's paint would wait for the next one.
+    static constexpr int SCROLL_WITH_AREA = 16;
 
     static const wxColour SCROLLBAR_PICKER_CLR;
     static const wxColour SCROLLBAR_PICKER_ALTERNATIVE_IF_WHITE_BG_CLR;
