@@ -120,12 +120,6 @@ TEST_F(TextFitTest, EveryLanguagesTextsFitWhereTheEnglishOnesDo) {
             continue;
         katest::LanguageTexts texts(language);
         std::vector<std::string> cut = newCuts(language, cutLabels(labelsNow()), englishCuts);
-        // Known and open: at the first-start size the Portuguese text side is narrower than
-        // the others, and the wrapped intro above the cards is not given the height of its
-        // lines (its own minimal height is right; the page does not grant it).
-        std::erase(cut, "TEXT_VIEW_TRANSCRIPTION_INFO_INTRO (pt, transcription at " +
-                            std::to_string(sizes()[1].x) + " x " + std::to_string(sizes()[1].y) +
-                            ")");
         EXPECT_TRUE(cut.empty()) << "texts cut where the English ones are not:" << joined(cut);
     }
 }
