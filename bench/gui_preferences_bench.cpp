@@ -2,10 +2,18 @@
 // service, from the press to the repainted table (BM_BookingsPageTurn), against the bookings
 // request alone through the service client (BM_BookingsRequest) in the same run; and a new page
 // showing all 2,000 bookings of the account on one page, painted and destroyed again
-// (BM_BookingsAllOnOnePage). Run under xvfb-run; the figures depend on the machine's load.
+// (BM_BookingsAllOnOnePage). One keystroke typed into the time stamp notation field of the
+// transcription page, from the key event to the repainted field, error line and preview
+// (BM_TimestampFormatKeystroke: the live check lays the page out on every keystroke; 95th
+// percentile within one frame, 16 ms), beside the same keystroke in a bare text field on a
+// panel of the same size (BM_BareTextFieldKeystroke, for comparison). Run under xvfb-run; the
+// figures depend on the machine's load.
 #include "GuiBenchSupport.h"
 #include "controls/KaButton.h"
+#include "controls/KaExtendedLabel.h"
+#include "controls/KaTextCtrl.h"
 #include "preferences/BookingsPreferencePanel.h"
+#include "preferences/TranscriptionPreferencePanel.h"
 #include "prefs/Inits.h"
 #include "prefs/PreferenceManager.h"
 #include "services/Credentials.h"
@@ -20,11 +28,13 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
+#include <wx/uiaction.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <unistd.h>
 
@@ -173,5 +183,105 @@ void BM_BookingsAllOnOnePage(benchmark::State& state) {
     f.frame->Layout();
 }
 BENCHMARK(BM_BookingsAllOnOnePage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+/// Types a key into the field and takes the time until the toolkit handled it and the window
+/// repainted: an 'x' (outside every placeholder: the notation turns invalid) and a Backspace
+/// (valid again) in turn, so the text stays as long and both messages are drawn.
+void typeAndMeasure(benchmark::State& state, wxWindow* window, KaTextCtrl* field,
+                    const std::function<bool()>& repainted) {
+    wxUIActionSimulator sim;
+    const wxPoint centre = window->GetScreenRect().GetPosition() + wxPoint(20, 20);
+    sim.MouseMove(centre);
+    guibench::waitUntil([&centre] { return wxGetMousePosition() == centre; });
+    field->setFocus(false);
+    if (!guibench::waitUntil([field] { return wxWindow::FindFocus() == field->textCtrl; })) {
+        state.SkipWithError("the field did not take the focus");
+        return;
+    }
+    field->textCtrl->SetInsertionPointEnd();
+    // The clock starts when the key event reaches the field, not when the simulator sends it.
+    guibench::Clock::time_point start;
+    bool arrived = false;
+    auto onKey = [&start, &arrived](wxKeyEvent& event) {
+        if (!arrived)
+            start = guibench::Clock::now();
+        arrived = true;
+        event.Skip();
+    };
+    field->textCtrl->Bind(wxEVT_KEY_DOWN, onKey);
+    std::vector<double> times;
+    bool add = true;
+    for (auto _ : state) {
+        const wxString before = field->GetValue();
+        arrived = false;
+        sim.Char(add ? 'x' : WXK_BACK);
+        if (!guibench::waitUntil([field, &before] { return field->GetValue() != before; })) {
+            state.SkipWithError("the keystroke did not arrive");
+            break;
+        }
+        window->Update();
+        if (!repainted()) {
+            state.SkipWithError("the page did not show the check's result");
+            break;
+        }
+        if (!arrived) {
+            state.SkipWithError("no key event seen");
+            break;
+        }
+        times.push_back(guibench::millis(guibench::Clock::now() - start));
+        add = !add;
+    }
+    field->textCtrl->Unbind(wxEVT_KEY_DOWN, onKey);
+    guibench::report(state, "keystroke", times, {95});
+}
+
+void BM_TimestampFormatKeystroke(benchmark::State& state) {
+    Fixture& f = fixture();
+    mainPrefs->ChangePref(PREFID_TIMESTAMP_FORMAT, "#HH:MM:SS#");
+    f.page->Hide();
+    auto* page = TranscriptionPreferencePanel::create(f.frame);
+    f.frame->GetSizer()->Add(page, 1, wxEXPAND);
+    f.frame->Layout();
+    f.frame->Update();
+    dispatchPending();
+    KaTextCtrl* field = page->getTimestampFormatField();
+    typeAndMeasure(state, f.frame, field, [page, field] {
+        // The error line shows a message exactly when the preview is empty.
+        const bool invalid = page->getTimestampFormatErrorLabel()->getLabelText() != " ";
+        return invalid == page->getTimestampFormatPreviewLabel()->getLabelText().empty() &&
+               invalid == field->GetValue().EndsWith("x");
+    });
+    f.frame->GetSizer()->Detach(page);
+    page->Destroy();
+    dispatchPending();
+    f.page->Show();
+    f.frame->Layout();
+}
+BENCHMARK(BM_TimestampFormatKeystroke)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(200);
+
+void BM_BareTextFieldKeystroke(benchmark::State& state) {
+    Fixture& f = fixture();
+    f.page->Hide();
+    auto* panel = new wxPanel(f.frame);
+    panel->SetBackgroundColour(*wxWHITE);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    auto* field = new KaTextCtrl(panel, wxID_ANY, "#HH:MM:SS#", wxBORDER_NONE | wxTE_PROCESS_ENTER);
+    column->Add(field, 0, wxEXPAND | wxALL, 20);
+    panel->SetSizer(column);
+    f.frame->GetSizer()->Add(panel, 1, wxEXPAND);
+    f.frame->Layout();
+    f.frame->Update();
+    dispatchPending();
+    typeAndMeasure(state, f.frame, field, [] { return true; });
+    f.frame->GetSizer()->Detach(panel);
+    panel->Destroy();
+    dispatchPending();
+    f.page->Show();
+    f.frame->Layout();
+}
+BENCHMARK(BM_BareTextFieldKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
 
 } // namespace

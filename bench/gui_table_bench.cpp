@@ -4,15 +4,20 @@
 // the fast path and the peak memory of the scene; beside them the yardsticks: the calculation
 // alone and a forced layout of as many plain cells in one canvas. Run under a display:
 // xvfb-run -a -s "-screen 0 1600x1200x24" build/bench/gui_table_bench
+// The table view's switch to its intersections tab, from the click until the intersection table
+// has repainted: after 100 and after 1,000 codings added while the tab was hidden, and with
+// nothing changed; beside them one full recount of the intersection object alone.
 // The scene scrolled to its middle is saved as gui_table_bench_middle.png in the folder named
 // by KA_ARTIFACT_DIR (the working folder when unset).
 #include "GuiTableBenchSupport.h"
 #include "TableBenchSupport.h"
 #include "analysis/TableDataFactory.h"
+#include "commands/PassageCommand.h"
 #include "pgf/KaCanvas.h"
 #include "pgf/PaintedBoxSizer.h"
 #include "pgf/PaintedCell.h"
 #include "views/Table.h"
+#include "views/TableViewArea.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
@@ -247,5 +252,106 @@ void BM_TableFastPathColumnMove(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_TableFastPathColumnMove)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// --- the table view's tab switch ----------------------------------------------------------------
+
+/// The table view in a shown frame of 1400 x 1000: all texts and codes on the frequency tab, all
+/// codes on the intersection tab, the view active on the frequency tab.
+struct TableViewFixture {
+    wxFrame* frame = nullptr;
+    TableViewArea* view = nullptr;
+    Table* intersections = nullptr;
+    unsigned seed = 12345;
+
+    TableViewFixture() {
+        CommandRegistry::installProjectHooks();
+        registerUiTextTables();
+        Inits::setLanguage();
+        TableBenchProject& p = TableBenchProject::get();
+        frame = new wxFrame(nullptr, wxID_ANY, "table view", wxPoint(0, 0), wxSize(1400, 1000));
+        frame->SetSizer(new wxBoxSizer(wxVERTICAL));
+        view = TableViewArea::create(frame);
+        frame->GetSizer()->Add(view, 1, wxEXPAND);
+        frame->Show();
+        frame->Layout();
+        pump();
+        view->getTable(TableViewArea::FREQUENCIES_TAB)->setData(p.frequencies);
+        intersections = view->getTable(TableViewArea::INTERSECTIONS_TAB);
+        TableFilterData codes;
+        codes.setCodes(p.frequencies.getCodes(false));
+        intersections->setData(codes);
+        view->setActive(true);
+        pump();
+    }
+    static TableViewFixture& get() {
+        static TableViewFixture* instance = new TableViewFixture();
+        return *instance;
+    }
+    /// Codings of leaf codes at pseudo-random places of the project's texts, by commands.
+    void addCodings(int count) {
+        TableBenchProject& p = TableBenchProject::get();
+        const auto texts = DocumentRegistry::getAllTexts(p.project);
+        for (int i = 0; i < count; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const auto& text = texts[(seed >> 8) % texts.size()];
+            const int length = static_cast<int>(text->getContent().size());
+            const int start = static_cast<int>((seed >> 4) % static_cast<unsigned>(length - 40));
+            PassageCommand::executeNewCoding(text, Range(start, 12),
+                                             p.leaves[(seed >> 12) % p.leaves.size()]);
+        }
+    }
+    /// Clicks the tab (its selection, as the button's click does) and waits until the shown
+    /// table's cells have been painted; the milliseconds it took.
+    double switchTo(int tab) {
+        Table* table = view->getTable(tab);
+        bool painted = false;
+        auto onPaint = [&painted](wxPaintEvent& event) {
+            painted = true;
+            event.Skip();
+        };
+        table->getCellCanvas()->Bind(wxEVT_PAINT, onPaint);
+        const auto start = guibench::Clock::now();
+        view->getSelector()->setSelection(tab);
+        guibench::waitUntil([&] { return painted; });
+        const double took = guibench::millis(guibench::Clock::now() - start);
+        table->getCellCanvas()->Unbind(wxEVT_PAINT, onPaint);
+        return took;
+    }
+};
+
+/// The switch to the intersections after `state.range(0)` codings added while the tab was
+/// hidden (untimed: the codings and the way back to the frequencies).
+void BM_TableViewIntersectionsSwitch(benchmark::State& state) {
+    TableViewFixture& f = TableViewFixture::get();
+    std::vector<double> samples;
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.switchTo(TableViewArea::FREQUENCIES_TAB);
+        f.addCodings(static_cast<int>(state.range(0)));
+        pump();
+        state.ResumeTiming();
+        samples.push_back(f.switchTo(TableViewArea::INTERSECTIONS_TAB));
+    }
+    guibench::report(state, "switch", samples, {95});
+}
+BENCHMARK(BM_TableViewIntersectionsSwitch)
+    ->Arg(100)
+    ->Arg(0)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10);
+
+/// The yardstick: one full recount of the intersection object alone.
+void BM_TableViewIntersectionRecount(benchmark::State& state) {
+    TableViewFixture& f = TableViewFixture::get();
+    std::vector<double> samples;
+    for (auto _ : state) {
+        const auto start = guibench::Clock::now();
+        f.intersections->calculateCells();
+        samples.push_back(guibench::millis(guibench::Clock::now() - start));
+    }
+    guibench::report(state, "recount", samples, {95});
+}
+BENCHMARK(BM_TableViewIntersectionRecount)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 } // namespace

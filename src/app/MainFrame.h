@@ -32,6 +32,7 @@ class DocxExporterBase;
 struct DocxOptions;
 struct SrtExportOptions;
 class Text;
+class TableData;
 class TextViewArea;
 class CodeManagerEditorController;
 class TextManagerMediaBarController;
@@ -488,6 +489,10 @@ public:
     void exportTextView(TextViewArea& view);
     /// The workbook: with `currentView` the shown table, else all codes in all texts.
     void exportTable(bool currentView);
+    /// The table view's active table's data; null without a table view or an active table.
+    TableData* shownTableData() const;
+    /// The shown table's workbook written to the target now, on the GUI thread, and reported.
+    void exportShownTable(const std::filesystem::path& target);
     /// The documentation of one AI dialog of the open project, from its copy in a snapshot.
     void exportAIDialog(const std::shared_ptr<AIDialog>& dialog);
     /// The project reports, each of the snapshot's project (held until the export ended).

@@ -49,7 +49,10 @@
 #include "utils/SafeCallAfter.h"
 #include "utils/SafeThread.h"
 #include "utils/TempFolder.h"
+#include "views/Table.h"
+#include "views/TableViewArea.h"
 #include "views/TextViewArea.h"
+#include "views/ViewPanelArea.h"
 #include "views/ViewRTFExportable.h"
 #include "views/ViewSelector.h"
 
@@ -451,19 +454,24 @@ void MainFrame::exportTable(bool currentView) {
         Files::choseSavePath(this, title, exportFileNameProposal(title), {DescriptorEnum::XLSX});
     if (!result.hasOnePath())
         return;
-    // The table view's own table comes with the view exports; the export menu's entry writes
-    // the whole project, from a snapshot, since the worker reads it while the user goes on.
+    const std::filesystem::path target = result.getFirstPath();
+    if (currentView) {
+        exportShownTable(target);
+        return;
+    }
+    // The export menu's entry writes the whole project, from a snapshot, since the worker reads
+    // it while the user goes on.
     auto snapshot = std::make_shared<ExportSnapshot>();
     if (!snapshot->project()) {
         showExportResult(true, false, {}, {});
         return;
     }
     auto exporter = std::make_shared<ExcelExporter>(snapshot->project(), nullptr);
-    const std::filesystem::path target = result.getFirstPath();
-    const ExcelExportType type =
-        currentView ? ExcelExportType::CURRENT_VIEW : ExcelExportType::ALL_CODES_AND_TEXTS;
     startExport(
-        target, [exporter, target, type] { exporter->doExport(target.string(), type); },
+        target,
+        [exporter, target] {
+            exporter->doExport(target.string(), ExcelExportType::ALL_CODES_AND_TEXTS);
+        },
         [this, exporter, target](bool ran) {
             std::set<std::string> errors = exporter->getErrors();
             if (!ran)
@@ -472,6 +480,35 @@ void MainFrame::exportTable(bool currentView) {
             showExportResult(!errors.empty(), !warnings.empty(), errors, warnings);
         },
         snapshot);
+}
+
+TableData* MainFrame::shownTableData() const {
+    View* view = viewPanelArea ? viewPanelArea->getView(TableViewArea::WINDOW_ID) : nullptr;
+    auto* tables = dynamic_cast<TableViewArea*>(view);
+    Table* table = tables ? tables->getActiveTable() : nullptr;
+    return table ? table->getTableData() : nullptr;
+}
+
+void MainFrame::exportShownTable(const std::filesystem::path& target) {
+    // Read after the dialog: the shown table may have changed or gone meanwhile. Its data
+    // belongs to the live table, which the user's next command changes and only the GUI thread
+    // may read: the workbook is written here, as a shown table's export is short. Without a
+    // table (or with an empty one) the exporter reports the table as invalid.
+    ExcelExporter exporter(Project::getActiveProject(), shownTableData());
+    bool ran = true;
+    try {
+        if (MainFrame::exportWorkerHook)
+            MainFrame::exportWorkerHook(target);
+        exporter.doExport(target.string(), ExcelExportType::CURRENT_VIEW);
+    } catch (const std::exception& e) {
+        wxLogWarning("The export of the shown table failed: %s", e.what());
+        ran = false;
+    }
+    std::set<std::string> errors = exporter.getErrors();
+    if (!ran)
+        errors.insert("Error writing file \"" + target.string() + "\"");
+    const std::set<std::string> warnings = exporter.getWarnings();
+    showExportResult(!errors.empty(), !warnings.empty(), errors, warnings);
 }
 
 // --- the shown view ------------------------------------------------------------------------------
@@ -484,6 +521,10 @@ void MainFrame::exportView() {
     commitActiveEditorBuffer();
     if (auto* textView = dynamic_cast<TextViewArea*>(view)) {
         exportTextView(*textView);
+        return;
+    }
+    if (dynamic_cast<TableViewArea*>(view)) {
+        exportTable(true);
         return;
     }
 }

@@ -6,6 +6,7 @@
 #include "analysis/FilterManagerControllers.h"
 #include "app/MainMenu.h"
 #include "app/ViewSelectorToolBarControllers.h"
+#include "commands/AIDialogMediaSyncController.h"
 #include "commands/CommandRegistry.h"
 #include "commands/DocumentCommand.h"
 #include "controllers/AIDialogManagerEditorController.h"
@@ -63,6 +64,8 @@
 #include "utils/HotkeyIds.h"
 #include "utils/PrefIds.h"
 #include "views/ManagerViewSelectorControllers.h"
+#include "views/Table.h"
+#include "views/TableViewArea.h"
 #include "views/TextViewArea.h"
 #include "views/ViewArea.h"
 #include "views/ViewIds.h"
@@ -116,6 +119,8 @@ void MainFrame::initControllers() {
     codeManagerEditorController = std::make_unique<CodeManagerEditorController>();
     textManagerMediaBarController = std::make_unique<TextManagerMediaBarController>();
     textManagerRynClientController = std::make_unique<TextManagerRynClientController>();
+    // Projects hold AI dialogs with or without the AI features, so their media always follows.
+    AIDialogMediaSyncController::getInstance();
     ensureAIControllers();
 }
 
@@ -440,6 +445,14 @@ void MainFrame::connectComponents() {
     exportView.setGroupManager(groupManager);
     if (auto* text = dynamic_cast<TextViewArea*>(viewPanelArea->getView(TEXT_VIEW_ID)))
         exportView.setTextViewFilter(text->getSingleFilter());
+    // The table view's two tables and its tab selector; its tab controller makes the memo codes
+    // unselectable in the code manager while the intersections are shown.
+    if (auto* table = dynamic_cast<TableViewArea*>(viewPanelArea->getView(TABLE_VIEW_ID))) {
+        table->setCodeManager(codeManager);
+        exportView.setTCTableViewFilter(table->getTable(TableViewArea::FREQUENCIES_TAB));
+        exportView.setCCTableViewFilter(table->getTable(TableViewArea::INTERSECTIONS_TAB));
+        exportView.setSelector(table->getSelector());
+    }
     exportView.evaluate();
     viewSelectorToolBarTextManagerController->setTextManager(textManager);
     textManagerViewSelectorController->setTextManager(textManager);
@@ -547,6 +560,10 @@ void MainFrame::releaseComposition() {
     if (mnemonicsManager &&
         MnemonicManagerEditorController::getInstance().getMnemonicManager() == mnemonicsManager)
         MnemonicManagerEditorController::getInstance().setMnemonicManager(nullptr);
+    if (auto* table = viewPanelArea
+                          ? dynamic_cast<TableViewArea*>(viewPanelArea->getView(TABLE_VIEW_ID))
+                          : nullptr)
+        table->setCodeManager(nullptr);
     ElementStyleAwarenessController::getInstance().setPreferenceLayout({});
     ElementStyleAwarenessController::getInstance().connectPreferences(nullptr);
     modeSwitchBinding.reset();

@@ -2,9 +2,14 @@
 
 #include "analysis/AIDialogFilter.h"
 #include "analysis/SingleFilter.h"
+#include "analysis/TableData.h"
+#include "analysis/TableFilter.h"
+#include "controls/KaGroupedButton.h"
 #include "mainframe/ToolBar.h"
 #include "managers/GroupManager.h"
 #include "managers/TextManager.h"
+#include "views/Table.h"
+#include "views/TableViewArea.h"
 #include "views/ViewIds.h"
 
 #include <algorithm>
@@ -117,6 +122,22 @@ void ToolBarExportViewController::setTextViewFilter(SingleFilter* filter) {
     hold(textViewFilter, filter);
 }
 
+void ToolBarExportViewController::setTCTableViewFilter(TableFilter* filter) {
+    hold(tcTableViewFilter, filter);
+}
+
+void ToolBarExportViewController::setCCTableViewFilter(TableFilter* filter) {
+    hold(ccTableViewFilter, filter);
+}
+
+void ToolBarExportViewController::setSelector(Selector<KaGroupedButton, SelectorElement>* value) {
+    tableSelectorConnections.clear();
+    tableSelector = value;
+    if (value)
+        tableSelectorConnections += value->connectSelectorAction(
+            SelectorAction::SELECTED, &ToolBarExportViewController::onTableSelector, this);
+}
+
 void ToolBarExportViewController::setAIDialogViewFilter(AIDialogFilter* filter) {
     hold(aiDialogViewFilter, filter);
 }
@@ -151,11 +172,26 @@ bool ToolBarExportViewController::evaluateViewExport() const {
         return std::any_of(dialogs.begin(), dialogs.end(),
                            [](const auto& dialog) { return !dialog.expired(); });
     }
+    case TABLE_VIEW_ID: {
+        // The table view's active table, found through what is held here (the tab selector and
+        // the two tables' filters), each of which counts as gone once destroyed: the view itself
+        // is never reached, so a view destroyed first is never called.
+        const auto* tabs = tableSelector.get();
+        const SelectorElement* tab = tabs ? tabs->getSelection() : nullptr;
+        const TableFilter* filter = nullptr;
+        if (tab && tab->getId() == TableViewArea::FREQUENCIES_TAB)
+            filter = tcTableViewFilter.get();
+        else if (tab && tab->getId() == TableViewArea::INTERSECTIONS_TAB)
+            filter = ccTableViewFilter.get();
+        const auto* table = dynamic_cast<const Table*>(filter);
+        const TableData* data = table ? table->getTableData() : nullptr;
+        return data && data->size() > 0;
+    }
     case SEARCH_VIEW_ID:
         return true;
     default:
-        // The selection, summary and table views register their filters when they come; until
-        // then, like any other id, they have nothing to export.
+        // The selection and summary views register their filters when they come; until then,
+        // like any other id, they have nothing to export.
         return false;
     }
 }
@@ -168,6 +204,13 @@ SlotResult ToolBarExportViewController::onViewSelected(ViewSelectorActionSlotDat
 
 SlotResult ToolBarExportViewController::onFilterChanged(FilterActionSlotData) {
     evaluate();
+    return SlotResult::NEXT_SLOT;
+}
+
+SlotResult ToolBarExportViewController::onTableSelector(SelectorActionSlotData data) {
+    if (tableSelector &&
+        data.sender == static_cast<SelectorActionObserveable*>(tableSelector.get()))
+        evaluate();
     return SlotResult::NEXT_SLOT;
 }
 

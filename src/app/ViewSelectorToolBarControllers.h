@@ -2,6 +2,7 @@
 
 #include "analysis/ManagerData.h"
 #include "utils/SignalHub.h"
+#include "views/Selector.h"
 #include "views/ViewSelector.h"
 
 #include <wx/weakref.h>
@@ -10,7 +11,9 @@
 
 class AIDialogFilter;
 class GroupManager;
+class KaGroupedButton;
 class SingleFilter;
+class TableFilter;
 class TextManager;
 class ToolBar;
 struct FilterActionSlotData;
@@ -85,11 +88,12 @@ private:
 };
 
 /// Enables the tool bars' "Current view…" export entry when the shown view has something to
-/// export: the text view a text in its filter, the AI dialog view a dialog in its filter, the
-/// search view always; other views (and the views whose filters are not registered) never.
-/// Process-wide, created on first use and never destroyed. Tool bars, the selector and the
-/// group manager are weak references; a filter counts as gone once its hub has ended the
-/// connection, so one destroyed first is forgotten. GUI thread only.
+/// export: the text view a text in its filter, the table view a cell in its active table, the
+/// AI dialog view a dialog in its filter, the search view always; other views (and the views
+/// whose filters are not registered) never. Process-wide, created on first use and never
+/// destroyed. Tool bars, the selectors and the group manager are weak references; a filter
+/// counts as gone once its hub has ended the connection, so one destroyed first is forgotten.
+/// GUI thread only.
 class ToolBarExportViewController {
 public:
     static ToolBarExportViewController& getInstance();
@@ -100,6 +104,11 @@ public:
     /// Each setter stores (null lets go) and connects to what re-evaluates the entry.
     void setViewSelector(ViewSelector* selector);
     void setTextViewFilter(SingleFilter* filter);
+    /// The table view's frequency (texts by codes) and intersection (codes by codes) tables.
+    void setTCTableViewFilter(TableFilter* filter);
+    void setCCTableViewFilter(TableFilter* filter);
+    /// The table view's tab selector: each SELECTED re-evaluates.
+    void setSelector(Selector<KaGroupedButton, SelectorElement>* selector);
     void setAIDialogViewFilter(AIDialogFilter* filter);
     void setGroupManager(GroupManager* manager);
 
@@ -111,6 +120,7 @@ public:
     SlotResult onViewSelected(ViewSelectorActionSlotData data);
     SlotResult onFilterChanged(FilterActionSlotData data);
     SlotResult onGroupSelected(GroupManagerActionSlotData data);
+    SlotResult onTableSelector(SelectorActionSlotData data);
 
 private:
     ToolBarExportViewController() = default;
@@ -128,7 +138,11 @@ private:
     wxWeakRef<ViewSelector> selector;
     wxWeakRef<GroupManager> groupManager;
     HeldFilter<SingleFilter> textViewFilter;
+    HeldFilter<TableFilter> tcTableViewFilter;
+    HeldFilter<TableFilter> ccTableViewFilter;
     HeldFilter<AIDialogFilter> aiDialogViewFilter;
+    wxWeakRef<Selector<KaGroupedButton, SelectorElement>> tableSelector;
     ScopedConnections selectorConnections;
+    ScopedConnections tableSelectorConnections;
     ScopedConnections groupConnections;
 };

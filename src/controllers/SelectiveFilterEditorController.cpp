@@ -158,6 +158,8 @@ bool SelectiveFilterEditorController::filterActive() const {
     return filter && filter->isActive();
 }
 
+std::function<void()> SelectiveFilterEditorController::onBuildForTests;
+
 // --- building ----------------------------------------------------------------------------------
 
 void SelectiveFilterEditorController::buildEditorContent(bool buffered) {
@@ -173,6 +175,8 @@ void SelectiveFilterEditorController::buildEditorContent(bool buffered) {
     // Both end with the build, however it ends.
     const ScopedMainWindowLock lock;
     const ScopedCursor busy(nullptr, this);
+    if (onBuildForTests)
+        onBuildForTests();
 
     const DocPos caret = target->getModel().getCaretPosition();
     const std::shared_ptr<Project> project = Project::getActiveProject();

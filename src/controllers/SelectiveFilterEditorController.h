@@ -14,6 +14,7 @@
 
 #include <wx/weakref.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,8 @@ public:
 
     /// How many builds ran and whether one is pending (tests and diagnostics).
     int getBuildCount() const { return buildCount; }
+    /// Called by every build once the main window is locked (a test makes a build fail there).
+    static std::function<void()> onBuildForTests;
     bool isRebuildPending() const { return rebuildPending; }
 
     // --- the collection (reads only its arguments and the registries) --------------------------

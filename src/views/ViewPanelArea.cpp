@@ -1,5 +1,6 @@
 #include "views/ViewPanelArea.h"
 
+#include "views/TableViewArea.h"
 #include "views/TextViewArea.h"
 #include "views/ViewIds.h"
 
@@ -21,7 +22,9 @@ const std::vector<int>& ViewPanelArea::stackingOrder() {
 
 std::vector<ViewFactory> ViewPanelArea::programViews() {
     // Each view joins this list with its own class.
-    return {{TEXT_VIEW_ID, [](wxWindow* parent) -> View* { return TextViewArea::create(parent); }}};
+    return {
+        {TEXT_VIEW_ID, [](wxWindow* parent) -> View* { return TextViewArea::create(parent); }},
+        {TABLE_VIEW_ID, [](wxWindow* parent) -> View* { return TableViewArea::create(parent); }}};
 }
 
 ViewPanelArea* ViewPanelArea::create(wxWindow* parent) {

@@ -1,6 +1,7 @@
 // The main window's exports in real windows with the real save dialog, the files read back by
 // other programs' readers (python-docx, openpyxl, ffprobe, unzip, xmllint).
 
+#include "../views/TableTestSupport.h"
 #include "fixture_recording.h"
 #include "main_frame_fixture.h"
 
@@ -19,9 +20,12 @@
 #include "editorcore/EditorModel.h"
 #include "export/srt/SrtCue.h"
 #include "mainframe/ToolBar.h"
+#include "mainframe/VerticalToolBar.h"
 #include "utils/Converter.h"
 #include "utils/TempFolder.h"
 #include "utils/WorkProgress.h"
+#include "views/Table.h"
+#include "views/TableViewArea.h"
 #include "views/TextViewArea.h"
 #include "views/ViewIds.h"
 #include "views/ViewPanelArea.h"
@@ -599,8 +603,8 @@ TEST_F(MainFrameExportTest, TheTextViewsProposalCancelOtherViewsAndWarnings) {
     EXPECT_EQ(status->getText(), "");
     expectUntouched(before);
 
-    // A view of another type, whose export is not there yet: no dialog, no file. The program
-    // has only the text view so far; a stand-in takes the other views' place in the selector.
+    // A view of a type without an export: no dialog, no file. A stand-in takes each view's
+    // place in the selector (the table view's too: a view of another class has no branch).
     ViewSelector* selector = frame->getViewSelector();
     ASSERT_NE(selector, nullptr);
     const ViewSelectorData programViews = selector->getData();
@@ -845,3 +849,123 @@ TEST_F(MainFrameExportTest, ExportsRunBesideTheWindowAndStopWithoutATrace) {
 }
 
 } // namespace
+
+namespace {
+
+/// The numbers of a workbook's first sheet, read back with openpyxl, sorted.
+std::vector<double> sheetNumbers(const fs::path& file) {
+    std::istringstream lines(checker("numbers", file));
+    std::vector<double> numbers;
+    int row = 0, column = 0;
+    double value = 0;
+    while (lines >> row >> column >> value)
+        numbers.push_back(value);
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+/// The numbers the table paints (cells and totals), sorted.
+std::vector<double> paintedNumbers(Table* table) {
+    std::vector<double> numbers;
+    for (const auto& [key, label] : tabletest::labelsByTitles(table)) {
+        char* end = nullptr;
+        const double value = std::strtod(label.c_str(), &end);
+        if (!label.empty() && end && *end == '\0')
+            numbers.push_back(value);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+} // namespace
+
+// "Current view…" with the table view: enabled by the active table's cells, re-evaluated on a
+// tab switch and a filter change, writing the shown table; the menu's table entry stays the
+// whole project.
+TEST_F(MainFrameExportTest, TheTableViewAsShown) {
+    openFixture(folder / "study.kaproject");
+    auto* view = dynamic_cast<TableViewArea*>(frame->getViewPanelArea()->getView(TABLE_VIEW_ID));
+    ASSERT_NE(view, nullptr);
+    ViewSelector* selector = frame->getViewSelector();
+    ToolBar* toolBar = frame->getToolBar();
+    Table* frequencies = view->getTable(TableViewArea::FREQUENCIES_TAB);
+    Table* intersections = view->getTable(TableViewArea::INTERSECTIONS_TAB);
+    const auto project = Project::getActiveProject();
+    std::vector<std::shared_ptr<Code>> codes;
+    for (const auto& code : project->getRootCode()->getDescendants())
+        codes.push_back(code);
+    const auto texts = DocumentRegistry::getAllTexts(project);
+    ASSERT_GE(codes.size(), 2u);
+    ASSERT_FALSE(texts.empty());
+    // Two overlapping codings: the intersections hold a cell.
+    PassageCommand::executeNewCoding(texts.front(), Range(0, 5), codes[0]);
+    PassageCommand::executeNewCoding(texts.front(), Range(2, 5), codes[1]);
+    // (A new coding shows its text in the text view.)
+    selector->setSelectedView(TABLE_VIEW_ID);
+    ASSERT_EQ(selector->getSelectedView(), view);
+
+    frequencies->clear();
+    intersections->clear();
+    EXPECT_FALSE(toolBar->getState().exportView) << "an empty table has nothing to export";
+    TableFilterData all;
+    all.setTexts(texts);
+    all.setCodes(codes);
+    frequencies->setData(all);
+    EXPECT_TRUE(toolBar->getState().exportView) << "a filter change evaluates";
+    EXPECT_TRUE(frame->getVerticalToolBar()->getState().exportView);
+    view->getSelector()->setSelection(TableViewArea::INTERSECTIONS_TAB);
+    EXPECT_FALSE(toolBar->getState().exportView) << "the intersections hold nothing yet";
+    TableFilterData allCodes;
+    allCodes.setCodes(codes);
+    intersections->setData(allCodes);
+    ASSERT_TRUE(toolBar->getState().exportView);
+    toolBar->setExportView(false);
+    view->getSelector()->setSelection(TableViewArea::FREQUENCIES_TAB);
+    EXPECT_TRUE(toolBar->getState().exportView) << "a tab switch evaluates";
+    view->getSelector()->setSelection(TableViewArea::INTERSECTIONS_TAB);
+
+    // The shown table, the intersections, as a workbook.
+    ASSERT_EQ(selector->getSelectedView(), view);
+    const Untouched before = untouched();
+    status->clear();
+    // The codings made above also queue the text view's selection (a new coding shows its
+    // text), which arrives with the next events: the table view is selected again first.
+    const auto exportShown = [&] {
+        selector->setSelectedView(TABLE_VIEW_ID);
+        command(ToolBar::EXPORT_VIEW_ID);
+    };
+    ASSERT_TRUE(exportAs("Table", "shown", exportShown));
+    EXPECT_EQ(status->getText(), "Export finished");
+    const std::vector<double> painted = paintedNumbers(intersections);
+    ASSERT_FALSE(painted.empty());
+    EXPECT_EQ(sheetNumbers(folder / "shown.xlsx"), painted);
+    expectUntouched(before);
+    // The frequencies when that tab is shown.
+    view->getSelector()->setSelection(TableViewArea::FREQUENCIES_TAB);
+    ASSERT_TRUE(exportAs("Table", "frequencies", exportShown));
+    EXPECT_EQ(sheetNumbers(folder / "frequencies.xlsx"), paintedNumbers(frequencies));
+    // The menu's entry still writes the whole project: two sheets of all codes in all texts.
+    ASSERT_TRUE(exportAs("Table", "project", [&] { command(ToolBar::EXPORT_TABLE_ID); }));
+    const std::string sheets = checker("sheets", folder / "project.xlsx");
+    EXPECT_EQ(std::count(sheets.begin(), sheets.end(), '\n'), 2) << sheets;
+    EXPECT_NE(sheets, checker("sheets", folder / "frequencies.xlsx")) << sheets;
+
+    // An empty active table: the exporter's report, no file.
+    frequencies->clear();
+    EXPECT_FALSE(toolBar->getState().exportView);
+    {
+        BoxAnswerer answerer(MessageDlg::ID_OK);
+        ASSERT_TRUE(exportAs("Table", "empty", exportShown));
+        ASSERT_TRUE(katest::waitFor([&] { return !answerer.texts.empty(); }));
+        answerer.Stop();
+    }
+    EXPECT_FALSE(fs::exists(folder / "empty.xlsx"));
+
+    // The text view keeps its own branch.
+    selector->setSelectedView(TEXT_VIEW_ID);
+    ASSERT_NE(textViewEditor(), nullptr);
+    EXPECT_TRUE(toolBar->getState().exportView);
+    ASSERT_TRUE(exportAs("Export text", "text", [&] { command(ToolBar::EXPORT_VIEW_ID); }));
+    EXPECT_EQ(checker("paragraphs", folder / "text.docx").find("FAILED"), std::string::npos);
+    EXPECT_EQ(katest::assertCount(), 0);
+}

@@ -7,6 +7,7 @@
 #include "main_frame_fixture.h"
 
 #include "analysis/SingleFilter.h"
+#include "commands/AIDialogCommand.h"
 #include "commands/CodeCommand.h"
 #include "commands/Command.h"
 #include "commands/CommandRegistry.h"
@@ -15,6 +16,7 @@
 #include "controls/KaButton.h"
 #include "controls/KaExtendedLabel.h"
 #include "controls/KaInvisibleSplitter.h"
+#include "data/AIDialog.h"
 #include "data/AIDialogRegistry.h"
 #include "data/DocumentRegistry.h"
 #include "data/Project.h"
@@ -665,6 +667,22 @@ TEST_F(MainFrameLayoutTest, ClosingWhileAnAIAnswerStreamsInAsksFirst) {
     AIQueryClient::getInstance().getEventHub().notify(KaAIQueryClientEvent::REQUEST_FINISHED,
                                                       started);
     EXPECT_FALSE(AIRequestController::getInstance().hasActiveRequests());
+}
+
+// The composed window keeps the media of a text and the AI dialogs made from it equal, with the
+// AI features on or off: projects carry their dialogs either way.
+TEST_F(MainFrameLayoutTest, TheMediaOfAnAIDialogFollowsItsSourceText) {
+    ASSERT_FALSE(FeatureController::getInstance()->isAnyAICreateFeatureEnabled());
+    const auto text = DocumentRegistry::createText(u"Interview", u"Hello world", {0}, project);
+    DocumentRegistry::insert(text, -1, project, false);
+    AIDialogCommand::executeNewAIDialog(u"About hello", project, text, Range(0, 5), -1);
+    const auto dialog = AIDialogRegistry::registeredItems(project).back();
+    auto command = DocumentCommand::createSetMediaCommand(text, u"/media/interview.mp3");
+    command->setProject(project);
+    Command::execute(std::move(command));
+    EXPECT_EQ(dialog->getOriginal()->getMediaFile(), u"/media/interview.mp3");
+    CommandRegistry::undo(project);
+    EXPECT_EQ(dialog->getOriginal()->getMediaFile(), u"");
 }
 
 } // namespace

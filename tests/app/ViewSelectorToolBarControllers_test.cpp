@@ -7,10 +7,14 @@
 #include "../views/ViewTestSupport.h"
 #include "analysis/AIDialogFilter.h"
 #include "analysis/SingleFilter.h"
+#include "analysis/TableData.h"
 #include "commands/AIDialogCommand.h"
+#include "commands/CodeCommand.h"
 #include "commands/Command.h"
 #include "commands/DocumentCommand.h"
+#include "commands/PassageCommand.h"
 #include "data/AIDialogRegistry.h"
+#include "data/CodeRegistry.h"
 #include "data/DocumentRegistry.h"
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
@@ -19,6 +23,8 @@
 #include "mainframe/VerticalToolBar.h"
 #include "managers/GroupManager.h"
 #include "managers/TextManager.h"
+#include "views/Table.h"
+#include "views/TableViewArea.h"
 
 #include <gtest/gtest.h>
 
@@ -206,6 +212,96 @@ TEST_F(ViewSelectorToolBarTest, CurrentViewOnlyWhereTheShownViewHasSomethingToEx
     processEvents();
     controller.evaluate();
     EXPECT_FALSE(verticalToolBar->getState().exportView);
+}
+
+// The table view's row: its active table with a cell; its tab switches and filter changes
+// evaluate; the view destroyed first leaves nothing to call.
+TEST_F(ViewSelectorToolBarTest, TheTableViewsRowAndAViewDestroyedFirst) {
+    ToolBarExportViewController& controller = ToolBarExportViewController::getInstance();
+    controller.addToolBar(toolBar);
+    controller.setViewSelector(selector);
+    auto textFilter = std::make_unique<SingleFilter>();
+    controller.setTextViewFilter(textFilter.get());
+    auto* tables = TableViewArea::create(area);
+    Table* frequencies = tables->getTable(TableViewArea::FREQUENCIES_TAB);
+    Table* intersections = tables->getTable(TableViewArea::INTERSECTIONS_TAB);
+    controller.setTCTableViewFilter(frequencies);
+    controller.setCCTableViewFilter(intersections);
+    controller.setSelector(tables->getSelector());
+    ViewSelectorData data = selectorData(area->getViews());
+    View* standIn = data.views[TABLE];
+    data.views[TABLE] = tables;
+    selector->setData(data);
+    selector->setSelectedView(TABLE);
+
+    const std::shared_ptr<Text> a = DocumentRegistry::getText(project, u"A");
+    Command::execute(CodeCommand::createNewCodeCommand(u"C", project->getRootCode()));
+    const std::shared_ptr<Code> c = CodeRegistry::getRecent();
+    Command::execute(DocumentCommand::createInsertPlainTextCommand(
+        a, 0, u"some words", Document::computeParaStarts(u"some words")));
+    Command::execute(CodeCommand::createNewCodeCommand(u"D", project->getRootCode()));
+    const std::shared_ptr<Code> d = CodeRegistry::getRecent();
+    // Overlapping codings: one cell in each table.
+    PassageCommand::executeNewCoding(a, Range(0, 4), c);
+    PassageCommand::executeNewCoding(a, Range(2, 4), d);
+    TableFilterData withCell;
+    withCell.setTexts(std::vector<std::shared_ptr<Text>>{a});
+    withCell.setCodes(std::vector<std::shared_ptr<Code>>{c});
+    TableFilterData codesOnly;
+    codesOnly.setCodes(std::vector<std::shared_ptr<Code>>{c, d});
+
+    struct Case {
+        const char* name;
+        std::function<void()> step;
+        bool enabled;
+    };
+    const std::vector<Case> cases{
+        {"an empty frequency table", [] {}, false},
+        {"a cell comes into it", [&] { frequencies->setData(withCell); }, true},
+        {"the intersections tab, empty",
+         [&] { tables->getSelector()->setSelection(TableViewArea::INTERSECTIONS_TAB); }, false},
+        {"two codes come into it", [&] { intersections->setData(codesOnly); }, true},
+        {"another view", [&] { selector->setSelectedView(SEARCH); }, true},
+        {"the text view without a text", [&] { selector->setSelectedView(TEXT); }, false},
+        {"back to the table view", [&] { selector->setSelectedView(TABLE); }, true},
+        {"the frequencies emptied, then shown",
+         [&] {
+             frequencies->clear();
+             tables->getSelector()->setSelection(TableViewArea::FREQUENCIES_TAB);
+         },
+         false},
+    };
+    for (const Case& step : cases) {
+        step.step();
+        EXPECT_EQ(toolBar->getState().exportView, step.enabled) << step.name;
+    }
+    // Each switch and each filter change evaluates: a wrong entry is put right.
+    toolBar->setExportView(true);
+    tables->getSelector()->setSelection(TableViewArea::INTERSECTIONS_TAB);
+    EXPECT_TRUE(toolBar->getState().exportView);
+    toolBar->setExportView(false);
+    intersections->setData(codesOnly);
+    intersections->clear();
+    intersections->setData(codesOnly);
+    EXPECT_TRUE(toolBar->getState().exportView);
+    // Slot data of another selector changes nothing.
+    toolBar->setExportView(false);
+    controller.onTableSelector(SelectorActionSlotData{nullptr});
+    EXPECT_FALSE(toolBar->getState().exportView);
+
+    // The view destroyed first: the selector forgets it, and nothing calls into its tables.
+    data.views[TABLE] = standIn;
+    selector->setData(data);
+    tables->Destroy();
+    processEvents();
+    textFilter->setTextFilterData({a});
+    selector->setSelectedView(TEXT);
+    EXPECT_TRUE(toolBar->getState().exportView);
+    selector->setSelectedView(TABLE);
+    EXPECT_FALSE(toolBar->getState().exportView);
+    controller.evaluate();
+    EXPECT_FALSE(toolBar->getState().exportView);
+    EXPECT_EQ(assertCount(), 0);
 }
 
 } // namespace

@@ -18,6 +18,8 @@ struct FakePedalState {
     bool plugged = true;
     /// The product id the pedal enumerates with ("VEC - OFFICE"; 0x00F7 is "VEC - SCIENCEII").
     int productId = 0x00FF;
+    /// The vendor id (0x07B4 with product 0x025F is the four-button "OLYMPUS - RS-31").
+    int vendorId = 0x05F3;
     std::deque<std::vector<unsigned char>> reports;
 };
 
@@ -48,7 +50,7 @@ public:
     int init() override { return 0; }
     void exit() override {}
     std::vector<HidDeviceInfo> enumerate(int vid, int pid) override {
-        if (state->plugged && vid == 0x05F3 && pid == state->productId)
+        if (state->plugged && vid == state->vendorId && pid == state->productId)
             return {HidDeviceInfo{"/dev/hidraw-fake", vid, pid, 0x0100}};
         return {};
     }

@@ -6,8 +6,8 @@
 #include "controllers/FootSwitchPrefPanelController.h"
 
 #include "controls/KaExtendedLabel.h"
+#include "preferences/TranscriptionPreferencePanel.h"
 #include "prefgui/DropDownPrefCtrl.h"
-#include "prefgui/TranscriptionPreferencePanel.h"
 #include "prefs/PreferenceManager.h"
 #include "uitexts/UiTexts.h"
 
@@ -137,7 +137,10 @@ TEST_F(FootSwitchPrefPanelTest, TheTranscriptionPageInAWindowShowsThePedalsOwnBu
     katest::EnglishTexts texts;
     auto* frame = new wxFrame(nullptr, wxID_ANY, "preferences", wxPoint(40, 40), wxSize(600, 400));
     frame->SetSizer(new wxBoxSizer(wxVERTICAL));
-    auto* realPage = TranscriptionPreferencePanel::create(frame, mainPrefs);
+    // A store of the page's own, in memory, outliving any window left behind: the test runs
+    // also where no user preferences exist.
+    static PreferenceManager store{wxString()};
+    auto* realPage = TranscriptionPreferencePanel::create(frame, &store);
     frame->GetSizer()->Add(realPage, 1, wxEXPAND);
     frame->Show();
     ASSERT_TRUE(katest::showAndWait(frame));

@@ -4,27 +4,36 @@
 
 #include "filters/FilterPanelTestSupport.h"
 
+#include "common/test_env.h"
+
 #include "commands/CommandRegistry.h"
 #include "commands/ContextCommand.h"
 #include "commands/PassageCommand.h"
+#include "data/AIDialog.h"
 #include "data/Coding.h"
 #include "data/Comment.h"
 #include "data/DataLock.h"
 #include "data/DataLockRegistry.h"
 #include "data/DocRange.h"
+#include "data/Group.h"
 #include "data/Memo.h"
 #include "data/PassageRegistry.h"
 #include "editdialogs/CodeEditDlg.h"
 #include "editor/Editor.h"
 #include "editorcore/EditorModel.h"
+#include "export/KaProjectWriter.h"
 #include "filters/SelectiveFilter.h"
+#include "gui/CursorManager.h"
+#include "uihooks/MainWindowLock.h"
 #include "uihooks/StatusProgress.h"
 #include "utils/Converter.h"
 #include "utils/PrefIds.h"
+#include "xml/XercesLibrary.h"
 
 #include <map>
 #include <random>
 #include <set>
+#include <stdexcept>
 
 using namespace filtertest;
 
@@ -32,13 +41,25 @@ namespace {
 
 using Positions = std::map<const Document*, std::set<int>>;
 
+/// An editor that counts the requests to repaint it whole (partial repaints name a rectangle).
+class CountingEditor : public Editor {
+public:
+    using Editor::Editor;
+    void Refresh(bool eraseBackground = true, const wxRect* rect = nullptr) override {
+        if (!rect)
+            ++wholeRepaints;
+        Editor::Refresh(eraseBackground, rect);
+    }
+    int wholeRepaints = 0;
+};
+
 class SelectiveFilterEditorControllerTest : public FilterPanelFixture {
 protected:
     void SetUp() override {
         FilterPanelFixture::SetUp();
         panel = SelectiveFilter::create(frame, "A ...", 11, 13);
         sizer->Add(panel, 0, wxEXPAND);
-        editor = new Editor(frame, 372);
+        editor = new CountingEditor(frame, 372);
         editor->SetMinSize(wxSize(900, 300));
         place(editor);
         controller = std::make_unique<SelectiveFilterEditorController>();
@@ -80,8 +101,20 @@ protected:
                 out[block.getDocument().get()].insert(p);
         return out;
     }
+    void setEntities(const std::vector<std::shared_ptr<Group>>& groups,
+                     const std::vector<std::shared_ptr<AIDialog>>& dialogs) {
+        const auto weakGroups = weakList(groups);
+        panel->setGroupFilterData(GroupFilterData(weakGroups.begin(), weakGroups.end()));
+        const auto weakDialogs = weakList(dialogs);
+        panel->setAIDialogFilterData(AIDialogFilterData(weakDialogs.begin(), weakDialogs.end()));
+    }
+    std::shared_ptr<Memo> memoOf(const std::shared_ptr<Memoable>& owner, const kastr& content) {
+        Command::execute(DocumentCommand::createNewMemoCommand(
+            owner, content, Document::computeParaStarts(content)));
+        return std::dynamic_pointer_cast<Memo>(DocumentRegistry::getRecent());
+    }
     SelectiveFilter* panel = nullptr;
-    Editor* editor = nullptr;
+    CountingEditor* editor = nullptr;
     std::unique_ptr<SelectiveFilterEditorController> controller;
 };
 
@@ -327,6 +360,16 @@ TEST_F(SelectiveFilterEditorControllerTest, CodePassagesCodesEveryBlockInOneUndo
     CodeEditDlg* dialog = controller->getCodeEditDialog();
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(status.texts.empty());
+    // The saved project holds the three codings of the new code.
+    const XercesLibrary::Scope xml;
+    const auto saved = katest::processHome() / "coded-passages.kaproject";
+    ASSERT_TRUE(KaProjectWriter::writeKaProjectFile(project, saved));
+    const auto count = katest::runCommand(
+        "xmllint --nonet --xpath \"count(//*[local-name()='coding'][@code=//*[local-name()="
+        "'code'][@name='New code']/@id])\" " +
+        katest::shellQuote(saved.string()));
+    EXPECT_EQ(count.status, 0);
+    EXPECT_EQ(count.output.substr(0, count.output.find('\n')), "3") << count.output;
 
     // Again, with new codes placed last and one block held by a running answer.
     mainPrefs->ChangePref(PREFID_CODEMANAGER_INSERT_BOTTOM, 1);
@@ -369,6 +412,216 @@ TEST_F(SelectiveFilterEditorControllerTest, RegistriesGoOnAfterTheController) {
     Command::execute(DocumentCommand::createInsertTextCommand(text, 0, u"more ", {}));
     panel->clear();
     EXPECT_EQ(PassageRegistry::getCodings(text.get()).size(), 1u);
+}
+
+// Typing before thousands of codings and hundreds of comments moves them all: no rebuild, and the
+// controller asks for at most one whole repaint per keystroke (not one per moved comment): the
+// editor's own requests are counted again once the controller is gone.
+TEST_F(SelectiveFilterEditorControllerTest, TypingBeforeManyPassagesRepaintsOncePerKey) {
+    const auto text = textWith(u"Long", kastr(20000, u'w'));
+    const auto a = newCode(u"A");
+    for (int k = 0; k < 2000; ++k)
+        ASSERT_TRUE(code(text, 100 + k * 9, 4, a));
+    for (int k = 0; k < 200; ++k)
+        ASSERT_TRUE(PassageCommand::executeNewComment(text, Range(105 + k * 90, 2)));
+    setSources({text});
+    setCodes({a}, CodeFilterOperator::OR, false);
+    ASSERT_EQ(editor->getData().size(), 2000u);
+    const int builds = controller->getBuildCount();
+    const auto type = [&] {
+        editor->wholeRepaints = 0;
+        for (int i = 0; i < 100; ++i)
+            Command::execute(DocumentCommand::createInsertTextCommand(text, 0, u"t", {}));
+        return editor->wholeRepaints;
+    };
+    const int withController = type();
+    EXPECT_EQ(controller->getBuildCount(), builds);
+    EXPECT_FALSE(controller->isRebuildPending());
+    EXPECT_EQ(editor->getData().front().getStart(), 200) << "the blocks moved with the text";
+    controller.reset();
+    const int editorAlone = type();
+    EXPECT_LE(withController - editorAlone, 100);
+}
+
+// Sources of every kind: a group brings its member texts and its own memos, a dialog its
+// original, its dialog text and its memos, a group holding a dialog that dialog's texts and
+// memos too;
+// without sources every text, dialog and the memos of codes, groups and dialogs are searched.
+// The memo code adds nothing in the memos of groups and dialogs.
+TEST_F(SelectiveFilterEditorControllerTest, WhatEachKindOfSourceBrings) {
+    const auto member = textWith(u"Member", u"member text with words");
+    const auto loose = textWith(u"Loose", u"loose text with words");
+    const auto a = newCode(u"A");
+    code(member, 0, 6, a);
+    code(loose, 0, 5, a);
+    const auto group = newGroup(u"G", {member});
+    const auto groupMemo = memoOf(group, u"group memo");
+    code(groupMemo, 0, 5, a);
+    AIDialogCommand::executeNewAIDialog(u"D", project, loose, Range(6, 4), -1);
+    const auto dialog = AIDialogRegistry::getRecent(project);
+    code(dialog->getOriginal(), 0, 4, a);
+    const auto dialogMemo = memoOf(dialog, u"dialog memo");
+    code(dialogMemo, 0, 6, a);
+    const auto holder = newGroup(u"Holder");
+    Command::execute(GroupCommand::createInsertToGroupCommand(holder, dialog));
+    const auto codeMemo = memoOf(a, u"code memo");
+    code(codeMemo, 5, 4, a);
+    const auto comment = PassageCommand::executeNewComment(member, Range(7, 4));
+    ASSERT_TRUE(comment);
+    const auto commentMemo = comment->getMemos().front();
+    Command::execute(DocumentCommand::createInsertTextCommand(commentMemo, 0, u"noted", {}));
+
+    const auto range = [](int from, int to) {
+        std::set<int> out;
+        for (int p = from; p < to; ++p)
+            out.insert(p);
+        return out;
+    };
+    const Document* original = dialog->getOriginal().get();
+    struct Case {
+        const char* what;
+        std::vector<std::shared_ptr<Text>> texts;
+        std::vector<std::shared_ptr<Group>> groups;
+        std::vector<std::shared_ptr<AIDialog>> dialogs;
+        std::vector<std::shared_ptr<Code>> codes;
+        Positions expected;
+    };
+    const std::vector<Case> cases{
+        {"a group",
+         {},
+         {group},
+         {},
+         {a},
+         {{member.get(), range(0, 6)}, {groupMemo.get(), range(0, 5)}}},
+        {"a dialog",
+         {},
+         {},
+         {dialog},
+         {a},
+         {{original, range(0, 4)}, {dialogMemo.get(), range(0, 6)}}},
+        {"a group holding a dialog",
+         {},
+         {holder},
+         {},
+         {a},
+         {{original, range(0, 4)}, {dialogMemo.get(), range(0, 6)}}},
+        {"no sources",
+         {},
+         {},
+         {},
+         {a},
+         {{member.get(), range(0, 6)},
+          {loose.get(), range(0, 5)},
+          {original, range(0, 4)},
+          {groupMemo.get(), range(0, 5)},
+          {dialogMemo.get(), range(0, 6)},
+          {codeMemo.get(), range(5, 9)}}},
+        {"the memo code in a group",
+         {},
+         {group},
+         {},
+         {project->getMemoCode()},
+         {{commentMemo.get(), range(0, 5)}}},
+        {"the memo code AND a code in a group and a dialog",
+         {},
+         {group},
+         {dialog},
+         {project->getMemoCode(), a},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        panel->clear();
+        setSources(c.texts);
+        setEntities(c.groups, c.dialogs);
+        setCodes(c.codes, CodeFilterOperator::AND, false);
+        if (c.codes.size() == 1)
+            setCodes(c.codes, CodeFilterOperator::OR, false);
+        EXPECT_EQ(shown(), c.expected);
+    }
+}
+
+// What changes of passages mark: a handle drag (context 6) that grows a shown coding rebuilds,
+// one that shrinks it does not; a new comment that meets a shown block rebuilds; one filter
+// item builds unbuffered, more buffered.
+TEST_F(SelectiveFilterEditorControllerTest, HandleDragsAndNewCommentsMarkRebuilds) {
+    const auto text = textWith(u"One", u"alpha beta gamma delta epsilon");
+    const auto a = newCode(u"A");
+    const auto shownCoding = code(text, 6, 4, a); // beta
+    setSources({text});
+    setCodes({a}, CodeFilterOperator::OR, false);
+    ASSERT_EQ(shown(), (Positions{{text.get(), {6, 7, 8, 9}}}));
+
+    const auto drag = [&](const Range& to) {
+        const int before = controller->getBuildCount();
+        Command* start = Command::execute(ContextCommand::createStartCommand(6, project));
+        PassageCommand::executeModifyCoding(shownCoding, to);
+        start->executeAndBundleWith(ContextCommand::createEndCommand(6, project));
+        return controller->getBuildCount() - before;
+    };
+    EXPECT_EQ(drag(Range(6, 10)), 1) << "grown by the handle";
+    EXPECT_EQ(shown(), (Positions{{text.get(), {6, 7, 8, 9, 10, 11, 12, 13, 14, 15}}}));
+    EXPECT_EQ(drag(Range(6, 5)), 0) << "shrunk by the handle";
+
+    int builds = controller->getBuildCount();
+    ASSERT_TRUE(PassageCommand::executeNewComment(text, Range(20, 3)));
+    EXPECT_EQ(controller->getBuildCount(), builds) << "beside every shown block";
+    ASSERT_TRUE(PassageCommand::executeNewComment(text, Range(7, 2)));
+    EXPECT_EQ(controller->getBuildCount(), builds + 1) << "meeting the shown block";
+}
+
+/// Records the main window's locks.
+class LockRecorder : public MainWindowLock {
+public:
+    void addLock(const void* key) override { held.insert(key); }
+    void removeLock(const void* key) override { held.erase(key); }
+    std::set<const void*> held;
+};
+
+// Bad input: deleted sources and codes in the filter's data, codes without codings, "Code
+// passages" on an empty editor, and a build that fails halfway: no crash, and the main window
+// and cursor are free again.
+TEST_F(SelectiveFilterEditorControllerTest, BadInputLeavesNothingLocked) {
+    const auto text = textWith(u"One", u"alpha beta gamma");
+    const auto gone = textWith(u"Gone", u"to be deleted");
+    const auto a = newCode(u"A");
+    const auto unused = newCode(u"Unused");
+    const auto deleted = newCode(u"Deleted");
+    code(text, 0, 5, a);
+    code(gone, 0, 2, a);
+    code(text, 6, 4, deleted);
+    setSources({text, gone});
+    setCodes({a, deleted, unused}, CodeFilterOperator::OR, false);
+    deleteText(gone);
+    deleteCode(deleted);
+    EXPECT_EQ(shown(), (Positions{{text.get(), {0, 1, 2, 3, 4}}}));
+    setCodes({unused}, CodeFilterOperator::OR, false);
+    EXPECT_TRUE(shown().empty());
+
+    // "Code passages" with nothing shown: a code and its memo, nothing coded, one undo step.
+    const std::size_t codes = project->getRootCode()->getChildren().size();
+    const auto made = controller->codePassages();
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(PassageRegistry::getCodings(made.get()).empty());
+    EXPECT_EQ(made->getMemos().size(), 1u);
+    CommandRegistry::undo();
+    EXPECT_EQ(project->getRootCode()->getChildren().size(), codes);
+
+    setCodes({a}, CodeFilterOperator::OR, false);
+    LockRecorder locks;
+    MainWindowLock* previous = MainWindowLock::install(&locks);
+    SelectiveFilterEditorController::onBuildForTests = [&] {
+        EXPECT_FALSE(locks.held.empty()) << "the build runs locked";
+        EXPECT_TRUE(CursorManager::getInstance().isCursorSet()) << "and busy";
+        throw std::runtime_error("build failed");
+    };
+    EXPECT_THROW(controller->buildEditorContent(false), std::runtime_error);
+    SelectiveFilterEditorController::onBuildForTests = nullptr;
+    EXPECT_TRUE(locks.held.empty());
+    EXPECT_FALSE(CursorManager::getInstance().isCursorSet());
+    MainWindowLock::install(previous);
+    controller->buildEditorContent(true);
+    EXPECT_EQ(shown(), (Positions{{text.get(), {0, 1, 2, 3, 4}}}));
 }
 
 } // namespace

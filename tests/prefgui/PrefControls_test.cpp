@@ -2,7 +2,6 @@
 #include "prefgui/DropDownPrefCtrl.h"
 #include "prefgui/SliderPrefCtrl.h"
 #include "prefgui/SwitchPrefCtrl.h"
-#include "prefgui/TranscriptionPreferencePanel.h"
 
 #include "controls/KaCheckBox.h"
 #include "controls/KaExtendedLabel.h"
@@ -11,7 +10,6 @@
 #include "dropdowns/DropDownCtrl.h"
 #include "gui/DropDownOption.h"
 #include "gui/GuiColours.h"
-#include "input/FootSwitch.h"
 #include "pgf/PaintedSwitch.h"
 #include "prefs/PreferenceManager.h"
 #include "uitexts/UiTexts.h"
@@ -305,46 +303,6 @@ TEST_F(PrefControlsTest, DropDownStoresTheChosenValueAndFollowsTheStore) {
     prefs->Enable("MODE");
     EXPECT_TRUE(list->IsEnabled());
     EXPECT_EQ(ctrl->getLabelClr(), LABEL_CLR);
-}
-
-TEST_F(PrefControlsTest, TranscriptionPageShowsOneRowPerDefinedPedalButton) {
-    prefs->Add(PREFID_FS_LEFT_BUTTON, "FS_FUNCTION_REWIND", true);
-    prefs->Add(PREFID_FS_MID_BUTTON, "FS_FUNCTION_PLAY", true);
-    auto* page = add(TranscriptionPreferencePanel::create(frame, prefs.get()));
-    ASSERT_NE(page->getFSInfoLabel(), nullptr);
-    EXPECT_EQ(page->getFSInfoLabel()->GetId(), TranscriptionPreferencePanel::FOOTSWITCH_INFO_ID);
-    EXPECT_EQ(page->getFSInfoLabel()->getLabelText(), uiText("NO_FOOTSWITCH_AVAILABLE"));
-    EXPECT_EQ(page->getButtonCtrl(0)->getValue(), "FS_FUNCTION_REWIND");
-    EXPECT_EQ(page->getButtonCtrl(2)->getComboBox()->getTextCtrl()->GetValue(), "Play");
-    EXPECT_EQ(page->getButtonCtrl(1)->getValue(), "") << "no stored function: none shown";
-    ASSERT_EQ(page->getButtonCtrl(3)->getComboBox()->getOptions().size(), 5u);
-
-    using FS = FootSwitch;
-    struct Case {
-        const char* name;
-        int buttons;
-        std::array<bool, 4> shown; // left, right, middle, fourth
-    };
-    const Case cases[] = {
-        {"no pedal", FS::NONE, {false, false, false, false}},
-        {"left and right", FS::LEFT | FS::RIGHT, {true, true, false, false}},
-        {"middle only", FS::MIDDLE, {false, false, true, false}},
-        {"three", FS::LEFT | FS::RIGHT | FS::MIDDLE, {true, true, true, false}},
-        {"four", FS::LEFT | FS::RIGHT | FS::MIDDLE | FS::FOURTH, {true, true, true, true}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        page->setKeys(c.buttons);
-        for (int row = 0; row < TranscriptionPreferencePanel::BUTTON_ROWS; ++row)
-            EXPECT_EQ(page->getButtonCtrl(row)->IsShown(), c.shown[row]) << "row " << row;
-    }
-
-    // A row's choice stores the button's function.
-    DropDownCtrl* fourth = page->getButtonCtrl(3)->getComboBox();
-    fourth->commitSelection(fourth->getOptions()[4]);
-    EXPECT_EQ(fileValue(PREFID_FS_FOURTH_BUTTON), "FS_FUNCTION_INSERT_TIMESTAMP");
-    page->setFSInfoLabel("VEC - OFFICE");
-    EXPECT_EQ(page->getFSInfoLabel()->getLabelText(), "VEC - OFFICE");
 }
 
 } // namespace
