@@ -40,7 +40,15 @@
 #include "editor/AIImpulsePromptDlg.h"
 #include "gui/GuiConverter.h"
 #include "mediagui/MediaSettingsDlg.h"
-#include "prefgui/TranscriptionPreferencePanel.h"
+#include "preferences/AIPreferencePanel.h"
+#include "preferences/AutosavePreferencePanel.h"
+#include "preferences/CancellationPreferencePanel.h"
+#include "preferences/ChangePasswordPreferencePanel.h"
+#include "preferences/HotkeyPreferencePanel.h"
+#include "preferences/ImportExportPreferencePanel.h"
+#include "preferences/LanguagePreferencePanel.h"
+#include "preferences/TranscriptionPreferencePanel.h"
+#include "preferences/ViewPreferencePanel.h"
 #include "prefs/PreferenceManager.h"
 #include "services/ryn/AvvDto.h"
 #include "services/ryn/RynClient.h"
@@ -99,6 +107,26 @@ void lookAtNextBox(const Look& look) {
         box->cancel();
     });
 }
+
+/// Shows a preference page in a window of the page's size, looks at it and ends it.
+void lookAtPage(ParentWindow* parent, const Look& look,
+                const std::function<wxWindow*(wxWindow*)>& makePage) {
+    auto* frame = new wxFrame(parent, wxID_ANY, "preferences");
+    wxWindow* page = makePage(frame);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(page, 1, wxEXPAND);
+    frame->SetSizerAndFit(sizer);
+    frame->Show();
+    look(frame);
+    frame->Destroy();
+}
+
+#define PAGE_CASE(name, make)                                                                      \
+    DialogCase {                                                                                   \
+        name, [](ParentWindow* parent, const std::shared_ptr<Project>&, const Look& look) {        \
+            lookAtPage(parent, look, [](wxWindow* frame) -> wxWindow* { return make; });           \
+        }                                                                                          \
+    }
 
 AvvDto sampleContract() {
     AvvDto avv;
@@ -239,19 +267,24 @@ const std::vector<DialogCase>& dialogCases() {
          }},
         {"transcription preferences",
          [](ParentWindow* parent, const std::shared_ptr<Project>&, const Look& look) {
-             // The page with a pedal of four buttons connected, in a window of the page's size.
-             auto* frame = new wxFrame(parent, wxID_ANY, "preferences");
-             TranscriptionPreferencePanel* page =
-                 TranscriptionPreferencePanel::create(frame, mainPrefs);
-             page->setFSInfoLabel("Foot switch");
-             page->setKeys(TranscriptionPreferencePanel::BUTTON_ROWS);
-             auto* sizer = new wxBoxSizer(wxVERTICAL);
-             sizer->Add(page, 1, wxEXPAND);
-             frame->SetSizerAndFit(sizer);
-             frame->Show();
-             look(frame);
-             frame->Destroy();
+             // The page with a pedal of four buttons connected.
+             lookAtPage(parent, look, [](wxWindow* frame) {
+                 TranscriptionPreferencePanel* page =
+                     TranscriptionPreferencePanel::create(frame, mainPrefs);
+                 page->setFSInfoLabel("Foot switch");
+                 page->setKeys(TranscriptionPreferencePanel::BUTTON_ROWS);
+                 return page;
+             });
          }},
+        PAGE_CASE("AI preferences", AIPreferencePanel::create(frame, mainPrefs)),
+        PAGE_CASE("autosave preferences", AutosavePreferencePanel::create(frame, mainPrefs)),
+        PAGE_CASE("cancellation preferences", CancellationPreferencePanel::create(frame)),
+        PAGE_CASE("password preferences", ChangePasswordPreferencePanel::create(frame)),
+        PAGE_CASE("hotkey preferences", HotkeyPreferencePanel::create(frame, mainPrefs)),
+        PAGE_CASE("import and export preferences",
+                  ImportExportPreferencePanel::create(frame, mainPrefs)),
+        PAGE_CASE("language preferences", LanguagePreferencePanel::create(frame, mainPrefs)),
+        PAGE_CASE("view preferences", ViewPreferencePanel::create(frame, mainPrefs)),
     };
     return cases;
 }

@@ -74,11 +74,16 @@ inline int singleLineWidth(KaExtendedLabel* label) {
 }
 
 /// How much of the window its parents clip, the top-level window's edges included (below 0:
-/// that many pixels of its width or height are cut off).
+/// that many pixels of its width or height are cut off); a scrolling area and what holds it
+/// clip nothing.
 inline int clippedBy(wxWindow* window) {
     const wxRect own = window->GetScreenRect();
     wxRect visible = own;
     for (wxWindow* parent = window->GetParent(); parent; parent = parent->GetParent()) {
+        // What a scrolling area hides is reached by scrolling, not cut.
+        const wxSize content = parent->GetVirtualSize();
+        if (content.x > parent->GetClientSize().x || content.y > parent->GetClientSize().y)
+            break;
         const wxPoint origin = parent->ClientToScreen(wxPoint(0, 0));
         visible.Intersect(wxRect(origin, parent->GetClientSize()));
         if (parent->IsTopLevel())
