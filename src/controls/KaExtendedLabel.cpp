@@ -185,12 +185,24 @@ void KaExtendedLabel::onSize(wxSizeEvent& event) {
             return;
         }
         if (width == lastWidth) {
+            // A layout that began before this label took its height for the width may still
+            // give it the height of before: the parent lays out once more, after that layout.
+            const bool fixed = fixedBestSize.x != -1 && fixedBestSize.y != -1;
+            if (!fixed && size.y != measuredHeight && !relayoutAsked && GetParent()) {
+                relayoutAsked = true;
+                CallAfter([this] {
+                    if (GetParent() && GetSize().y != measuredHeight)
+                        GetParent()->Layout();
+                });
+            }
             event.Skip();
             Refresh();
             return;
         }
         lastWidth = width;
+        relayoutAsked = false;
         const wxSize measured = measure(width);
+        measuredHeight = measured.y;
         const bool fixed = fixedBestSize.x != -1 && fixedBestSize.y != -1;
         if (!fixed && measured.y != GetMinSize().y) {
             SetMinSize(wxSize(GetMinSize().x, measured.y));

@@ -83,4 +83,8 @@ private:
     bool focusable = false;
     bool inParentLayout = false;
     int lastWidth = -1;
+    /// The height the text takes at the last width, and whether the parent was asked once to
+    /// lay out again for it.
+    int measuredHeight = -1;
+    bool relayoutAsked = false;
 };

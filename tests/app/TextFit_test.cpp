@@ -17,6 +17,7 @@
 #include "common/gui_test_app.h"
 #include "common/language_texts.h"
 #include "common/pointer_input.h"
+#include "text_fit.h"
 
 #include <gtest/gtest.h>
 #include <wx/display.h>
@@ -30,77 +31,7 @@
 
 namespace {
 
-const char* const LANGUAGES[] = {"en", "de", "fr", "es", "tr", "pt"};
-
-/// One label as the check found it: its text, the key whose text it shows ("" when the text is
-/// no whole UI text, a name or a formatted text), and how much room it has left (below 0: cut).
-struct ShownLabel {
-    wxString text;
-    std::string key;
-    int slack = 0;
-    bool singleLine = true;
-};
-
-std::string stripped(const wxString& text) {
-    wxString out = text;
-    out.Replace("<em>", "");
-    out.Replace("</em>", "");
-    return out.utf8_string();
-}
-
-/// The text keys of the table by the text they show (the first key of equal texts).
-std::map<std::string, std::string> keysByText() {
-    std::map<std::string, std::string> out;
-    // The keys of the table; their texts as the program reads them now (a test may change one).
-    const preferenceMap table =
-        LanguageTables::buildOverlay(wxString::FromUTF8(LanguageTables::getActiveLanguage()));
-    for (const auto& entry : table) {
-        const std::string shown = stripped(languagePrefs->GetPref(entry.first));
-        if (!shown.empty())
-            out.emplace(shown, entry.first.utf8_string());
-    }
-    return out;
-}
-
-/// Every label shown on screen under the window, painted or native, with the room it has left.
-void collectLabels(wxWindow* window, const std::map<std::string, std::string>& keys,
-                   std::vector<ShownLabel>& out) {
-    for (wxWindow* child : window->GetChildren()) {
-        if (!child->IsShownOnScreen() || child->IsTopLevel())
-            continue;
-        const wxSize room = child->GetClientSize();
-        ShownLabel label;
-        bool found = false;
-        if (auto* painted = dynamic_cast<KaExtendedLabel*>(child)) {
-            label.text = painted->getLabelText();
-            label.singleLine = !painted->isMultiline();
-            if (label.singleLine)
-                label.slack = room.x - painted->measure(100000).x;
-            else
-                label.slack = room.y - painted->measure(room.x).y;
-            found = room.x > 0 && !label.text.empty();
-        } else if (auto* native = dynamic_cast<wxStaticText*>(child)) {
-            label.text = native->GetLabelText();
-            label.singleLine = !label.text.Contains("\n");
-            if (label.singleLine && native->HasFlag(wxST_ELLIPSIZE_END | wxST_ELLIPSIZE_MIDDLE |
-                                                    wxST_ELLIPSIZE_START)) {
-                label.slack = room.x - native->GetTextExtent(label.text).x;
-                found = room.x > 0 && !label.text.empty();
-            }
-        }
-        if (found) {
-            const auto key = keys.find(stripped(label.text));
-            label.key = key == keys.end() ? std::string() : key->second;
-            out.push_back(label);
-        }
-        collectLabels(child, keys, out);
-    }
-}
-
-/// The labels' names in the report: the key, or the text itself for a text of no key.
-std::string nameOf(const ShownLabel& label) {
-    return label.key.empty() ? "\"" + label.text.utf8_string() + "\"" : label.key;
-}
+using namespace katest;
 
 /// A main window as on a first start in the working mode, at both sizes; each size's labels.
 class TextFitTest : public ::testing::Test {
@@ -160,8 +91,7 @@ protected:
                     [&] {
                         list.clear();
                         collectLabels(frame, keys, list);
-                        return std::none_of(list.begin(), list.end(),
-                                            [](const ShownLabel& l) { return l.slack < 0; });
+                        return !anyCut(list);
                     },
                     std::chrono::seconds(3));
                 frame->Destroy();
@@ -171,41 +101,9 @@ protected:
         return out;
     }
 
-    /// The labels that cut their text, by place, named by key or text.
-    static std::map<std::string, std::set<std::string>>
-    cutLabels(const std::map<std::string, std::vector<ShownLabel>>& labels) {
-        std::map<std::string, std::set<std::string>> out;
-        for (const auto& [where, list] : labels)
-            for (const ShownLabel& label : list)
-                if (label.slack < 0)
-                    out[where].insert(nameOf(label));
-        return out;
-    }
-
-    /// The failures of a language against the English cuts: "KEY (language, place)".
-    static std::vector<std::string>
-    newCuts(const char* language, const std::map<std::string, std::set<std::string>>& cuts,
-            const std::map<std::string, std::set<std::string>>& englishCuts) {
-        std::vector<std::string> out;
-        for (const auto& [where, names] : cuts) {
-            const auto english = englishCuts.find(where);
-            for (const std::string& name : names)
-                if (english == englishCuts.end() || !english->second.count(name))
-                    out.push_back(name + " (" + language + ", " + where + ")");
-        }
-        return out;
-    }
-
     std::shared_ptr<Project> previous;
     std::shared_ptr<Project> project;
 };
-
-std::string joined(const std::vector<std::string>& list) {
-    std::string out;
-    for (const std::string& item : list)
-        out += "\n  " + item;
-    return out;
-}
 
 TEST_F(TextFitTest, EveryLanguagesTextsFitWhereTheEnglishOnesDo) {
     std::map<std::string, std::set<std::string>> englishCuts;
@@ -217,17 +115,11 @@ TEST_F(TextFitTest, EveryLanguagesTextsFitWhereTheEnglishOnesDo) {
             EXPECT_GT(list.size(), 5u) << "the check sees the labels of " << where;
         englishCuts = cutLabels(labels);
     }
-    for (const char* language : LANGUAGES) {
+    for (const char* language : FIT_LANGUAGES) {
         if (std::string(language) == "en")
             continue;
         katest::LanguageTexts texts(language);
         std::vector<std::string> cut = newCuts(language, cutLabels(labelsNow()), englishCuts);
-        // Known and open: at the first-start size the Portuguese text side is narrower than
-        // the others, and the wrapped intro above the cards is not given the height of its
-        // lines (its own minimal height is right; the page does not grant it).
-        std::erase(cut, "TEXT_VIEW_TRANSCRIPTION_INFO_INTRO (pt, transcription at " +
-                            std::to_string(sizes()[1].x) + " x " + std::to_string(sizes()[1].y) +
-                            ")");
         EXPECT_TRUE(cut.empty()) << "texts cut where the English ones are not:" << joined(cut);
     }
 }

@@ -152,6 +152,43 @@ TEST_F(ExtendedLabelTest, MultiLineLabelFollowsItsWidthInASizer) {
     EXPECT_LT(lineHeight(), tall);
 }
 
+TEST_F(ExtendedLabelTest, WrappedCentredLabelInARowGetsTheHeightOfItsLines) {
+    // As on the text view's information pages: a title and the label below it take their
+    // widths from the rows they stretch in, and their heights for those widths while the
+    // page's layout runs; the title's height comes first, and its layout of the page ends
+    // before the outer one has placed the label.
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->AddSpacer(40);
+    auto* title = new KaExtendedLabel(panel, "one two three four five six");
+    title->setMultiline(true);
+    auto* titleRow = new wxBoxSizer(wxHORIZONTAL);
+    titleRow->AddSpacer(30);
+    titleRow->Add(title, 1);
+    titleRow->AddSpacer(30);
+    sizer->Add(titleRow, 0, wxEXPAND);
+    auto* label = new KaExtendedLabel(panel, "one two three four five six seven eight nine ten");
+    label->setMultiline(true);
+    label->getStyles()
+        ->setScaledStandardHeight(BaseSize<int>(44))
+        .setContentAlignment(wxALIGN_CENTER_HORIZONTAL);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    row->AddSpacer(30);
+    row->Add(label, 1);
+    row->AddSpacer(30);
+    sizer->Add(row, 0, wxEXPAND);
+    sizer->Add(new wxWindow(panel, wxID_ANY, wxDefaultPosition, wxSize(100, 200)), 0);
+    panel->SetSizer(sizer);
+    frame->SetClientSize(wxSize(textWidth("one two three four ") + 60, 500));
+    show();
+    const auto settled = [&] {
+        const int width = label->GetClientSize().x;
+        return width > 20 && label->GetSize().y == label->measure(width).y;
+    };
+    EXPECT_TRUE(katest::waitFor(settled)) << label->GetSize().y << " high, its lines take "
+                                          << label->measure(label->GetClientSize().x).y;
+    EXPECT_GT(label->GetSize().y, 2 * lineHeight());
+}
+
 class WrappingLabelTest : public katest::ControlsFixture {};
 
 TEST_F(WrappingLabelTest, WrapAndUnwrapAreIdempotent) {
