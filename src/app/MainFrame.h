@@ -115,6 +115,10 @@ public:
     /// The autosave timer's id.
     static constexpr int AUTOSAVE_TIMER_ID = 123;
     static constexpr int SAVE_PROGRESS_TIMER_ID = 127;
+    /// The height of the status line along the window's foot (density 1, and in the
+    /// extra-small style).
+    static constexpr int STATUS_LINE_HEIGHT = 26;
+    static constexpr int STATUS_LINE_HEIGHT_XSMALL = 22;
     /// The autosave interval when "AUTOSAVE_TIME" is not a positive whole number (minutes).
     static constexpr int DEFAULT_AUTOSAVE_MINUTES = 5;
     /// The smallest width the window may take (unscaled pixels).
