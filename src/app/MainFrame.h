@@ -243,7 +243,7 @@ public:
     /// The names of the components that stand as empty panels, in the order they were made.
     const std::vector<wxString>& getMissingComponents() const { return missingComponents; }
 
-    /// The title: the project file's path (or the text of a new project), " - ", "ka " and the
+    /// The title: the project file's path (or the text of a new project), " - ", "kat " and the
     /// program version.
     void refreshTitle();
     FileDropPanel* getFileDropPanel() const { return fileDropPanel; }
