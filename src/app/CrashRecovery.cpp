@@ -17,7 +17,7 @@ void CrashRecovery::evaluate(CrashGuard& guard, const Hooks& hooks, bool tryProj
     std::string ids;
     for (int id : instances)
         ids += std::to_string(id) + " ";
-    wxLogMessage("Running ka instances found: %s", wxString::FromUTF8(ids));
+    wxLogMessage("Running kat instances found: %s", wxString::FromUTF8(ids));
 
     if (guard.foundOrphanedLocks(instances)) {
         if (versionAtStart != currentVersion) {

@@ -116,6 +116,10 @@ public:
     /// The autosave timer's id.
     static constexpr int AUTOSAVE_TIMER_ID = 123;
     static constexpr int SAVE_PROGRESS_TIMER_ID = 127;
+    /// The height of the status line along the window's foot (density 1, and in the
+    /// extra-small style).
+    static constexpr int STATUS_LINE_HEIGHT = 26;
+    static constexpr int STATUS_LINE_HEIGHT_XSMALL = 22;
     /// The autosave interval when "AUTOSAVE_TIME" is not a positive whole number (minutes).
     static constexpr int DEFAULT_AUTOSAVE_MINUTES = 5;
     /// The smallest width the window may take (unscaled pixels).
@@ -240,7 +244,7 @@ public:
     /// The names of the components that stand as empty panels, in the order they were made.
     const std::vector<wxString>& getMissingComponents() const { return missingComponents; }
 
-    /// The title: the project file's path (or the text of a new project), " - ", "ka " and the
+    /// The title: the project file's path (or the text of a new project), " - ", "kat " and the
     /// program version.
     void refreshTitle();
     FileDropPanel* getFileDropPanel() const { return fileDropPanel; }

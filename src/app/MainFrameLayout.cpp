@@ -90,6 +90,8 @@ constexpr int FIXED_WIDTH_LINE = 62;
 constexpr int FIXED_WIDTH_TAB = 4;
 /// The width of a side panel as a share of the horizontal ratio base (444/1999).
 constexpr double SIDE_PANEL_RATIO = 0.2221110555277639;
+const BaseSize<int> STATUS_LINE_HEIGHT_BASE =
+    BaseSize<int>(MainFrame::STATUS_LINE_HEIGHT).xsmall(MainFrame::STATUS_LINE_HEIGHT_XSMALL);
 
 bool featureOn(FeatureId id) {
     return FeatureController::getInstance()->isFeatureEnabled(id);
@@ -195,6 +197,13 @@ void MainFrame::createComponents() {
     centerSizer->Add(viewPanelArea, 1, wxEXPAND);
     centerPanel->SetSizer(centerSizer);
     mainPanel->SetSizerAndFit(mainSizer);
+    // The status line spans the window's foot: beside the mode switch it had a few letters,
+    // and the selector's row is the tabs' as soon as a project has several views. It asks for
+    // no width of its own, so it never widens a side.
+    statusCtrl = new StatusCtrl(this, wxID_ANY, 0, STATUS_LINE_HEIGHT_BASE);
+    statusCtrl->SetBackgroundColour(HEADER_BG_CLR);
+    statusCtrl->SetForegroundColour(STATUS_NORMAL_CLR);
+    GetSizer()->Add(statusCtrl, 0, wxEXPAND);
     missingComponents.push_back("pin board");
     wxLogMessage("Not in this build yet, its slot stays empty: %s", "pin board");
 }
@@ -365,12 +374,8 @@ wxPanel* MainFrame::createGlobalSwitchPanel() {
     modeSwitch->setLeft(uiText("TRANSCRIPTION"), wxString());
     modeSwitch->setRight(uiText("ANALYSIS"), wxString());
     modeSwitch->layout(false, LayoutMode::Force);
-    statusCtrl = new StatusCtrl(panel, wxID_ANY, -1);
-    statusCtrl->SetBackgroundColour(HEADER_BG_CLR);
-    statusCtrl->SetForegroundColour(STATUS_NORMAL_CLR);
     auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-    sizer->Add(statusCtrl, 1, wxEXPAND);
-    addScalableSpacer(sizer, BUTTON_SPACE_BASE);
+    sizer->AddStretchSpacer(1);
     sizer->Add(modeSwitch, 0, wxEXPAND);
     panel->SetSizer(sizer);
     return panel;

@@ -485,7 +485,7 @@ bool Velstra::initializeApplication() {
         first->SetFocus();
 
     // 46.
-    wxLogMessage("ka start finished");
+    wxLogMessage("kat start finished");
     startupFinished = true;
     if (updateAnswerWaiting)
         CallAfter([this] { updateCheck(); });
@@ -599,7 +599,7 @@ void Velstra::initCrashGuard(const wxString& logFilePath) {
 void Velstra::logVersionInfo() {
     const OsInfo& os = OsInfo::getInstance();
     wxLogMessage("General infos");
-    wxLogMessage("ka %s", VERSION);
+    wxLogMessage("kat %s", VERSION);
     wxLogMessage("prefVersion: %s", mainPrefs->GetPref(PREFID_LAST_VERSION));
     wxLogMessage("BUILD %d", BUILD_NUMBER);
     wxLogMessage("%s", wxString::FromUTF8(os.getFullVersion()));

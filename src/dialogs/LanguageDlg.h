@@ -17,7 +17,7 @@ class wxEraseEvent;
 class LanguageDlg : public KaNonOwnedDialog {
 public:
     /// The window title (the dialog has no caption; window lists show it).
-    static constexpr char TITLE[] = "ka";
+    static constexpr char TITLE[] = "kat";
 
     LanguageDlg();
     ~LanguageDlg() override;

@@ -124,6 +124,7 @@ const wxColour EDITOR_SEL_CLR(255, 90, 30);
 const wxColour EDITOR_TXT_CLR(0, 0, 0);
 const wxColour QUOTE_SRC_SELECTED_CLR(0, 0, 0);
 const wxColour AI_WORD_CLR(0, 128, 192);
+const wxColour AI_WORD_ON_DARK_CLR(175, 225, 255);
 const wxColour AI_COMMENT_BG_CLR(233, 241, 245);
 const wxColour EDITOR_AIMEMO_COMMENT_UNDERLINE_CLR(233, 241, 245);
 const wxColour AI_IMPULS_FOLLOW_UP_LINE_CLR(179, 203, 228);

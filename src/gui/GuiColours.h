@@ -126,6 +126,8 @@ extern const wxColour EDITOR_SEL_CLR;
 extern const wxColour EDITOR_TXT_CLR;
 extern const wxColour QUOTE_SRC_SELECTED_CLR;
 extern const wxColour AI_WORD_CLR;
+/// The AI word on the dark rows of the managers (readable at 4.5:1 and more on them).
+extern const wxColour AI_WORD_ON_DARK_CLR;
 extern const wxColour AI_COMMENT_BG_CLR;
 extern const wxColour EDITOR_AIMEMO_COMMENT_UNDERLINE_CLR;
 extern const wxColour AI_IMPULS_FOLLOW_UP_LINE_CLR;

@@ -530,7 +530,7 @@ void TextImporter::removeParagraphNumbers(const std::shared_ptr<Text>& text,
 void TextImporter::showFileErrorDlg(const wxString& fileName) const {
     UserMessage message;
     message.text = wxString::Format(
-        uiTextOr("FILE_ERROR", "'%ls' is damaged or in a format that ka does not support."),
+        uiTextOr("FILE_ERROR", "'%ls' is damaged or in a format that kat does not support."),
         fileName);
     message.buttons = MessageButtons::OK;
     UserMessages::get().ask(message);

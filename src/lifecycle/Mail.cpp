@@ -201,7 +201,7 @@ bool Mail::createSupportMail(const std::filesystem::path& logFile) {
     mail.addNewLine();
     mail.addLine(uiText("SUPPORT_MAIL_INFORMATION"));
     mail.addNewLine();
-    mail.addLine(wxString("ka ") + VERSION);
+    mail.addLine(wxString("kat ") + VERSION);
 
     const std::shared_ptr<Project> project = Project::getActiveProject();
     const std::size_t codes = project ? project->getCodes().size() : 0;

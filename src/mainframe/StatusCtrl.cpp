@@ -12,6 +12,9 @@
 #include <utility>
 
 StatusCtrl::StatusCtrl(wxWindow* parent, int id, const int& width)
+    : StatusCtrl(parent, id, width, HEADLINE_HEIGHT_BASE) {}
+
+StatusCtrl::StatusCtrl(wxWindow* parent, int id, const int& width, const BaseSize<int>& height)
     : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxBORDER_NONE,
               "panel"),
       PPISupport(wxWeakRef<wxWindow>(this)), timer(this, TIMER_ID) {
@@ -23,7 +26,7 @@ StatusCtrl::StatusCtrl(wxWindow* parent, int id, const int& width)
     rightMargin = addScalableSize(BaseSize<int>(5));
     textOffset = addScalableSize(BaseSize<int>(3).xsmall(4));
     bestWidth = addScalableSize(BaseSize<int>(width));
-    bestHeight = addScalableSize(HEADLINE_HEIGHT_BASE);
+    bestHeight = addScalableSize(height);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     clear();
     Bind(wxEVT_PAINT, &StatusCtrl::onPaint, this);
@@ -121,6 +124,8 @@ void StatusCtrl::paint(wxDC& dc) {
     const int x = size.x - *rightMargin - bar - gap - cut.x;
     const int y = (size.y - full.y) / 2 + *textOffset;
     dc.DrawText(shown, x, y);
+    shownText = shown;
+    shownBarWidth = progress < 0 ? 0 : bar;
 
     if (progress < 0)
         return;

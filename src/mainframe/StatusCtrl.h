@@ -20,8 +20,10 @@ class StatusCtrl : public wxPanel, public PPISupport {
 public:
     static constexpr int TIMER_ID = 333;
 
-    /// `bestWidth` is the best client width at density 1.
+    /// `bestWidth` is the best client width at density 1; `bestHeight` the best client height
+    /// (the headline's height when not given).
     StatusCtrl(wxWindow* parent, int id, const int& bestWidth);
+    StatusCtrl(wxWindow* parent, int id, const int& bestWidth, const BaseSize<int>& bestHeight);
     ~StatusCtrl() override;
 
     /// Shows the text with a progress in percent (-1: none; values outside 0..100 are drawn
@@ -39,6 +41,11 @@ public:
     bool hasCancelAction() const { return static_cast<bool>(cancelAction); }
 
     const wxString& getText() const { return text; }
+    /// The text as the last paint drew it: shortened with an ellipsis when the line had no room
+    /// for all of it.
+    const wxString& getShownText() const { return shownText; }
+    /// The progress bar's width at the last paint (0 without a progress).
+    int getShownBarWidth() const { return shownBarWidth; }
     int getProgress() const { return progress; }
     const wxColour& getColour() const { return colour; }
     bool isTimerRunning() const { return timer.IsRunning(); }
@@ -56,6 +63,8 @@ private:
     void onLeftDown(wxMouseEvent& event);
 
     wxString text;
+    wxString shownText;
+    int shownBarWidth = 0;
     int progress = -1;
     wxColour colour;
     wxTimer timer;

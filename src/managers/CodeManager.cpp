@@ -128,9 +128,11 @@ void CodeManager::createComponents() {
     auto* aiStyles = entityStyles->clone();
     aiStyles->setShared(false);
     aiStyles->setProportion(1);
-    aiStyles->setForegroundColor(AI_WORD_CLR);
     aiMemoCodeRow =
         new PaintedAIMemoCode(aiStyles, project ? project->getAIMemoCode() : nullptr, false);
+    // The label in the rows' own colour and its "AI" in the light AI blue: the AI blue of the
+    // light views reads badly on the dark row.
+    aiMemoCodeRow->getEmphasisStyles()->setForegroundColor(AI_WORD_ON_DARK_CLR);
     aiMemoCodeRow->setWithCollapsible(true);
     aiMemoCodeRow->setWithCount(true);
     aiMemoCodeCanvas = wxPGFComponent::create(this, wxID_ANY, aiMemoCodeRow);

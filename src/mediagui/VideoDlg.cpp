@@ -47,7 +47,7 @@ void VideoDlg::setVideoRatio(double ratio) {
 }
 
 void VideoDlg::setTitle(const wxString& title) {
-    SetTitle(title.empty() ? wxString("ka media player") : title);
+    SetTitle(title.empty() ? wxString("kat media player") : title);
 }
 
 void VideoDlg::adjustSizeAndPosition() {

@@ -31,7 +31,7 @@ public:
     /// Gives a window that replaces an earlier one that one's ratio, client size and place (a
     /// default position keeps the first opening's placement).
     void restoreLook(double ratio, const wxSize& clientSize, const wxPoint& position);
-    /// An empty title shows "ka media player".
+    /// An empty title shows "kat media player".
     void setTitle(const wxString& title);
     /// Fits the client size to the ratio; an edge the user dragged on the left or top keeps the
     /// opposite edge in place.

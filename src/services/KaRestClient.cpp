@@ -84,7 +84,7 @@ bool equalsIgnoringCase(const std::string& a, const std::string& b) {
 const RestResponse& answerTooLargeResponse() {
     static const RestResponse response(
         502, "{\"reason\":\"ANSWER_TOO_LARGE\",\"title\":\"Answer too large\",\"detail\":"
-             "\"The service sent a longer answer than ka accepts. Please try again later.\"}");
+             "\"The service sent a longer answer than kat accepts. Please try again later.\"}");
     return response;
 }
 
@@ -92,7 +92,7 @@ const RestResponse& answerTooLargeResponse() {
 RestResponse redirectRefusedResponse(int status) {
     return RestResponse(
         status, "{\"reason\":\"REDIRECT_NOT_FOLLOWED\",\"title\":\"Unexpected "
-                "redirection\",\"detail\":\"The service sent ka to another address (status " +
+                "redirection\",\"detail\":\"The service sent kat to another address (status " +
                     std::to_string(status) + "). Redirections are not followed.\"}");
 }
 

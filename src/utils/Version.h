@@ -5,5 +5,5 @@
 /// online service.
 inline constexpr char VERSION[] = "2026.2.0";
 
-/// "ka " followed by VERSION: the producing software entered into exported REFI-QDA files.
-inline constexpr char PRODUCT_VERSION[] = "ka 2026.2.0";
+/// "kat " followed by VERSION: the producing software entered into exported REFI-QDA files.
+inline constexpr char PRODUCT_VERSION[] = "kat 2026.2.0";

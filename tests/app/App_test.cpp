@@ -935,13 +935,13 @@ TEST_F(MainFrameTest, OpenLoadsOneProjectAndRefusesMixedSelections) {
         EXPECT_EQ(frame->getProjectFile(), "");
         if (c.refused) {
             ASSERT_EQ(messages.asked.size(), 1u);
-            EXPECT_EQ(messages.asked[0].text, "ka cannot open this selection. Choose either:");
+            EXPECT_EQ(messages.asked[0].text, "kat cannot open this selection. Choose either:");
             ASSERT_EQ(messages.asked[0].lines.size(), 3u);
             EXPECT_EQ(messages.asked[0].lines[0].text, "exactly one project");
             EXPECT_EQ(messages.asked[0].lines[2].text, "several media files");
         } else {
             for (const UserMessage& message : messages.asked)
-                EXPECT_NE(message.text, "ka cannot open this selection. Choose either:");
+                EXPECT_NE(message.text, "kat cannot open this selection. Choose either:");
         }
         if (*c.logged) {
             EXPECT_TRUE(log.contains(c.logged));
@@ -1185,7 +1185,7 @@ TEST_F(CrashRecoveryTest, NoOrphanLogsTheInstancesAndAsksNothing) {
     katest::LogCapture log;
     evaluate();
     EXPECT_TRUE(log.contains("Evaluate CrashGuard (tryProjectRecovery: 1)"));
-    EXPECT_TRUE(log.contains("Running ka instances found: 424242 17 "));
+    EXPECT_TRUE(log.contains("Running kat instances found: 424242 17 "));
     EXPECT_FALSE(log.contains("Orphaned lock file found"));
     EXPECT_TRUE(asked.empty());
     EXPECT_TRUE(reports.empty());
@@ -1381,7 +1381,7 @@ TEST(CrashDialogTest, TextsCheckBoxAndButtons) {
         // The apology in one row, then the message in its rows.
         const std::vector<KaExtendedLabel*>& rows = dialog.getTextLabels();
         ASSERT_GE(rows.size(), 2u);
-        EXPECT_EQ(rows[0]->getLabelText(), "ka crashed last time. We're really sorry about that.");
+        EXPECT_EQ(rows[0]->getLabelText(), "kat crashed last time. We're really sorry about that.");
         wxString message;
         for (std::size_t i = 1; i < rows.size(); ++i)
             message += rows[i]->getLabelText() + "\n";

@@ -195,9 +195,18 @@ TEST_F(MainFrameLayoutTest, AfterConstructionTheTreeStandsAsLaidOut) {
     EXPECT_EQ(centre->GetItem(std::size_t{0})->GetWindow(), frame->getViewSelector());
     EXPECT_EQ(centre->GetItem(std::size_t{1})->GetWindow(), frame->getViewPanelArea());
     EXPECT_EQ(centre->GetItem(std::size_t{1})->GetProportion(), 1);
-    // The status line and the switch share the head of the right side.
-    EXPECT_EQ(frame->getStatusCtrl()->GetParent(), frame->getModeSwitch()->GetParent());
-    EXPECT_EQ(frame->getStatusCtrl()->GetParent()->GetParent(), frame->getRightPanel());
+    // The switch heads the right side; the status line spans the window's foot, below the
+    // main panel, and takes no width of its own.
+    EXPECT_EQ(frame->getModeSwitch()->GetParent()->GetParent(), frame->getRightPanel());
+    wxSizer* frameSizer = frame->GetSizer();
+    ASSERT_EQ(frameSizer->GetItemCount(), 2u);
+    EXPECT_EQ(frameSizer->GetItem(std::size_t{0})->GetWindow(), frame->getMainPanel());
+    EXPECT_EQ(frameSizer->GetItem(std::size_t{0})->GetProportion(), 1);
+    EXPECT_EQ(frameSizer->GetItem(std::size_t{1})->GetWindow(), frame->getStatusCtrl());
+    EXPECT_EQ(frameSizer->GetItem(std::size_t{1})->GetProportion(), 0);
+    EXPECT_TRUE(frameSizer->GetItem(std::size_t{1})->GetFlag() & wxEXPAND);
+    EXPECT_EQ(frame->getStatusCtrl()->GetBestSize().x, 0);
+    EXPECT_EQ(frame->getStatusCtrl()->GetSize().x, frame->GetClientSize().x);
 }
 
 TEST_F(MainFrameLayoutTest, EachMissingComponentIsLoggedOnce) {

@@ -260,7 +260,7 @@ TEST_F(MainFrameMergeTest, AnExchangeFileMergesTheSameWayAndADamagedOneChangesNo
         EXPECT_FALSE(frame->mergeProject(wx(bad)));
         EXPECT_TRUE(answers.asked.empty());
         EXPECT_EQ(messages.texts, (std::vector<std::string>{"'" + bad.filename().string() +
-                                                            "' is damaged or in a format that ka "
+                                                            "' is damaged or in a format that kat "
                                                             "does not support."}));
         EXPECT_EQ(status->getText(), "The project could not be loaded");
         EXPECT_EQ(ProjectRegistry::getProjects().size(), projectsBefore);
@@ -282,7 +282,7 @@ TEST_F(MainFrameMergeTest, AMergeThatFailsMidwayLeavesTheProjectAsItWas) {
     EXPECT_EQ(answers.asked, (std::vector<std::string>{"identifier", "differences"}));
     EXPECT_EQ(messages.texts,
               (std::vector<std::string>{
-                  "'B.kaproject' is damaged or in a format that ka does not support."}));
+                  "'B.kaproject' is damaged or in a format that kat does not support."}));
     ASSERT_TRUE(idle());
     EXPECT_TRUE(printed() == before);
     EXPECT_FALSE(dirty());

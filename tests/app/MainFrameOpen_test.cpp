@@ -110,7 +110,7 @@ TEST_F(MainFrameOpenTest, DamagedProjectLeavesAnEmptyProjectAndNamesTheFileAlone
     EXPECT_FALSE(frame->loadProject(wx(bad)));
     ASSERT_EQ(messages.texts.size(), 1u);
     EXPECT_EQ(messages.texts[0],
-              "'bad.kaproject' is damaged or in a format that ka does not support.");
+              "'bad.kaproject' is damaged or in a format that kat does not support.");
     EXPECT_EQ(status->getText(), "The project could not be loaded");
     ASSERT_TRUE(Project::getActiveProject());
     EXPECT_EQ(textCount(), 0u);
@@ -289,7 +289,7 @@ TEST_F(MainFrameOpenTest, ExchangeFileIsConvertedAndOfferedForSaving) {
         hint.Stop();
         ASSERT_EQ(messages.texts.size(), 1u);
         EXPECT_EQ(messages.texts[0], "'" + std::string(name) +
-                                         "' is damaged or in a format that ka does not support.");
+                                         "' is damaged or in a format that kat does not support.");
         EXPECT_EQ(textCount(), 0u);
         EXPECT_EQ(frame->getProjectFile(), "");
     }
@@ -405,7 +405,7 @@ TEST_F(MainFrameOpenTest, BadFilesNamedToOpenAreToldAndLeaveAnEmptyProject) {
     fs::create_directories(folder / "a folder");
     fs::create_directories(folder / "folder.kaproject");
     katest::writeFile(folder / "zero bytes.kaproject", "");
-    const std::string invalid = "ka cannot open this selection. Choose either:";
+    const std::string invalid = "kat cannot open this selection. Choose either:";
     const struct {
         const char* name;
         std::vector<fs::path> files;
@@ -413,14 +413,14 @@ TEST_F(MainFrameOpenTest, BadFilesNamedToOpenAreToldAndLeaveAnEmptyProject) {
     } cases[] = {
         {"missing project",
          {folder / "gone" / "missing.kaproject"},
-         "'missing.kaproject' is damaged or in a format that ka does not support."},
+         "'missing.kaproject' is damaged or in a format that kat does not support."},
         {"zero-byte project",
          {folder / "zero bytes.kaproject"},
-         "'zero bytes.kaproject' is damaged or in a format that ka does not support."},
+         "'zero bytes.kaproject' is damaged or in a format that kat does not support."},
         {"folder", {folder / "a folder"}, invalid},
         {"folder named as a project",
          {folder / "folder.kaproject"},
-         "'folder.kaproject' is damaged or in a format that ka does not support."},
+         "'folder.kaproject' is damaged or in a format that kat does not support."},
         {"two projects", {folder / "one.kaproject", folder / "two.kaproject"}, invalid},
     };
     for (const auto& c : cases) {

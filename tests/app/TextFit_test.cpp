@@ -2,28 +2,39 @@
 // six languages at its smallest size and at the size of a first start, and no label may cut its
 // text (wider than its place, or more lines than its height) where the English window does not.
 // The test's own negative case makes one German text 40 characters longer and sees it named.
+#include "ProjectGenerator.h"
 #include "app/MainFrame.h"
 #include "controls/KaExtendedLabel.h"
 #include "controls/KaLabel.h"
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
+#include "export/KaProjectWriter.h"
+#include "fixture_recording.h"
+#include "mainframe/OperationProgress.h"
+#include "mainframe/StatusCtrl.h"
 #include "prefs/FeatureController.h"
 #include "prefs/GlobalSwitch.h"
 #include "prefs/LanguageTables.h"
 #include "prefs/PreferenceManager.h"
+#include "uihooks/StatusProgress.h"
 #include "uitexts/UiTexts.h"
+#include "utils/Converter.h"
 #include "utils/PrefIds.h"
 
 #include "common/gui_test_app.h"
 #include "common/language_texts.h"
 #include "common/pointer_input.h"
+#include "common/test_env.h"
 #include "text_fit.h"
 
 #include <gtest/gtest.h>
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
 #include <wx/display.h>
 #include <wx/stattext.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <set>
 #include <string>
@@ -64,6 +75,22 @@ protected:
         return {wxSize(MainFrame::MIN_WIDTH, MainFrame::MIN_HEIGHT), wxSize(width, start.height)};
     }
 
+    /// A main window of that size as a start leaves it: sized before it shows, and the sides
+    /// given their widths by the end of start-up.
+    static MainFrame* startedFrame(const wxSize& size) {
+        auto* frame = new MainFrame;
+        frame->SetSize(size);
+        frame->Show();
+        EXPECT_TRUE(katest::showAndWait(frame));
+        EXPECT_TRUE(katest::waitFor([&] { return frame->GetSize() == size; }))
+            << frame->GetSize().x << " x " << frame->GetSize().y;
+        frame->finishStartup();
+        frame->Layout();
+        katest::processEvents();
+        EXPECT_TRUE(katest::waitUntilDrawn(frame));
+        return frame;
+    }
+
     /// The labels per mode and size of a main window built in the language that is set now.
     std::map<std::string, std::vector<ShownLabel>> labelsNow() {
         std::map<std::string, std::vector<ShownLabel>> out;
@@ -71,16 +98,7 @@ protected:
         for (GlobalMode mode : {TRANSCRIPTION, ANALYSIS}) {
             GlobalSwitch::getInstance()->setMode(mode);
             for (const wxSize& size : sizes()) {
-                // Each size in a window of its own, sized before it shows, as at a start.
-                auto* frame = new MainFrame;
-                frame->SetSize(size);
-                frame->Show();
-                EXPECT_TRUE(katest::showAndWait(frame));
-                EXPECT_TRUE(katest::waitFor([&] { return frame->GetSize() == size; }))
-                    << frame->GetSize().x << " x " << frame->GetSize().y;
-                frame->Layout();
-                katest::processEvents();
-                EXPECT_TRUE(katest::waitUntilDrawn(frame));
+                MainFrame* frame = startedFrame(size);
                 const std::string where =
                     std::string(mode == ANALYSIS ? "analysis" : "transcription") + " at " +
                     std::to_string(size.x) + " x " + std::to_string(size.y);
@@ -155,6 +173,69 @@ TEST_F(TextFitTest, AGermanLabelMadeFortyCharactersLongerIsNamed) {
         std::any_of(cut.begin(), cut.end(),
                     [&](const std::string& item) { return item.rfind(key + " (de, ", 0) == 0; }))
         << key << " lengthened is not reported; reported:" << joined(cut);
+}
+
+/// What the status line draws at its size now: its text as shown and its bar's width.
+std::pair<wxString, int> drawnStatus(StatusCtrl* line) {
+    const wxSize size = line->GetClientSize();
+    wxBitmap bitmap(std::max(size.x, 1), std::max(size.y, 1), 24);
+    wxMemoryDC dc(bitmap);
+    line->paint(dc);
+    return {line->getShownText(), line->getShownBarWidth()};
+}
+
+// The progress of a long load is read in full in every language: its label uncut beside its
+// bar, at both sizes; so are the labels of the import, the save and the export.
+TEST_F(TextFitTest, ALongLoadsProgressIsReadInFullInEveryLanguage) {
+    katest::TempDir folder;
+    const std::filesystem::path file = folder / "long.kaproject";
+    {
+        ProjectGeneratorOptions options;
+        options.texts = 12;
+        options.words = 400;
+        auto generated = generateProject(options);
+        apptest::giveRecordings(generated);
+        ASSERT_TRUE(KaProjectWriter::writeKaProjectFile(generated, file));
+        ProjectRegistry::remove(generated);
+    }
+    // Every look at the clock is 100 ms later: each step counts as one of a long operation.
+    auto clock = OperationProgress::Clock::now();
+    OperationProgress::clockForTests = [&clock] { return clock += std::chrono::milliseconds(100); };
+    for (const char* language : FIT_LANGUAGES) {
+        katest::LanguageTexts texts(language);
+        for (const wxSize& size : sizes()) {
+            MainFrame* frame = startedFrame(size);
+            StatusCtrl* line = frame->getStatusCtrl();
+            const std::string where = std::string(language) + " at " + std::to_string(size.x) +
+                                      " x " + std::to_string(size.y);
+            std::vector<std::pair<wxString, int>> steps;
+            OperationProgress::onShownStepForTests = [&](int) {
+                steps.push_back(drawnStatus(line));
+            };
+            EXPECT_TRUE(frame->loadProject(Converter::stdPath2wxstr(file))) << where;
+            OperationProgress::onShownStepForTests = nullptr;
+            EXPECT_FALSE(steps.empty()) << where;
+            for (const auto& [shown, bar] : steps) {
+                EXPECT_EQ(shown, uiText("PROJECT_LOAD")) << where;
+                EXPECT_GT(bar, 0) << where;
+            }
+            for (const char* key : {"IMPORT_TEXTS_RUNNING", "PROJECT_SAVE", "EXPORT_RUNNING"}) {
+                line->setStatusText(uiText(key), StatusDisplay::UNTIL_REPLACED, 40);
+                const auto [shown, bar] = drawnStatus(line);
+                EXPECT_EQ(shown, uiText(key)) << key << ", " << where;
+                EXPECT_GT(bar, 0) << key << ", " << where;
+            }
+            line->clear();
+            frame->Destroy();
+            katest::processEvents();
+            const std::shared_ptr<Project> loaded = Project::getActiveProject();
+            if (loaded && loaded != project) {
+                Project::setActiveProject(project);
+                ProjectRegistry::remove(loaded);
+            }
+        }
+    }
+    OperationProgress::clockForTests = nullptr;
 }
 
 } // namespace

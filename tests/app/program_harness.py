@@ -308,10 +308,10 @@ class Run:
         return open(path, encoding="utf-8", errors="replace").read() if path else ""
 
     def wait_started(self, timeout=WAIT):
-        ok = wait_until(lambda: "ka start finished" in self.log() or
+        ok = wait_until(lambda: "kat start finished" in self.log() or
                         self.proc.poll() is not None, timeout)
         ok = ok and self.proc.poll() is None
-        if not check(ok, "the program reached 'ka start finished'"):
+        if not check(ok, "the program reached 'kat start finished'"):
             print(self.log(), self.stderr_text(), sep="\n")
         return ok
 

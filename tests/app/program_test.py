@@ -114,10 +114,10 @@ def test_start_window_and_close(display):
         check(re.fullmatch(r"log_\d{8}_\d{6}_%d\.txt" % pid, os.path.basename(run.log_path())),
               "the log file is named after date, time and pid")
         missing = lines_in_order(log, [
-            "Init CrashGuard", "CrashGuard initialized", "General infos", "ka " + VERSION,
+            "Init CrashGuard", "CrashGuard initialized", "General infos", "kat " + VERSION,
             "prefVersion: " + VERSION, "LOCALE IS", "Update check started",
             "Online services: not configured",
-            "Running ka instances found: %d " % pid, "ka start finished"])
+            "Running kat instances found: %d " % pid, "kat start finished"])
         check(missing is None, "start-up line in order: %s" % missing)
         # The check runs on its own thread; a refused port answers at once.
         check(wait_until(lambda: "UPDATE-CHECK PASSED" in run.log(), WAIT) and
@@ -228,7 +228,7 @@ def test_project_named_on_the_command_line(display):
             return
         log = run.log()
         check(lines_in_order(log, ["File to load: p.kaproject", "tryProjectRecovery: 0",
-                                   "ka start finished"]) is None,
+                                   "kat start finished"]) is None,
               "the named file is logged and recovery is told about it")
         entries = lock_entries(run.lock_file())
         check(entries.get("LAST_PROJECT") == project and entries.get("LAST_SAVE") == project and
@@ -560,10 +560,10 @@ def test_language_chosen_by_keys(display):
     run.seed(prefs=b"\x00\xff\xfeLANGUAGE\n==\nnonsense without equals\n")
     run.start("-u", "127.0.0.1:%d" % closed_port())
     try:
-        dialog = run.window("^ka$")
+        dialog = run.window("^kat$")
         if not check(dialog is not None, "the language choice comes first"):
             return
-        check("ka start finished" not in run.log(), "start-up waits for the language")
+        check("kat start finished" not in run.log(), "start-up waits for the language")
         answer(run, dialog, "Down", "Return")
         if not run.wait_started():
             return
@@ -587,7 +587,7 @@ def test_language_choice_closed_by_the_window_manager(display):
     run = Run(display)
     run.start("-u", "127.0.0.1:%d" % closed_port())
     try:
-        dialog = run.window("^ka$")
+        dialog = run.window("^kat$")
         if not check(dialog is not None, "the language choice is shown"):
             return
         # The window manager's close request (its close button, Alt+F4).
@@ -609,10 +609,10 @@ def test_language_choice_closed_by_the_window_manager(display):
         check(not re.search(r"^LANGUAGE=(?!NONE$)", prefs, re.M),
               "no language is stored, so the next start asks again")
         run.start("-u", "127.0.0.1:%d" % closed_port())
-        dialog = run.window("^ka$")
+        dialog = run.window("^kat$")
         if not check(dialog is not None, "the next start asks for the language again"):
             return
-        check("ka start finished" not in run.log(), "start-up waits for the language again")
+        check("kat start finished" not in run.log(), "start-up waits for the language again")
         answer(run, dialog, "Return")
         if not run.wait_started():
             return
@@ -629,12 +629,12 @@ def test_session_end_during_the_language_choice(display):
     run = Run(display)
     run.start("-u", "127.0.0.1:%d" % closed_port())
     try:
-        if not check(run.window("^ka$") is not None, "the language choice is shown"):
+        if not check(run.window("^kat$") is not None, "the language choice is shown"):
             return
         os.kill(run.proc.pid, signal.SIGTERM)
         status = run.wait_exit()
         check(status == 0, "a start ended by the session ends the program with 0 (%s)" % status)
-        check("ka start finished" not in run.log(), "start-up stops")
+        check("kat start finished" not in run.log(), "start-up stops")
         check("Cleanup windows" in run.log() and "Cleanup crash guard" in run.log() and
               "Cleanup finished" in run.log(), "the shutdown steps of a refused start ran")
         check(not os.path.exists(run.lock_file()), "the refused start removes its lock file")
@@ -782,9 +782,9 @@ def test_killed_run_is_recovered_at_the_next_start(display):
             return
         check_on_top_and_active(run, dialog, "the crash dialog")
         log = run.log()
-        check("ka start finished" not in log, "start-up waits for the answer")
+        check("kat start finished" not in log, "start-up waits for the answer")
         check(lines_in_order(log, ["Evaluate CrashGuard (tryProjectRecovery: 1)",
-                                   "Running ka instances found: %d " % second,
+                                   "Running kat instances found: %d " % second,
                                    "Orphaned lock file found",
                                    "Project recovery will be tried"]) is None,
               "the recovery is logged in order")
@@ -1044,7 +1044,7 @@ def variant_running_instance(run):
     try:
         second = start_seeded(run)
         if run.wait_started():
-            check(re.search(r"Running ka instances found: (%d %d|%d %d) " %
+            check(re.search(r"Running kat instances found: (%d %d|%d %d) " %
                             (other.pid, second, second, other.pid), run.log()),
                   "running instance: both pids are logged")
             check("Orphaned lock file found" not in run.log(),
@@ -1172,14 +1172,14 @@ def test_small_screen_hint():
             if not check(box is not None, "a narrow display shows the small-screen hint"):
                 print(run.log())
                 return
-            check("ka start finished" not in run.log(), "start-up waits for the hint")
+            check("kat start finished" not in run.log(), "start-up waits for the hint")
             # The session ends while the hint waits: the box goes and the start is refused,
             # its lock file removed and the settings not saved (the hotkeys and mnemonics are
             # written only by the end of a run).
             os.kill(run.proc.pid, signal.SIGTERM)
             status = run.wait_exit()
             check(status == 0, "a session end during the hint ends the start with 0 (%s)" % status)
-            check("ka start finished" not in run.log(), "start-up stops at the hint")
+            check("kat start finished" not in run.log(), "start-up stops at the hint")
             check(not os.path.exists(run.lock_file()), "the refused start removes its lock file")
             check(not any(os.path.exists(os.path.join(run.cfg, name))
                           for name in ("hotkeys.pref", "last.kasubstitutions")),
@@ -1323,7 +1323,7 @@ def test_update_check_against_a_local_https_server(display):
         if not check(box is not None, "the update check shows a box after '%s'" % logged):
             print(run.log())
             return False
-        check("ka start finished" in run.log(), "the box comes after start-up, which never waits")
+        check("kat start finished" in run.log(), "the box comes after start-up, which never waits")
         answer(run, box, *keys)
         return run.wait_started()
 
@@ -1387,7 +1387,7 @@ def test_update_check_against_a_local_https_server(display):
                           "%s gives no answer" % what)
                     check("NO ERROR WHILE UPDATE-CHECK" not in run.log(),
                           "%s is not read" % what)
-                    check(message_box(run, "ka start finished", timeout=0) is None,
+                    check(message_box(run, "kat start finished", timeout=0) is None,
                           "%s shows no box" % what)
                     check(not launched_links(run), "%s opens nothing" % what)
             finally:

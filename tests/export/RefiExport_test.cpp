@@ -438,7 +438,7 @@ TEST_F(RefiExportTest, RichArchiveIsValidReadableAndPositionsMatch) {
     EXPECT_EQ(copies, alone);
 
     const std::string document = katest::readFile(out / "project.qde");
-    EXPECT_NE(document.find("origin=\"ka 2026.2.0\" name=\"My project\""), std::string::npos);
+    EXPECT_NE(document.find("origin=\"kat 2026.2.0\" name=\"My project\""), std::string::npos);
     EXPECT_NE(document.find("name=\"Interview &lt;1&gt; &amp; &quot;more&quot;\""),
               std::string::npos);
     EXPECT_NE(document.find("name=\"Work bell\""), std::string::npos) << "a C0 control in a name";

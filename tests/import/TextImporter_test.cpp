@@ -200,7 +200,7 @@ TEST_F(TextImporterTest, DispatchAndFilesThatCannotBeRead) {
         EXPECT_FALSE(bad == dir.path() ? importer.importTxt(bad) : importer.import(bad));
         ASSERT_EQ(messages.asked.size(), 1u);
         EXPECT_EQ(messages.asked[0],
-                  "'" + name + "' is damaged or in a format that ka does not support.");
+                  "'" + name + "' is damaged or in a format that kat does not support.");
     }
     EXPECT_TRUE(texts().empty());
     EXPECT_EQ(saved(), before);
@@ -586,7 +586,7 @@ TEST_F(TextImporterTest, BadInputGivesTheFileErrorAndChangesNothing) {
         EXPECT_FALSE(importer.import(file));
         ASSERT_EQ(messages.asked.size(), 1u);
         EXPECT_EQ(messages.asked[0], "'" + std::string(c.file) +
-                                         "' is damaged or in a format that ka does not support.");
+                                         "' is damaged or in a format that kat does not support.");
         EXPECT_TRUE(texts().empty());
         EXPECT_EQ(stack()->getUndoCount(), undo);
     }

@@ -238,7 +238,7 @@ TEST_F(MailTest, SupportMailBody) {
     ASSERT_TRUE(Mail::createSupportMail(log));
     const ParsedLink mail = parseLink(onlyLink());
     EXPECT_EQ(mail.receiver, DEFAULT_MAIL_RECEIVER);
-    EXPECT_EQ(mail.subject, "ka - support request");
+    EXPECT_EQ(mail.subject, "kat - support request");
     const std::vector<std::string> expected = {
         "Dear Sir or Madam,",
         "",
@@ -247,7 +247,7 @@ TEST_F(MailTest, SupportMailBody) {
         "",
         "Necessary information:",
         "",
-        std::string("ka ") + VERSION,
+        std::string("kat ") + VERSION,
         "Codes: 2",
         "Texts: 1",
         "Comments: 1",
@@ -298,27 +298,27 @@ TEST_F(MailTest, CrashReportBody) {
     ASSERT_TRUE(Mail::createCrashReportMail(log, dir.path()));
     const ParsedLink mail = parseLink(onlyLink());
     EXPECT_EQ(mail.receiver, CRASH_REPORT_MAIL_RECEIVER);
-    EXPECT_EQ(mail.subject, "Crash report: ka crashed");
+    EXPECT_EQ(mail.subject, "Crash report: kat crashed");
     const std::vector<std::string> expected = {
         "Hello,",
         "",
         "thank you for helping us troubleshoot!",
         "",
-        "Unfortunately, ka crashed during your last session. To help us fix the problem, please "
+        "Unfortunately, kat crashed during your last session. To help us fix the problem, please "
         "briefly describe:",
         "",
-        "- What were you doing just before ka crashed?",
+        "- What were you doing just before kat crashed?",
         "- Were you using a specific feature or doing something in particular?",
         "- Did you notice anything unusual before the crash?",
         "",
         "Every detail can help us find and fix the error.",
         "",
-        "Below is technical information about the crash that ka generated automatically. You "
+        "Below is technical information about the crash that kat generated automatically. You "
         "don't need to understand it. It helps our development team find the cause.",
         "",
         "Thank you for your support!",
         "",
-        "The ka team",
+        "The kat team",
         "",
         HYPHENS,
         "AUTOMATISCH GENERIERTES FEHLERPROTOKOLL:",
@@ -332,7 +332,7 @@ TEST_F(MailTest, CrashReportBody) {
     launcher.links.clear();
     katest::WxLogCapture capture;
     ASSERT_TRUE(Mail::createCrashReportMail(dir / "log_20261217_101010_9.txt", dir.path()));
-    EXPECT_EQ(lines(parseLink(onlyLink()).body).back(), "The ka team");
+    EXPECT_EQ(lines(parseLink(onlyLink()).body).back(), "The kat team");
     EXPECT_TRUE(capture.contains("Log file of crash not available"));
 }
 

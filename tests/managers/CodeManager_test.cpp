@@ -38,6 +38,8 @@
 #include <wx/dcscreen.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -683,6 +685,67 @@ TEST_F(CodeManagerTest, TheSpecialRowsCountCommentMemosAndAIImpulses) {
     EXPECT_EQ(manager->getAIMemoCodeRow()->getItemCount(), 0u);
     undo();
     EXPECT_EQ(manager->getMemoCodeRow()->getItemCount(), 0u);
+}
+
+/// The contrast of two colours after the web's accessibility guidelines (1 to 21).
+double contrast(const wxColour& a, const wxColour& b) {
+    const auto channel = [](unsigned char c) {
+        const double v = c / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    const auto luminance = [&](const wxColour& c) {
+        return 0.2126 * channel(c.Red()) + 0.7152 * channel(c.Green()) + 0.0722 * channel(c.Blue());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The labels of the rows below the tree, their emphasised words too, read at 4.5:1 against the
+// row in each state the row can be drawn in.
+TEST_F(CodeManagerTest, TheSpecialRowsLabelsReadAgainstTheirRowInEveryState) {
+    EXPECT_NEAR(contrast(*wxBLACK, *wxWHITE), 21.0, 0.01);
+    EXPECT_NEAR(contrast(wxColour(119, 119, 119), *wxWHITE), 4.48, 0.01);
+    manager->initManager();
+    struct State {
+        const char* name;
+        bool hovered;
+        bool selected;
+    };
+    const State states[] = {{"plain", false, false},
+                            {"hovered", true, false},
+                            {"selected", false, true},
+                            {"hovered and selected", true, true}};
+    for (PaintedCode* row :
+         {manager->getMemoCodeRow(), static_cast<PaintedCode*>(manager->getAIMemoCodeRow())}) {
+        const std::string name = row->getLabel().utf8_string();
+        for (const State& state : states) {
+            row->setSelected(state.selected);
+            if (state.hovered) {
+                row->setHovered(PaintedEntity::BODY_SCOPE);
+                row->addHover(FULL_SCOPE_ID);
+            } else {
+                row->unsetHoveredScope();
+            }
+            // As the row draws them: its body's background, the label in the whole row's
+            // colour, the emphasis in its own (or the label's when it has none).
+            const wxColour back = row->determineBackgroundColor(PaintedEntity::BODY_SCOPE);
+            const wxColour label = row->determineForegroundColor(FULL_SCOPE_ID);
+            wxColour emphasis = row->determineForegroundColor(
+                row->getEmphasisStyles(), FULL_SCOPE_ID, true, true, true, true);
+            if (!emphasis.IsOk())
+                emphasis = label;
+            ASSERT_TRUE(back.IsOk() && label.IsOk()) << name << ", " << state.name;
+            EXPECT_GE(contrast(label, back), 4.5)
+                << name << ", " << state.name << ": " << label.GetAsString().utf8_string() << " on "
+                << back.GetAsString().utf8_string();
+            EXPECT_GE(contrast(emphasis, back), 4.5) << name << " (emphasis), " << state.name
+                                                     << ": " << emphasis.GetAsString().utf8_string()
+                                                     << " on " << back.GetAsString().utf8_string();
+        }
+        row->setSelected(false);
+        row->unsetHoveredScope();
+    }
 }
 
 TEST_F(CodeManagerTest, ARecountPaintsNoOtherWindowOfTheFrameAtOnce) {

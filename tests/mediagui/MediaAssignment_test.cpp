@@ -106,9 +106,9 @@ TEST_F(MediaAssignmentTest, TheQuestionOffersAssignAndSkipWithFocusOnAssign) {
     }));
     EXPECT_EQ(labels, (std::vector<wxString>{
                           "Matching media files found",
-                          "ka can automatically assign matching media files to further texts. "
+                          "kat can automatically assign matching media files to further texts. "
                           "Assignments that still work are kept. If a previous media file can no "
-                          "longer be found, ka looks for a matching file in the respective text "
+                          "longer be found, kat looks for a matching file in the respective text "
                           "folder.",
                           "Do you want to assign the media files that were found?"}));
     EXPECT_TRUE(hasHintBox);

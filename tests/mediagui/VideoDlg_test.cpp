@@ -95,11 +95,11 @@ TEST_F(VideoDlgTest, TitleMinimumSizeAndStayOnTopFollowTheirRules) {
         mainPrefs->ChangePref(PREFID_VIDEO_ON_TOP, onTop);
         makeDlg();
         EXPECT_EQ((dlg->GetWindowStyleFlag() & wxSTAY_ON_TOP) != 0, onTop);
-        EXPECT_EQ(dlg->GetTitle(), "ka media player");
+        EXPECT_EQ(dlg->GetTitle(), "kat media player");
         dlg->setTitle("interview.mp4");
         EXPECT_EQ(dlg->GetTitle(), "interview.mp4");
         dlg->setTitle(wxString());
-        EXPECT_EQ(dlg->GetTitle(), "ka media player");
+        EXPECT_EQ(dlg->GetTitle(), "kat media player");
         ASSERT_TRUE(openAndWait());
         dlg->SetClientSize(wxSize(50, 40));
         EXPECT_TRUE(waitFor([&] { return dlg->GetClientSize() == wxSize(200, 150); }))

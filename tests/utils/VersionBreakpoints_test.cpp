@@ -7,7 +7,7 @@
 #include <string>
 
 TEST(VersionTest, ProductVersionNamesTheVersion) {
-    EXPECT_EQ(std::string(PRODUCT_VERSION), std::string("ka ") + VERSION);
+    EXPECT_EQ(std::string(PRODUCT_VERSION), std::string("kat ") + VERSION);
 }
 
 TEST(BreakpointsTest, ExtentsMapToTheLargestBreakpointNotAboveThem) {

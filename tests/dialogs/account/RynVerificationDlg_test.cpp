@@ -23,7 +23,7 @@ protected:
     int open(unsigned length, const std::function<void()>& actions) {
         return openAndRun(
             dialog,
-            [this, length] { return dialog->open("user@example.org", length, "ka account"); },
+            [this, length] { return dialog->open("user@example.org", length, "kat account"); },
             actions);
     }
 
@@ -77,7 +77,7 @@ TEST_F(RynVerificationDlgTest, EmptyCodeResendReopenAndLogout) {
     EXPECT_EQ(open(6,
                    [this] {
                        EXPECT_EQ(dialog->getAddressLabel()->getLabelText(), "user@example.org");
-                       EXPECT_EQ(dialog->getTitleLabel()->getLabelText(), "ka account");
+                       EXPECT_EQ(dialog->getTitleLabel()->getLabelText(), "kat account");
                        EXPECT_EQ(messageBoxOf([this] { pressEnterIn(dialog->getCodeField()); }),
                                  "Please enter a verification code.");
                        EXPECT_TRUE(dialog->isOpen());

@@ -191,7 +191,7 @@ TEST_F(AIDialogClientTest, ThreeModelsAnswerInTurnOnOneConnection) {
     const auto later = requestTexts(kRoute);
     ASSERT_EQ(later.size(), 6u);
     EXPECT_EQ(jq(later[3], ".dialogId"), "dlg-1\n");
-    EXPECT_EQ(dialogText().find(u"ka has updated"), kastr::npos);
+    EXPECT_EQ(dialogText().find(u"kat has updated"), kastr::npos);
 
     // Another model list: the change is announced once, before the user's turn.
     fake_->setLlms({model(1, "Alpha", "DIALOG", 1), model(3, "Gamma", "DIALOG", 2)});
@@ -202,7 +202,7 @@ TEST_F(AIDialogClientTest, ThreeModelsAnswerInTurnOnOneConnection) {
     sendPrompt(u"Last?");
     ASSERT_TRUE(waitFor(FINISHED, 3));
     const kastr notice =
-        u"[ka has updated the prompts or models. The dialogue now runs with the new settings.]";
+        u"[kat has updated the prompts or models. The dialogue now runs with the new settings.]";
     EXPECT_EQ(dialogText().substr(before),
               notice + P + M + u"Last?" + P + M + u"A seven." + P + M + u"C eight." + P);
     EXPECT_EQ(dialog_->getLLMsToUse(), (std::vector<int>{1, 3}));
