@@ -370,14 +370,8 @@ TEST_F(DialogTextFitTest, AGermanDialogLabelMadeFortyCharactersLongerIsNamed) {
     EXPECT_TRUE(newCuts("de", cutLabels(labelsNow()), englishCuts).empty());
     // The login dialog has a fixed width: its title 40 characters longer cannot fit.
     const std::string key = "RYN_ACCOUNT";
-    preferenceMap longer = LanguageTables::buildOverlay("de");
-    longer[wxString::FromUTF8(key)] += wxString('W', 40);
-    PreferenceManager table{wxString()};
-    table.SetPreferences(longer);
-    PreferenceManager* const german = languagePrefs;
-    languagePrefs = &table;
-    const std::vector<std::string> cut = newCuts("de", cutLabels(labelsNow()), englishCuts);
-    languagePrefs = german;
+    const std::vector<std::string> cut = cutsWithLongerGermanText(
+        key, [&] { return labelsNow(); }, englishCuts);
     EXPECT_NE(std::find(cut.begin(), cut.end(), key + " (de, login)"), cut.end())
         << key << " lengthened is not reported; reported:" << joined(cut);
 }

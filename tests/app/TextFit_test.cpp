@@ -160,15 +160,8 @@ TEST_F(TextFitTest, AGermanLabelMadeFortyCharactersLongerIsNamed) {
     ASSERT_NE(tightest, nullptr) << "no German label with a key was found";
     EXPECT_TRUE(newCuts("de", cutLabels(labels), englishCuts).empty());
     const std::string key = tightest->key;
-    // The German table with that one text longer, read by the program as its texts.
-    preferenceMap longer = LanguageTables::buildOverlay("de");
-    longer[wxString::FromUTF8(key)] += wxString('W', 40);
-    PreferenceManager table{wxString()};
-    table.SetPreferences(longer);
-    PreferenceManager* const german = languagePrefs;
-    languagePrefs = &table;
-    const std::vector<std::string> cut = newCuts("de", cutLabels(labelsNow()), englishCuts);
-    languagePrefs = german;
+    const std::vector<std::string> cut = cutsWithLongerGermanText(
+        key, [&] { return labelsNow(); }, englishCuts);
     EXPECT_TRUE(
         std::any_of(cut.begin(), cut.end(),
                     [&](const std::string& item) { return item.rfind(key + " (de, ", 0) == 0; }))

@@ -193,6 +193,23 @@ newCuts(const char* language, const std::map<std::string, std::set<std::string>>
     return out;
 }
 
+/// The German failures while the German text of the key is 40 characters longer, read by the
+/// program as its texts; `labelsNow` collects the labels as they are shown then.
+template <class Collect>
+std::vector<std::string>
+cutsWithLongerGermanText(const std::string& key, Collect labelsNow,
+                         const std::map<std::string, std::set<std::string>>& englishCuts) {
+    preferenceMap longer = LanguageTables::buildOverlay("de");
+    longer[wxString::FromUTF8(key)] += wxString('W', 40);
+    PreferenceManager table{wxString()};
+    table.SetPreferences(longer);
+    PreferenceManager* const german = languagePrefs;
+    languagePrefs = &table;
+    std::vector<std::string> cut = newCuts("de", cutLabels(labelsNow()), englishCuts);
+    languagePrefs = german;
+    return cut;
+}
+
 inline std::string joined(const std::vector<std::string>& list) {
     std::string out;
     for (const std::string& item : list)
