@@ -101,6 +101,10 @@ TEST_F(FootSwitchPlayerTest, APedalDestroyedFirstIsForgotten) {
 
 TEST(FootSwitchFunctions, ButtonsMapToTheirPreferenceAndSeveralToNone) {
     katest::TempDir config;
+    // A store of its own, so the defaults are read; the process's store comes back afterwards
+    // (later tests in this process use it).
+    PreferenceManager* const processPrefs = mainPrefs;
+    mainPrefs = nullptr;
     Inits::setMainPrefs(wxString::FromUTF8(config.path().string()) + "/");
     EXPECT_EQ(FootSwitchPlayerController::functionOf(FootSwitch::LEFT), FS_FUNCTION_REWIND);
     EXPECT_EQ(FootSwitchPlayerController::functionOf(FootSwitch::RIGHT), FS_FUNCTION_FORWARD);
@@ -110,7 +114,7 @@ TEST(FootSwitchFunctions, ButtonsMapToTheirPreferenceAndSeveralToNone) {
     EXPECT_EQ(FootSwitchPlayerController::functionOf(FootSwitch::LEFT | FootSwitch::MIDDLE), "");
     EXPECT_EQ(FootSwitchPlayerController::functionOf(FootSwitch::NONE), "");
     delete mainPrefs;
-    mainPrefs = nullptr;
+    mainPrefs = processPrefs;
 }
 
 } // namespace
