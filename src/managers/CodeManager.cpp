@@ -457,6 +457,97 @@ void CodeManager::insertCodeRow(const std::shared_ptr<Code>& code) {
     relayoutChangedRows();
 }
 
+bool CodeManager::moveCodeRows(const std::shared_ptr<Code>& code) {
+    const std::shared_ptr<Project> project = Project::getActiveProject();
+    if (!project || !code || code->getProject() != project || data.codeSet.count(code) == 0 ||
+        !rowsMirrorCodes())
+        return false;
+    const std::vector<std::shared_ptr<Code>> codes = project->getCodes();
+    if (codes.size() != data.codes.size())
+        return false;
+    const auto was =
+        std::find_if(data.codes.begin(), data.codes.end(),
+                     [&code](const std::weak_ptr<Code>& e) { return e.lock() == code; });
+    const auto now = std::find(codes.begin(), codes.end(), code);
+    if (was == data.codes.end() || now == codes.end())
+        return false;
+    const auto first = static_cast<std::size_t>(was - data.codes.begin());
+    const auto newFirst = static_cast<std::size_t>(now - codes.begin());
+    // The moved branch: the code and the rows below it that are its descendants (they moved
+    // with it, so the tree says who they are).
+    std::size_t count = 1;
+    while (first + count < data.codes.size()) {
+        const std::shared_ptr<Code> below = data.codes[first + count].lock();
+        if (!below || !below->isDescendantOf(code.get()))
+            break;
+        ++count;
+    }
+    if (newFirst + count > codes.size())
+        return false;
+    for (std::size_t k = 0; k < count; ++k)
+        if (codes[newFirst + k] != data.codes[first + k].lock())
+            return false;
+    // Everything else in the same order.
+    for (std::size_t i = 0, j = 0;;) {
+        if (i == first)
+            i += count;
+        if (j == newFirst)
+            j += count;
+        if (i >= data.codes.size() || j >= codes.size()) {
+            if (i < data.codes.size() || j < codes.size())
+                return false;
+            break;
+        }
+        if (data.codes[i++].lock() != codes[j++])
+            return false;
+    }
+    // The ancestors of the branch's old place, read off the rows' levels before they change:
+    // a collapsed one counts its descendants' codings.
+    std::vector<PaintedCode*> touched;
+    const auto& items = sizer->getSizerItems();
+    auto* movedRow = dynamic_cast<PaintedCode*>(items[first].getElement());
+    if (!movedRow)
+        return false;
+    for (std::size_t i = first, level = movedRow->getLevel(); i > 0 && level > 0;) {
+        --i;
+        auto* row = dynamic_cast<PaintedCode*>(items[i].getElement());
+        if (row && row->getLevel() < level) {
+            touched.push_back(row);
+            level = row->getLevel();
+        }
+    }
+    std::size_t to = data.codes.size();
+    if (newFirst + count < codes.size()) {
+        const int next = findIndexInLayout(codes[newFirst + count]->getId());
+        if (next < 0)
+            return false;
+        to = static_cast<std::size_t>(next);
+    }
+    FreezeScope frozen(canvasPanel);
+    disableToolBars();
+    if ((to < first || to > first + count) && !movePaintedRows(first, count, to))
+        return false;
+    data.codes.assign(codes.begin(), codes.end());
+    for (std::size_t k = 0; k < count; ++k) {
+        if (PaintedCode* row = rowOf(codes[newFirst + k]->getId())) {
+            row->updateLevel();
+            row->markDirty();
+        }
+    }
+    for (std::shared_ptr<Code> up = code->getParent(); up; up = up->getParent())
+        if (PaintedCode* row = rowOf(up->getId()))
+            touched.push_back(row);
+    for (PaintedCode* row : touched) {
+        recount(row);
+        row->markDirty();
+    }
+    // The parents' collapse marks and the branch's visibility under its new parent.
+    updateExpandInLayout();
+    updateExpandAllToggle();
+    relayoutChangedRows();
+    return true;
+}
+
 void CodeManager::layoutCanvas() {
     FreezeScope frozen(canvasPanel);
     countRebuild();
@@ -1140,6 +1231,12 @@ void CodeManager::cacheUpdateInformation(const Document* document) {
 void CodeManager::delayedUpdateEvaluation() {
     if (isInCommandContext())
         return;
+    if (!pendingMovedCodes.empty()) {
+        const std::shared_ptr<Code> moved = pendingMovedCodes.front().lock();
+        if (pendingModelUpdate || pendingMovedCodes.size() > 1 || !moveCodeRows(moved))
+            pendingModelUpdate = true;
+        pendingMovedCodes.clear();
+    }
     if (pendingModelUpdate) {
         updateModelAndLayout();
     } else if (pendingRelayout) {
@@ -1150,8 +1247,11 @@ void CodeManager::delayedUpdateEvaluation() {
     const bool recounted = !pendingCountCodes.empty();
     // Only the rows of the codes whose counts changed: the rows are found through the base's
     // index by id, which walks the rows only after they changed.
+    // A collapsed row counts its descendants' codings too: the ancestors' rows follow.
+    std::set<std::shared_ptr<Code>> counted;
     for (const std::shared_ptr<Code>& code : pendingCountCodes)
-        updateItemCount(code);
+        for (std::shared_ptr<Code> up = code; up && counted.insert(up).second; up = up->getParent())
+            updateItemCount(up);
     pendingCountCodes.clear();
     pendingModelUpdate = false;
     pendingRelayout = false;
@@ -1184,12 +1284,19 @@ void CodeManager::afterCreateCode(Code* raw) {
         updateModelAndLayout();
 }
 
-void CodeManager::afterUpdateCode(Code*, Code::Property property) {
-    if (property == Code::NAME)
+void CodeManager::afterUpdateCode(Code* raw, Code::Property property) {
+    if (property == Code::NAME) {
         delayedCanvasRelayout();
-    else if (property == Code::POSITION)
-        delayedUpdateModelAndLayout();
-    else if (property == Code::COLOUR)
+    } else if (property == Code::POSITION) {
+        const std::shared_ptr<Code> code = CodeRegistry::getCode(raw);
+        if (isInCommandContext()) {
+            // A drag's move runs in its own context: at its end one move still moves rows.
+            pendingMovedCodes.push_back(code);
+            return;
+        }
+        if (!moveCodeRows(code))
+            delayedUpdateModelAndLayout();
+    } else if (property == Code::COLOUR)
         refreshPanel();
 }
 
@@ -1313,6 +1420,7 @@ void CodeManager::clear() {
         searchField->changeValue(wxString());
     pendingModelUpdate = false;
     pendingRelayout = false;
+    pendingMovedCodes.clear();
     pendingCountCodes.clear();
     parentMarkPending = false;
     forgetCommandContext();

@@ -247,6 +247,11 @@ private:
     void insertCodeRow(const std::shared_ptr<Code>& code);
     /// Whether the rows are exactly the living codes of `codes`, in order.
     bool rowsMirrorCodes() const;
+    /// A code moved in the tree (with its sub-codes): their rows move to the code's new place,
+    /// take their new levels, and the counts and collapse marks of the old and new parents
+    /// follow; only what changed is laid out. False, and nothing changed, when the rows and the
+    /// tree differ by more than that move: the rows then follow anew.
+    bool moveCodeRows(const std::shared_ptr<Code>& code);
     void afterCommandContext() override;
     void rebuildModel(bool openingProject);
     bool doExpand(const std::shared_ptr<Code>& code, bool expanded);
@@ -289,6 +294,8 @@ private:
     std::set<std::shared_ptr<Code>> pendingCountCodes;
     bool pendingModelUpdate = false;
     bool pendingRelayout = false;
+    /// The codes a context moved: one alone moves its rows at the context's end, more rebuild.
+    std::vector<std::weak_ptr<Code>> pendingMovedCodes;
     DropTarget* dropTarget = nullptr;
     int recountCount = 0;
     /// A code's row went outside a context: its parent's collapse mark follows once it is gone.

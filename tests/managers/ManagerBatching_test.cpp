@@ -10,14 +10,18 @@
 #include "commands/CodeCommand.h"
 #include "commands/CommandChain.h"
 #include "commands/ContextCommand.h"
+#include "commands/DocumentCommand.h"
 #include "commands/GroupCommand.h"
+#include "commands/PassageCommand.h"
 #include "commands/UndoContexts.h"
 #include "data/AIDialog.h"
 #include "data/AIDialogRegistry.h"
 #include "data/Code.h"
 #include "data/CodeRegistry.h"
+#include "data/DocumentRegistry.h"
 #include "data/Group.h"
 #include "data/GroupRegistry.h"
+#include "data/Text.h"
 #include "entityrows/PaintedEntity.h"
 #include "managers/AIDialogManager.h"
 #include "managers/CodeManager.h"
@@ -25,6 +29,7 @@
 #include "managers/TextManager.h"
 #include "utils/Converter.h"
 #include "utils/PrefIds.h"
+#include "utils/Range.h"
 
 #include <functional>
 #include <sstream>
@@ -94,6 +99,18 @@ void inStep(Command* step, Command* made) {
         step->bundleWith(made);
 }
 
+/// Moves `code` (with its sub-codes) in front of `next` under `next`'s parent, or to the end of
+/// the top level when `next` is null, by the user's command.
+void moveCodeBefore(const std::shared_ptr<Code>& code, const std::shared_ptr<Code>& next,
+                    const std::shared_ptr<Project>& project) {
+    const std::shared_ptr<Code> parent = next ? next->getParent() : project->getRootCode();
+    int index = next ? parent->getIndexOfChild(next.get()) : -1;
+    // The move takes the code out first: a later sibling's index drops by one.
+    if (index > 0 && code->getParent() == parent && parent->getIndexOfChild(code.get()) < index)
+        --index;
+    Command::execute(CodeCommand::createMoveCodeCommand(code, parent, index));
+}
+
 kastr numbered(const char* stem, int n) {
     return Converter::str2kastr(stem + std::to_string(n));
 }
@@ -114,7 +131,10 @@ const BatchCase batchCases[] = {
          inStep(step, Command::execute(CodeCommand::createNewCodeCommand(
                           numbered("Code ", n), project->getRootCode(), -1)));
      },
-     nullptr},
+     [](const std::shared_ptr<Project>& project, int from, int before) {
+         const auto codes = project->getCodes();
+         moveCodeBefore(at(codes, from), at(codes, before), project);
+     }},
     {"TextManager",
      [](wxWindow* parent) -> Manager* { return TextManager::create(parent, wxID_ANY); },
      [](Manager* m, const std::shared_ptr<Project>& project) {
@@ -282,8 +302,6 @@ TEST_P(ManagerBatchingTest, OneItemOutsideAContextIsOneRowInAndOutWithoutARebuil
 }
 
 TEST_P(ManagerBatchingTest, OneItemMovedOutsideAContextMovesItsRowsWithoutARebuild) {
-    if (!GetParam().moveItem)
-        GTEST_SKIP() << "the code manager lays its tree out anew for a moved code";
     createInOneContext(30);
     const std::vector<std::string> before = snapshot(*manager);
     // The first item (with its expanded or selected rows) to the end, into the middle and
@@ -309,6 +327,78 @@ TEST_P(ManagerBatchingTest, OneItemMovedOutsideAContextMovesItsRowsWithoutARebui
     EXPECT_EQ(snapshot(*manager), before) << "the undos give the rows of before";
     expectSameAsFreshRebuild("after the undos");
 }
+
+// A code moved into another branch takes its sub-codes along, and the levels, collapse marks,
+// visibility and the collapsed parents' counts (which include their descendants' codings) follow
+// at the old place and the new one, without a rebuild; so does a move made the way a drag makes
+// it, in a context of its own.
+using CodeTreeMoveTest = ManagerBatchingTest;
+
+TEST_P(CodeTreeMoveTest, ABranchMovedIntoAnotherKeepsTheTreeAsAFreshRebuildShowsIt) {
+    auto* codes = static_cast<CodeManager*>(manager);
+    createInOneContext(6);
+    const auto named = [this](const kastr& name) {
+        for (const auto& code : project->getCodes())
+            if (code->getName() == name)
+                return code;
+        ADD_FAILURE() << "no code " << Converter::kastr2str(name);
+        return std::shared_ptr<Code>();
+    };
+    // "Code 0" gets a sub-code and stays collapsed; "Parent" is expanded (see the case).
+    Command::execute(CodeCommand::createNewCodeCommand(u"Sub", named(u"Code 0"), -1));
+    Command::execute(DocumentCommand::createNewTextCommand(u"Coded", u"alpha beta gamma delta", {0},
+                                                           nullptr, project));
+    const std::shared_ptr<Text> text = DocumentRegistry::getText(project, u"Coded");
+    ASSERT_TRUE(text);
+    PassageCommand::executeNewCoding(text, Range(0, 5), named(u"Code 2"));
+    PassageCommand::executeNewCoding(text, Range(6, 4), named(u"Code 2"));
+    PassageCommand::executeNewCoding(text, Range(11, 5), named(u"Sub"));
+    PassageCommand::executeNewCoding(text, Range(17, 5), named(u"Code 3"));
+    katest::processEvents();
+    const std::vector<std::string> before = snapshot(*manager);
+
+    const struct {
+        const char* move;
+        const char16_t* code;
+        const char16_t* before; // null: to the end of the top level
+        bool inAContext;
+    } moves[] = {
+        {"a coded code into the expanded parent, before its child", u"Code 2", u"Child", false},
+        {"a coded code into the collapsed code, hidden there", u"Code 3", u"Sub", false},
+        {"the child out to the top level's end", u"Child", nullptr, false},
+        {"the collapsed branch into the expanded parent, as a drag moves it", u"Code 0", u"Code 2",
+         true},
+        {"the parent's whole branch further down, as a drag moves it", u"Parent", u"Code 5", true},
+        {"a hidden sub-code out to the top level", u"Sub", u"Other", false},
+    };
+    for (const auto& m : moves) {
+        const int rebuilds = manager->getRebuildCount();
+        const std::shared_ptr<Code> code = named(m.code);
+        const std::shared_ptr<Code> next = m.before ? named(m.before) : nullptr;
+        if (m.inAContext) {
+            const std::shared_ptr<Code> parent = next->getParent();
+            int index = parent->getIndexOfChild(next.get());
+            if (code->getParent() == parent && parent->getIndexOfChild(code.get()) < index)
+                --index;
+            ASSERT_TRUE(codes->moveCode(parent, code, index)) << m.move;
+        } else {
+            moveCodeBefore(code, next, project);
+        }
+        ASSERT_EQ(code->getParent(), next ? next->getParent() : project->getRootCode()) << m.move;
+        EXPECT_EQ(manager->getRebuildCount(), rebuilds) << m.move << ": no rebuild";
+        EXPECT_FALSE(manager->isInCommandContext());
+        expectSameAsFreshRebuild(m.move);
+    }
+    for (std::size_t n = 0; n < std::size(moves); ++n)
+        undo();
+    EXPECT_EQ(snapshot(*manager), before) << "the undos give the rows of before";
+    expectSameAsFreshRebuild("after the undos");
+}
+
+INSTANTIATE_TEST_SUITE_P(CodeManager, CodeTreeMoveTest, ::testing::Values(batchCases[0]),
+                         [](const ::testing::TestParamInfo<BatchCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Managers, ManagerBatchingTest, ::testing::ValuesIn(batchCases),
                          [](const ::testing::TestParamInfo<BatchCase>& info) {
