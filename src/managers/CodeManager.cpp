@@ -564,6 +564,10 @@ void CodeManager::layoutCanvas() {
     refreshPanel();
 }
 
+void CodeManager::refreshCanvas() {
+    refreshPanel();
+}
+
 void CodeManager::refreshPanel() {
     canvas->refresh();
     memoCodeCanvas->refresh();
@@ -695,22 +699,14 @@ void CodeManager::setAllCodesExpanded(bool expanded) {
         for (const std::weak_ptr<Code>& entry : data.codes)
             if (auto code = entry.lock(); code && code->hasChildren())
                 state.expandedCodeIds.insert(code->getId());
-    if (updateExpandInLayout())
-        canvas->reLayout(LayoutMode::DirtyOnly);
-    if (!expanded)
-        canvasPanel->scroll(wxPoint(0, 0));
-    updateExpandAllToggle();
-    refreshPanel();
+    followExpandAll(expanded, updateExpandInLayout());
 }
 
-void CodeManager::updateExpandAllToggle() {
-    if (!expandAllButton)
-        return;
-    bool anyExpanded = false;
+bool CodeManager::anyRowExpanded() const {
     for (const std::weak_ptr<Code>& entry : data.codes)
         if (auto code = entry.lock(); code && code->hasChildren() && isCodeExpanded(code->getId()))
-            anyExpanded = true;
-    expandAllButton->setSelected(!anyExpanded);
+            return true;
+    return false;
 }
 
 SlotResult CodeManager::onExpandAllToggle(KaButtonActionSlotData) {

@@ -255,7 +255,7 @@ private:
     void afterCommandContext() override;
     void rebuildModel(bool openingProject);
     bool doExpand(const std::shared_ptr<Code>& code, bool expanded);
-    void updateExpandAllToggle();
+    bool anyRowExpanded() const override;
     void recount(PaintedCode* row);
     void cacheUpdateInformation(const Passage* passage);
     void cacheUpdateInformation(const Document* document);
@@ -267,6 +267,7 @@ private:
     void onCodeSearchTextChange(wxCommandEvent& event);
     void onCodeSearchTimer(wxTimerEvent& event);
     bool isSpecialCode(const Code* code) const;
+    void refreshCanvas() override;
     void refreshPanel();
 
     KaMenuPopup* codeMenu = nullptr;
@@ -280,7 +281,6 @@ private:
     PaintedToolBar* memoCodeToolBar = nullptr;
     PaintedToolBar* aiMemoCodeToolBar = nullptr;
     KaButton* searchButton = nullptr;
-    KaButton* expandAllButton = nullptr;
     wxPanel* searchPanel = nullptr;
     wxSizerItem* searchSizerItem = nullptr;
     KaTextCtrl* searchField = nullptr;

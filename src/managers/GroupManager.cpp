@@ -51,20 +51,6 @@
 
 namespace {
 
-/// Erases the group's entries and every expired one; whether the group was there.
-bool eraseGroup(std::vector<std::weak_ptr<Group>>& list, const Group* group) {
-    const bool found =
-        std::any_of(list.begin(), list.end(),
-                    [group](const std::weak_ptr<Group>& e) { return e.lock().get() == group; });
-    list.erase(std::remove_if(list.begin(), list.end(),
-                              [group](const std::weak_ptr<Group>& entry) {
-                                  const auto alive = entry.lock();
-                                  return !alive || alive.get() == group;
-                              }),
-               list.end());
-    return found;
-}
-
 /// The registered group of that business id; null for anything else.
 std::shared_ptr<Group> findGroup(int id) {
     return GroupRegistry::getGroup(dynamic_cast<Group*>(DataItem::findById(id)));
@@ -505,12 +491,8 @@ bool GroupManager::updateExpandInLayout() {
 }
 
 bool GroupManager::doExpand(const std::shared_ptr<Group>& group, bool expanded) {
-    if (!group || expanded == isExpanded(group.get()))
+    if (!expandInList(state.expandedGroups, group, expanded))
         return false;
-    if (expanded)
-        state.expandedGroups.push_back(group);
-    else
-        eraseGroup(state.expandedGroups, group.get());
     return expandInLayout(group->getId(), expanded);
 }
 
@@ -527,22 +509,13 @@ void GroupManager::setAllGroupsExpanded(bool expanded) {
         for (const std::shared_ptr<Group>& group : groups)
             if (!group->getMember().empty())
                 state.expandedGroups.push_back(group);
-    if (updateExpandInLayout())
-        canvas->reLayout(LayoutMode::DirtyOnly);
-    if (!expanded)
-        canvasPanel->scroll(wxPoint(0, 0));
-    updateExpandAllToggle();
-    canvas->refresh();
+    followExpandAll(expanded, updateExpandInLayout());
 }
 
-void GroupManager::updateExpandAllToggle() {
-    if (!expandAllButton)
-        return;
-    const bool anyExpanded =
-        std::any_of(groups.begin(), groups.end(), [this](const std::shared_ptr<Group>& group) {
-            return !group->getMember().empty() && isExpanded(group.get());
-        });
-    expandAllButton->setSelected(!anyExpanded);
+bool GroupManager::anyRowExpanded() const {
+    return std::any_of(groups.begin(), groups.end(), [this](const std::shared_ptr<Group>& group) {
+        return !group->getMember().empty() && isExpanded(group.get());
+    });
 }
 
 SlotResult GroupManager::onExpandAllToggle(KaButtonActionSlotData) {
@@ -731,7 +704,7 @@ void GroupManager::beforeDeleteGroup(Group* group) {
         return;
     if (deselect(GroupRegistry::getGroup(group)))
         raise(GroupManagerAction::SELECT_GROUP);
-    eraseGroup(state.expandedGroups, group);
+    eraseFromList(state.expandedGroups, group);
     const auto at =
         std::find_if(groups.begin(), groups.end(),
                      [group](const std::shared_ptr<Group>& g) { return g.get() == group; });

@@ -184,7 +184,7 @@ private:
     bool expandInLayout(bool expanded);
     bool expandInLayout(int id, bool expanded);
     bool updateExpandInLayout();
-    void updateExpandAllToggle();
+    bool anyRowExpanded() const override;
     /// Inserts the group's row and its member rows at `at`; the index after them.
     std::size_t addGroupRows(const std::shared_ptr<Group>& group, std::size_t at);
     /// The sizer index of the group's row; -1 when it has none.
@@ -202,7 +202,6 @@ private:
     Styles* textRowStyles = nullptr;
     Styles* aiDialogRowStyles = nullptr;
     PaintedToolBar* memberToolBar = nullptr;
-    KaButton* expandAllButton = nullptr;
     DropTarget* dropTarget = nullptr;
     int lastHoveredGroupId = -1;
 };

@@ -443,6 +443,20 @@ PaintedToolBar* Manager::createDropToolBar(ScopeId scopeId, const wxString& text
     return bar;
 }
 
+void Manager::updateExpandAllToggle() {
+    if (expandAllButton)
+        expandAllButton->setSelected(!anyRowExpanded());
+}
+
+void Manager::followExpandAll(bool expanded, bool rowsChanged) {
+    if (rowsChanged)
+        canvas->reLayout(LayoutMode::DirtyOnly);
+    if (!expanded)
+        canvasPanel->scroll(wxPoint(0, 0));
+    updateExpandAllToggle();
+    refreshCanvas();
+}
+
 KaButton* Manager::addExpandAllHeadButton(wxBoxSizer* head, const wxString& collapseText,
                                           const wxString& expandText) {
     KaButton* button = KaButton::createImageButton(
@@ -454,6 +468,7 @@ KaButton* Manager::addExpandAllHeadButton(wxBoxSizer* head, const wxString& coll
     button->setToggleAccessibilityTexts(collapseText, expandText);
     addScalableBorderItem(head->Add(button, 0, wxRIGHT), FILTER_ITEM_SPACE_BASE);
     addHoverHeadButton(button);
+    expandAllButton = button;
     return button;
 }
 

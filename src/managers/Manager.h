@@ -264,8 +264,27 @@ protected:
         wxWindow* window;
     };
 
-    /// Repaints the canvas (for the templates above, which see the canvas only declared).
-    void refreshCanvas();
+    /// Repaints the canvas (for the templates above, which see the canvas only declared); a
+    /// manager with more canvases repaints them too.
+    virtual void refreshCanvas();
+
+    // Rows with rows below them (a code's sub-codes, a text's persons, a group's members) that
+    // the user expands and collapses, alike in every manager that has them.
+    /// Whether any row with rows below it is expanded.
+    virtual bool anyRowExpanded() const { return false; }
+    /// The head toggle (`addExpandAllHeadButton`) offers "expand all" while no row is expanded.
+    void updateExpandAllToggle();
+    /// After the expansion of every row was set (`rowsChanged`: a row's mark or visibility
+    /// changed): lays out what changed, scrolls back to the top after collapsing all, and the
+    /// head toggle and the paint follow.
+    void followExpandAll(bool expanded, bool rowsChanged);
+    /// Adds (expanded) or erases the item in a list of expanded items; whether it changed.
+    template <class T>
+    static bool expandInList(std::vector<std::weak_ptr<T>>& list, const std::shared_ptr<T>& item,
+                             bool expanded);
+    /// Erases the item's entries and every gone one; whether the item was there.
+    template <class T>
+    static bool eraseFromList(std::vector<std::weak_ptr<T>>& list, const T* item);
 
     // Many changes at once.
     /// Follows the start and end events of command contexts (other events are ignored); when the
@@ -333,6 +352,8 @@ protected:
     KaManagerDialog* editDlg = nullptr;
     wxPanel* headPanel = nullptr;
     KaButton* headButton = nullptr;
+    /// The head toggle that expands or collapses every row, when the manager has one.
+    KaButton* expandAllButton = nullptr;
     KaExtendedLabel* headLabel = nullptr;
     KaMenuPopup* menuPopup = nullptr;
     PaintedToolBar* toolBar = nullptr;
@@ -392,23 +413,42 @@ bool Manager::listContains(const std::vector<std::weak_ptr<T>>& list, const T* i
 template <class T>
 bool Manager::selectInList(std::vector<std::weak_ptr<T>>& list, const std::shared_ptr<T>& item,
                            bool select) {
+    if (!item)
+        return false;
     bool changed = false;
     const bool present = listContains(list, item.get());
     if (select && !present) {
         list.push_back(item);
         changed = true;
     } else if (!select && present) {
-        list.erase(std::remove_if(list.begin(), list.end(),
-                                  [&item](const std::weak_ptr<T>& entry) {
-                                      const auto alive = entry.lock();
-                                      return !alive || alive == item;
-                                  }),
-                   list.end());
-        changed = true;
+        changed = eraseFromList(list, item.get());
     }
     if (Manager::updateSelectInLayout(item->getId(), select))
         refreshCanvas();
     return changed;
+}
+
+template <class T> bool Manager::eraseFromList(std::vector<std::weak_ptr<T>>& list, const T* item) {
+    const bool found = listContains(list, item);
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [item](const std::weak_ptr<T>& entry) {
+                                  const auto alive = entry.lock();
+                                  return !alive || alive.get() == item;
+                              }),
+               list.end());
+    return found;
+}
+
+template <class T>
+bool Manager::expandInList(std::vector<std::weak_ptr<T>>& list, const std::shared_ptr<T>& item,
+                           bool expanded) {
+    if (!item || expanded == listContains(list, item.get()))
+        return false;
+    if (expanded)
+        list.push_back(item);
+    else
+        eraseFromList(list, item.get());
+    return true;
 }
 
 template <class T> bool Manager::deselectAllInList(std::vector<std::weak_ptr<T>>& list) {

@@ -55,23 +55,6 @@
 
 namespace {
 
-template <class T> bool containsEntry(const std::vector<std::weak_ptr<T>>& list, const T* item) {
-    return item && std::any_of(list.begin(), list.end(), [item](const std::weak_ptr<T>& entry) {
-               return entry.lock().get() == item;
-           });
-}
-
-template <class T> bool eraseEntry(std::vector<std::weak_ptr<T>>& list, const T* item) {
-    const auto before = list.size();
-    list.erase(std::remove_if(list.begin(), list.end(),
-                              [item](const std::weak_ptr<T>& entry) {
-                                  const auto alive = entry.lock();
-                                  return !alive || alive.get() == item;
-                              }),
-               list.end());
-    return list.size() != before;
-}
-
 std::shared_ptr<Text> sharedText(const Text* text) {
     return text ? std::dynamic_pointer_cast<Text>(DocumentRegistry::getDocument(text)) : nullptr;
 }
@@ -428,16 +411,12 @@ void TextManager::clear() {
 // --- Expansion ---
 
 bool TextManager::isExpanded(const Text* text) const {
-    return containsEntry(state.expandedTexts, text);
+    return listContains(state.expandedTexts, text);
 }
 
 bool TextManager::doExpand(const std::shared_ptr<Text>& text, bool expanded) {
-    if (!text || expanded == isExpanded(text.get()))
+    if (!expandInList(state.expandedTexts, text, expanded))
         return false;
-    if (expanded)
-        state.expandedTexts.push_back(text);
-    else
-        eraseEntry(state.expandedTexts, text.get());
     return expandInLayout(text->getId(), expanded);
 }
 
@@ -506,23 +485,14 @@ void TextManager::setAllTextsExpanded(bool expanded) {
         for (const std::shared_ptr<Text>& text : getTexts())
             if (PersonRegistry::hasPersons(text.get()))
                 state.expandedTexts.push_back(text);
-    if (updateExpandInLayout())
-        canvas->reLayout(LayoutMode::DirtyOnly);
-    if (!expanded)
-        canvasPanel->scroll(wxPoint(0, 0));
-    updateExpandAllToggle();
-    refreshPanel();
+    followExpandAll(expanded, updateExpandInLayout());
 }
 
-void TextManager::updateExpandAllToggle() {
-    if (!expandAllButton)
-        return;
+bool TextManager::anyRowExpanded() const {
     const std::vector<std::shared_ptr<Text>> texts = getTexts();
-    const bool anyExpanded =
-        std::any_of(texts.begin(), texts.end(), [this](const std::shared_ptr<Text>& text) {
-            return PersonRegistry::hasPersons(text.get()) && isExpanded(text.get());
-        });
-    expandAllButton->setSelected(!anyExpanded);
+    return std::any_of(texts.begin(), texts.end(), [this](const std::shared_ptr<Text>& text) {
+        return PersonRegistry::hasPersons(text.get()) && isExpanded(text.get());
+    });
 }
 
 SlotResult TextManager::onExpandAllToggle(KaButtonActionSlotData) {
@@ -533,21 +503,11 @@ SlotResult TextManager::onExpandAllToggle(KaButtonActionSlotData) {
 // --- Selection ---
 
 bool TextManager::isSelected(const Text* text) const {
-    return containsEntry(data.selection, text);
+    return listContains(data.selection, text);
 }
 
 bool TextManager::doSelect(const std::shared_ptr<Text>& text, bool selected) {
-    bool result = false;
-    if (selected && !isSelected(text.get())) {
-        data.selection.push_back(text);
-        result = true;
-    } else if (!selected && isSelected(text.get())) {
-        eraseEntry(data.selection, text.get());
-        result = true;
-    }
-    if (Manager::updateSelectInLayout(text->getId(), selected))
-        refreshPanel();
-    return result;
+    return selectInList(data.selection, text, selected);
 }
 
 bool TextManager::deselect(const std::shared_ptr<Text>& text) {
@@ -692,11 +652,11 @@ void TextManager::beforeDeleteDocument(Document* document) {
         return;
     auto* text = static_cast<Text*>(document);
     const bool wasSelected = isSelected(text);
-    eraseEntry(data.selection, text);
+    eraseFromList(data.selection, text);
     if (wasSelected)
         notifyTextSelection();
-    eraseEntry(state.expandedTexts, text);
-    const bool shown = eraseEntry(data.texts, static_cast<const Text*>(text));
+    eraseFromList(state.expandedTexts, text);
+    const bool shown = eraseFromList(data.texts, static_cast<const Text*>(text));
     if (isInCommandContext()) {
         // The rows stay until the context ends; a click on them finds no text.
         deferRebuild();

@@ -206,7 +206,7 @@ private:
     bool expandInLayout(bool expanded);
     bool expandInLayout(int id, bool expanded);
     bool updateExpandInLayout();
-    void updateExpandAllToggle();
+    bool anyRowExpanded() const override;
     void retagPersons();
     /// Inserts the text's row and its person rows at `at`; the index after them.
     std::size_t addTextRows(const std::shared_ptr<Text>& text, const std::array<wxString, 10>& tags,
@@ -228,7 +228,6 @@ private:
     Styles* personStyles = nullptr;
     PaintedToolBar* personToolBar = nullptr;
     PaintedToolBar* fusionToolBar = nullptr;
-    KaButton* expandAllButton = nullptr;
     KaMenuPopup* textMenu = nullptr;
     DropTarget* dropTarget = nullptr;
     int lastClickedId = -1;
