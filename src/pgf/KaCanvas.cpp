@@ -493,6 +493,18 @@ void KaCanvas::clear() {
     Refresh();
 }
 
+bool KaCanvas::eraseSceneItem(PaintedSizer* sizer, std::size_t index) {
+    if (!sizer || index >= sizer->size())
+        return false;
+    sizer->erase(index);
+    const std::size_t before = garbage.size();
+    sizer->takePendingDisposals(garbage);
+    if (garbage.size() != before)
+        scheduleGarbageClear();
+    forgetScene();
+    return true;
+}
+
 void KaCanvas::clearGarbage() {
     // An element that an unfinished drag still shows stays until the drag has released it.
     // The list keeps its capacity: the next scene of the same size disposes into it.

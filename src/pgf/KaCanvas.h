@@ -199,6 +199,11 @@ public:
 
     // Clearing.
     void clear();
+    /// Takes the item out of a sizer of the scene and hands its element's tree to the garbage:
+    /// sizers own nothing, so an item a host removes goes here rather than waiting in its sizer
+    /// until the scene is disposed. The scene's tree is forgotten (it may still refer to the
+    /// item) until the next layout. False, and nothing changed, for an index out of range.
+    bool eraseSceneItem(PaintedSizer* sizer, std::size_t index);
     void clearCanvas();
     void clearOverlayCanvas();
     void clearLayout();

@@ -189,6 +189,11 @@ bool PaintedSizer::remove(const LayoutSupport* element) {
     return false;
 }
 
+void PaintedSizer::takePendingDisposals(std::vector<LayoutSupport*>& garbage) {
+    garbage.insert(garbage.end(), pendingDisposals.begin(), pendingDisposals.end());
+    pendingDisposals.clear();
+}
+
 void PaintedSizer::pop_back() {
     if (!sizerItems.empty())
         erase(sizerItems.size() - 1);

@@ -94,6 +94,9 @@ public:
     /// handed over at the next dispose. Returns the index after the removed item.
     std::size_t erase(std::size_t index);
     bool remove(const LayoutSupport* element);
+    /// Hands the trees of the items taken out since the last dispose to the list (the caller
+    /// deletes them, a canvas through its garbage); the sizer keeps nothing of them.
+    void takePendingDisposals(std::vector<LayoutSupport*>& garbage);
     void pop_back();
     /// Drops the items without disposing them or touching their sizer ids.
     void clear();
