@@ -211,6 +211,13 @@ void PinPopup::replacePin(const Pinable& item, const Pinable& newItem, const Pin
         return;
     eraseEntry(index);
     entries()->insert(index, entry);
+    // One entry per item: a new item that waited further on keeps only this place.
+    for (std::size_t i = 0; i < size(); ++i)
+        if (const PinableUserData* data = userDataOf(entries()->getSizerItems()[i].getElement());
+            i != index && data && data->pinable == newItem) {
+            eraseEntry(i);
+            break;
+        }
     requestLayout();
 }
 
@@ -278,10 +285,19 @@ void PinPopup::setViewState(const Pinable& item, const PinViewState& state) {
 }
 
 void PinPopup::removeUnpinned() {
-    removePin([this](const Pinable& item) {
-        const std::optional<PinViewState> state = getViewState(item);
-        return state && !state->pinned;
-    });
+    std::size_t removed = 0;
+    for (std::size_t i = 0; i < size();) {
+        const PinableUserData* data = userDataOf(entries()->getSizerItems()[i].getElement());
+        if (data && !data->viewState.pinned) {
+            forgetSelectionOf(data->pinable);
+            eraseEntry(i);
+            ++removed;
+        } else {
+            ++i;
+        }
+    }
+    if (removed)
+        requestLayout();
 }
 
 void PinPopup::clear() {

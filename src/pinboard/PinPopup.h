@@ -68,8 +68,8 @@ public:
     /// Removes every entry whose item the predicate accepts, forgetting the last selection when
     /// it is one of them; notifies nothing and leaves the visibility alone. Returns how many.
     std::size_t removePin(const Predicate& predicate);
-    /// Puts an entry of the new item with the view state where the item's entry stands;
-    /// nothing when the item has none.
+    /// Puts an entry of the new item with the view state where the item's entry stands (an
+    /// entry the new item had elsewhere goes); nothing when the item has none.
     void replacePin(const Pinable& item, const Pinable& newItem, const PinViewState& state);
     /// The index of the item's entry from the top, or `size()`.
     std::size_t findPinable(const Pinable& item) const;

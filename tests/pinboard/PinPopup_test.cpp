@@ -4,6 +4,7 @@
 #include "PinboardTestSupport.h"
 
 #include "common/pointer_input.h"
+#include "common/screenshot.h"
 #include "data/ProjectRegistry.h"
 #include "entityrows/PaintedEntity.h"
 #include "gui/ImageResources.h"
@@ -17,6 +18,7 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -396,31 +398,78 @@ TEST_F(PinPopupTest, ALabelClickSelectsAndRemovalOrClearingForgetsIt) {
 }
 
 TEST_F(PinPopupTest, AThousandEntriesOfEveryKindLeaveNothingBehind) {
-    const Items items = makeItems();
+    const auto source = newText(u"Source", words(400));
     std::vector<Pinable> many;
+    std::shared_ptr<Code> lastCode = newCode(u"Column");
     for (int i = 0; i < 1000; ++i) {
-        const int k = i % 7;
-        if (k == 3)
-            many.emplace_back(DocRange(items.text, Range(i, 3)));
-        else if (k == 4)
-            many.emplace_back(cellOf(i % 2 ? items.text : items.text, items.code));
-        else
-            many.push_back(items.all[k]);
+        const kastr n = Converter::wxstr2kastr(wxString::Format("%d", i));
+        switch (i % 7) {
+        case 0:
+            many.emplace_back(newText(u"Text " + n));
+            break;
+        case 1:
+            many.emplace_back(newGroup(u"Group " + n));
+            break;
+        case 2:
+            lastCode = newCode(u"Code " + n);
+            many.emplace_back(lastCode);
+            break;
+        case 3:
+            many.emplace_back(DocRange(source, Range(i, 3)));
+            break;
+        case 4:
+            many.emplace_back(cellOf(source, lastCode));
+            break;
+        case 5:
+            many.emplace_back(newDialog());
+            break;
+        default:
+            many.emplace_back(newMetaInfo(i));
+            break;
+        }
     }
     for (const Pinable& item : many)
         popup->pushPin(item, stateOf(false));
-    // Equal items share one entry: the 1000 hold 2 + 142 distinct ranges ... count them.
-    const std::size_t distinct = popup->size();
-    ASSERT_GT(distinct, 100u);
+    ASSERT_EQ(popup->size(), 1000u);
     openPopup();
     for (int i = 0; i < 50; ++i)
-        popup->popPin();
+        EXPECT_EQ(popup->popPin().pinable, many[999 - i]);
     const std::vector<Pinable> left = popup->getPinables();
-    for (std::size_t i = 0; i + 1 < left.size(); i += 3)
-        popup->replacePin(left[i], left[i], stateOf(true));
+    ASSERT_EQ(left.size(), 950u);
+    // Every third entry replaced by a new item, pinned; the rest goes unpinned.
+    std::vector<Pinable> kept;
+    for (std::size_t i = 0; i < left.size(); i += 3) {
+        kept.emplace_back(DocRange(source, Range(static_cast<int>(i), 7)));
+        popup->replacePin(left[i], kept.back(), stateOf(true));
+    }
     popup->removeUnpinned();
-    EXPECT_EQ(popup->size(), (left.size() + 2) / 3);
+    EXPECT_EQ(popup->getPinables(), kept);
+    // A replacement by an item that waits further on leaves it one entry.
+    popup->replacePin(kept[0], kept[1], stateOf(true));
+    EXPECT_EQ(popup->getPinables(), std::vector<Pinable>(kept.begin() + 1, kept.end()));
     popup->clear();
     EXPECT_TRUE(popup->isEmpty());
     ASSERT_TRUE(waitFor([&] { return popup->getCanvas()->getGarbageSize() == 0; }));
+}
+
+TEST_F(PinPopupTest, ScreenshotsOfATestPinAndOfAPopupWithEveryKind) {
+    const auto memo = newText(u"Memo", words(200));
+    board->SetSizer(new wxBoxSizer(wxVERTICAL));
+    TestPin* pin = TestPin::create(board, memo);
+    board->GetSizer()->Add(pin, 1, wxEXPAND);
+    pin->setPinned(true);
+    pin->showPinPopupButton(true);
+    pin->setSearchString(u"word", static_cast<SearchMode>(0));
+    board->Layout();
+    ASSERT_TRUE(katest::waitUntilDrawn(pin->getEditor()));
+    ASSERT_TRUE(katest::waitUntilDrawn(pin->getCanvas()));
+    katest::saveScreenshot(pin, "pinboard-pin");
+
+    const Items items = makeItems();
+    for (const Pinable& item : items.all)
+        popup->pushPin(item, stateOf(item.handlesCode()));
+    openPopup();
+    katest::saveScreenshot(popup, "pinboard-popup");
+    EXPECT_TRUE(std::filesystem::exists(katest::artifactDir() / "pinboard-pin.png"));
+    EXPECT_TRUE(std::filesystem::exists(katest::artifactDir() / "pinboard-popup.png"));
 }
