@@ -25,6 +25,7 @@
 
 class CanvasDragSource;
 class PaintedSizer;
+class PaintedSizerItem;
 class wxMouseEvent;
 class wxSizeEvent;
 class wxTimerEvent;
@@ -204,6 +205,10 @@ public:
     /// until the scene is disposed. The scene's tree is forgotten (it may still refer to the
     /// item) until the next layout. False, and nothing changed, for an index out of range.
     bool eraseSceneItem(PaintedSizer* sizer, std::size_t index);
+    /// The same for every item of the sizer the predicate accepts, in one pass; returns how
+    /// many went.
+    std::size_t eraseSceneItems(PaintedSizer* sizer,
+                                const std::function<bool(const PaintedSizerItem&)>& accepts);
     void clearCanvas();
     void clearOverlayCanvas();
     void clearLayout();

@@ -51,6 +51,37 @@ bool cellNames(const Pinable& item, const void* object) {
     return column && column->getCode().get() == object;
 }
 
+/// Equal items (`Pinable::operator==`) give equal keys: objects by identity, ranges by document,
+/// start and length, cells by row item and column code.
+std::size_t keyOf(const Pinable& item) {
+    const auto mix = [](std::size_t seed, std::size_t value) {
+        return seed ^ (value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+    };
+    const auto address = [](const void* p) { return std::hash<const void*>()(p); };
+    if (item.handlesText())
+        return mix(1, address(item.getTxt().get()));
+    if (item.handlesCode())
+        return mix(2, address(item.getCode().get()));
+    if (item.handlesGroup())
+        return mix(3, address(item.getGrp().get()));
+    if (item.handlesAIDialog())
+        return mix(4, address(item.getAIDialog().get()));
+    if (item.handlesDocRange()) {
+        const DocRange& range = item.getDocRange();
+        std::size_t key = mix(5, address(range.getDocument().get()));
+        key = mix(key, std::hash<int>()(range.getStart()));
+        return mix(key, std::hash<int>()(range.getRange().getLength()));
+    }
+    if (item.handlesTableCell()) {
+        const TableCell& cell = item.getTableCell();
+        const auto row = cell.getRowItem();
+        const auto column = cell.getColItem();
+        std::size_t key = mix(6, address(row ? row->getItem().get() : nullptr));
+        return mix(key, address(column ? column->getCode().get() : nullptr));
+    }
+    return mix(7, address(item.getAIMetaInfo().get()));
+}
+
 } // namespace
 
 PinPopup::PinPopup(wxTopLevelWindow* parent)
@@ -104,6 +135,8 @@ void PinPopup::createComponents() {
     scrollBar->setScrollObject(canvas, true);
     scrollBar->addAsScrollElement();
     scrollBar->setReserveSpace(false);
+    // A highlight scrolls the list at once, before the repaint that shows it.
+    scrollBar->setUseSynchronousScrollEvents(true);
     scrollBar->SetBackgroundColour(DIALOG_BG_CLR);
     canvas->setVScrollBar(scrollBar);
 }
@@ -149,7 +182,28 @@ LayoutSupport* PinPopup::makeEntry(const Pinable& item, const PinViewState& stat
 }
 
 void PinPopup::eraseEntry(std::size_t index) {
+    if (index >= size())
+        return;
+    if (const PinableUserData* data = userDataOf(entries()->getSizerItems()[index].getElement()))
+        if (auto key = keys.find(keyOf(data->pinable)); key != keys.end())
+            keys.erase(key);
     canvas->eraseSceneItem(entries(), index);
+}
+
+std::size_t PinPopup::eraseEntries(const std::function<bool(const PinableUserData&)>& accepts) {
+    return canvas->eraseSceneItems(entries(), [&](const PaintedSizerItem& entry) {
+        const PinableUserData* data = userDataOf(entry.getElement());
+        if (!data || !accepts(*data))
+            return false;
+        if (auto key = keys.find(keyOf(data->pinable)); key != keys.end())
+            keys.erase(key);
+        forgetSelectionOf(data->pinable);
+        return true;
+    });
+}
+
+bool PinPopup::contains(const Pinable& item) const {
+    return keys.count(keyOf(item)) != 0 && findPinable(item) != size();
 }
 
 void PinPopup::requestLayout() {
@@ -171,6 +225,7 @@ void PinPopup::pushPin(const Pinable& item, const PinViewState& state) {
     if (!entry)
         return;
     entries()->add(entry);
+    keys.insert(keyOf(item));
     requestLayout();
 }
 
@@ -186,17 +241,8 @@ PinPopupEntry PinPopup::popPin() {
 }
 
 std::size_t PinPopup::removePin(const Predicate& predicate) {
-    std::size_t removed = 0;
-    for (std::size_t i = 0; i < size();) {
-        const PinableUserData* data = userDataOf(entries()->getSizerItems()[i].getElement());
-        if (data && predicate(data->pinable)) {
-            forgetSelectionOf(data->pinable);
-            eraseEntry(i);
-            ++removed;
-        } else {
-            ++i;
-        }
-    }
+    const std::size_t removed =
+        eraseEntries([&](const PinableUserData& data) { return predicate(data.pinable); });
     if (removed)
         requestLayout();
     return removed;
@@ -211,6 +257,7 @@ void PinPopup::replacePin(const Pinable& item, const Pinable& newItem, const Pin
         return;
     eraseEntry(index);
     entries()->insert(index, entry);
+    keys.insert(keyOf(newItem));
     // One entry per item: a new item that waited further on keeps only this place.
     for (std::size_t i = 0; i < size(); ++i)
         if (const PinableUserData* data = userDataOf(entries()->getSizerItems()[i].getElement());
@@ -285,23 +332,13 @@ void PinPopup::setViewState(const Pinable& item, const PinViewState& state) {
 }
 
 void PinPopup::removeUnpinned() {
-    std::size_t removed = 0;
-    for (std::size_t i = 0; i < size();) {
-        const PinableUserData* data = userDataOf(entries()->getSizerItems()[i].getElement());
-        if (data && !data->viewState.pinned) {
-            forgetSelectionOf(data->pinable);
-            eraseEntry(i);
-            ++removed;
-        } else {
-            ++i;
-        }
-    }
-    if (removed)
+    if (eraseEntries([](const PinableUserData& data) { return !data.viewState.pinned; }))
         requestLayout();
 }
 
 void PinPopup::clear() {
     canvas->clear();
+    keys.clear();
     lastSelected.reset();
     requestLayout();
 }

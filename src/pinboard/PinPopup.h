@@ -13,11 +13,13 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 class KaOptionCanvas;
 class LayoutSupport;
 class PaintedSizer;
+class PinableUserData;
 class ScrollBar;
 class wxCommandEvent;
 struct AIDialogActionData;
@@ -73,7 +75,7 @@ public:
     void replacePin(const Pinable& item, const Pinable& newItem, const PinViewState& state);
     /// The index of the item's entry from the top, or `size()`.
     std::size_t findPinable(const Pinable& item) const;
-    bool contains(const Pinable& item) const { return findPinable(item) != size(); }
+    bool contains(const Pinable& item) const;
     /// Highlights the item's entry on or off; on, it is scrolled into view (centred, unless it
     /// is visible) and the item returned. Nothing, and no item, when it has no entry.
     std::optional<Pinable> highlight(const Pinable& item, bool on);
@@ -123,6 +125,8 @@ private:
     LayoutSupport* makeEntry(const Pinable& item, const PinViewState& state) const;
     /// Takes the entry at the index off into the canvas's garbage.
     void eraseEntry(std::size_t index);
+    /// Takes every entry whose user data the predicate accepts off, in one pass.
+    std::size_t eraseEntries(const std::function<bool(const PinableUserData&)>& accepts);
     /// Lays out now when shown, else at the next opening.
     void requestLayout();
     void forgetSelectionOf(const Pinable& item);
@@ -135,6 +139,9 @@ private:
     KaOptionCanvas* canvas = nullptr;
     ScrollBar* scrollBar = nullptr;
     bool layoutPending = false;
+    /// A hash of each entry's item (equal items hash alike): most pushes of a long list learn
+    /// that the item has no entry without comparing it with every entry.
+    std::unordered_multiset<std::size_t> keys;
     ScopedConnections connections;
     ObserverRegistrations registrations;
 };
