@@ -397,6 +397,37 @@ TEST_F(PinPopupTest, ALabelClickSelectsAndRemovalOrClearingForgetsIt) {
     EXPECT_TRUE(popup->isEmpty());
 }
 
+TEST_F(PinPopupTest, ClicksWithoutAnEntryOrOfAnotherCanvasChangeNothing) {
+    const Pinable item(newText(u"A"));
+    popup->pushPin(item, stateOf(false));
+    // A row without user data among the entries, as no entry of the popup is.
+    const auto stray = newCode(u"Stray");
+    popup->getCanvas()->getSizer()->add(
+        PinEntityFactory::createCodeCommentPinEntity(stray, Theme::ENTITY_DARK));
+    openPopup();
+    popup->reLayout();
+    // No click yet, and a click reported by another canvas.
+    popup->onItem(KaCanvasActionSlotData{popup->getCanvas()});
+    auto* other = new KaCanvas(board, wxID_ANY, 0, "other", true);
+    popup->onItem(KaCanvasActionSlotData{other});
+    std::optional<wxRect> rect;
+    ASSERT_TRUE(waitFor([&] {
+        auto* row = static_cast<PaintedSizer*>(popup->getCanvas()->getSizer()->back().getElement());
+        return (rect = scopeRect(popup->getCanvas(), PaintedEntity::CLOSE_SCOPE,
+                                 PinEntityFactory::findLastEntity(row)))
+            .has_value();
+    }));
+    wxUIActionSimulator sim;
+    katest::clickAt(sim, screenCentre(popup->getCanvas(), *rect));
+    processEvents();
+    EXPECT_EQ(popup->getCanvas()->getSizer()->size(), 2u);
+    EXPECT_EQ(popup->getPinables(), std::vector<Pinable>{item});
+    EXPECT_EQ(actions.selects, 0);
+    EXPECT_EQ(actions.lastRemoved, 0);
+    EXPECT_FALSE(popup->getLastSelectedPinable());
+    EXPECT_TRUE(popup->IsShown());
+}
+
 TEST_F(PinPopupTest, AThousandEntriesOfEveryKindLeaveNothingBehind) {
     const auto source = newText(u"Source", words(400));
     std::vector<Pinable> many;
