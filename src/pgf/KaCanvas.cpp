@@ -493,6 +493,33 @@ void KaCanvas::clear() {
     Refresh();
 }
 
+bool KaCanvas::eraseSceneItem(PaintedSizer* sizer, std::size_t index) {
+    if (!sizer || index >= sizer->size())
+        return false;
+    sizer->erase(index);
+    const std::size_t before = garbage.size();
+    sizer->takePendingDisposals(garbage);
+    if (garbage.size() != before)
+        scheduleGarbageClear();
+    forgetScene();
+    return true;
+}
+
+std::size_t KaCanvas::eraseSceneItems(PaintedSizer* sizer,
+                                      const std::function<bool(const PaintedSizerItem&)>& accepts) {
+    if (!sizer)
+        return 0;
+    const std::size_t removed = sizer->eraseIf(accepts);
+    if (removed == 0)
+        return 0;
+    const std::size_t before = garbage.size();
+    sizer->takePendingDisposals(garbage);
+    if (garbage.size() != before)
+        scheduleGarbageClear();
+    forgetScene();
+    return removed;
+}
+
 void KaCanvas::clearGarbage() {
     // An element that an unfinished drag still shows stays until the drag has released it.
     // The list keeps its capacity: the next scene of the same size disposes into it.

@@ -25,6 +25,7 @@
 
 class CanvasDragSource;
 class PaintedSizer;
+class PaintedSizerItem;
 class wxMouseEvent;
 class wxSizeEvent;
 class wxTimerEvent;
@@ -199,6 +200,15 @@ public:
 
     // Clearing.
     void clear();
+    /// Takes the item out of a sizer of the scene and hands its element's tree to the garbage:
+    /// sizers own nothing, so an item a host removes goes here rather than waiting in its sizer
+    /// until the scene is disposed. The scene's tree is forgotten (it may still refer to the
+    /// item) until the next layout. False, and nothing changed, for an index out of range.
+    bool eraseSceneItem(PaintedSizer* sizer, std::size_t index);
+    /// The same for every item of the sizer the predicate accepts, in one pass; returns how
+    /// many went.
+    std::size_t eraseSceneItems(PaintedSizer* sizer,
+                                const std::function<bool(const PaintedSizerItem&)>& accepts);
     void clearCanvas();
     void clearOverlayCanvas();
     void clearLayout();

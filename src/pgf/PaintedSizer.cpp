@@ -189,6 +189,47 @@ bool PaintedSizer::remove(const LayoutSupport* element) {
     return false;
 }
 
+std::size_t PaintedSizer::eraseIf(const std::function<bool(const PaintedSizerItem&)>& accepts) {
+    std::vector<PaintedSizer*> goneSizers;
+    std::size_t kept = 0;
+    const std::size_t count = sizerItems.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!accepts(sizerItems[i])) {
+            if (kept != i)
+                sizerItems[kept] = std::move(sizerItems[i]);
+            ++kept;
+            continue;
+        }
+        if (LayoutSupport* element = sizerItems[i].getElement()) {
+            addRecursiveMaxExposedScopeCountDelta(
+                -static_cast<std::int64_t>(element->getRecursiveMaxExposedScopeCount()));
+            element->setSizerId(-1);
+            if (PaintedSizer* sizer = sizerItems[i].getReference().getSizer()) {
+                goneSizers.push_back(sizer);
+                sizer->setParent(nullptr);
+            }
+            element->dispose(pendingDisposals);
+        }
+    }
+    if (kept == count)
+        return 0;
+    sizerItems.erase(sizerItems.begin() + static_cast<std::ptrdiff_t>(kept), sizerItems.end());
+    if (!goneSizers.empty()) {
+        std::sort(goneSizers.begin(), goneSizers.end());
+        std::erase_if(childSizers, [&](PaintedSizer* sizer) {
+            return std::binary_search(goneSizers.begin(), goneSizers.end(), sizer);
+        });
+    }
+    ++itemsRevision;
+    markDirty();
+    return count - kept;
+}
+
+void PaintedSizer::takePendingDisposals(std::vector<LayoutSupport*>& garbage) {
+    garbage.insert(garbage.end(), pendingDisposals.begin(), pendingDisposals.end());
+    pendingDisposals.clear();
+}
+
 void PaintedSizer::pop_back() {
     if (!sizerItems.empty())
         erase(sizerItems.size() - 1);

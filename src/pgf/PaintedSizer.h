@@ -5,6 +5,7 @@
 #include "pgf/LayoutSupport.h"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -94,6 +95,12 @@ public:
     /// handed over at the next dispose. Returns the index after the removed item.
     std::size_t erase(std::size_t index);
     bool remove(const LayoutSupport* element);
+    /// Takes out every item the predicate accepts, in one pass (as `erase` does for each, but
+    /// without moving the rest once per item); returns how many went.
+    std::size_t eraseIf(const std::function<bool(const PaintedSizerItem&)>& accepts);
+    /// Hands the trees of the items taken out since the last dispose to the list (the caller
+    /// deletes them, a canvas through its garbage); the sizer keeps nothing of them.
+    void takePendingDisposals(std::vector<LayoutSupport*>& garbage);
     void pop_back();
     /// Drops the items without disposing them or touching their sizer ids.
     void clear();

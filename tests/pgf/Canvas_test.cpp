@@ -678,6 +678,52 @@ TEST_F(CanvasTest, AClearedSceneIsNotHitAndItsTreeGoesWithItsElements) {
     }
 }
 
+// Items a host takes out of the scene go to the garbage with their nested rows at once, not
+// when the scene is disposed; the others keep their order and the sizer's links.
+TEST_F(CanvasTest, ErasedSceneItemsGoToTheGarbageWithTheirRows) {
+    show();
+    PaintedBoxSizer* list = PaintedBoxSizer::create(6, wxVERTICAL);
+    std::vector<PaintedSizer*> entries;
+    for (int i = 0; i < 6; ++i) {
+        PaintedBoxSizer* entry = PaintedBoxSizer::create(1, wxHORIZONTAL);
+        entry->addPainted(new Row(wxSize(-1, 40), ROW_A));
+        list->addSizer(entry);
+        entries.push_back(entry);
+    }
+    canvas->setSizer(list);
+    canvas->layout(true, LayoutMode::Force);
+    katest::processEvents();
+    ASSERT_EQ(Row::alive, 6);
+
+    EXPECT_FALSE(canvas->eraseSceneItem(list, 6));
+    EXPECT_FALSE(canvas->eraseSceneItem(nullptr, 0));
+    EXPECT_TRUE(canvas->eraseSceneItem(list, 1));
+    EXPECT_TRUE(canvas->isCanvasEmpty()) << "the tree refers to no erased item";
+    // Every second of the rest: entries 2 and 4.
+    const std::size_t removed = canvas->eraseSceneItems(list, [&](const PaintedSizerItem& item) {
+        const PaintedSizer* entry = item.getReference().getSizer();
+        return entry == entries[2] || entry == entries[4];
+    });
+    EXPECT_EQ(removed, 2u);
+    EXPECT_EQ(canvas->eraseSceneItems(list, [](const PaintedSizerItem&) { return false; }), 0u);
+    ASSERT_EQ(list->size(), 3u);
+    const std::vector<PaintedSizer*> kept = {entries[0], entries[3], entries[5]};
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        EXPECT_EQ(list->getSizerItems()[i].getReference().getSizer(), kept[i]);
+        EXPECT_EQ(kept[i]->getParent(), list);
+    }
+    EXPECT_EQ(list->getChildSizers(), kept);
+    EXPECT_EQ(Row::alive, 6) << "erased rows live until the garbage step";
+    katest::processEvents();
+    EXPECT_EQ(canvas->getGarbageSize(), 0u);
+    EXPECT_EQ(Row::alive, 3);
+    canvas->layout(true, LayoutMode::Force);
+    EXPECT_FALSE(canvas->isCanvasEmpty());
+    canvas->setSizer(nullptr);
+    katest::processEvents();
+    EXPECT_EQ(Row::alive, 0);
+}
+
 TEST_F(CanvasTest, HostedWindowsFollowTheVisibleArea) {
     auto* hosted = new wxPanel(canvas, wxID_ANY);
     auto* gone = new wxPanel(canvas, wxID_ANY);
