@@ -35,7 +35,9 @@
 // 50 ms tick: the tick's work is run as soon as the character is buffered (its wait is the
 // first series' tick_wait counter). Counters: median, p95, p99 and max of the whole path and of
 // the paint event's own share (from its arrival to the dispatch's end, ms). The inputs come
-// 50 ms apart, a fast typist's pace: the toolkit paints at most once a frame.
+// 50 ms apart, a fast typist's pace: the toolkit paints at most once a frame. The same real
+// path for typing while playing, in the text view over 160,000 units with its media playing,
+// beside the same keys with the player stopped.
 #include "GuiBenchSupport.h"
 #include "TestMedia.h"
 #include "TranscriptFixture.h"
@@ -658,6 +660,128 @@ BENCHMARK(BM_RealPath)
     ->Args({LENGTH, static_cast<int>(RealInput::WHEEL)})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+
+/// Typing while playing on the real path: the text view (its editor, player and media bar) over
+/// the three-hour transcript of 160,000 units whose media is the two-hour speech MP3 (null audio
+/// output, which plays in real time), in transcription with the waveform shown. Keys go to the
+/// display as in `BM_RealPath`; between two, the toolkit runs the player's position notices and
+/// the bar's and the waveform's paints. In alternating blocks the same keys with the player
+/// stopped and the waveform hidden give the stopped series (the yardstick).
+void BM_RealPathWhilePlaying(benchmark::State& state) {
+    void* display = xinput::open();
+    if (!display) {
+        state.SkipWithError("no X display");
+        return;
+    }
+    wxLog::DontCreateOnDemand();
+    CommandRegistry::installProjectHooks();
+    MPVPlayer::setHeadlessOutput(true);
+    const std::filesystem::path folder = TempFolder::get() / "real-playing-bench";
+    std::filesystem::create_directories(folder);
+    PreferenceManager* previousPrefs = mainPrefs;
+    Inits::setMainPrefs(Converter::stdPath2wxstr(folder) + "/");
+    mainPrefs->ChangePref(PREFID_WAVEFORM, true);
+    GlobalSwitch* modes = GlobalSwitch::getInstance();
+    modes->enabledMode(TRANSCRIPTION);
+    modes->enabledMode(ANALYSIS);
+    modes->setMode(TRANSCRIPTION);
+
+    TranscriptShape s = shape();
+    s.length = PLAYING_LENGTH;
+    s.paragraphs = PLAYING_LENGTH / 400;
+    s.timestamps = PLAYING_LENGTH / 50;
+    s.codings = PLAYING_LENGTH / 20;
+    s.comments = PLAYING_LENGTH / 1200;
+    TranscriptFixture fixture(s);
+    fixture.text->setMediaFile(Converter::str2kastr(katest::longSpeechMp3().string()));
+
+    HotkeyManager hotkeys;
+    hotkeys.init(Converter::stdPath2wxstr(folder) + "/");
+    auto* frame = new WheelFrame("real playing");
+    auto* selector = new ViewSelector(frame, ViewSelector::WINDOW_ID);
+    auto* area = ViewPanelArea::create(frame, {{TEXT_VIEW_ID, [](wxWindow* parent) -> View* {
+                                                    return TextViewArea::create(parent);
+                                                }}});
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(selector, 0, wxEXPAND);
+    sizer->Add(area, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    auto controller = std::make_unique<ViewSelectorViewAreaController>(&hotkeys);
+    controller->setViewPanelArea(area);
+    controller->setViewSelector(selector);
+    ViewSelectorData data;
+    data.views = area->getViews();
+    data.tabIds = {TEXT_VIEW_ID};
+    selector->setData(data);
+    frame->SetClientSize(WIDTH, HEIGHT);
+    frame->Show();
+    auto* view = static_cast<TextViewArea*>(area->getView(TEXT_VIEW_ID));
+    selector->setSelectedView(TEXT_VIEW_ID);
+    waitUntil([&] { return view->IsShownOnScreen() && view->GetSize().y > HEIGHT / 2; });
+    FilterData filter;
+    filter.setTexts(std::vector<std::shared_ptr<Text>>{fixture.text});
+    view->getSingleFilter()->setData(filter);
+    MediaPlayer* player = view->getMediaPlayer();
+    Editor* editor = view->getEditor();
+    waitUntil([&] { return player->isMediaLoaded(); });
+    katest::giveKeyboardTo("real playing");
+    waitUntil([&] { return frame->IsActive(); });
+    editor->SetFocus();
+    editor->activate(true);
+    waitUntil([&] { return editor->hasEditorFocus(); });
+    editor->setCaretPositionAndScroll(PLAYING_LENGTH / 2 + 7, fixture.text, 2);
+    waitUntil([&] { return !wxTheApp->Pending(); });
+
+    PathProbe probe(editor);
+    RealSeries playing;
+    RealSeries stopped;
+    int playingBlocks = 0;
+    wxGUIEventLoop loop;
+    wxEventLoopActivator activator(&loop);
+    const auto contentLength = [&] { return fixture.text->getContentLength(); };
+    static const char* const KEYS[] = {"a", "e", "n", "r", "t", "space"};
+    for (auto _ : state) {
+        for (int block = 0; block < 2 * REAL_STEPS / BLOCK; ++block) {
+            const bool play = block % 2 == 0;
+            mainPrefs->ChangePref(PREFID_WAVEFORM, play);
+            if (play)
+                player->play();
+            else
+                player->stop();
+            const auto deadline = Clock::now() + std::chrono::seconds(5);
+            while (player->isPlaying() != play && Clock::now() < deadline)
+                dispatchOnce();
+            playingBlocks += play && player->isPlaying() ? 1 : 0;
+            RealSeries& series = play ? playing : stopped;
+            for (int i = 0; i < BLOCK; ++i) {
+                const int before = contentLength();
+                measureStep(
+                    probe, [&] { xinput::key(display, KEYS[i % 6]); },
+                    [&] {
+                        if (!editor->getModel().getTypingBuffer().empty())
+                            editor->writeBuffer();
+                    },
+                    [&] { return contentLength() > before; }, series);
+            }
+        }
+    }
+    player->stop();
+    report(state, "playing", playing.total, {95, 99});
+    report(state, "playing_paint", playing.paint, {95});
+    report(state, "playing_change", playing.change, {95});
+    report(state, "stopped", stopped.total, {95, 99});
+    state.counters["playing_blocks"] = playingBlocks;
+    state.counters["lost"] = playing.lost + stopped.lost;
+    controller.reset();
+    frame->Destroy();
+    waitUntil([] { return !wxTheApp->Pending(); });
+    mainPrefs = previousPrefs;
+    xinput::close(display);
+    // The player's error lines (no sound device) must not reach the toolkit's own log target,
+    // whose message box at the end would wait for a click that never comes.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+}
+BENCHMARK(BM_RealPathWhilePlaying)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -458,39 +458,15 @@ void EditorModel::afterUpdateDocument(const DocumentChangeEvent& event) {
     };
     switch (property) {
     case DocumentProperty::TIMESTAMPS: {
-        // An insertion is laid out at once, and only then do the stamps behind it move over the
-        // inserted stretch: its blocks were made from the right text and differ at most in the
-        // stamps they show, so only those whose shown stamps changed are laid out again (a
-        // pasted text from another program shows none: its thousands of blocks stay as made).
-        const bool overInsertion = mode == EditMode::MOVE &&
-                                   insertionLaidOut.document == document &&
-                                   insertionLaidOut.range == range;
-        insertionLaidOut = {};
-        if (mode == EditMode::REPLACE) {
-            eachBlock([](Block& b) { b.setDirty(); });
-        } else if (mode == EditMode::MOVE) {
-            // Within a command context (a replace-all moves the stamps behind each of its
-            // thousands of edits) the blocks behind the edit are refreshed once at its end.
-            const bool later = CommandRegistry::getContext(getUsedProject()) != -1;
-            if (later)
-                noteTimestampRefresh(document, range.getStart());
-            eachBlock([&](Block& b) {
-                if (b.intersects(range)) {
-                    if (!overInsertion) {
-                        b.setDirty();
-                        b.refreshTimestamp();
-                    } else if (holdsTimestampSign(*document, b) && b.refreshTimestamp()) {
-                        // Only a stamp sign shows a stamp: a block without one is not even
-                        // walked (20,000 pasted lines would be, token by token).
-                        b.setDirty();
-                    }
-                } else if (!later && !overInsertion && b.getStart() >= range.getStart()) {
-                    // Behind an insertion the stamps moved as far as the blocks did: those
-                    // blocks show what they showed.
-                    b.refreshTimestamp();
-                }
-            });
-        } else {
+        // A content change is laid out at once, and only then do the stamps behind it move over
+        // the inserted or removed stretch: the blocks behind it moved as far as the stamps and
+        // show what they showed, and of those at the change only the ones with a stamp sign
+        // and those laid out before the move can show a stale stamp (a pasted text from another
+        // program shows none: its thousands of blocks stay as made). So the move's cost does
+        // not grow with the text behind the change.
+        if (mode == EditMode::CHANGE) {
+            // A stamp added or removed at the change (Return's, or one inside a removed
+            // stretch) comes before the move: the move still follows the content change.
             Block* hit = nullptr;
             eachBlock([&](Block& b) {
                 if (!hit && b.intersects(range))
@@ -499,6 +475,43 @@ void EditorModel::afterUpdateDocument(const DocumentChangeEvent& event) {
             if (!hit)
                 return;
             hit->setDirty();
+            renderAll(true, kastr());
+            return;
+        }
+        StampsFollowing following = std::move(stampsFollowing);
+        stampsFollowing = {};
+        const bool followsEdit =
+            mode == EditMode::MOVE && following.document == document && following.move == range;
+        if (mode == EditMode::REPLACE) {
+            eachBlock([](Block& b) { b.setDirty(); });
+        } else if (followsEdit) {
+            const auto laidOutMeanwhile = [&](const Block& b) {
+                return std::find(following.laidOut.begin(), following.laidOut.end(), &b) !=
+                       following.laidOut.end();
+            };
+            eachBlock([&](Block& b) {
+                if (laidOutMeanwhile(b) ||
+                    (b.intersects(range) && holdsTimestampSign(*document, b))) {
+                    // Only a stamp sign shows a stamp: a block without one is not even
+                    // walked (20,000 pasted lines would be, token by token).
+                    if (b.refreshTimestamp())
+                        b.setDirty();
+                }
+            });
+        } else if (mode == EditMode::MOVE) {
+            // Within a command context (a replace-all moves the stamps behind each of its
+            // thousands of edits) the blocks behind the edit are refreshed once at its end.
+            const bool later = CommandRegistry::getContext(getUsedProject()) != -1;
+            if (later)
+                noteTimestampRefresh(document, range.getStart());
+            eachBlock([&](Block& b) {
+                if (b.intersects(range)) {
+                    b.setDirty();
+                    b.refreshTimestamp();
+                } else if (!later && b.getStart() >= range.getStart()) {
+                    b.refreshTimestamp();
+                }
+            });
         }
         renderAll(true, kastr());
         return;
@@ -530,6 +543,7 @@ void EditorModel::afterUpdateDocument(const DocumentChangeEvent& event) {
 void EditorModel::followReplacement(const DocumentChangeEvent& event) {
     const Document* document = event.getDocument();
     const TextReplacementMap& map = *event.getReplacementMap();
+    stampsFollowing = {};
     mapSelections(document, map);
     const Document* caretDocument = nullptr;
     const int caret = caretPosition(caretDocument);
@@ -570,7 +584,7 @@ void EditorModel::followContentChange(const DocumentChangeEvent& event) {
     const Range changed = event.getRange();
     const bool removal = event.getMode() == EditMode::DELETE;
     const int length = changed.getLength();
-    insertionLaidOut = {};
+    stampsFollowing = {};
     if (length <= 0)
         return;
     if (localEdit.depth > 0) {
@@ -583,8 +597,8 @@ void EditorModel::followContentChange(const DocumentChangeEvent& event) {
                 std::max(localEdit.end, removal ? changed.getStart() : changed.getEnd());
         }
     }
-    if (!removal)
-        insertionLaidOut = {document, changed};
+    if (dynamic_cast<const Text*>(document))
+        stampsFollowing = {document, removal ? Range(changed.getEnd(), length) : changed, {}};
     // An AI impulse streams its answer in: caret and view keep their text positions.
     const bool impulse = dynamic_cast<const AIImpuls*>(document) != nullptr;
     const auto mapped = [&](int pos) {
@@ -989,6 +1003,13 @@ void EditorModel::renderAll(bool onlyDirty, const kastr& progressText) {
         if (!onlyDirty || b->isDirty()) {
             const int width = getBlockWidth(*b, memoIndent);
             b->render(b->createStyledText(zoom, width), width);
+            if (stampsFollowing.document && docOf(b) == stampsFollowing.document) {
+                // Many blocks laid out meanwhile: the stamps' move refreshes them all.
+                if (stampsFollowing.laidOut.size() < 32)
+                    stampsFollowing.laidOut.push_back(b);
+                else
+                    stampsFollowing = {};
+            }
         }
         done += std::max(0, b->getLength());
         if (total > 0 && !progressText.empty())

@@ -1101,13 +1101,20 @@ private:
     /// Timestamps moved while a command context was open: when it ends, the timestamp tokens of
     /// each such document's blocks are refreshed from the earliest moved position onward.
     std::vector<std::pair<const Document*, int>> timestampRefreshFrom;
-    /// The stretch the last content change inserted into a shown document, until the next
-    /// change of its content or timestamps: the move of the stamps behind it comes next.
-    struct InsertedStretch {
+    /// The last content change of a shown document, until the move of its stamps that follows
+    /// it or the next change of its content. The stamps behind the change then move as far as
+    /// its blocks did, so those blocks show what they showed; only a block laid out between the
+    /// two (the stamps still at their old places) may show a wrong one.
+    struct StampsFollowing {
         const Document* document = nullptr;
-        Range range = Range::NULL_RANGE;
+        /// The range the stamps' move names: the inserted stretch, or behind a removal its end
+        /// and length (as the text was before it).
+        Range move = Range::NULL_RANGE;
+        /// The blocks of the document laid out meanwhile, as identities: compared with the
+        /// chain's blocks, never followed (one may be gone).
+        std::vector<const Block*> laidOut;
     };
-    InsertedStretch insertionLaidOut;
+    StampsFollowing stampsFollowing;
     /// The edit at the caret that runs (see `beginLocalEdit`): its depth, the stretch its content
     /// changes touched, and what the view showed before it.
     struct LocalEdit {

@@ -459,6 +459,93 @@ TEST_F(EditorModelTest, AnInsertionIsLaidOutOnceUnlessTheStampsMovingOverItChang
     }
 }
 
+// The stamps behind an edit move after the model followed it; the blocks behind keep their
+// tokens then (their stamps moved as far as they did). After every one of 300 random edits,
+// undos and redos, some inside a command context, the blocks show what a fresh fill shows:
+// every stamp at its time.
+TEST_F(EditorModelTest, RandomEditsAmongStampsShowWhatAFreshFillShows) {
+    const kastr ts(TS_STRING);
+    kastr content;
+    for (int i = 0; i < 30; ++i)
+        content += kastr(i ? 1 : 0, PAR_CHAR) + ts + u"first words " + ts + u"then more " + ts +
+                   u"and the end";
+    auto d = makeText(u"D", content);
+    {
+        long time = 1000;
+        for (int pos = 0; pos < static_cast<int>(content.size()); ++pos)
+            if (content[pos] == TS_CHAR)
+                execute(
+                    TimestampCommand::createInsertTimestampCommand(d, pos, Timestamp(time += 700)));
+    }
+    model->setData({DocRange(d, Range(0, 0))});
+    model->renderAll(false, kastr());
+
+    std::mt19937 random(1163);
+    const auto pick = [&](int from, int to) {
+        return std::uniform_int_distribution<int>(from, to)(random);
+    };
+    const auto position = [&] { return pick(0, d->getContentLength()); };
+    struct Edit {
+        const char* what;
+        std::function<void()> run;
+    };
+    const std::vector<Edit> edits = {
+        {"a word typed",
+         [&] { execute(DocumentCommand::createInsertTextCommand(d, position(), u"w", {})); }},
+        {"a new stamp",
+         [&] {
+             execute(TimestampCommand::createNewTimestampCommand(d, position(),
+                                                                 Timestamp(pick(0, 90000))));
+         }},
+        {"a paragraph break",
+         [&] { execute(DocumentCommand::createInsertLineBreakCommand(d, position())); }},
+        {"lines with a stamp sign",
+         [&] {
+             const kastr lines = kastr(u"x") + PAR_CHAR + ts + u"y";
+             execute(DocumentCommand::createInsertTextCommand(d, position(), lines,
+                                                              Document::computeParaStarts(lines)));
+         }},
+        {"a stretch removed (stamps and breaks in it)",
+         [&] {
+             const int from = position();
+             const int length = std::min(pick(1, 40), d->getContentLength() - from);
+             if (length > 0)
+                 execute(DocumentCommand::createDeleteContentCommand(d, Range(from, length)));
+         }},
+        {"a letter removed",
+         [&] {
+             const int from = position();
+             if (from < d->getContentLength())
+                 execute(DocumentCommand::createDeleteContentCommand(d, Range(from, 1)));
+         }},
+        {"an undo", [&] { stack->undo(); }},
+        {"a redo", [&] { stack->redo(); }},
+    };
+    FakeView other;
+    for (int i = 0; i < 300; ++i) {
+        // Undo and redo first; then edits, some in pairs inside a context (whose commands are
+        // not bundled into one undo step here, so no undo follows them).
+        const bool late = i >= 150;
+        const bool context = late && pick(0, 2) == 0;
+        if (context)
+            execute(ContextCommand::createStartCommand(UNDO_CONTEXT_CHANGE_PERSON, project));
+        const Edit& first = edits[static_cast<std::size_t>(pick(0, late ? 5 : 7))];
+        SCOPED_TRACE(testing::Message() << "edit " << i << ": " << first.what);
+        first.run();
+        if (context) {
+            edits[static_cast<std::size_t>(pick(0, 5))].run();
+            execute(ContextCommand::createEndCommand(UNDO_CONTEXT_CHANGE_PERSON, project));
+        }
+        EditorModel fresh(other);
+        fresh.setData({DocRange(d, Range(0, 0))});
+        fresh.renderAll(false, kastr());
+        ASSERT_EQ(shownTokens(model->getStartBlock(), d.get()),
+                  shownTokens(fresh.getStartBlock(), d.get()));
+        ASSERT_FALSE(model->isDirty());
+    }
+    EXPECT_GT(d->getTimestamps().size(), 20u);
+}
+
 TEST_F(EditorModelTest, ABulkReplacementMapsBlocksAndCaret) {
     auto d = makeText(u"D", paragraphs({u"[00:00:01] hello", u"[00:00:05] world"}));
     model->setData({DocRange(d, Range(0, 0))});
