@@ -240,9 +240,10 @@ SlotResult SearchFilterEditorController::onStartSearch(SearchFilterActionSlotDat
     panel = filter.get();
     const bool ranToEnd = searching;
     if (target) {
-        target->renderAll(true, Converter::wxstr2kastr(uiText("PROCESSING_SEARCH")));
+        // The memo switch first, so that the blocks are laid out once, as they are shown.
         target->getModel().setSearchString(term, searchModeOf(data));
         target->getModel().updateShowMemos();
+        target->renderAll(true, Converter::wxstr2kastr(uiText("PROCESSING_SEARCH")));
     }
     if (panel && target) {
         const int shown =
