@@ -43,8 +43,8 @@
 #include "prefs/PreferenceManager.h"
 #include "uihooks/MainWindowLock.h"
 #include "uitexts/UiTexts.h"
-#include "utils/LogManager.h"
 #include "utils/Converter.h"
+#include "utils/LogManager.h"
 #include "utils/PrefIds.h"
 #include "views/SearchViewArea.h"
 
@@ -192,8 +192,7 @@ void BM_SearchEscape(benchmark::State& state) {
         SearchFilterEditorController::onFillForTests = [&] {
             ++passages;
             if (pressed == Clock::time_point{} &&
-                (Clock::now() - started > std::chrono::milliseconds(500) ||
-                 passages > total / 2)) {
+                (Clock::now() - started > std::chrono::milliseconds(500) || passages > total / 2)) {
                 sim.KeyDown(WXK_ESCAPE);
                 pressed = Clock::now();
             }
@@ -218,8 +217,7 @@ void BM_SearchEscape(benchmark::State& state) {
 BENCHMARK(BM_SearchEscape)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 /// The texts from the first that hold at least `hits` hits of the term alone.
-std::vector<std::shared_ptr<Text>> textsHolding(const std::shared_ptr<Project>& project,
-                                                int hits) {
+std::vector<std::shared_ptr<Text>> textsHolding(const std::shared_ptr<Project>& project, int hits) {
     std::vector<std::shared_ptr<Text>> texts;
     int found = 0;
     for (const auto& text : DocumentRegistry::getAllTexts(project)) {

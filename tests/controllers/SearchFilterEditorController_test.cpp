@@ -6,6 +6,7 @@
 #include "filters/FilterPanelTestSupport.h"
 
 #include "common/focused_window.h"
+#include "common/language_texts.h"
 #include "common/test_env.h"
 
 #include "analysis/SearchFilterData.h"
@@ -602,6 +603,74 @@ TEST_F(SearchFilterEditorControllerTest, PanelGoesOnAfterTheController) {
     newCode(u"After");
     CommandRegistry::undo();
     EXPECT_TRUE(editor->getData().empty());
+}
+
+} // namespace
+
+namespace {
+
+// The memo of a search code and the skipped-ranges line in every language: the memo's three
+// lines read the language's texts of the labels and the result modes, the status line its text
+// of the skipped ranges; none of them is the English one.
+TEST_F(SearchFilterEditorControllerTest, TheMemoAndTheSkippedLineInEveryLanguage) {
+    const auto text = textWith(u"T1", u"x one two x");
+    const auto code = newCode(u"C");
+    const katest::EnglishTexts english;
+    std::map<std::string, wxString> englishTexts;
+    const std::vector<const char*> keys = {
+        "SEARCH_TERM", "CASE_SENSE", "WHOLE_WORD", "SEARCH_RANGE", "WHOLE_PROJECT",
+        "VIEW_AS",     "WORD",       "WORD_COUNT", "PARAGRAPH",    "AUTOCODE_SKIPPED_LOCKED"};
+    for (const char* key : keys)
+        englishTexts[key] = uiText(key);
+    for (const char* language : {"de", "fr", "es", "tr", "pt"}) {
+        SCOPED_TRACE(language);
+        const katest::LanguageTexts texts(language);
+        std::map<std::string, wxString> own;
+        for (const char* key : keys) {
+            own[key] = uiText(key);
+            EXPECT_NE(own[key], englishTexts[key]) << key << " is not translated";
+        }
+        SearchFilterData data;
+        data.searchTerm = "x";
+        data.caseSensitive = true;
+        data.wholeWord = true;
+        data.setTexts(std::vector<std::shared_ptr<Text>>{text});
+        data.setCodes(std::vector<std::shared_ptr<Code>>{code});
+        for (const auto& [mode, view] : std::vector<std::pair<SearchFilterResultMode, wxString>>{
+                 {SearchFilterResultMode::WORD, own["WORD"]},
+                 {SearchFilterResultMode::WORD_COUNT, wxString::Format(own["WORD_COUNT"], 4)},
+                 {SearchFilterResultMode::PARAGRAPH, own["PARAGRAPH"]}}) {
+            data.resultMode = mode;
+            const wxString expected = own["SEARCH_TERM"] + ": x(" + own["CASE_SENSE"] + ", " +
+                                      own["WHOLE_WORD"] + ")\n" + own["SEARCH_RANGE"] + ": T1; " +
+                                      Converter::kastr2wxstr(code->getPath()) + "; \n" +
+                                      own["VIEW_AS"] + ": " + view;
+            EXPECT_EQ(Converter::kastr2wxstr(SearchFilterEditorController::createMemoText(data, 4)),
+                      expected);
+        }
+        SearchFilterData whole;
+        whole.searchTerm = "x";
+        EXPECT_NE(Converter::kastr2wxstr(SearchFilterEditorController::createMemoText(whole, 4))
+                      .Find(own["SEARCH_RANGE"] + ": " + own["WHOLE_PROJECT"] + "\n"),
+                  wxNOT_FOUND);
+
+        // The skipped ranges in the status line.
+        setTexts({text});
+        setMode(SearchFilter::WORD_ID);
+        setTerm("x");
+        panel->startSearch();
+        ASSERT_EQ(panel->getPassageCount(), 2);
+        StatusRecorder status;
+        StatusDisplay* previous = StatusDisplay::install(&status);
+        const CodingRangeLock held(text->getId(), Range(0, 1));
+        DataLockRegistry::getInstance().addLocks({&held});
+        ASSERT_TRUE(controller->autocode());
+        DataLockRegistry::getInstance().releaseLocksInConflict(held);
+        StatusDisplay::install(previous);
+        EXPECT_EQ(status.texts,
+                  std::vector<std::string>{
+                      wxString::Format(own["AUTOCODE_SKIPPED_LOCKED"], 1).utf8_string()});
+    }
 }
 
 } // namespace
