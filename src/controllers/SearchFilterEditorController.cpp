@@ -167,6 +167,7 @@ SlotResult SearchFilterEditorController::onStartSearch(SearchFilterActionSlotDat
         return SlotResult::NEXT_SLOT;
     resultsAutocoded = false;
     resetPending = false;
+    ++*generation;
     panel->setAborted(false);
     searching = true;
     // Whatever way the search ends: not searching, the cursor reset, the progress ended (its
@@ -240,10 +241,33 @@ SlotResult SearchFilterEditorController::onStartSearch(SearchFilterActionSlotDat
     panel = filter.get();
     const bool ranToEnd = searching;
     if (target) {
-        // The memo switch first, so that the blocks are laid out once, as they are shown.
         target->getModel().setSearchString(term, searchModeOf(data));
-        target->getModel().updateShowMemos();
-        target->renderAll(true, Converter::wxstr2kastr(uiText("PROCESSING_SEARCH")));
+        if (ranToEnd) {
+            // The memo switch first, so that the blocks are laid out once, as they are shown.
+            target->getModel().updateShowMemos();
+            target->renderAll(true, Converter::wxstr2kastr(uiText("PROCESSING_SEARCH")));
+        } else {
+            // A stopped search hands the window back at once: the memos of what it shows, its
+            // layout and the passage count follow from the event loop.
+            const wxWeakRef<Editor> shownIn(target);
+            const wxWeakRef<SearchFilter> countedBy(panel);
+            // Only while these results stand: not after a later search or reset, nor after the
+            // controller went.
+            const std::weak_ptr<int> current = generation;
+            const int results = *generation;
+            target->CallAfter([shownIn, countedBy, current, results] {
+                const std::shared_ptr<int> now = current.lock();
+                if (!shownIn || !now || *now != results)
+                    return;
+                shownIn->getModel().updateShowMemos();
+                shownIn->renderAll(true, Converter::wxstr2kastr(uiText("PROCESSING_SEARCH")));
+                if (countedBy && countedBy->getPassageCount() >= 0) {
+                    countedBy->setPassageCount(static_cast<int>(
+                        Block::getPassagesFrom(shownIn->getModel().getStartBlock()).size()));
+                    countedBy->refreshAutoCodeButton();
+                }
+            });
+        }
     }
     if (panel && target) {
         const int shown =
@@ -265,6 +289,7 @@ SlotResult SearchFilterEditorController::onAbortSearch(SearchFilterActionSlotDat
 
 SlotResult SearchFilterEditorController::onResetSearch(SearchFilterActionSlotData) {
     resultsAutocoded = false;
+    ++*generation;
     if (searching) {
         // Emptied once the fill has stopped, never under it.
         searching = false;

@@ -138,6 +138,8 @@ private:
     /// A reset asked for during a fill, run once the fill has stopped.
     bool resetPending = false;
     int lastSkipped = 0;
+    /// Counts the searches and resets; what a stopped search leaves to the event loop checks it.
+    std::shared_ptr<int> generation = std::make_shared<int>(0);
     ScopedConnections filterConnections;
     ObserverRegistrations registrations;
 };
