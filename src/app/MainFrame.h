@@ -61,6 +61,8 @@ class CodeManagerViewSelectorController;
 class GroupManagerViewSelectorController;
 class ViewSelectorToolBarController;
 class ViewSelectorToolBarTextManagerController;
+class ViewSelectorSearchFilterStatusCtrlController;
+class SearchViewArea;
 class AIDialogManagerViewSelectorController;
 class wxBoxSizer;
 struct FeatureActionSlotData;
@@ -491,6 +493,8 @@ public:
     void exportView();
     /// The text view's text with the memo areas it shows; nothing without a text.
     void exportTextView(TextViewArea& view);
+    /// The search view's search and the hits its editor shows, read after the dialog.
+    void exportSearchView(SearchViewArea& view);
     /// The workbook: with `currentView` the shown table, else all codes in all texts.
     void exportTable(bool currentView);
     /// The table view's active table's data; null without a table view or an active table.
@@ -656,6 +660,8 @@ private:
     std::unique_ptr<ViewSelectorToolBarController> viewSelectorToolBarController;
     std::unique_ptr<ViewSelectorToolBarTextManagerController>
         viewSelectorToolBarTextManagerController;
+    std::unique_ptr<ViewSelectorSearchFilterStatusCtrlController>
+        viewSelectorSearchFilterStatusCtrlController;
     std::unique_ptr<TextManagerViewSelectorController> textManagerViewSelectorController;
     std::unique_ptr<CodeManagerViewSelectorController> codeManagerViewSelectorController;
     std::unique_ptr<GroupManagerViewSelectorController> groupManagerViewSelectorController;

@@ -27,6 +27,7 @@
 #include "export/docx/DocxOptions.h"
 #include "export/docx/DocxTextExporter.h"
 #include "export/srt/SrtTextExporter.h"
+#include "export/views/DocxSearchViewExporter.h"
 #include "export/views/DocxTextViewExporter.h"
 #include "export/xhtml/XhtmlWriter.h"
 #include "export/xlsx/ExcelExporter.h"
@@ -34,6 +35,7 @@
 #include "filedialogs/Files.h"
 #include "filekinds/FileDialogResult.h"
 #include "files/FileUtils.h"
+#include "filters/SearchFilter.h"
 #include "gui/GuiColours.h"
 #include "mainframe/StatusController.h"
 #include "mainframe/ToolBar.h"
@@ -49,6 +51,7 @@
 #include "utils/SafeCallAfter.h"
 #include "utils/SafeThread.h"
 #include "utils/TempFolder.h"
+#include "views/SearchViewArea.h"
 #include "views/Table.h"
 #include "views/TableViewArea.h"
 #include "views/TextViewArea.h"
@@ -56,6 +59,7 @@
 #include "views/ViewRTFExportable.h"
 #include "views/ViewSelector.h"
 
+#include <wx/datetime.h>
 #include <wx/log.h>
 #include <wx/timer.h>
 
@@ -527,6 +531,10 @@ void MainFrame::exportView() {
         exportTable(true);
         return;
     }
+    if (auto* searchView = dynamic_cast<SearchViewArea*>(view)) {
+        exportSearchView(*searchView);
+        return;
+    }
 }
 
 void MainFrame::exportTextView(TextViewArea& view) {
@@ -562,6 +570,37 @@ void MainFrame::exportTextView(TextViewArea& view) {
         exporter->doExport(target);
     } catch (const std::exception& e) {
         wxLogWarning("The export of the text view failed: %s", e.what());
+        failed = true;
+    }
+    showExportResult(failed, !failed && exporter->withWarnings(), {}, {});
+}
+
+void MainFrame::exportSearchView(SearchViewArea& view) {
+    const wxString name = exportFileNameProposal(uiText("SEARCH_IN_VIEW")) + " " +
+                          wxDateTime::Now().Format("%Y-%m-%d_%H%M");
+    const wxWeakRef<SearchViewArea> shown(&view);
+    const FileDialogResult result =
+        Files::choseSavePath(this, uiText("EXPORT_SEARCH_VIEW"), name, {DescriptorEnum::DOCX});
+    if (!result.hasOnePath() || !shown)
+        return;
+    // Built after the dialog from what the view shows now: the filter's search and the result
+    // editor's blocks, which only the GUI thread may read, so it runs here.
+    SearchFilter* filter = shown->getFilter();
+    Editor* editor = shown->getEditor();
+    if (!filter)
+        return;
+    auto exporter = std::make_shared<DocxSearchViewExporter>(
+        filter->getData(), editor ? editor->getModel().getStartBlock() : nullptr,
+        DocxSearchViewExporter::wordRangeFromPreferences());
+    exporter->setDocxOptions(DocxOptions::fromPreferences());
+    bool failed = false;
+    const std::filesystem::path target = result.getFirstPath();
+    try {
+        if (MainFrame::exportWorkerHook)
+            MainFrame::exportWorkerHook(target);
+        exporter->doExport(target);
+    } catch (const std::exception& e) {
+        wxLogWarning("The export of the search view failed: %s", e.what());
         failed = true;
     }
     showExportResult(failed, !failed && exporter->withWarnings(), {}, {});

@@ -64,6 +64,7 @@
 #include "utils/HotkeyIds.h"
 #include "utils/PrefIds.h"
 #include "views/ManagerViewSelectorControllers.h"
+#include "views/SearchViewArea.h"
 #include "views/Table.h"
 #include "views/TableViewArea.h"
 #include "views/TextViewArea.h"
@@ -112,6 +113,8 @@ void MainFrame::initControllers() {
     viewSelectorToolBarController = std::make_unique<ViewSelectorToolBarController>();
     viewSelectorToolBarTextManagerController =
         std::make_unique<ViewSelectorToolBarTextManagerController>();
+    viewSelectorSearchFilterStatusCtrlController =
+        std::make_unique<ViewSelectorSearchFilterStatusCtrlController>();
     textManagerViewSelectorController = std::make_unique<TextManagerViewSelectorController>();
     codeManagerViewSelectorController = std::make_unique<CodeManagerViewSelectorController>();
     groupManagerViewSelectorController = std::make_unique<GroupManagerViewSelectorController>();
@@ -457,6 +460,14 @@ void MainFrame::connectComponents() {
         exportView.setTCTableViewFilter(table->getTable(TableViewArea::FREQUENCIES_TAB));
         exportView.setCCTableViewFilter(table->getTable(TableViewArea::INTERSECTIONS_TAB));
         exportView.setSelector(table->getSelector());
+    }
+    // The search view: its export entry follows its searches, its count shows in the status
+    // line while it is shown.
+    if (auto* search = dynamic_cast<SearchViewArea*>(viewPanelArea->getView(SEARCH_VIEW_ID))) {
+        exportView.setSearchViewFilter(search->getFilter());
+        viewSelectorSearchFilterStatusCtrlController->setStatusCtrl(statusCtrl);
+        viewSelectorSearchFilterStatusCtrlController->setSearchFilter(search->getFilter());
+        viewSelectorSearchFilterStatusCtrlController->setViewSelector(viewSelector);
     }
     exportView.evaluate();
     viewSelectorToolBarTextManagerController->setTextManager(textManager);

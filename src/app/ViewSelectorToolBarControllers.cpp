@@ -5,9 +5,12 @@
 #include "analysis/TableData.h"
 #include "analysis/TableFilter.h"
 #include "controls/KaGroupedButton.h"
+#include "filters/SearchFilter.h"
+#include "mainframe/StatusCtrl.h"
 #include "mainframe/ToolBar.h"
 #include "managers/GroupManager.h"
 #include "managers/TextManager.h"
+#include "uitexts/UiTexts.h"
 #include "views/Table.h"
 #include "views/TableViewArea.h"
 #include "views/ViewIds.h"
@@ -142,6 +145,29 @@ void ToolBarExportViewController::setAIDialogViewFilter(AIDialogFilter* filter) 
     hold(aiDialogViewFilter, filter);
 }
 
+void ToolBarExportViewController::setSearchViewFilter(SearchFilter* filter) {
+    searchFinishedConnection.disconnect();
+    searchResetConnection.disconnect();
+    if (!filter)
+        return;
+    searchFinishedConnection = filter->connectSearchFilterAction(
+        SearchFilterAction::SEARCH_FINISHED, &ToolBarExportViewController::onSearchFinished, this);
+    searchResetConnection = filter->connectSearchFilterAction(
+        SearchFilterAction::RESET_SEARCH, &ToolBarExportViewController::onSearchReset, this);
+}
+
+SlotResult ToolBarExportViewController::onSearchFinished(SearchFilterActionSlotData) {
+    searchFinished = true;
+    evaluate();
+    return SlotResult::NEXT_SLOT;
+}
+
+SlotResult ToolBarExportViewController::onSearchReset(SearchFilterActionSlotData) {
+    searchFinished = false;
+    evaluate();
+    return SlotResult::NEXT_SLOT;
+}
+
 void ToolBarExportViewController::setGroupManager(GroupManager* value) {
     groupConnections.clear();
     groupManager = value;
@@ -151,6 +177,7 @@ void ToolBarExportViewController::setGroupManager(GroupManager* value) {
 }
 
 void ToolBarExportViewController::evaluate() {
+    ++evaluations;
     const bool enabled = evaluateViewExport();
     toolBars.forEach([enabled](ToolBar& toolBar) { toolBar.setExportView(enabled); });
 }
@@ -218,4 +245,67 @@ SlotResult ToolBarExportViewController::onGroupSelected(GroupManagerActionSlotDa
     if (dynamic_cast<const GroupManager*>(data.sender))
         evaluate();
     return SlotResult::NEXT_SLOT;
+}
+
+// --- the search view's count in the status line ------------------------------------------------
+
+void ViewSelectorSearchFilterStatusCtrlController::setStatusCtrl(StatusCtrl* control) {
+    statusCtrl = control;
+}
+
+void ViewSelectorSearchFilterStatusCtrlController::setSearchFilter(SearchFilter* value) {
+    filterConnections.clear();
+    filter = value;
+    if (!value)
+        return;
+    using Self = ViewSelectorSearchFilterStatusCtrlController;
+    for (SearchFilterAction action :
+         {SearchFilterAction::SEARCH_FINISHED, SearchFilterAction::RESET_SEARCH,
+          SearchFilterAction::ABORT_SEARCH})
+        filterConnections += value->connectSearchFilterAction(action, &Self::onSearch, this);
+}
+
+void ViewSelectorSearchFilterStatusCtrlController::setViewSelector(ViewSelector* value) {
+    selectorConnections.clear();
+    selector = value;
+    if (value)
+        selectorConnections += value->connectViewSelectorAction(
+            ViewSelectorAction::VIEW_SELECTED,
+            &ViewSelectorSearchFilterStatusCtrlController::onViewSelected, this);
+}
+
+SlotResult ViewSelectorSearchFilterStatusCtrlController::onSearch(SearchFilterActionSlotData) {
+    showStatus();
+    return SlotResult::NEXT_SLOT;
+}
+
+SlotResult
+ViewSelectorSearchFilterStatusCtrlController::onViewSelected(ViewSelectorActionSlotData data) {
+    const ViewSelector* shown = selectorOf(data);
+    if (!shown)
+        return SlotResult::NEXT_SLOT;
+    if (shown->getSelectedViewId() == SEARCH_VIEW_ID)
+        showStatus();
+    else
+        clearStatus();
+    return SlotResult::NEXT_SLOT;
+}
+
+void ViewSelectorSearchFilterStatusCtrlController::showStatus() {
+    StatusCtrl* line = statusCtrl.get();
+    const SearchFilter* source = filter.get();
+    if (!line || !source)
+        return;
+    const int count = source->getResultCount();
+    if (count < 0) {
+        clearStatus();
+        return;
+    }
+    const char* key = source->isAborted() ? "SEARCH_CANCELED" : "END_SEARCH";
+    line->setStatusText(wxString::Format(uiText(key), count), -1, -1);
+}
+
+void ViewSelectorSearchFilterStatusCtrlController::clearStatus() {
+    if (StatusCtrl* line = statusCtrl.get())
+        line->setStatusText(wxString(), CLEAR_MS, -1);
 }

@@ -12,12 +12,15 @@
 class AIDialogFilter;
 class GroupManager;
 class KaGroupedButton;
+class SearchFilter;
+class StatusCtrl;
 class SingleFilter;
 class TableFilter;
 class TextManager;
 class ToolBar;
 struct FilterActionSlotData;
 struct GroupManagerActionSlotData;
+struct SearchFilterActionSlotData;
 
 /// The tool bars added, in order; one destroyed while registered is skipped and dropped.
 class ToolBarList {
@@ -110,6 +113,8 @@ public:
     /// The table view's tab selector: each SELECTED re-evaluates.
     void setSelector(Selector<KaGroupedButton, SelectorElement>* selector);
     void setAIDialogViewFilter(AIDialogFilter* filter);
+    /// The search view's filter: SEARCH_FINISHED and RESET_SEARCH re-evaluate.
+    void setSearchViewFilter(SearchFilter* filter);
     void setGroupManager(GroupManager* manager);
 
     /// Sets every living tool bar's entry, in the order added.
@@ -121,6 +126,15 @@ public:
     SlotResult onFilterChanged(FilterActionSlotData data);
     SlotResult onGroupSelected(GroupManagerActionSlotData data);
     SlotResult onTableSelector(SelectorActionSlotData data);
+    /// A search has finished: the flag is set, then the entry evaluated.
+    SlotResult onSearchFinished(SearchFilterActionSlotData data);
+    /// The search was reset: the flag is cleared, then the entry evaluated.
+    SlotResult onSearchReset(SearchFilterActionSlotData data);
+    /// Whether a search has finished since the last reset. The search view's entry does not
+    /// read it: that view can always be exported.
+    bool isSearchFinished() const { return searchFinished; }
+    /// How often the entry was evaluated (tests count the evaluations a signal causes).
+    int getEvaluationCount() const { return evaluations; }
 
 private:
     ToolBarExportViewController() = default;
@@ -141,8 +155,51 @@ private:
     HeldFilter<TableFilter> tcTableViewFilter;
     HeldFilter<TableFilter> ccTableViewFilter;
     HeldFilter<AIDialogFilter> aiDialogViewFilter;
+    /// The search view's filter is only listened to (never read), so one destroyed first merely
+    /// ends these connections.
+    ScopedHubConnection searchFinishedConnection;
+    ScopedHubConnection searchResetConnection;
+    bool searchFinished = false;
+    int evaluations = 0;
     wxWeakRef<Selector<KaGroupedButton, SelectorElement>> tableSelector;
     ScopedConnections selectorConnections;
     ScopedConnections tableSelectorConnections;
     ScopedConnections groupConnections;
+};
+
+/// Shows the search view's result count in the status line: after a search has finished or was
+/// aborted "%d results" until replaced, after a reset (or while there is no count) an empty line
+/// that clears within 5 ms; selecting another view clears it and coming back shows it again.
+/// Owned by the main window, which sets the three partners once; they are weak references and
+/// the connections end with the controller. GUI thread only.
+class ViewSelectorSearchFilterStatusCtrlController {
+public:
+    /// How long the empty text stays: the line clears almost at once.
+    static constexpr int CLEAR_MS = 5;
+
+    ViewSelectorSearchFilterStatusCtrlController() = default;
+    ViewSelectorSearchFilterStatusCtrlController(
+        const ViewSelectorSearchFilterStatusCtrlController&) = delete;
+    ViewSelectorSearchFilterStatusCtrlController&
+    operator=(const ViewSelectorSearchFilterStatusCtrlController&) = delete;
+
+    /// Stores only.
+    void setStatusCtrl(StatusCtrl* control);
+    /// Stores the filter and connects its SEARCH_FINISHED, RESET_SEARCH and ABORT_SEARCH.
+    void setSearchFilter(SearchFilter* filter);
+    void setViewSelector(ViewSelector* selector);
+
+    SlotResult onSearch(SearchFilterActionSlotData data);
+    SlotResult onViewSelected(ViewSelectorActionSlotData data);
+    /// The filter's count into the status line (see the class); nothing without either.
+    void showStatus();
+
+private:
+    void clearStatus();
+
+    wxWeakRef<StatusCtrl> statusCtrl;
+    wxWeakRef<SearchFilter> filter;
+    wxWeakRef<ViewSelector> selector;
+    ScopedConnections filterConnections;
+    ScopedConnections selectorConnections;
 };

@@ -59,6 +59,8 @@ void SingleFilterEditorController::updateEditorFromFilter() {
             return;
         chars = text->getContentLength();
         target->addText(text);
+        // Folded or unfolded by the memo switch before the layout, not after it.
+        target->getModel().updateShowMemos();
         const wxString message = wxString::Format(uiText("LOADING_TEXT"),
                                                   Converter::kastr2wxstr(text->getName()).wc_str());
         target->renderAll(true, Converter::wxstr2kastr(message));

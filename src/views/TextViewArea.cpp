@@ -14,6 +14,7 @@
 #include "editor/PreferenceEditorController.h"
 #include "editor/SearchBar.h"
 #include "editor/SearchBarEditorController.h"
+#include "editor/ToolBarEditorController.h"
 #include "editorcore/EditorModel.h"
 #include "gui/Fonts.h"
 #include "gui/GuiColours.h"
@@ -102,8 +103,11 @@ TextViewArea::~TextViewArea() {
     mediaBarPlayerController.reset();
     searchBarEditorController.reset();
     splitter.reset();
-    if (editor)
+    if (editor) {
         PreferenceEditorController::getInstance().deregisterAll(editor);
+        if (ToolBarEditorController* memos = ToolBarEditorController::existing())
+            memos->removeEditor(editor);
+    }
     DestroyChildren();
     editor = nullptr;
     pgfPreview = nullptr;
@@ -214,6 +218,8 @@ void TextViewArea::connectComponents() {
     preferences.registerFor(editor, PREFID_TEXT_AS_MONO);
     preferences.registerFor(editor, PREFID_VISIBLE_CODINGS_IN_EDITOR);
     preferences.registerFor(editor, PREFID_TEXT_IN_FIXED_WIDTH);
+    // The tool bars' memo button and its hotkey fold and unfold the memos here too.
+    ToolBarEditorController::getInstance().addEditor(editor);
 
     // The memos first: the memo tabs follow a new text before the editor is filled.
     filterCommentSelectorController->setCommentSelector(commentArea->getCommentSelector());

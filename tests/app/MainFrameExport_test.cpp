@@ -11,6 +11,7 @@
 #include "commands/DocumentCommand.h"
 #include "commands/PassageCommand.h"
 #include "commands/TimestampCommand.h"
+#include "controls/KaTextCtrl.h"
 #include "data/Comment.h"
 #include "data/DocumentRegistry.h"
 #include "data/Memo.h"
@@ -19,17 +20,23 @@
 #include "editorcore/Block.h"
 #include "editorcore/EditorModel.h"
 #include "export/srt/SrtCue.h"
+#include "filters/SearchFilter.h"
 #include "mainframe/ToolBar.h"
 #include "mainframe/VerticalToolBar.h"
+#include "prefs/PreferenceManager.h"
 #include "utils/Converter.h"
+#include "utils/PrefIds.h"
 #include "utils/TempFolder.h"
 #include "utils/WorkProgress.h"
+#include "views/SearchViewArea.h"
 #include "views/Table.h"
 #include "views/TableViewArea.h"
 #include "views/TextViewArea.h"
 #include "views/ViewIds.h"
 #include "views/ViewPanelArea.h"
 #include "views/ViewSelector.h"
+
+#include <wx/textctrl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -969,3 +976,76 @@ TEST_F(MainFrameExportTest, TheTableViewAsShown) {
     EXPECT_EQ(checker("paragraphs", folder / "text.docx").find("FAILED"), std::string::npos);
     EXPECT_EQ(katest::assertCount(), 0);
 }
+
+namespace {
+
+// "Current view…" with the search view: enabled; a WORD_COUNT search written as its editor
+// shows it, with the heading, the term, the range, the options and the word range stored when
+// the command ran; a cancelled dialog writes nothing.
+TEST_F(MainFrameExportTest, TheSearchViewAsShown) {
+    openFixture(folder / "study.kaproject");
+    auto* view = dynamic_cast<SearchViewArea*>(frame->getViewPanelArea()->getView(SEARCH_VIEW_ID));
+    ASSERT_NE(view, nullptr);
+    ViewSelector* selector = frame->getViewSelector();
+    selector->setSelectedView(SEARCH_VIEW_ID);
+    ASSERT_EQ(selector->getSelectedView(), view);
+    EXPECT_TRUE(frame->getToolBar()->getState().exportView);
+
+    // A word of the project's first text, searched with three words around each hit.
+    const auto texts = DocumentRegistry::getAllTexts(Project::getActiveProject());
+    ASSERT_FALSE(texts.empty());
+    const kastr content = texts.front()->getContent();
+    const Range word = texts.front()->getWordAfter(0);
+    ASSERT_NE(word, Range::NULL_RANGE);
+    const wxString term = Converter::kastr2wxstr(content.substr(word.getStart(), word.getLength()));
+    mainPrefs->ChangePref(PREFID_SEARCHRESULT_WORDRANGE, "3");
+    view->getFilter()->getInputCtrl()->textCtrl->SetValue(term);
+    view->getFilter()->startSearch();
+    ASSERT_GT(view->getFilter()->getResultCount(), 0);
+    const EditorData shown = view->getEditor()->getData();
+    ASSERT_FALSE(shown.empty());
+
+    status->clear();
+    ASSERT_TRUE(exportAs("Export search", "search", [&] {
+        selector->setSelectedView(SEARCH_VIEW_ID);
+        command(ToolBar::EXPORT_VIEW_ID);
+    }));
+    mainPrefs->ChangePref(PREFID_SEARCHRESULT_WORDRANGE, "10");
+    EXPECT_EQ(status->getText(), "Export finished");
+    const std::string paragraphs = checker("paragraphs", folder / "search.docx");
+    EXPECT_EQ(paragraphs.rfind("Search in editor\n", 0), 0u) << paragraphs;
+    for (const std::string& line :
+         {std::string("\nSearch term\n") + term.utf8_string() + "\n", std::string("\nRange\n"),
+          std::string("\nWhole project\n"), std::string("\nShow +/- 3 words\n"),
+          std::string("\nSearch results\n")})
+        EXPECT_NE(paragraphs.find(line), std::string::npos) << line << " in " << paragraphs;
+    // The hits as the editor shows them: each block's first line.
+    for (const DocRange& block : shown) {
+        kastr text = block.getDocument()->getContent().substr(block.getStart(), block.getLength());
+        text = text.substr(0, text.find(u'\u2029'));
+        const std::string expected = Converter::kastr2str(text.substr(0, 20));
+        EXPECT_NE(paragraphs.find(expected), std::string::npos) << expected << " in " << paragraphs;
+    }
+    if (!katest::ooxmlValidator().empty()) {
+        const auto check = katest::ooxmlValidate(folder / "search.docx");
+        EXPECT_EQ(check.status, 0) << check.output;
+    }
+
+    // Cancelled: nothing written, nothing told.
+    status->clear();
+    {
+        BoxAnswerer answerer(MessageDlg::ID_OK);
+        katest::OpenDialogDriver escape("Export search", "");
+        selector->setSelectedView(SEARCH_VIEW_ID);
+        command(ToolBar::EXPORT_VIEW_ID);
+        escape.Stop();
+        answerer.Stop();
+        EXPECT_TRUE(escape.typed) << "no save dialog came";
+        EXPECT_TRUE(answerer.texts.empty());
+    }
+    EXPECT_FALSE(fs::exists(folder / "search (2).docx"));
+    EXPECT_EQ(status->getText(), "");
+    EXPECT_EQ(katest::assertCount(), 0);
+}
+
+} // namespace

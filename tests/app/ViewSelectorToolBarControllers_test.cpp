@@ -13,18 +13,25 @@
 #include "commands/Command.h"
 #include "commands/DocumentCommand.h"
 #include "commands/PassageCommand.h"
+#include "controls/KaTextCtrl.h"
 #include "data/AIDialogRegistry.h"
 #include "data/CodeRegistry.h"
 #include "data/DocumentRegistry.h"
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
 #include "data/Text.h"
+#include "filters/SearchFilter.h"
+#include "gui/GuiSizes.h"
+#include "mainframe/StatusCtrl.h"
 #include "mainframe/ToolBar.h"
 #include "mainframe/VerticalToolBar.h"
 #include "managers/GroupManager.h"
 #include "managers/TextManager.h"
+#include "views/SearchViewArea.h"
 #include "views/Table.h"
 #include "views/TableViewArea.h"
+
+#include <wx/textctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -302,6 +309,124 @@ TEST_F(ViewSelectorToolBarTest, TheTableViewsRowAndAViewDestroyedFirst) {
     controller.evaluate();
     EXPECT_FALSE(toolBar->getState().exportView);
     EXPECT_EQ(assertCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+using namespace katest;
+
+/// The search view's partners in the main window: a real search view in the area in place of
+/// its stand-in, a real status line.
+class SearchViewToolBarTest : public ViewSelectorToolBarTest {
+public:
+    void SetUp() override {
+        ViewSelectorToolBarTest::SetUp();
+        searchView = SearchViewArea::create(area);
+        ViewSelectorData data = selectorData(area->getViews());
+        data.views[SEARCH] = searchView;
+        selector->setData(data);
+        status = new StatusCtrl(frame, wxID_ANY, 0, BaseSize<int>(24));
+        Command::execute(DocumentCommand::createInsertPlainTextCommand(
+            DocumentRegistry::getText(project, u"A"), 0, u"one hit and another hit",
+            Document::computeParaStarts(u"one hit and another hit")));
+    }
+    void TearDown() override {
+        statusController.reset();
+        ToolBarExportViewController::getInstance().setSearchViewFilter(nullptr);
+        ViewSelectorToolBarTest::TearDown();
+    }
+    void search(const wxString& term) {
+        searchView->getFilter()->getInputCtrl()->textCtrl->SetValue(term);
+        searchView->getFilter()->startSearch();
+    }
+
+    SearchViewArea* searchView = nullptr;
+    StatusCtrl* status = nullptr;
+    std::unique_ptr<ViewSelectorSearchFilterStatusCtrlController> statusController;
+};
+
+// "Current view…" in the search view: enabled; SEARCH_FINISHED and RESET_SEARCH each evaluate
+// the entry once, setting and clearing the search flag; the view destroyed first leaves
+// nothing to call.
+TEST_F(SearchViewToolBarTest, CurrentViewFollowsTheSearches) {
+    ToolBarExportViewController& controller = ToolBarExportViewController::getInstance();
+    controller.addToolBar(toolBar);
+    controller.setViewSelector(selector);
+    controller.setSearchViewFilter(searchView->getFilter());
+    selector->setSelectedView(SEARCH);
+    EXPECT_TRUE(toolBar->getState().exportView);
+
+    searchView->getFilter()->getInputCtrl()->textCtrl->SetValue("hit");
+    int before = controller.getEvaluationCount();
+    searchView->getFilter()->startSearch();
+    EXPECT_EQ(searchView->getFilter()->getResultCount(), 2);
+    EXPECT_EQ(controller.getEvaluationCount(), before + 1) << "SEARCH_FINISHED evaluates once";
+    EXPECT_TRUE(controller.isSearchFinished());
+    EXPECT_TRUE(toolBar->getState().exportView);
+    before = controller.getEvaluationCount();
+    searchView->getFilter()->resetSearch();
+    EXPECT_EQ(controller.getEvaluationCount(), before + 1) << "RESET_SEARCH evaluates once";
+    EXPECT_FALSE(controller.isSearchFinished());
+    EXPECT_TRUE(toolBar->getState().exportView) << "the search view can always be exported";
+
+    // The view goes first: the entry is evaluated without reaching it.
+    selector->setSelectedView(TEXT);
+    ViewSelectorData data = selectorData(area->getViews());
+    selector->setData(data);
+    searchView->Destroy();
+    searchView = nullptr;
+    processEvents();
+    before = controller.getEvaluationCount();
+    controller.evaluate();
+    EXPECT_EQ(controller.getEvaluationCount(), before + 1);
+}
+
+// The search view's count in the status line: shown after a search until replaced, cleared on
+// a reset and on another view, shown again on coming back; partners destroyed first, or the
+// controller, are never called.
+TEST_F(SearchViewToolBarTest, TheStatusLineShowsTheResultCount) {
+    statusController = std::make_unique<ViewSelectorSearchFilterStatusCtrlController>();
+    statusController->setStatusCtrl(status);
+    statusController->setSearchFilter(searchView->getFilter());
+    statusController->setViewSelector(selector);
+    selector->setSelectedView(SEARCH);
+    EXPECT_TRUE(status->getText().empty()) << "no search yet";
+
+    search("hit");
+    EXPECT_EQ(status->getText(), "2 results");
+    EXPECT_FALSE(status->isTimerRunning()) << "until replaced";
+    selector->setSelectedView(TEXT);
+    EXPECT_TRUE(status->getText().empty());
+    selector->setSelectedView(SEARCH);
+    EXPECT_EQ(status->getText(), "2 results");
+
+    searchView->getFilter()->resetSearch();
+    EXPECT_TRUE(status->getText().empty());
+    EXPECT_TRUE(waitFor([this] { return !status->isTimerRunning(); })) << "the 5 ms run out";
+
+    // The partners go first: nothing of them is reached (the selector gets its stand-in back,
+    // as it holds its views plainly).
+    selector->setData(selectorData(area->getViews()));
+    searchView->Destroy();
+    searchView = nullptr;
+    status->Destroy();
+    status = nullptr;
+    processEvents();
+    statusController->showStatus();
+    selector->setSelectedView(TEXT);
+    selector->setSelectedView(SEARCH);
+    // And the controller first: the filter's announcements go on without it.
+    auto* other = SearchViewArea::create(area);
+    statusController->setSearchFilter(other->getFilter());
+    statusController.reset();
+    other->getFilter()->getInputCtrl()->textCtrl->SetValue("hit");
+    other->getFilter()->startSearch();
+    other->getFilter()->resetSearch();
+    EXPECT_EQ(other->getFilter()->getResultCount(), -1);
+    other->Destroy();
+    processEvents();
 }
 
 } // namespace

@@ -1,0 +1,283 @@
+// The search view's search as the user feels it, in a 1400 x 1000 frame over the generated
+// project of the table benchmarks (200 texts of about 20,000 characters; the generator's
+// vocabulary has 24 words, so one word is found about 25,000 times over the whole project):
+//   whole_project: a whole-project search in WORD_COUNT mode, from the start of the search
+//     (what the "Search" button runs) until SEARCH_FINISHED with the results painted; also over
+//     400 texts (twice the text and the hits). Budget 3 s; growth at most 2.4 times.
+//   escape: the same search with Escape pressed through the display half a second in (or half
+//     way through the fill, if that comes first), from the key press until the main window is
+//     unlocked. Budget 100 ms.
+//   autocode: auto-coding 10,000 (and 1,000) passages shown alone (WORD mode over the texts
+//     that hold them), from the click until the last coding is in the project. Budget 3 s;
+//     10,000 at most 12 times 1,000.
+// Yardsticks beside them: `Document::find` over the same documents plus the editor's own fill
+// of the same ranges; the same codings through `PassageCommand::chainNewCoding` in one undo
+// context without the controller. Needs a display (xvfb-run) with the X11 backend.
+#include "GuiBenchSupport.h"
+#include "ProjectGenerator.h"
+#include "data/Coding.h"
+
+#include "commands/CodeCommand.h"
+#include "commands/CommandChain.h"
+#include "commands/CommandRegistry.h"
+#include "commands/ContextCommand.h"
+#include "commands/PassageCommand.h"
+#include "commands/UndoContexts.h"
+#include "controllers/SearchFilterEditorController.h"
+#include "controls/KaTextCtrl.h"
+#include "data/Code.h"
+#include "data/CodeRegistry.h"
+#include "data/DocumentRegistry.h"
+#include "data/PassageRegistry.h"
+#include "data/Project.h"
+#include "data/ProjectRegistry.h"
+#include "data/SearchMode.h"
+#include "data/Text.h"
+#include "editor/Editor.h"
+#include "editorcore/Block.h"
+#include "editorcore/EditorModel.h"
+#include "filters/SearchFilter.h"
+#include "gui/MainWindowLocks.h"
+#include "input/HotkeyManager.h"
+#include "prefs/Inits.h"
+#include "prefs/PreferenceManager.h"
+#include "uihooks/MainWindowLock.h"
+#include "uitexts/UiTexts.h"
+#include "utils/Converter.h"
+#include "utils/LogManager.h"
+#include "utils/PrefIds.h"
+#include "views/SearchViewArea.h"
+
+#include <benchmark/benchmark.h>
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using guibench::Clock;
+using guibench::millis;
+
+const wxString TERM = "Arbeit";
+
+void setUpOnce() {
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    CommandRegistry::installProjectHooks();
+    registerUiTextTables();
+    Inits::setLanguage();
+}
+
+std::shared_ptr<Project> generated(int texts) {
+    setUpOnce();
+    static std::map<int, std::shared_ptr<Project>> made;
+    std::shared_ptr<Project>& project = made[texts];
+    if (!project) {
+        ProjectGeneratorOptions options;
+        options.texts = texts;
+        options.words = 3000;
+        options.codes = 500;
+        options.codings = 100000 / 200 * texts;
+        options.analysis = true;
+        project = generateProject(options);
+    }
+    Project::setActiveProject(project);
+    return project;
+}
+
+/// The search view shown in its frame, active, with the main window's lock list.
+struct SearchWindow {
+    wxFrame* frame = nullptr;
+    SearchViewArea* view = nullptr;
+    MainWindowLocks locks;
+    MainWindowLock* previous = nullptr;
+
+    SearchWindow() {
+        setUpOnce();
+        frame = new wxFrame(nullptr, wxID_ANY, "search", wxPoint(0, 0), wxSize(1400, 1000));
+        frame->SetSizer(new wxBoxSizer(wxVERTICAL));
+        view = SearchViewArea::create(frame);
+        frame->GetSizer()->Add(view, 1, wxEXPAND);
+        locks.setMainWindow(frame);
+        previous = MainWindowLock::install(&locks);
+        frame->Show();
+        frame->Layout();
+        guibench::waitUntil([&] { return frame->IsShownOnScreen(); });
+        view->setActive(true);
+        guibench::pump(5);
+    }
+    ~SearchWindow() {
+        MainWindowLock::install(previous);
+        frame->Destroy();
+        guibench::pump(5);
+    }
+    SearchFilter* filter() const { return view->getFilter(); }
+    void setTerm(const wxString& term) { filter()->getInputCtrl()->textCtrl->SetValue(term); }
+    void setMode(int id) {
+        wxCommandEvent event(wxEVT_BUTTON, id);
+        filter()->GetEventHandler()->ProcessEvent(event);
+    }
+    void setTexts(const std::vector<std::shared_ptr<Text>>& texts) {
+        std::vector<std::weak_ptr<Text>> weak(texts.begin(), texts.end());
+        filter()->setTextFilterData(TextFilterData(weak.begin(), weak.end()));
+    }
+    /// The search as the button runs it, until the editor has painted its results.
+    double search() {
+        const auto start = Clock::now();
+        filter()->startSearch();
+        view->getEditor()->Refresh();
+        view->getEditor()->Update();
+        return millis(Clock::now() - start);
+    }
+};
+
+void BM_SearchWholeProject(benchmark::State& state) {
+    const auto project = generated(static_cast<int>(state.range(0)));
+    SearchWindow window;
+    window.setMode(SearchFilter::WORD_COUNT_ID);
+    window.setTerm(TERM);
+    std::vector<double> times;
+    for (auto _ : state) {
+        const double ms = window.search();
+        times.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    guibench::report(state, "search", times, {});
+    state.counters["hits"] = window.filter()->getResultCount();
+    state.counters["passages"] = window.filter()->getPassageCount();
+
+    // The yardstick: find over the same documents, then the editor's own fill of the ranges.
+    const auto start = Clock::now();
+    EditorData ranges;
+    for (const auto& document :
+         SearchFilterEditorController::collectProjectDocumentsToSearch(project))
+        for (const Range& hit : document->find(Converter::wxstr2kastr(TERM), 0))
+            ranges.emplace_back(document, document->getRangeByWords(hit, 10));
+    Editor* editor = window.view->getEditor();
+    editor->clear();
+    editor->getModel().addTexts(ranges);
+    editor->renderAll(true, u"");
+    editor->Refresh();
+    editor->Update();
+    state.counters["yardstick_find_and_fill_ms"] = millis(Clock::now() - start);
+}
+BENCHMARK(BM_SearchWholeProject)
+    ->Arg(200)
+    ->Arg(400)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+void BM_SearchEscape(benchmark::State& state) {
+    generated(200);
+    SearchWindow window;
+    window.setMode(SearchFilter::WORD_COUNT_ID);
+    window.setTerm(TERM);
+    wxUIActionSimulator sim;
+    std::vector<double> latencies;
+    std::vector<double> pressedAfter;
+    for (auto _ : state) {
+        const auto started = Clock::now();
+        Clock::time_point pressed{};
+        int passages = 0;
+        const int total = 25000;
+        SearchFilterEditorController::onFillForTests = [&] {
+            ++passages;
+            if (pressed == Clock::time_point{} &&
+                (Clock::now() - started > std::chrono::milliseconds(500) || passages > total / 2)) {
+                sim.KeyDown(WXK_ESCAPE);
+                pressed = Clock::now();
+            }
+        };
+        window.filter()->startSearch();
+        const auto unlocked = Clock::now();
+        SearchFilterEditorController::onFillForTests = nullptr;
+        sim.KeyUp(WXK_ESCAPE);
+        guibench::waitUntil([] { return !wxGetKeyState(WXK_ESCAPE); });
+        if (pressed == Clock::time_point{} || window.locks.isLocked()) {
+            state.SkipWithError("Escape was not pressed or the window stayed locked");
+            break;
+        }
+        const double ms = millis(unlocked - pressed);
+        latencies.push_back(ms);
+        pressedAfter.push_back(millis(pressed - started));
+        state.SetIterationTime(ms / 1000.0);
+    }
+    guibench::report(state, "escape", latencies, {});
+    state.counters["pressed_after_ms"] = guibench::median(pressedAfter);
+}
+BENCHMARK(BM_SearchEscape)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// The texts from the first that hold at least `hits` hits of the term alone.
+std::vector<std::shared_ptr<Text>> textsHolding(const std::shared_ptr<Project>& project, int hits) {
+    std::vector<std::shared_ptr<Text>> texts;
+    int found = 0;
+    for (const auto& text : DocumentRegistry::getAllTexts(project)) {
+        if (found >= hits)
+            break;
+        found += static_cast<int>(text->find(Converter::wxstr2kastr(TERM), 0).size());
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+void BM_Autocode(benchmark::State& state) {
+    const auto project = generated(200);
+    const int wanted = static_cast<int>(state.range(0));
+    SearchWindow window;
+    window.setMode(SearchFilter::WORD_ID);
+    window.setTexts(textsHolding(project, wanted));
+    window.setTerm(TERM);
+    std::vector<double> times;
+    int passages = 0;
+    for (auto _ : state) {
+        window.search();
+        passages = window.filter()->getPassageCount();
+        const auto start = Clock::now();
+        wxCommandEvent click(wxEVT_BUTTON, SearchFilter::AUTOCODE_ID);
+        window.filter()->GetEventHandler()->ProcessEvent(click);
+        const double ms = millis(Clock::now() - start);
+        times.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+        state.PauseTiming();
+        CommandRegistry::undo();
+        state.ResumeTiming();
+    }
+    guibench::report(state, "autocode", times, {});
+    state.counters["passages"] = passages;
+
+    // The yardstick: the same codings in one context, without the controller.
+    const auto shown = Block::getPassagesFrom(window.view->getEditor()->getModel().getStartBlock());
+    Command::execute(CodeCommand::createNewCodeCommand(u"yardstick", project->getRootCode(), 0));
+    const auto code = CodeRegistry::getRecent();
+    const auto start = Clock::now();
+    Command* head = Command::execute(
+        ContextCommand::createStartCommand(UNDO_CONTEXT_AUTOCODE_SEARCH_RESULTS, project));
+    for (const auto& [document, range] : shown) {
+        CommandChain chain(head);
+        std::shared_ptr<Coding> made;
+        PassageCommand::chainNewCoding(chain, document, range, code, made);
+        chain.execute();
+    }
+    head->executeAndBundleWith(
+        ContextCommand::createEndCommand(UNDO_CONTEXT_AUTOCODE_SEARCH_RESULTS, project));
+    state.counters["yardstick_chain_ms"] = millis(Clock::now() - start);
+    CommandRegistry::undo();
+    CommandRegistry::undo();
+}
+BENCHMARK(BM_Autocode)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+} // namespace

@@ -1,0 +1,676 @@
+// The search view's search and auto-coding: a real search filter panel fed through its setters,
+// a real result editor, texts, codes, codings, comments, memos and AI dialogs made with
+// commands; the hits compared with the test's own count of `Document::find` hits.
+#include "controllers/SearchFilterEditorController.h"
+
+#include "filters/FilterPanelTestSupport.h"
+
+#include "common/focused_window.h"
+#include "common/language_texts.h"
+#include "common/test_env.h"
+
+#include "analysis/SearchFilterData.h"
+#include "commands/CommandRegistry.h"
+#include "commands/PassageCommand.h"
+#include "controls/KaButton.h"
+#include "controls/KaTextCtrl.h"
+#include "data/AIDialog.h"
+#include "data/Coding.h"
+#include "data/Comment.h"
+#include "data/DataLock.h"
+#include "data/DataLockRegistry.h"
+#include "data/DocRange.h"
+#include "data/Memo.h"
+#include "data/MetaInfo.h"
+#include "data/MetaInfoRegistry.h"
+#include "data/PassageOrder.h"
+#include "data/PassageRegistry.h"
+#include "data/SearchMode.h"
+#include "editor/Editor.h"
+#include "editorcore/Block.h"
+#include "editorcore/EditorModel.h"
+#include "export/KaProjectWriter.h"
+#include "filters/SearchFilter.h"
+#include "gui/CursorManager.h"
+#include "uihooks/MainWindowLock.h"
+#include "uihooks/StatusProgress.h"
+#include "utils/Converter.h"
+#include "utils/CoreColour.h"
+#include "utils/PrefIds.h"
+#include "xml/XercesLibrary.h"
+
+#include <wx/textctrl.h>
+
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <stdexcept>
+
+using namespace filtertest;
+
+namespace {
+
+using Hits = std::multiset<std::pair<const Document*, std::pair<int, int>>>;
+
+/// Whether the toolkit talks X11 (the live state of other keys than modifiers needs it).
+bool x11Backend() {
+    if (const char* backend = std::getenv("GDK_BACKEND"))
+        return std::string(backend) == "x11";
+    return !std::getenv("WAYLAND_DISPLAY") && std::getenv("DISPLAY");
+}
+
+/// Records the status line's texts.
+class StatusRecorder : public StatusDisplay {
+public:
+    void setStatusText(const wxString& text, int, int) override {
+        texts.push_back(text.utf8_string());
+    }
+    std::vector<std::string> texts;
+};
+
+class SearchFilterEditorControllerTest : public FilterPanelFixture {
+protected:
+    void SetUp() override {
+        FilterPanelFixture::SetUp();
+        mainPrefs->ChangePref(PREFID_SEARCHRESULT_WORDRANGE, "10");
+        mainPrefs->ChangePref(PREFID_CODEMANAGER_INSERT_BOTTOM, 0);
+        panel = new SearchFilter(frame);
+        sizer->Add(panel, 0, wxEXPAND);
+        editor = new Editor(frame, 359);
+        editor->SetMinSize(wxSize(900, 300));
+        place(editor);
+        controller = std::make_unique<SearchFilterEditorController>();
+        controller->setSearchFilter(panel);
+        controller->setEditor(editor);
+        panel->setActive(true);
+        recorder.each<SearchFilterAction>([this](SearchFilterAction value, HubRecorder::One* one) {
+            return panel->connectSearchFilterAction(
+                value, &HubRecorder::One::onAction<SearchFilterActionSlotData>, one);
+        });
+    }
+    void TearDown() override {
+        SearchFilterEditorController::onFillForTests = nullptr;
+        controller.reset();
+        mainPrefs->ChangePref(PREFID_SEARCHRESULT_WORDRANGE, "10");
+        mainPrefs->ChangePref(PREFID_CODEMANAGER_INSERT_BOTTOM, 0);
+        FilterPanelFixture::TearDown();
+    }
+
+    std::shared_ptr<Text> textWith(const kastr& title, const kastr& content) {
+        Command::execute(DocumentCommand::createNewTextCommand(
+            title, content, Document::computeParaStarts(content), nullptr, project));
+        return DocumentRegistry::getText(project, title);
+    }
+    static void fill(const std::shared_ptr<Document>& document, const kastr& content) {
+        Command::execute(DocumentCommand::createInsertTextCommand(document, 0, content, {}));
+    }
+    std::shared_ptr<Memo> memoOf(const std::shared_ptr<Memoable>& owner, const kastr& content) {
+        Command::execute(DocumentCommand::createNewMemoCommand(
+            owner, content, Document::computeParaStarts(content)));
+        return std::dynamic_pointer_cast<Memo>(DocumentRegistry::getRecent());
+    }
+    static std::shared_ptr<Coding> code(const std::shared_ptr<Document>& document, int start,
+                                        int length, const std::shared_ptr<Code>& code) {
+        return PassageCommand::executeNewCoding(document, Range(start, length), code);
+    }
+    void setTexts(const std::vector<std::shared_ptr<Text>>& list) {
+        const auto weak = weakList(list);
+        panel->setTextFilterData(TextFilterData(weak.begin(), weak.end()));
+    }
+    void setCodes(const std::vector<std::shared_ptr<Code>>& list) {
+        const auto weak = weakList(list);
+        panel->setCodeFilterData(CodeFilterData(weak.begin(), weak.end()));
+    }
+    /// The term typed into the field (the panel takes it from the field's text event).
+    void setTerm(const wxString& term) { panel->getInputCtrl()->textCtrl->SetValue(term); }
+    /// An option button toggled as a click does it.
+    void toggle(KaButton* button, int id) {
+        button->setSelected(!button->isSelected());
+        wxCommandEvent event(wxEVT_BUTTON, id);
+        event.SetEventObject(button);
+        panel->GetEventHandler()->ProcessEvent(event);
+    }
+    void setMode(int id) {
+        wxCommandEvent event(wxEVT_BUTTON, id);
+        panel->GetEventHandler()->ProcessEvent(event);
+    }
+    /// The hits of the documents, counted by the test itself.
+    static Hits hitsIn(const std::vector<std::shared_ptr<Document>>& documents, const kastr& term,
+                       int mode) {
+        Hits hits;
+        for (const auto& document : documents)
+            for (const Range& hit : document->find(term, mode))
+                hits.insert({document.get(), {hit.getStart(), hit.getLength()}});
+        return hits;
+    }
+    /// What the editor shows, one entry per block.
+    Hits shown() const {
+        Hits out;
+        for (const DocRange& block : editor->getData())
+            out.insert({block.getDocument().get(), {block.getStart(), block.getLength()}});
+        return out;
+    }
+    static kastr manyHits(int count) {
+        kastr content;
+        for (int i = 0; i < count; ++i)
+            content += u"hit ";
+        return content;
+    }
+    /// The search field focused, with the display's keyboard input on the frame.
+    void focusField() {
+        const wxPoint over = katest::centreOf(panel);
+        sim.MouseMove(over);
+        ASSERT_TRUE(katest::waitFor([over] { return wxGetMousePosition() == over; }));
+        frame->Raise();
+        ASSERT_TRUE(katest::waitFor([] { return katest::focusedWindowTitle() == "filters"; }))
+            << "the display gave the frame no keyboard input";
+        wxWindow* field = panel->getInputCtrl()->textCtrl;
+        field->SetFocus();
+        ASSERT_TRUE(katest::waitFor([field] { return wxWindow::FindFocus() == field; }))
+            << "the display gave no keyboard focus";
+        katest::processEvents();
+        panel->getInputCtrl()->textCtrl->SetInsertionPointEnd();
+    }
+    std::vector<const Document*> shownOrder() const {
+        std::vector<const Document*> out;
+        for (const DocRange& block : editor->getData())
+            if (out.empty() || out.back() != block.getDocument().get())
+                out.push_back(block.getDocument().get());
+        return out;
+    }
+
+    SearchFilter* panel = nullptr;
+    Editor* editor = nullptr;
+    std::unique_ptr<SearchFilterEditorController> controller;
+    HubRecorder recorder;
+};
+
+// What a search collects and counts, over one project: with nothing selected the texts, the
+// memos, the AI dialogs' two documents and the AI prompt texts; a text and a code in it the
+// text once; two overlapping codes a shared hit twice; PARAGRAPH one result per hit; terms
+// with pattern characters literal; wildcards stopping at markers; alternatives; empty terms.
+TEST_F(SearchFilterEditorControllerTest, SearchCollectsAndCountsAsEachScopeSays) {
+    const auto one = textWith(u"T1", u"alpha (a) beta alpha\u2029gamma $x^ [y] a|b c\\d");
+    const auto two = textWith(u"T2", u"alpha delta.\u2029alpha stop");
+    const auto comment = PassageCommand::executeNewComment(one, Range(0, 5));
+    ASSERT_TRUE(comment);
+    const auto commentMemo = comment->getMemos().front();
+    fill(commentMemo, u"alpha in a memo");
+    const auto codeMemo = memoOf(newCode(u"Holder"), u"alpha on a code");
+    const auto dialog = newDialog(u"D");
+    fill(dialog->getOriginal(), u"alpha original");
+    fill(dialog->getDialogText(), u"alpha answer");
+    LLM llm;
+    llm.id = 7;
+    const auto meta =
+        MetaInfoRegistry::createAndInsertAIMetaInfo(std::make_shared<LLM>(llm), project);
+    ASSERT_TRUE(meta && meta->getPromptText());
+    fill(meta->getPromptText(), u"alpha prompt");
+    const auto c1 = newCode(u"C1");
+    const auto c2 = newCode(u"C2");
+    code(two, 0, 12, c1);
+    code(two, 6, 12, c2);
+    code(one, 0, 20, c1);
+
+    std::vector<std::shared_ptr<Document>> everything = DocumentRegistry::getAllDocuments(project);
+    for (const std::shared_ptr<Document>& document : std::vector<std::shared_ptr<Document>>{
+             dialog->getOriginal(), dialog->getDialogText(), meta->getPromptText()})
+        if (std::find(everything.begin(), everything.end(), document) == everything.end())
+            everything.push_back(document);
+    const auto whole = SearchFilterEditorController::collectProjectDocumentsToSearch(project);
+    for (const auto& document : std::vector<std::shared_ptr<Document>>{
+             one, two, commentMemo, codeMemo, dialog->getOriginal(), dialog->getDialogText(),
+             meta->getPromptText()})
+        EXPECT_NE(std::find(whole.begin(), whole.end(), document), whole.end());
+    EXPECT_EQ(std::set<std::shared_ptr<Document>>(whole.begin(), whole.end()).size(), whole.size());
+
+    struct Case {
+        const char* name;
+        std::vector<std::shared_ptr<Text>> texts;
+        std::vector<std::shared_ptr<Code>> codes;
+        wxString term;
+        /// The number of results by hand; -1: only the test's own count.
+        int count;
+        /// The hits, counted by the test over what the scope names.
+        std::function<Hits()> expected;
+    };
+    const auto rangeHits = [](const std::shared_ptr<Document>& document, int start, int length,
+                              const kastr& term) {
+        Hits hits;
+        for (const Range& hit : document->find(term, Range(start, length), 0))
+            hits.insert({document.get(), {hit.getStart(), hit.getLength()}});
+        return hits;
+    };
+    const auto join = [](Hits a, const Hits& b) {
+        a.insert(b.begin(), b.end());
+        return a;
+    };
+    const std::vector<Case> cases = {
+        {"nothing selected", {}, {}, "alpha", 9, [&] { return hitsIn(everything, u"alpha", 0); }},
+        {"a text and a code in it",
+         {one},
+         {c1},
+         "alpha",
+         4,
+         [&] {
+             return join(hitsIn({one, commentMemo}, u"alpha", 0), rangeHits(two, 0, 12, u"alpha"));
+         }},
+        {"two codes",
+         {},
+         {c1, c2},
+         "alpha",
+         4,
+         [&] {
+             return join(join(rangeHits(two, 0, 12, u"alpha"), rangeHits(one, 0, 20, u"alpha")),
+                         rangeHits(two, 6, 12, u"alpha"));
+         }},
+        {"pattern characters literal",
+         {one},
+         {},
+         "(a);$x^;[y];a|b;c\\d;.",
+         5,
+         [&] {
+             return hitsIn({one, commentMemo}, u"(a);$x^;[y];a|b;c\\d;.", 0);
+         }},
+        {"one-character wildcard",
+         {two},
+         {},
+         "d?lta",
+         1,
+         [&] { return hitsIn({two}, u"d?lta", 0); }},
+        {"a run stops at a paragraph sign", {two}, {}, "delta*stop", 0, [] { return Hits{}; }},
+        {"a run inside a paragraph",
+         {two},
+         {},
+         "alpha*stop",
+         1,
+         [&] { return hitsIn({two}, u"alpha*stop", 0); }},
+        {"alternatives and wildcards",
+         {one, two},
+         {},
+         "al?ha;be*a",
+         5 + 1,
+         [&] {
+             return hitsIn({one, commentMemo, two}, u"al?ha;be*a", 0);
+         }},
+        {"only separators", {}, {}, ";;", 0, [] { return Hits{}; }},
+        {"only wildcards", {}, {}, "***", 0, [] { return Hits{}; }},
+    };
+    setMode(SearchFilter::WORD_ID);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setTexts(c.texts);
+        setCodes(c.codes);
+        setTerm(c.term);
+        panel->startSearch();
+        const Hits expected = c.expected();
+        if (c.count >= 0) {
+            EXPECT_EQ(panel->getResultCount(), c.count);
+        }
+        EXPECT_EQ(panel->getResultCount(), static_cast<int>(expected.size()));
+        // Every hit shown as its own block (the hits alone never touch here).
+        const Hits blocks = shown();
+        EXPECT_EQ(std::set(blocks.begin(), blocks.end()),
+                  std::set(expected.begin(), expected.end()));
+        if (expected.empty()) {
+            EXPECT_TRUE(editor->getData().empty());
+            EXPECT_EQ(panel->getPassageCount(), 0);
+        }
+    }
+
+    // Two hits in one paragraph: two results, the paragraph handed over for each.
+    setTexts({one});
+    setCodes({});
+    setMode(SearchFilter::PARAGRAPH_ID);
+    setTerm("beta;gamma;a)");
+    panel->startSearch();
+    EXPECT_EQ(panel->getResultCount(), 3);
+    const Range firstParagraph = one->getRangeByParagraphBounding(Range(0, 1));
+    const Range secondParagraph =
+        one->getRangeByParagraphBounding(Range(firstParagraph.getEnd(), 1));
+    Hits paragraphs;
+    for (const DocRange& block : editor->getData())
+        paragraphs.insert({block.getDocument().get(), {block.getStart(), block.getLength()}});
+    ASSERT_FALSE(paragraphs.empty());
+    for (const auto& [document, range] : paragraphs) {
+        EXPECT_EQ(document, one.get());
+        EXPECT_TRUE(range.first == firstParagraph.getStart() ||
+                    range.first == secondParagraph.getStart());
+    }
+    EXPECT_EQ(panel->getPassageCount(), 1) << "the two paragraphs touch: one passage";
+}
+
+// The same hit twice from two overlapping codes: counted twice; the editor shows the range once
+// (it merges a block into an equal one).
+TEST_F(SearchFilterEditorControllerTest, OverlappingCodesCountAHitTwice) {
+    const auto text = textWith(u"T", u"one two three four");
+    const auto a = newCode(u"A");
+    const auto b = newCode(u"B");
+    code(text, 0, 9, a);
+    code(text, 4, 10, b);
+    setCodes({a, b});
+    setMode(SearchFilter::WORD_ID);
+    setTerm("two");
+    panel->startSearch();
+    EXPECT_EQ(panel->getResultCount(), 2);
+    ASSERT_EQ(editor->getData().size(), 1u);
+    EXPECT_EQ(editor->getData().front().getRange(), Range(4, 3));
+}
+
+// An item of the range deleted meanwhile is skipped by every helper; the rest is searched.
+TEST_F(SearchFilterEditorControllerTest, DeletedItemsOfTheRangeAreSkipped) {
+    const auto kept = textWith(u"Kept", u"word here");
+    const auto gone = textWith(u"Gone", u"word there word");
+    const auto code = newCode(u"Gone code");
+    SearchFilterEditorControllerTest::code(kept, 0, 4, code);
+    std::vector<std::weak_ptr<Memoable>> left{kept, gone};
+    std::vector<std::weak_ptr<Code>> codes{code};
+    deleteText(gone);
+    deleteCode(code);
+    const auto items = SearchFilterEditorController::createFilterItems(left, codes);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items.front(), std::static_pointer_cast<Memoable>(kept));
+    const auto pairs = SearchFilterEditorController::collectDocumentRangesToSearch(items, project);
+    ASSERT_EQ(pairs.size(), 1u);
+    EXPECT_EQ(pairs.front().first, kept);
+    EXPECT_EQ(pairs.front().second, Range::NULL_RANGE);
+    const auto order = SearchFilterEditorController::createSortOrder(left, codes, project);
+    for (const auto& item : order)
+        EXPECT_NE(item.get(), static_cast<DataItem*>(gone.get()));
+}
+
+// The passages of the item selected last come first.
+TEST_F(SearchFilterEditorControllerTest, ItemSelectedLastIsShownFirst) {
+    const auto a = textWith(u"A", u"hit a");
+    const auto b = textWith(u"B", u"hit b");
+    const auto c = textWith(u"C", u"hit c");
+    setTexts({b, a, c});
+    const PassageOrder order(SearchFilterEditorController::createSortOrder(
+        panel->getData().getTextAndGroups(), {}, project));
+    EXPECT_LT(order.getIndex(c.get()), order.getIndex(a.get()));
+    EXPECT_LT(order.getIndex(a.get()), order.getIndex(b.get()));
+    setMode(SearchFilter::WORD_ID);
+    setTerm("hit");
+    panel->startSearch();
+    EXPECT_EQ(shownOrder(), (std::vector<const Document*>{c.get(), a.get(), b.get()}));
+}
+
+// A change of term during the fill ends the fill first and only then empties the results; an
+// exception inside the fill leaves cursor, progress and lock released and reaches the caller.
+TEST_F(SearchFilterEditorControllerTest, ChangesAndFailuresDuringTheFill) {
+    textWith(u"Many", manyHits(400));
+    setMode(SearchFilter::WORD_ID);
+    setTerm("hit");
+    ASSERT_NO_FATAL_FAILURE(focusField());
+    // A key typed into the field while the fill runs: the fill's next yield hands it over.
+    int calls = 0;
+    SearchFilterEditorController::onFillForTests = [&] {
+        if (++calls == 60)
+            sim.Char('x');
+    };
+    panel->startSearch();
+    EXPECT_GT(calls, 60);
+    EXPECT_LT(calls, 400) << "the fill stopped at the change";
+    EXPECT_NE(panel->getSearchTerm().Find('x'), wxNOT_FOUND) << "the key reached the field";
+    EXPECT_TRUE(editor->getData().empty());
+    EXPECT_EQ(panel->getResultCount(), -1);
+    EXPECT_EQ(panel->getPassageCount(), -1);
+    EXPECT_FALSE(controller->isSearching());
+    EXPECT_FALSE(locks.isLocked());
+
+    setTerm("hit");
+    recorder.take();
+    StatusRecorder status;
+    StatusDisplay* previous = StatusDisplay::install(&status);
+    calls = 0;
+    SearchFilterEditorController::onFillForTests = [&] {
+        EXPECT_TRUE(CursorManager::getInstance().isCursorSet()) << "busy while filling";
+        EXPECT_TRUE(locks.isLocked());
+        if (++calls == 10)
+            throw std::runtime_error("fill failed");
+    };
+    EXPECT_THROW(panel->startSearch(), std::runtime_error);
+    StatusDisplay::install(previous);
+    EXPECT_FALSE(CursorManager::getInstance().isCursorSet());
+    EXPECT_FALSE(locks.isLocked());
+    EXPECT_FALSE(controller->isSearching());
+    ASSERT_GE(status.texts.size(), 2u);
+    EXPECT_EQ(status.texts.front(), status.texts.back()) << "the progress ended";
+    EXPECT_NE(recorder.take().find("SEARCH_FINISHED"), std::string::npos);
+    SearchFilterEditorController::onFillForTests = nullptr;
+    panel->startSearch();
+    EXPECT_EQ(panel->getResultCount(), 400) << "the next search runs";
+}
+
+// Escape held during a long fill (the live key state): the fill stops, the panel announces
+// ABORT_SEARCH once, later START_SEARCH slots do not run, and lock and cursor are released.
+TEST_F(SearchFilterEditorControllerTest, EscapeHeldStopsTheFill) {
+    if (!x11Backend())
+        GTEST_SKIP() << "the live state of Escape needs the X11 backend";
+    textWith(u"Many", manyHits(2000));
+    setMode(SearchFilter::WORD_ID);
+    setTerm("hit");
+    ASSERT_NO_FATAL_FAILURE(focusField());
+    int later = 0;
+    Reaction afterSearch{[&] { ++later; }};
+    ScopedConnections laterSlot;
+    laterSlot += panel->connectSearchFilterAction(
+        SearchFilterAction::START_SEARCH, &Reaction::on<SearchFilterActionSlotData>, &afterSearch);
+    int calls = 0;
+    bool pressed = false;
+    SearchFilterEditorController::onFillForTests = [&] {
+        if (++calls == 100) {
+            sim.KeyDown(WXK_ESCAPE);
+            pressed = true;
+        }
+    };
+    recorder.take();
+    panel->startSearch();
+    if (pressed)
+        sim.KeyUp(WXK_ESCAPE);
+    ASSERT_TRUE(katest::waitFor([] { return !wxGetKeyState(WXK_ESCAPE); }));
+    katest::processEvents();
+    EXPECT_GE(calls, 100);
+    EXPECT_LT(calls, 2000);
+    EXPECT_EQ(recorder.count("ABORT_SEARCH"), 1) << recorder.take();
+    EXPECT_EQ(later, 0) << "later slots of START_SEARCH did not run";
+    EXPECT_TRUE(panel->isAborted());
+    EXPECT_EQ(panel->getResultCount(), 2000) << "the total stays";
+    EXPECT_LT(panel->getPassageCount(), 2000);
+    EXPECT_FALSE(locks.isLocked());
+    EXPECT_FALSE(CursorManager::getInstance().isCursorSet());
+    EXPECT_FALSE(controller->isSearching());
+}
+
+// Auto-coding: a new code named after the term, first or last by the preference, coloured,
+// with the memo recording the search; every shown passage coded; all one undo step; the button
+// back on undo, hidden on redo, left alone after a new search; locked ranges left and reported.
+TEST_F(SearchFilterEditorControllerTest, AutocodeCodesEveryShownPassageInOneUndoStep) {
+    const auto text = textWith(u"T1", u"x one two three four five six seven eight nine ten "
+                                      u"eleven twelve thirteen x fourteen");
+    const auto other = newCode(u"Other");
+    const auto parent = newCode(u"Parent");
+    const auto child = newCode(u"Child", parent);
+    code(text, 0, 1, child);
+    setTexts({text});
+    setCodes({child});
+    toggle(panel->getWholeWordButton(), SearchFilter::WHOLE_WORD_ID);
+    setMode(SearchFilter::WORD_COUNT_ID);
+    setTerm("x");
+    panel->startSearch();
+    const auto shownPassages = Block::getPassagesFrom(editor->getModel().getStartBlock());
+    ASSERT_FALSE(shownPassages.empty());
+    ASSERT_TRUE(panel->getAutoCodeButton()->IsShown());
+
+    wxCommandEvent click(wxEVT_BUTTON, SearchFilter::AUTOCODE_ID);
+    panel->GetEventHandler()->ProcessEvent(click);
+    const auto made = CodeRegistry::getRecent();
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->getName(), u"x");
+    EXPECT_EQ(project->getRootCode()->getChildren().front(), made);
+    EXPECT_EQ(made->getColour(), CODE_CLRS[13]);
+    EXPECT_EQ(CODE_CLRS[13], CoreColour(239, 124, 0));
+    ASSERT_EQ(made->getMemos().size(), 1u);
+    EXPECT_EQ(made->getMemos().front()->getContent(),
+              u"Search term: x(only whole words)\nRange: T1; " + child->getPath() +
+                  u"; \nResults as: +/- 10 words");
+    std::vector<std::pair<int, int>> coded;
+    for (const auto& coding : PassageRegistry::getCodings(made.get()))
+        coded.emplace_back(coding->getStart(), coding->getLength());
+    std::vector<std::pair<int, int>> expected;
+    for (const auto& [document, range] : shownPassages)
+        expected.emplace_back(range.getStart(), range.getLength());
+    EXPECT_EQ(coded, expected);
+    EXPECT_FALSE(panel->getAutoCodeButton()->IsShown());
+
+    // The saved project holds the codings of the new code.
+    const XercesLibrary::Scope xml;
+    const auto saved = katest::processHome() / "autocoded.kaproject";
+    ASSERT_TRUE(KaProjectWriter::writeKaProjectFile(project, saved));
+    const auto count = katest::runCommand(
+        "xmllint --nonet --xpath \"count(//*[local-name()='coding'][@code=//*[local-name()="
+        "'code'][@name='x']/@id])\" " +
+        katest::shellQuote(saved.string()));
+    EXPECT_EQ(count.status, 0);
+    EXPECT_EQ(count.output.substr(0, count.output.find('\n')), std::to_string(expected.size()))
+        << count.output;
+
+    // One undo: code, colour, memo and codings gone; the button back. Redo hides it again.
+    CommandRegistry::undo();
+    EXPECT_FALSE(CodeRegistry::isRegistered(made.get()));
+    EXPECT_TRUE(PassageRegistry::getCodings(made.get()).empty());
+    EXPECT_TRUE(panel->getAutoCodeButton()->IsShown());
+    CommandRegistry::redo();
+    EXPECT_TRUE(CodeRegistry::isRegistered(made.get()));
+    EXPECT_EQ(PassageRegistry::getCodings(made.get()).size(), expected.size());
+    EXPECT_FALSE(panel->getAutoCodeButton()->IsShown());
+    // After a new search the older auto-coding is no business of the button.
+    panel->startSearch();
+    ASSERT_TRUE(panel->getAutoCodeButton()->IsShown());
+    CommandRegistry::undo();
+    EXPECT_TRUE(panel->getAutoCodeButton()->IsShown());
+    CommandRegistry::redo();
+    EXPECT_TRUE(panel->getAutoCodeButton()->IsShown());
+
+    // Last by the preference; a range a running answer writes into left and reported.
+    mainPrefs->ChangePref(PREFID_CODEMANAGER_INSERT_BOTTOM, 1);
+    StatusRecorder status;
+    StatusDisplay* previous = StatusDisplay::install(&status);
+    DataLockRegistry& dataLocks = DataLockRegistry::getInstance();
+    const CodingRangeLock held(text->getId(), Range(shownPassages.front().second.getStart(), 1));
+    dataLocks.addLocks({&held});
+    const auto second = controller->autocode();
+    dataLocks.releaseLocksInConflict(held);
+    StatusDisplay::install(previous);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(project->getRootCode()->getChildren().back(), second);
+    EXPECT_EQ(controller->getLastSkippedCount(), 1);
+    EXPECT_EQ(PassageRegistry::getCodings(second.get()).size(), expected.size() - 1);
+    EXPECT_EQ(status.texts, std::vector<std::string>{"1 passages are being written by the AI "
+                                                     "assistant and were not coded."});
+    (void)other;
+}
+
+// The memo's first line with both options and the whole project; the word range that is no
+// number counts as 0.
+TEST_F(SearchFilterEditorControllerTest, MemoTextAndWordRange) {
+    SearchFilterData data;
+    data.searchTerm = "a;b";
+    data.caseSensitive = true;
+    data.wholeWord = true;
+    data.resultMode = SearchFilterResultMode::PARAGRAPH;
+    EXPECT_EQ(SearchFilterEditorController::createMemoText(data, 10),
+              u"Search term: a;b(case-sensitive, only whole words)\nRange: Whole project\n"
+              u"Results as: Paragraph");
+    data.caseSensitive = false;
+    data.wholeWord = false;
+    data.resultMode = SearchFilterResultMode::WORD;
+    EXPECT_EQ(SearchFilterEditorController::createMemoText(data, 10),
+              u"Search term: a;b\nRange: Whole project\nResults as: Word");
+    mainPrefs->ChangePref(PREFID_SEARCHRESULT_WORDRANGE, "many");
+    EXPECT_EQ(SearchFilterEditorController::wordRangeFromPreferences(), 0);
+    mainPrefs->ChangePref(PREFID_SEARCHRESULT_WORDRANGE, "3");
+    EXPECT_EQ(SearchFilterEditorController::wordRangeFromPreferences(), 3);
+}
+
+// The controller goes first; the panel's announcements and the commands reach nothing of it.
+TEST_F(SearchFilterEditorControllerTest, PanelGoesOnAfterTheController) {
+    textWith(u"T", u"hit hit");
+    controller.reset();
+    setTerm("hit");
+    panel->startSearch();
+    panel->resetSearch();
+    newCode(u"After");
+    CommandRegistry::undo();
+    EXPECT_TRUE(editor->getData().empty());
+}
+
+} // namespace
+
+namespace {
+
+// The memo of a search code and the skipped-ranges line in every language: the memo's three
+// lines read the language's texts of the labels and the result modes, the status line its text
+// of the skipped ranges; none of them is the English one.
+TEST_F(SearchFilterEditorControllerTest, TheMemoAndTheSkippedLineInEveryLanguage) {
+    const auto text = textWith(u"T1", u"x one two x");
+    const auto code = newCode(u"C");
+    const katest::EnglishTexts english;
+    std::map<std::string, wxString> englishTexts;
+    const std::vector<const char*> keys = {
+        "SEARCH_TERM", "CASE_SENSE", "WHOLE_WORD", "SEARCH_RANGE", "WHOLE_PROJECT",
+        "VIEW_AS",     "WORD",       "WORD_COUNT", "PARAGRAPH",    "AUTOCODE_SKIPPED_LOCKED"};
+    for (const char* key : keys)
+        englishTexts[key] = uiText(key);
+    for (const char* language : {"de", "fr", "es", "tr", "pt"}) {
+        SCOPED_TRACE(language);
+        const katest::LanguageTexts texts(language);
+        std::map<std::string, wxString> own;
+        for (const char* key : keys) {
+            own[key] = uiText(key);
+            EXPECT_NE(own[key], englishTexts[key]) << key << " is not translated";
+        }
+        SearchFilterData data;
+        data.searchTerm = "x";
+        data.caseSensitive = true;
+        data.wholeWord = true;
+        data.setTexts(std::vector<std::shared_ptr<Text>>{text});
+        data.setCodes(std::vector<std::shared_ptr<Code>>{code});
+        for (const auto& [mode, view] : std::vector<std::pair<SearchFilterResultMode, wxString>>{
+                 {SearchFilterResultMode::WORD, own["WORD"]},
+                 {SearchFilterResultMode::WORD_COUNT, wxString::Format(own["WORD_COUNT"], 4)},
+                 {SearchFilterResultMode::PARAGRAPH, own["PARAGRAPH"]}}) {
+            data.resultMode = mode;
+            const wxString expected = own["SEARCH_TERM"] + ": x(" + own["CASE_SENSE"] + ", " +
+                                      own["WHOLE_WORD"] + ")\n" + own["SEARCH_RANGE"] + ": T1; " +
+                                      Converter::kastr2wxstr(code->getPath()) + "; \n" +
+                                      own["VIEW_AS"] + ": " + view;
+            EXPECT_EQ(Converter::kastr2wxstr(SearchFilterEditorController::createMemoText(data, 4)),
+                      expected);
+        }
+        SearchFilterData whole;
+        whole.searchTerm = "x";
+        EXPECT_NE(Converter::kastr2wxstr(SearchFilterEditorController::createMemoText(whole, 4))
+                      .Find(own["SEARCH_RANGE"] + ": " + own["WHOLE_PROJECT"] + "\n"),
+                  wxNOT_FOUND);
+
+        // The skipped ranges in the status line.
+        setTexts({text});
+        setMode(SearchFilter::WORD_ID);
+        setTerm("x");
+        panel->startSearch();
+        ASSERT_EQ(panel->getPassageCount(), 2);
+        StatusRecorder status;
+        StatusDisplay* previous = StatusDisplay::install(&status);
+        const CodingRangeLock held(text->getId(), Range(0, 1));
+        DataLockRegistry::getInstance().addLocks({&held});
+        ASSERT_TRUE(controller->autocode());
+        DataLockRegistry::getInstance().releaseLocksInConflict(held);
+        StatusDisplay::install(previous);
+        EXPECT_EQ(status.texts,
+                  std::vector<std::string>{
+                      wxString::Format(own["AUTOCODE_SKIPPED_LOCKED"], 1).utf8_string()});
+    }
+}
+
+} // namespace
