@@ -52,6 +52,17 @@ bool RynWaitDlg::run(wxTopLevelWindow* parent, RynClient& client, const wxString
     return !task->isCancelled();
 }
 
+bool RynWaitDlg::perform(wxTopLevelWindow* parent, RynClient& client,
+                         std::function<void(RynClient&)> operation) {
+    RynClient* service = &client;
+    return run(parent, client, busyText(),
+               [service, operation = std::move(operation)](RynTask&) { operation(*service); });
+}
+
+wxString RynWaitDlg::busyText() {
+    return uiText("RYN_SERVICE_BUSY");
+}
+
 RynWaitDlg* RynWaitDlg::getOpenWait() {
     return openWait;
 }

@@ -42,6 +42,22 @@ public:
         return std::move(*slot);
     }
 
+    /// The same for an operation of the client with the service's wait text, as the account
+    /// flows and pages run theirs.
+    template <class Result>
+    static std::optional<Result> perform(wxTopLevelWindow* parent, RynClient& client,
+                                         std::function<Result(RynClient&)> operation) {
+        RynClient* service = &client;
+        return compute<Result>(
+            parent, client, busyText(),
+            [service, operation = std::move(operation)](RynTask&) { return operation(*service); });
+    }
+    /// The same for an operation without a result; whether it ran to its end.
+    static bool perform(wxTopLevelWindow* parent, RynClient& client,
+                        std::function<void(RynClient&)> operation);
+    /// "Waiting for the service…" in the UI language.
+    static wxString busyText();
+
     /// The dialog that waits now, or null (for tests).
     static RynWaitDlg* getOpenWait();
 

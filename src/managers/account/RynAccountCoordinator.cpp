@@ -379,10 +379,7 @@ void RynAccountCoordinator::onPreferenceEvent(wxString key, PreferenceEventType)
 // Errors -----------------------------------------------------------------------------------
 
 bool RynAccountCoordinator::waitFor(std::function<void(RynClient&)> operation) {
-    RynClient* service = &client();
-    return RynWaitDlg::run(
-        flowParent(), *service, uiText("RYN_SERVICE_BUSY"),
-        [service, operation = std::move(operation)](RynTask&) { operation(*service); });
+    return RynWaitDlg::perform(flowParent(), client(), std::move(operation));
 }
 
 std::optional<KaRestError> RynAccountCoordinator::lastError(RynEvent event) const {

@@ -622,9 +622,8 @@ void RynClient::queueThreadEvent(int type, int payload) {
         return;
     // A task's waiter takes its events once the wait has ended.
     const auto kind = static_cast<wxEventType>(type);
-    if (RynTask* task = RynTask::current(); task != nullptr &&
-                                            (kind == RYNCLIENT_EVENT || kind == RYNERROR_EVENT) &&
-                                            task->hold(type, payload))
+    const bool held = kind == RYNCLIENT_EVENT || kind == RYNERROR_EVENT || kind == RYNLOGOUT_EVENT;
+    if (RynTask* task = RynTask::current(); held && task != nullptr && task->hold(type, payload))
         return;
     auto* event = new wxThreadEvent(static_cast<wxEventType>(type));
     event->SetInt(payload);
@@ -849,7 +848,9 @@ std::shared_ptr<RynTask> RynClient::startTask(const char* name, std::function<vo
 
 void RynClient::releaseTaskEvents(const std::vector<std::pair<int, int>>& events, bool drop) {
     for (const auto& [type, payload] : events) {
-        if (!drop) {
+        // A logout the task asked for is carried out whatever became of the task: until then
+        // no other request counts.
+        if (!drop || static_cast<wxEventType>(type) == RYNLOGOUT_EVENT) {
             queueThreadEvent(type, payload);
         } else if (static_cast<wxEventType>(type) == RYNERROR_EVENT) {
             std::lock_guard lock(errorsMutex);

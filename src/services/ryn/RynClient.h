@@ -537,7 +537,7 @@ private:
     static std::atomic<bool> rynClientCreated;
     friend class RynTask;
     /// Queues a task's events in their order; a cancelled task's are dropped with the errors
-    /// recorded for them. GUI thread.
+    /// recorded for them, its logout requests queued all the same. GUI thread.
     void releaseTaskEvents(const std::vector<std::pair<int, int>>& events, bool drop);
 
     struct LoginEndNotice;

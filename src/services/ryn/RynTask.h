@@ -17,10 +17,11 @@ class RynClient;
 ///
 /// While the body runs, every REST client the service client makes on the task's thread
 /// belongs to the task; `cancel` stops them, and those made afterwards stop as they are made,
-/// so the body ends within the transport's stop time. The client's events and recorded errors
-/// raised by the body are kept instead of queued: `release` queues them in their order (the
-/// waiter calls it once its wait has ended, outside its modal loop), a cancelled task drops
-/// them with their recorded errors. A task nobody waits for releases at its end by itself.
+/// so the body ends within the transport's stop time. The client's events, recorded errors and
+/// logout requests raised by the body are kept instead of queued: `release` queues them in
+/// their order (the waiter calls it once its wait has ended, outside its modal loop); a
+/// cancelled task drops its events with their recorded errors, never a logout request. A task
+/// nobody waits for releases at its end by itself.
 class RynTask {
 public:
     RynTask(const RynTask&) = delete;
