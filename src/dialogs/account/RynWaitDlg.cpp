@@ -21,9 +21,7 @@ RynWaitDlg* openWait = nullptr;
 
 bool RynWaitDlg::run(wxTopLevelWindow* parent, RynClient& client, const wxString& text,
                      std::function<void(RynTask&)> body) {
-    auto* dialog = new RynWaitDlg(parent);
-    dialog->createComponents(text);
-    dialog->layoutComponents();
+    RynWaitDlg* dialog = create(parent, text);
     wxWeakRef<wxWindow> window(dialog);
     dialog->task = client.startTask(
         "RynClient::task", std::move(body),
@@ -57,6 +55,13 @@ bool RynWaitDlg::perform(wxTopLevelWindow* parent, RynClient& client,
     RynClient* service = &client;
     return run(parent, client, busyText(),
                [service, operation = std::move(operation)](RynTask&) { operation(*service); });
+}
+
+RynWaitDlg* RynWaitDlg::create(wxTopLevelWindow* parent, const wxString& text) {
+    auto* dialog = new RynWaitDlg(parent);
+    dialog->createComponents(text);
+    dialog->layoutComponents();
+    return dialog;
 }
 
 wxString RynWaitDlg::busyText() {

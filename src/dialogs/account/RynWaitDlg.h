@@ -58,6 +58,9 @@ public:
     /// "Waiting for the service…" in the UI language.
     static wxString busyText();
 
+    /// The dialog with its text and no task, for a look at its texts; `run` makes its own.
+    static RynWaitDlg* create(wxTopLevelWindow* parent, const wxString& text);
+
     /// The dialog that waits now, or null (for tests).
     static RynWaitDlg* getOpenWait();
 
