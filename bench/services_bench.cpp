@@ -437,6 +437,78 @@ BENCHMARK(BM_RynClientCancelStalledLogin)
     ->UseRealTime()
     ->Iterations(10);
 
+/// An account operation as a task (a voucher's redeem) whose request the fake holds back 25 s,
+/// cancelled once that request is held: `startTask`'s time on the calling thread, and from
+/// `RynTask::cancel` until the task's body returned. Counters: medians and the largest, in
+/// milliseconds.
+void BM_RynTaskCancelHeldOperation(benchmark::State& state) {
+    initialiseToolkit();
+    LoginRound round;
+    RynClient& client = round.rynClient();
+    if (!client.isLoggedIn() && !round.loginOnly()) {
+        state.SkipWithError("the login failed");
+        return;
+    }
+    std::vector<double> started;
+    std::vector<double> cancelled;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fake().clearRecorder();
+        kafake::FaultRule silent;
+        silent.route = "voucher";
+        silent.fault.delay = std::chrono::milliseconds(25000);
+        fake().addFault(silent);
+        state.ResumeTiming();
+        auto start = std::chrono::steady_clock::now();
+        const std::shared_ptr<RynTask> task = client.startTask(
+            "BM_RynTask", [&client](RynTask&) { client.tryRedeemVoucher("FREE-60"); }, {}, true);
+        started.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+        if (!task) {
+            state.SkipWithError("the task did not start");
+            return;
+        }
+        const auto held = [] {
+            for (const auto& request : fake().requests())
+                if (request.route == "voucher")
+                    return true;
+            return false;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!held() && !task->hasEnded() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        if (task->hasEnded()) {
+            state.SkipWithError("the redeem was not held");
+            return;
+        }
+        start = std::chrono::steady_clock::now();
+        task->cancel();
+        while (!task->hasEnded() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        cancelled.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+        state.PauseTiming();
+        while (!task->isFinished() && std::chrono::steady_clock::now() < deadline)
+            wxTheApp->ProcessPendingEvents();
+        task->release();
+        fake().clearFaults();
+        wxTheApp->ProcessPendingEvents();
+        state.ResumeTiming();
+    }
+    client.logout();
+    wxTheApp->ProcessPendingEvents();
+    fake().clearRecorder();
+    state.counters["start_median_ms"] = percentile(started, 0.5);
+    state.counters["cancel_median_ms"] = percentile(cancelled, 0.5);
+    state.counters["cancel_max_ms"] = percentile(cancelled, 1.0);
+}
+BENCHMARK(BM_RynTaskCancelHeldOperation)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
+
 /// A stop of a request from another thread in each phase against a server that never lets it
 /// go on (argument: 0 connection, 1 TLS handshake, 2 answer head, 3 answer body): from
 /// `requestStop` until the request returned. Counters: median and p99 in milliseconds.

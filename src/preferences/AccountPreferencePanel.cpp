@@ -8,6 +8,7 @@
 #include "controls/Validators.h"
 #include "dialogs/MessageDlg.h"
 #include "dialogs/account/RynVerificationDlg.h"
+#include "dialogs/account/RynWaitDlg.h"
 #include "managers/account/RynAccountCoordinator.h"
 #include "platform/secret_store.h"
 #include "prefs/PreferenceManager.h"
@@ -317,7 +318,9 @@ void AccountPreferencePanel::submit() {
 
 bool AccountPreferencePanel::updateUserFailFast(const UserDto& target) {
     client().clearErrors(RynEvent::KAREC_ERROR);
-    client().updateUser(target);
+    if (!RynWaitDlg::perform(getDialogParent(), client(),
+                             [target](RynClient& service) { service.updateUser(target); }))
+        return false;
     const UserDto stored = client().getUser();
     if (stored.firstName == target.firstName && stored.lastName == target.lastName) {
         loadedUser = stored;
@@ -336,7 +339,13 @@ bool AccountPreferencePanel::updateAddressFailFast(const AddressDto& target) {
     for (RynEvent event : {RynEvent::USER_ADDRESS_VALIDATION_FAILED,
                            RynEvent::USER_ADDRESS_ALREADY_EXISTS, RynEvent::USER_ADDRESS_FAILED})
         client().clearErrors(event);
-    const std::optional<AddressDto> saved = client().saveUserAddress(target);
+    const std::optional<std::optional<AddressDto>> answered =
+        RynWaitDlg::perform<std::optional<AddressDto>>(
+            getDialogParent(), client(),
+            [target](RynClient& service) { return service.saveUserAddress(target); });
+    if (!answered)
+        return false;
+    const std::optional<AddressDto>& saved = *answered;
     if (saved) {
         loadedAddress = *saved;
         loadedAddress.street2.clear();
@@ -366,8 +375,14 @@ bool AccountPreferencePanel::requestEmailChange(const std::string& email, unsign
                            RynEvent::USER_CREDENTIALS_UPDATE_FAILED,
                            RynEvent::USER_CREDENTIALS_UPDATE_TOO_MANY_REQUESTS})
         client().clearErrors(event);
-    const std::optional<UserCredentialsStatusDto> answer =
-        client().requestUserCredentialsUpdate(Credentials(email, SecretValue()));
+    const std::optional<std::optional<UserCredentialsStatusDto>> asked =
+        RynWaitDlg::perform<std::optional<UserCredentialsStatusDto>>(
+            getDialogParent(), client(), [email](RynClient& service) {
+                return service.requestUserCredentialsUpdate(Credentials(email, SecretValue()));
+            });
+    if (!asked)
+        return false;
+    const std::optional<UserCredentialsStatusDto>& answer = *asked;
     if (answer) {
         if (answer->hasSecurityCode)
             codeLength = static_cast<unsigned>(std::max(1, answer->securityCode.length));
@@ -427,7 +442,13 @@ bool AccountPreferencePanel::runEmailVerification(const std::string& email, unsi
         securityCode.securityCode = verificationDlg->getSecurityCode().utf8_string();
         securityCode.expired = false;
         securityCode.length = 0;
-        const bool confirmed = client().confirmUserCredentialsUpdate(securityCode);
+        const std::optional<bool> answered =
+            RynWaitDlg::perform<bool>(parent, client(), [securityCode](RynClient& service) {
+                return service.confirmUserCredentialsUpdate(securityCode);
+            });
+        if (!answered)
+            return false;
+        const bool confirmed = *answered;
         if (const auto wrong = lastError(RynEvent::USER_CREDENTIALS_UPDATE_CODE_WRONG)) {
             MessageDlg::notifyKaError(parent, *wrong);
             continue;

@@ -7,6 +7,7 @@
 #include "controls/Validators.h"
 #include "dialogs/MessageDlg.h"
 #include "dialogs/account/AvvDetailsDlg.h"
+#include "dialogs/account/RynWaitDlg.h"
 #include "editdialogs/AutomaticFunctionsInfos.h"
 #include "gui/Fonts.h"
 #include "gui/GuiColours.h"
@@ -545,7 +546,12 @@ void AvvPreferencePanel::doSubmit() {
     entries.dataSubjects = trimmedValue(PERSONS).utf8_string();
     entries.dataNature = trimmedValue(DATA_TYPES).utf8_string();
     client().clearErrors(RynEvent::KAREC_ERROR);
-    if (client().createAvv(entries)) {
+    const auto created = RynWaitDlg::perform<std::optional<AvvDto>>(
+        getDialogParent(), client(),
+        [entries](RynClient& service) { return service.createAvv(entries); });
+    if (!created)
+        return;
+    if (*created) {
         showFeedback("AVV_FEEDBACK_CREATED");
         applyAvailableClientData();
     } else {
@@ -557,7 +563,11 @@ void AvvPreferencePanel::doResend(const AvvDto& avv) {
     const auto scope =
         RynAccountCoordinator::getInstance()->scopedConnectivityParent(getDialogParent());
     client().clearErrors(RynEvent::KAREC_ERROR);
-    if (client().resendAvv(avv))
+    const std::optional<bool> resent = RynWaitDlg::perform<bool>(
+        getDialogParent(), client(), [avv](RynClient& service) { return service.resendAvv(avv); });
+    if (!resent)
+        return;
+    if (*resent)
         showFeedback("AVV_FEEDBACK_RESENT");
     else
         showFailureFeedback("AVV_RESEND_FAILED");
@@ -567,7 +577,11 @@ void AvvPreferencePanel::doCancel(const AvvDto& avv) {
     const auto scope =
         RynAccountCoordinator::getInstance()->scopedConnectivityParent(getDialogParent());
     client().clearErrors(RynEvent::KAREC_ERROR);
-    if (client().cancelAvv(avv)) {
+    const auto cancelled = RynWaitDlg::perform<std::optional<AvvDto>>(
+        getDialogParent(), client(), [avv](RynClient& service) { return service.cancelAvv(avv); });
+    if (!cancelled)
+        return;
+    if (*cancelled) {
         showFeedback("AVV_FEEDBACK_CANCELLED");
         applyAvailableClientData();
     } else {
@@ -581,7 +595,11 @@ void AvvPreferencePanel::doShowDetails(const AvvDto& avv) {
     {
         const auto scope = RynAccountCoordinator::getInstance()->scopedConnectivityParent(parent);
         client().clearErrors(RynEvent::KAREC_ERROR);
-        fetched = client().fetchAvv(avv);
+        const auto answered = RynWaitDlg::perform<std::optional<AvvDto>>(
+            parent, client(), [avv](RynClient& service) { return service.fetchAvv(avv); });
+        if (!answered)
+            return;
+        fetched = *answered;
     }
     if (!fetched) {
         showFailureFeedback("AVV_DETAILS_LOAD_FAILED");

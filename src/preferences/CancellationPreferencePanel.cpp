@@ -5,6 +5,7 @@
 #include "controls/KaExtendedLabel.h"
 #include "dialogs/MessageDlg.h"
 #include "dialogs/account/RynVerificationDlg.h"
+#include "dialogs/account/RynWaitDlg.h"
 #include "gui/Fonts.h"
 #include "gui/GuiSizes.h"
 #include "managers/account/RynAccountCoordinator.h"
@@ -110,7 +111,13 @@ std::optional<KaRestError> CancellationPreferencePanel::lastError(RynEvent event
 
 bool CancellationPreferencePanel::requestStart(unsigned& codeLength) {
     rynClient->clearErrors(RynEvent::CANCELLATION_FAILED);
-    const std::optional<CancellationDto> answer = rynClient->requestCancellation();
+    const std::optional<std::optional<CancellationDto>> asked =
+        RynWaitDlg::perform<std::optional<CancellationDto>>(
+            getDialogParent(), *rynClient,
+            [](RynClient& service) { return service.requestCancellation(); });
+    if (!asked)
+        return false;
+    const std::optional<CancellationDto>& answer = *asked;
     if (!answer) {
         const std::optional<KaRestError> error = lastError(RynEvent::CANCELLATION_FAILED);
         showFailureFeedback(error ? Converter::kastr2wxstr(error->getMessage())
@@ -152,7 +159,15 @@ void CancellationPreferencePanel::runVerification(unsigned codeLength) {
             securityCode.securityCode = dialog->getSecurityCode().utf8_string();
             securityCode.expired = false;
             securityCode.length = 0;
-            const bool confirmed = rynClient->confirmCancellation(securityCode);
+            const std::optional<bool> answered =
+                RynWaitDlg::perform<bool>(parent, *rynClient, [securityCode](RynClient& service) {
+                    return service.confirmCancellation(securityCode);
+                });
+            if (!answered) {
+                notedKey = "PREF_CANCELLATION_CONFIRMATION_CANCELLED";
+                break;
+            }
+            const bool confirmed = *answered;
             if (const auto wrong = lastError(RynEvent::CANCELLATION_CODE_WRONG)) {
                 MessageDlg::notifyKaError(parent, *wrong);
                 continue;

@@ -9,6 +9,7 @@
 #include "dialogs/account/PasswordPolicyCheck.h"
 #include "dialogs/account/PasswordPolicyPanel.h"
 #include "dialogs/account/RynVerificationDlg.h"
+#include "dialogs/account/RynWaitDlg.h"
 #include "files/SecretValue.h"
 #include "managers/account/RynAccountCoordinator.h"
 #include "platform/secret_store.h"
@@ -262,8 +263,14 @@ bool ChangePasswordPreferencePanel::requestUpdate(const SecretValue& password,
                            RynEvent::USER_CREDENTIALS_UPDATE_TOO_MANY_REQUESTS})
         rynClient->clearErrors(event);
     const Credentials current = rynClient->getUserCredentials();
-    const std::optional<UserCredentialsStatusDto> answer = rynClient->requestUserCredentialsUpdate(
-        Credentials(current.getUser(), SecretValue(password)));
+    const Credentials update(current.getUser(), SecretValue(password));
+    const std::optional<std::optional<UserCredentialsStatusDto>> asked =
+        RynWaitDlg::perform<std::optional<UserCredentialsStatusDto>>(
+            getDialogParent(), *rynClient,
+            [update](RynClient& service) { return service.requestUserCredentialsUpdate(update); });
+    if (!asked)
+        return false;
+    const std::optional<UserCredentialsStatusDto>& answer = *asked;
     if (answer) {
         if (answer->hasSecurityCode)
             codeLength = static_cast<unsigned>(std::max(1, answer->securityCode.length));
@@ -312,7 +319,13 @@ bool ChangePasswordPreferencePanel::runVerification(const SecretValue& password,
         securityCode.securityCode = dialog->getSecurityCode().utf8_string();
         securityCode.expired = false;
         securityCode.length = 0;
-        const bool confirmed = rynClient->confirmUserCredentialsUpdate(securityCode);
+        const std::optional<bool> answered =
+            RynWaitDlg::perform<bool>(parent, *rynClient, [securityCode](RynClient& service) {
+                return service.confirmUserCredentialsUpdate(securityCode);
+            });
+        if (!answered)
+            break;
+        const bool confirmed = *answered;
         if (const auto wrong = lastError(RynEvent::USER_CREDENTIALS_UPDATE_CODE_WRONG)) {
             MessageDlg::notifyKaError(parent, *wrong);
             continue;

@@ -6,6 +6,7 @@
 #include "controls/KaLabeledTextCtrl.h"
 #include "controls/KaTextCtrl.h"
 #include "dialogs/MessageDlg.h"
+#include "dialogs/account/RynWaitDlg.h"
 #include "gui/Fonts.h"
 #include "gui/GuiSizes.h"
 #include "managers/account/RynAccountCoordinator.h"
@@ -180,15 +181,20 @@ void QuotaPreferencePanel::doRedeem() {
     const auto scope = coordinator.scopedConnectivityParent(getDialogParent());
     const std::string utf8 = code.utf8_string();
     client().clearErrors(RynEvent::ADD_QUOTA_FAILED);
-    const auto result = client().tryRedeemVoucher(utf8);
-    if (result.outcome != QuotaRedeemOutcome::AGB_RECONFIRMATION_REQUIRED || !result.error)
+    using Redeemed = KaClientResult<NoValue, QuotaRedeemOutcome>;
+    const auto redeem = [utf8](RynClient& service) { return service.tryRedeemVoucher(utf8); };
+    // A cancelled wait redeems nothing more.
+    const std::optional<Redeemed> result =
+        RynWaitDlg::perform<Redeemed>(getDialogParent(), client(), redeem);
+    if (!result || result->outcome != QuotaRedeemOutcome::AGB_RECONFIRMATION_REQUIRED ||
+        !result->error)
         return;
     // The terms in their changed form; the login stays as it is whatever the user decides.
-    if (coordinator.confirmAGBFromError(*result.error, getDialogParent(), true, false) !=
+    if (coordinator.confirmAGBFromError(*result->error, getDialogParent(), true, false) !=
         RynAccountCoordinator::TERMS_ACCEPTED)
         return;
     client().clearErrors(RynEvent::ADD_QUOTA_FAILED);
-    client().tryRedeemVoucher(utf8);
+    RynWaitDlg::perform<Redeemed>(getDialogParent(), client(), redeem);
 }
 
 void QuotaPreferencePanel::doBuy() {

@@ -400,6 +400,7 @@ constexpr UiTextEntry kDeTexts[] = {
     {u"RYN_LOGIN", u"Login"},
     {u"RYN_LOGIN_BUSY", u"Anmeldung läuft…"},
     {u"RYN_LOGIN_CANCELLING", u"Wird abgebrochen…"},
+    {u"RYN_SERVICE_BUSY", u"Warten auf den Dienst…"},
     {u"RYN_LOGIN_VALIDATION_FAILED", u"Bitte gib eine E-Mail-Adresse und ein Passwort ein."},
     {u"RYN_LOGOUT", u"Logout"},
     {u"RYN_MARK_MESSAGES_AS_READ", u"Als gelesen markieren und nicht mehr anzeigen"},

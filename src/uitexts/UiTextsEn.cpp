@@ -401,6 +401,7 @@ constexpr UiTextEntry kEnTexts[] = {
     {u"RYN_LOGIN", u"Login"},
     {u"RYN_LOGIN_BUSY", u"Logging in…"},
     {u"RYN_LOGIN_CANCELLING", u"Cancelling…"},
+    {u"RYN_SERVICE_BUSY", u"Waiting for the service…"},
     {u"RYN_LOGIN_VALIDATION_FAILED", u"Please enter an e-mail address and a password."},
     {u"RYN_LOGOUT", u"Logout"},
     {u"RYN_MARK_MESSAGES_AS_READ", u"Mark as read and don't show again"},

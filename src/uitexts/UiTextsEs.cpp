@@ -398,6 +398,7 @@ constexpr UiTextEntry kEsTexts[] = {
     {u"RYN_LOGIN", u"Iniciar sesión"},
     {u"RYN_LOGIN_BUSY", u"Iniciando sesión…"},
     {u"RYN_LOGIN_CANCELLING", u"Cancelando…"},
+    {u"RYN_SERVICE_BUSY", u"Esperando al servicio…"},
     {u"RYN_LOGIN_VALIDATION_FAILED", u"Por favor, introduce una dirección de correo electrónico y una contraseña."},
     {u"RYN_LOGOUT", u"Cerrar sesión"},
     {u"RYN_MARK_MESSAGES_AS_READ", u"Marcar como leído y no volver a mostrar"},

@@ -398,6 +398,7 @@ constexpr UiTextEntry kFrTexts[] = {
     {u"RYN_LOGIN", u"Connexion"},
     {u"RYN_LOGIN_BUSY", u"Connexion en cours…"},
     {u"RYN_LOGIN_CANCELLING", u"Annulation…"},
+    {u"RYN_SERVICE_BUSY", u"En attente du service…"},
     {u"RYN_LOGIN_VALIDATION_FAILED", u"Veuillez saisir une adresse e-mail et un mot de passe."},
     {u"RYN_LOGOUT", u"Déconnexion"},
     {u"RYN_MARK_MESSAGES_AS_READ", u"Marquer comme lu et ne plus afficher"},

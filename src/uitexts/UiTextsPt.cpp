@@ -398,6 +398,7 @@ constexpr UiTextEntry kPtTexts[] = {
     {u"RYN_LOGIN", u"Login"},
     {u"RYN_LOGIN_BUSY", u"Entrando…"},
     {u"RYN_LOGIN_CANCELLING", u"Cancelando…"},
+    {u"RYN_SERVICE_BUSY", u"Aguardando o serviço…"},
     {u"RYN_LOGIN_VALIDATION_FAILED", u"Informe um endereço de e-mail e uma senha."},
     {u"RYN_LOGOUT", u"Sair"},
     {u"RYN_MARK_MESSAGES_AS_READ", u"Marcar como lido e não mostrar novamente"},

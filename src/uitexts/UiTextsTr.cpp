@@ -398,6 +398,7 @@ constexpr UiTextEntry kTrTexts[] = {
     {u"RYN_LOGIN", u"Oturum aç"},
     {u"RYN_LOGIN_BUSY", u"Oturum açılıyor…"},
     {u"RYN_LOGIN_CANCELLING", u"İptal ediliyor…"},
+    {u"RYN_SERVICE_BUSY", u"Hizmet bekleniyor…"},
     {u"RYN_LOGIN_VALIDATION_FAILED", u"Lütfen bir e-posta adresi ve bir parola girin."},
     {u"RYN_LOGOUT", u"Oturumu kapat"},
     {u"RYN_MARK_MESSAGES_AS_READ", u"Okundu olarak işaretle ve bir daha gösterme"},

@@ -30,6 +30,7 @@
 #include "dialogs/account/RynPasswordLossDlg.h"
 #include "dialogs/account/RynRegisterDlg.h"
 #include "dialogs/account/RynVerificationDlg.h"
+#include "dialogs/account/RynWaitDlg.h"
 #include "dialogs/upload/RynUploadDlg.h"
 #include "editdialogs/AIDialogEditDlg.h"
 #include "editdialogs/CodeEditDlg.h"
@@ -238,6 +239,10 @@ const std::vector<DialogCase>& dialogCases() {
         {"terms",
          [](ParentWindow* parent, const std::shared_ptr<Project>&, const Look& look) {
              lookModeless(RynAcceptAgbDlg::create(parent, "<p>Terms of use</p>", true), look);
+         }},
+        {"service wait",
+         [](ParentWindow* parent, const std::shared_ptr<Project>&, const Look& look) {
+             lookModeless(RynWaitDlg::create(parent, RynWaitDlg::busyText()), look);
          }},
         {"contract",
          [](ParentWindow* parent, const std::shared_ptr<Project>&, const Look& look) {

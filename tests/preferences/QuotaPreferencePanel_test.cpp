@@ -6,6 +6,7 @@
 #include "controls/KaLabeledTextCtrl.h"
 #include "controls/KaTextCtrl.h"
 #include "dialogs/account/RynAcceptAgbDlg.h"
+#include "dialogs/account/RynWaitDlg.h"
 #include "preferences/QuotaPreferencePanel.h"
 
 #include "PagesTestSupport.h"
@@ -155,6 +156,36 @@ TEST_F(QuotaPageTest, TermsToAcceptFirstRunTheTermsFlowAndRedeemOnceMore) {
     EXPECT_FALSE(requestsOn("agb").empty()) << "the terms were confirmed";
     EXPECT_EQ(bannerText(), "Quota topped up successfully.");
     EXPECT_TRUE(field()->GetValue().empty());
+}
+
+TEST_F(QuotaPageTest, ARedeemTheServiceHoldsWaitsBusyAndItsCancelShowsNoFailure) {
+    // The voucher keeps silent far longer than the flow may take: it ends by the Cancel.
+    kafake::FaultRule silent;
+    silent.route = "voucher";
+    silent.fault.delay = std::chrono::milliseconds(25000);
+    fake->addFault(silent);
+    typeInto(field(), "GOOD-CODE");
+    bool posted = false;
+    EXPECT_TRUE(run(
+        {coordtest::on<RynWaitDlg>("wait, then cancelled",
+                                   [&, this](RynWaitDlg* wait) {
+                                       ASSERT_TRUE(
+                                           katest::waitFor([this] { return !redeems().empty(); }));
+                                       // The window handles events while the service is silent.
+                                       wxTheApp->CallAfter([&posted] { posted = true; });
+                                       EXPECT_TRUE(katest::waitFor([&] { return posted; }));
+                                       click(wait->getCancelButton());
+                                   })},
+        [this] { press(page->getRedeemButton()); },
+        [] { return RynWaitDlg::getOpenWait() == nullptr; }));
+    katest::processEvents();
+    EXPECT_TRUE(posted);
+    EXPECT_EQ(events->count(RynEvent::ADD_QUOTA_FAILED), 0);
+    EXPECT_EQ(events->count(RynEvent::QUOTA_ADDED), 0);
+    EXPECT_FALSE(bannerShown());
+    EXPECT_EQ(field()->GetValue(), "GOOD-CODE");
+    EXPECT_TRUE(client->isLoggedIn());
+    EXPECT_TRUE(page->getRedeemButton()->IsEnabled());
 }
 
 TEST_F(QuotaPageTest, AfterLogOutEverythingIsEmpty) {

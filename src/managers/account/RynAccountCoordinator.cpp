@@ -9,6 +9,7 @@
 #include "dialogs/account/RynPasswordLossDlg.h"
 #include "dialogs/account/RynRegisterDlg.h"
 #include "dialogs/account/RynVerificationDlg.h"
+#include "dialogs/account/RynWaitDlg.h"
 #include "gui/CursorManager.h"
 #include "gui/Fonts.h"
 #include "gui/GuiSizes.h"
@@ -377,6 +378,10 @@ void RynAccountCoordinator::onPreferenceEvent(wxString key, PreferenceEventType)
 
 // Errors -----------------------------------------------------------------------------------
 
+bool RynAccountCoordinator::waitFor(std::function<void(RynClient&)> operation) {
+    return RynWaitDlg::perform(flowParent(), client(), std::move(operation));
+}
+
 std::optional<KaRestError> RynAccountCoordinator::lastError(RynEvent event) const {
     std::vector<KaRestError> errors = client().getErrors(event);
     if (errors.empty())
@@ -494,8 +499,13 @@ void RynAccountCoordinator::doRegister() {
         keepStoreChoice(registrationCredentials, storeAvailable && dialog->hasToStoreCredentials());
     }
     dialog->Destroy();
-    if (registering)
-        client().createUser(registrationCredentials);
+    if (registering && !waitFor([credentials = registrationCredentials](RynClient& service) {
+            service.createUser(credentials);
+        })) {
+        registering = false;
+        registrationCredentials = Credentials();
+        forgetStoreChoice();
+    }
 }
 
 void RynAccountCoordinator::verify() {
@@ -511,7 +521,11 @@ void RynAccountCoordinator::verify() {
     if (code == KaDialogBase::OK_CODE) {
         SecurityCode securityCode;
         securityCode.securityCode = utf8Of(entered);
-        client().finishVerification(securityCode);
+        if (!waitFor(
+                [securityCode](RynClient& service) { service.finishVerification(securityCode); })) {
+            verifying = false;
+            forgetStoreChoice();
+        }
     } else if (code == RynVerificationDlg::RESEND_CODE) {
         client().startLogin();
     } else {
@@ -541,10 +555,21 @@ void RynAccountCoordinator::passwordLoss(const wxString& email) {
         storeAfterReset = storeAvailable && dialog->hasToStoreCredentials();
     }
     dialog->Destroy();
-    if (code == KaDialogBase::OK_CODE) {
-        CursorManager::getInstance().busy(nullptr, nullptr);
-        client().requestPasswordReset(resetCredentials);
-    }
+    if (code == KaDialogBase::OK_CODE)
+        askForPasswordReset();
+}
+
+void RynAccountCoordinator::askForPasswordReset() {
+    if (!waitFor([credentials = resetCredentials](RynClient& service) {
+            service.requestPasswordReset(credentials);
+        }))
+        endPasswordReset();
+}
+
+void RynAccountCoordinator::endPasswordReset() {
+    resetInProgress = false;
+    resetCredentials = Credentials();
+    storeAfterReset = false;
 }
 
 void RynAccountCoordinator::confirmPasswordLoss() {
@@ -557,14 +582,13 @@ void RynAccountCoordinator::confirmPasswordLoss() {
     const wxString entered = dialog->getSecurityCode();
     dialog->Destroy();
     if (code == KaDialogBase::OK_CODE) {
-        client().confirmPasswordReset(
-            SecurityCodeAndMail(std::string(resetCredentials.getUser()), utf8Of(entered)));
+        const SecurityCodeAndMail sent(std::string(resetCredentials.getUser()), utf8Of(entered));
+        if (!waitFor([sent](RynClient& service) { service.confirmPasswordReset(sent); }))
+            endPasswordReset();
     } else if (code == RynVerificationDlg::RESEND_CODE) {
-        client().requestPasswordReset(resetCredentials);
+        askForPasswordReset();
     } else {
-        resetInProgress = false;
-        resetCredentials = Credentials();
-        storeAfterReset = false;
+        endPasswordReset();
     }
 }
 
@@ -581,20 +605,32 @@ int RynAccountCoordinator::confirmAGBFromError(const KaRestError& error, wxTopLe
         return TERMS_FAILED;
     }
     const std::shared_ptr<KaRestClient> rest = context->client;
-    const auto terms = client().getValidAGB(rest);
-    if (terms.outcome != AGBGetValidOutcome::OK || !terms.value || terms.value->empty()) {
-        showError(parent, terms.error ? *terms.error : error);
+    RynClient* service = &client();
+    // The refused request's client goes on to the terms: a cancel stops it too.
+    const auto terms = RynWaitDlg::compute<KaClientResult<std::string, AGBGetValidOutcome>>(
+        parent, *service, uiText("RYN_SERVICE_BUSY"), [service, rest](RynTask& task) {
+            task.watch(rest);
+            return service->getValidAGB(rest);
+        });
+    if (!terms)
+        return TERMS_FAILED;
+    if (terms->outcome != AGBGetValidOutcome::OK || !terms->value || terms->value->empty()) {
+        showError(parent, terms->error ? *terms->error : error);
         return TERMS_FAILED;
     }
-    RynAcceptAgbDlg* dialog = RynAcceptAgbDlg::create(parent, *terms.value, isUpdate);
+    RynAcceptAgbDlg* dialog = RynAcceptAgbDlg::create(parent, *terms->value, isUpdate);
     const int code = dialog->open();
     dialog->Destroy();
     if (code == KaDialogBase::OK_CODE) {
-        CursorManager::getInstance().busy(nullptr, nullptr);
-        const auto confirmed = client().confirmAGB(rest);
-        CursorManager::getInstance().forceReset();
-        if (confirmed.outcome != AGBConfirmOutcome::OK) {
-            showError(parent, confirmed.error ? *confirmed.error : error);
+        const auto confirmed = RynWaitDlg::compute<KaClientResult<NoValue, AGBConfirmOutcome>>(
+            parent, *service, uiText("RYN_SERVICE_BUSY"), [service, rest](RynTask& task) {
+                task.watch(rest);
+                return service->confirmAGB(rest);
+            });
+        if (!confirmed)
+            return TERMS_FAILED;
+        if (confirmed->outcome != AGBConfirmOutcome::OK) {
+            showError(parent, confirmed->error ? *confirmed->error : error);
             return TERMS_FAILED;
         }
         if (loginAfter)
@@ -845,7 +881,7 @@ SlotResult RynAccountCoordinator::onPasswordLossCodeWrong(RynEventSlotData) {
 SlotResult RynAccountCoordinator::onPasswordLossCodeExpired(RynEventSlotData) {
     if (const std::optional<KaRestError> error = lastError(RynEvent::PASSWORD_LOSS_CODE_EXPIRED)) {
         showError(flowParent(), *error);
-        client().requestPasswordReset(resetCredentials);
+        askForPasswordReset();
     }
     return SlotResult::BREAK_HANDLING;
 }

@@ -9,6 +9,7 @@
 #include <wx/toplevel.h>
 #include <wx/weakref.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -37,7 +38,11 @@ struct KaServerConfigEventData;
 /// a second flow; the terms and registration flows refuse such a nested start at once. Logins
 /// run on the client's worker (`RynClient::startLogin`): the login dialog waits for its own
 /// login in its busy state with a Cancel, and what that login reports (a refusal, a pending
-/// verification) is carried out once the dialog has closed, outside its modal loop.
+/// verification) is carried out once the dialog has closed, outside its modal loop. The other
+/// account operations (registration, verification, password reset, the terms) run as tasks of
+/// the client while a wait dialog with a Cancel shows (`RynWaitDlg`): their events follow once
+/// the wait has returned, and a cancelled one ends its flow as if the user had closed its
+/// dialog.
 class RynOnlineServiceFacts;
 
 class RynAccountCoordinator : public PreferenceObserver {
@@ -164,6 +169,14 @@ private:
     void keepStoreChoice(const Credentials& credentials, bool store);
     void forgetStoreChoice();
     void applyStoreChoice();
+    /// Asks for the reset mail of the kept credentials; a cancel ends the reset.
+    void askForPasswordReset();
+    /// Forgets the reset's credentials and choice.
+    void endPasswordReset();
+    /// Runs an account operation of the client as a task and waits for it over the flow's
+    /// parent, busy with a Cancel; false when it was cancelled (its outcome is dropped). The
+    /// operation's events follow once the wait has returned.
+    bool waitFor(std::function<void(RynClient&)> operation);
     /// The error's own texts, or those of the language table for its reason.
     void showError(wxTopLevelWindow* parent, const KaRestError& error);
     std::optional<KaRestError> lastError(RynEvent event) const;

@@ -620,6 +620,11 @@ void RynClient::resetLogoutContext() {
 void RynClient::queueThreadEvent(int type, int payload) {
     if (eventHandler == nullptr)
         return;
+    // A task's waiter takes its events once the wait has ended.
+    const auto kind = static_cast<wxEventType>(type);
+    const bool held = kind == RYNCLIENT_EVENT || kind == RYNERROR_EVENT || kind == RYNLOGOUT_EVENT;
+    if (RynTask* task = RynTask::current(); held && task != nullptr && task->hold(type, payload))
+        return;
     auto* event = new wxThreadEvent(static_cast<wxEventType>(type));
     event->SetInt(payload);
     eventHandler->QueueEvent(event);
@@ -776,6 +781,8 @@ void RynClient::reopenWorkerThreads() {
 void RynClient::registerActiveClient(const std::shared_ptr<KaRestClient>& client) {
     if (!client)
         return;
+    if (RynTask* task = RynTask::current())
+        task->watch(client);
     std::lock_guard lock(activeClientsMutex);
     activeClients.erase(std::remove_if(activeClients.begin(), activeClients.end(),
                                        [](const auto& weak) { return weak.expired(); }),
@@ -797,6 +804,59 @@ void RynClient::stopAllInFlight() {
     }
     for (const auto& client : living)
         client->requestStop();
+}
+
+std::shared_ptr<RynTask> RynClient::startTask(const char* name, std::function<void(RynTask&)> body,
+                                              std::function<void()> onEnd, bool holdEvents) {
+    {
+        std::lock_guard lock(workerThreadsMutex);
+        if (workerThreadsClosed)
+            return nullptr;
+    }
+    std::shared_ptr<RynTask> task(new RynTask(*this, holdEvents));
+    task->onEnd = std::move(onEnd);
+    std::thread worker = SafeThread::create(name, [this, task, body = std::move(body)] {
+        RynTask::enter(task.get());
+        try {
+            body(*task);
+        } catch (const std::exception& e) {
+            logLine(std::string("an account operation failed: ") + e.what());
+        }
+        RynTask::enter(nullptr);
+        task->ended.store(true);
+        // The worker's last act: its join at a logout is at most its return. The handler drops
+        // the call when this client goes first.
+        eventHandler->CallAfter([task] {
+            task->finished = true;
+            // Taken out first: the end may drop what the function holds.
+            std::function<void()> end = std::move(task->onEnd);
+            if (end)
+                end();
+            bool holding = false;
+            {
+                std::lock_guard lock(task->mutex);
+                holding = task->holding;
+            }
+            // A cancelled task's events are dropped whoever waits.
+            if (!holding || task->isCancelled())
+                task->release();
+        });
+    });
+    registerWorkerThread(std::move(worker));
+    return task;
+}
+
+void RynClient::releaseTaskEvents(const std::vector<std::pair<int, int>>& events, bool drop) {
+    for (const auto& [type, payload] : events) {
+        // A logout the task asked for is carried out whatever became of the task: until then
+        // no other request counts.
+        if (!drop || static_cast<wxEventType>(type) == RYNLOGOUT_EVENT) {
+            queueThreadEvent(type, payload);
+        } else if (static_cast<wxEventType>(type) == RYNERROR_EVENT) {
+            std::lock_guard lock(errorsMutex);
+            errors.erase(static_cast<RynEvent>(payload));
+        }
+    }
 }
 
 RequestGuard RynClient::makeRequestGuard() const {

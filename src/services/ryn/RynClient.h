@@ -16,6 +16,7 @@
 #include "services/ryn/QuotasClient.h"
 #include "services/ryn/RynJob.h"
 #include "services/ryn/RynModel.h"
+#include "services/ryn/RynTask.h"
 #include "services/ryn/SecurityCode.h"
 #include "services/ryn/UserDto.h"
 #include "services/ryn/UsersAvvClient.h"
@@ -211,6 +212,15 @@ public:
     /// The context, then reset to NONE without error.
     LogoutContext consumeLogoutContext();
     void resetLogoutContext();
+
+    // Account operations on a worker ------------------------------------------------------
+    /// Runs `body` on a worker of this client as a task (`RynTask`): a logout and the
+    /// program's end stop its requests and join it as they do every worker. `onEnd` runs on the
+    /// GUI thread once the body has returned; with `holdEvents` the events the body raised wait
+    /// for the caller's `RynTask::release` after that, else they go out as they are raised.
+    /// Null, and nothing run, while the workers are closed (the program's end). GUI thread.
+    std::shared_ptr<RynTask> startTask(const char* name, std::function<void(RynTask&)> body,
+                                       std::function<void()> onEnd, bool holdEvents);
 
     // Events and errors ----------------------------------------------------------------------
     /// Queues the event for the GUI thread; dropped while stopping. Any thread.
@@ -525,6 +535,10 @@ protected:
 
 private:
     static std::atomic<bool> rynClientCreated;
+    friend class RynTask;
+    /// Queues a task's events in their order; a cancelled task's are dropped with the errors
+    /// recorded for them, its logout requests queued all the same. GUI thread.
+    void releaseTaskEvents(const std::vector<std::pair<int, int>>& events, bool drop);
 
     struct LoginEndNotice;
     /// Stores false into a worker's refreshing flag on every way out of its body.

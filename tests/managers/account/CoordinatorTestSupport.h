@@ -8,6 +8,7 @@
 #include "controls/KaTextCtrl.h"
 #include "dialogs/KaDialogBase.h"
 #include "dialogs/MessageDlg.h"
+#include "dialogs/account/RynWaitDlg.h"
 
 #include "common/dialog_watchdog.h"
 #include "common/gui_test_app.h"
@@ -50,7 +51,8 @@ inline std::string textsOf(MessageDlg* box) {
 }
 
 /// Runs its steps on the dialogs as they show, in order. A dialog that shows when no step
-/// expects it (or another step is next) is recorded and closed, so that the flow cannot hang.
+/// expects it (or another step is next) is recorded and closed, so that the flow cannot hang;
+/// the wait for an account operation is left to close by itself unless the next step is for it.
 class DialogScript : public wxTimer {
 public:
     DialogScript() { Start(10); }
@@ -101,6 +103,10 @@ private:
         for (KaDialogBase* dialog : KaDialogBase::getOpenDialogs()) {
             wxWindow* window = dialog->getDialogWindow();
             if (window == nullptr || !window->IsShown() || window == acted.get())
+                continue;
+            // The wait for the service closes by itself: a step only when one expects it.
+            if (dynamic_cast<RynWaitDlg*>(dialog) != nullptr &&
+                (next >= steps.size() || !steps[next].matches(dialog)))
                 continue;
             if (found == nullptr || dynamic_cast<MessageDlg*>(dialog) != nullptr)
                 found = dialog;

@@ -11,6 +11,7 @@
 #include "dialogs/account/RynPasswordLossDlg.h"
 #include "dialogs/account/RynRegisterDlg.h"
 #include "dialogs/account/RynVerificationDlg.h"
+#include "dialogs/account/RynWaitDlg.h"
 #include "gui/CursorManager.h"
 #include "gui/KaHtmlWindow.h"
 #include "pgf/wxPGFComponent.h"
@@ -695,6 +696,108 @@ TEST_F(CoordinatorTest, TheLoginDialogWaitsBusyAndItsCancelStopsTheLogin) {
     EXPECT_TRUE(run(
         {login(kEmail, kPassword, std::nullopt)}, [] { coordinator().requestLogin(nullptr); },
         [this] { return loggedInAndEnded(); }));
+}
+
+TEST_F(CoordinatorTest, AnAccountOperationWaitsBusyAndItsCancelEndsTheFlow) {
+    // Each operation's resource keeps silent far longer than any wait below: a flow that ends
+    // was ended by the Cancel, not by the service.
+    const std::chrono::milliseconds silence(25000);
+    struct Case {
+        const char* name;
+        const char* route;
+        bool termsMissing;
+        std::function<std::vector<Step>(Step waitStep)> steps;
+    };
+    const std::vector<Case> cases = {
+        {"registration", "users", false,
+         [this](Step wait) {
+             return std::vector<Step>{linkFromLogin("register link", true),
+                                      registration(kNewEmail, kNewPassword, false), wait};
+         }},
+        {"password reset", "passwordLoss", false,
+         [this](Step wait) {
+             return std::vector<Step>{linkFromLogin("password lost", false, kEmail),
+                                      reset(kNewPassword, false), wait};
+         }},
+        {"the terms a login demands", "validAgb", true,
+         [this](Step wait) {
+             return std::vector<Step>{login(kEmail, kPassword, std::nullopt), wait};
+         }},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        logoutAfterTheLogin();
+        kafake::Account account = *fake->account(kEmail);
+        account.terms = row.termsMissing ? kafake::Terms::Missing : kafake::Terms::Valid;
+        fake->addAccount(account);
+        fake->clearRecorder();
+        kafake::FaultRule silent;
+        silent.route = row.route;
+        silent.fault.delay = silence;
+        fake->addFault(silent);
+        bool posted = false;
+        const Step waitThenCancel =
+            on<RynWaitDlg>("wait, then cancelled", [&, this](RynWaitDlg* d) {
+                ASSERT_TRUE(katest::waitFor([&, this] {
+                    const auto requests = fake->requests();
+                    return std::any_of(requests.begin(), requests.end(),
+                                       [&](const auto& r) { return r.route == row.route; });
+                }));
+                EXPECT_EQ(RynWaitDlg::getOpenWait(), d);
+                EXPECT_EQ(d->getTextLabel()->getLabelText(),
+                          wxString::FromUTF8("Waiting for the service…"));
+                EXPECT_TRUE(d->getCancelButton()->IsShown());
+                // The window goes on handling events while the service keeps silent.
+                wxTheApp->CallAfter([&posted] { posted = true; });
+                EXPECT_TRUE(katest::waitFor([&] { return posted; }));
+                click(d->getCancelButton());
+                EXPECT_TRUE(d->isCancelling());
+                EXPECT_EQ(d->getTextLabel()->getLabelText(), wxString::FromUTF8("Cancelling…"));
+            });
+        EXPECT_TRUE(run(
+            row.steps(waitThenCancel), [] { coordinator().requestLogin(nullptr); },
+            [this] { return RynWaitDlg::getOpenWait() == nullptr && !client->isLoginUnderWay(); }));
+        katest::processEvents();
+        // The flow ended as if its dialog had been closed: no error shown (the script fails on
+        // any box), nothing kept for a later step.
+        EXPECT_TRUE(posted);
+        EXPECT_FALSE(coordinator().isRegistering());
+        EXPECT_FALSE(coordinator().isResetInProgress());
+        EXPECT_FALSE(coordinator().isTermsFlowRunning());
+        EXPECT_FALSE(coordinator().hasPendingStoreChoice());
+        EXPECT_FALSE(client->isLoggedIn());
+        EXPECT_EQ(fake->account(kEmail)->password, kPassword);
+        EXPECT_TRUE(client->getErrors(RynEvent::KAREC_ERROR).empty());
+        fake->clearFaults();
+    }
+    // The service answers again: the next flow runs through.
+    EXPECT_TRUE(run(
+        {login(kEmail, kPassword, std::nullopt), terms(true)},
+        [] { coordinator().requestLogin(nullptr); }, [this] { return loggedInAndEnded(); }));
+}
+
+TEST_F(CoordinatorTest, AnAccountOperationsRefusalShowsOnceItsWaitHasClosed) {
+    // The address is taken: the refusal is shown over no wait, then the registration again.
+    std::string shown;
+    bool waitOpenAtTheBox = true;
+    const std::vector<Step> steps = {
+        linkFromLogin("register link", true),
+        registration(kEmail, kNewPassword, false),
+        on<MessageDlg>("address taken",
+                       [&, this](MessageDlg* dialog) {
+                           waitOpenAtTheBox = RynWaitDlg::getOpenWait() != nullptr;
+                           shown = coordtest::textsOf(dialog);
+                           click(dialog->getButtons().front());
+                       }),
+        on<RynRegisterDlg>("registration again",
+                           [this](RynRegisterDlg* d) { click(d->getCloseButton()); }),
+    };
+    EXPECT_TRUE(run(
+        steps, [] { coordinator().requestLogin(nullptr); },
+        [] { return RynWaitDlg::getOpenWait() == nullptr; }));
+    EXPECT_FALSE(waitOpenAtTheBox);
+    EXPECT_NE(shown.find("E-mail address not possible"), std::string::npos) << shown;
+    EXPECT_FALSE(coordinator().isRegistering());
 }
 
 TEST_F(CoordinatorTest, FirstLoginWithoutTermsAcceptedOrDeclined) {
