@@ -291,8 +291,10 @@ void SelectiveViewArea::createEditorBook(wxPanel* parent) {
 void SelectiveViewArea::createLowerCommentSearchPanel() {
     lowerCommentSearchPanel = newPanel(this);
     lowerCommentSearchPanel->SetOwnBackgroundColour(WINDOW_BG_CLR);
-    lowerCommentSearchPanel->SetSize(wxSize(lowerCommentSearchPanel->GetSize().x,
-                                            ::scale(LOWER_PANEL_HEIGHT, determineScale())));
+    // The sizer keeps the height as the panel's minimum, which the splitter's drags change.
+    const int height = ::scale(LOWER_PANEL_HEIGHT, determineScale());
+    lowerCommentSearchPanel->SetSize(wxSize(lowerCommentSearchPanel->GetSize().x, height));
+    lowerCommentSearchPanel->SetMinSize(wxSize(-1, height));
     searchBar = new SearchBar(lowerCommentSearchPanel);
     createCommentBook(lowerCommentSearchPanel);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
