@@ -10,6 +10,7 @@
 #include "common/program_environment.h"
 #include "common/screenshot.h"
 
+#include "common/canvas_rows.h"
 #include "controllers/SelectiveFilterEditorController.h"
 #include "controls/KaGroupedButton.h"
 #include "controls/KaInvisibleSplitter.h"
@@ -18,6 +19,7 @@
 #include "data/AIDialogRegistry.h"
 #include "data/Group.h"
 #include "data/Memo.h"
+#include "dialogs/KaMenuPopup.h"
 #include "editor/CommentArea.h"
 #include "editor/CommentSelector.h"
 #include "editor/Editor.h"
@@ -29,11 +31,17 @@
 #include "gui/GuiSizes.h"
 #include "gui/KaBook.h"
 #include "gui/ScrollBar.h"
+#include "input/HotkeyManager.h"
+#include "managers/CodeManager.h"
 #include "managers/GroupCreatorController.h"
+#include "managers/GroupManager.h"
 #include "mediagui/MediaPlayer.h"
+#include "prefs/PreferenceManager.h"
 #include "utils/PointerUtils.h"
 #include "utils/PrefIds.h"
+#include "views/ManagerViewSelectorControllers.h"
 #include "views/SelectiveViewSelectorController.h"
+#include "views/ViewSelectorViewAreaController.h"
 
 #include <gtest/gtest.h>
 #include <wx/uiaction.h>
@@ -659,6 +667,269 @@ TEST_F(SelectiveViewTest, TheExportRecordsHoldBothSidesAndOnlyLivingItems) {
     const SelectionViewExportData onB = view->getExportData();
     EXPECT_EQ(onB.getSvdA().getCodes().size(), 2u);
     EXPECT_EQ(onB.getSvdB().getCodes().size(), 1u);
+    EXPECT_EQ(katest::assertCount(), 0);
+}
+
+// --- focus ---------------------------------------------------------------------------------------
+
+/// The focus cases; also run with a window manager.
+class SelectiveViewFocusTest : public SelectiveViewTest {};
+
+TEST_F(SelectiveViewFocusTest, TheFocusFollowsTheSidesAndStaysInTheSearchField) {
+    // A memo on each side: the comment editors then take the focus.
+    fill(2, 2);
+    katest::newMemo(texts[0], u"The first text's memo.");
+    katest::newMemo(texts[1], u"The second text's memo.");
+    activate();
+    setSources(true, {texts[0]});
+    setSources(false, {texts[1]});
+    for (bool a : {true, false})
+        ASSERT_TRUE(katest::waitFor([&] { return commentEditor(a)->IsEnabled(); })) << a;
+    SearchBar* bar = view->getSearchBar();
+    wxWindow* field = bar->getSearchField()->textCtrl;
+    ASSERT_EQ(field->GetId(), SearchBar::SEARCH_FIELD_ID);
+    bar->Show(true);
+    view->getLowerPanel()->Layout();
+    ASSERT_TRUE(katest::waitFor([&] { return bar->IsShownOnScreen(); }));
+    struct Step {
+        const char* what;
+        wxWindow* focusBefore; ///< none: the focus stays where the last step left it
+        int tab;
+        wxWindow* expected;
+    };
+    const Step steps[] = {
+        {"comment editor A to the comparison", commentEditor(true), TAB_AB, commentEditor(true)},
+        {"back to side A", nullptr, TAB_A, commentEditor(true)},
+        {"to side B", nullptr, TAB_B, editor(false)},
+        {"back to side A again", nullptr, TAB_A, editor(true)},
+        {"comment editor B to the comparison", nullptr, TAB_B, editor(false)},
+        {"the search field to the comparison", field, TAB_AB, field},
+        {"the search field to side A", nullptr, TAB_A, field},
+        {"the search field to side B", nullptr, TAB_B, field},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.focusBefore) {
+            ASSERT_TRUE(focusOn(step.focusBefore));
+        }
+        if (step.focusBefore == field)
+            sim.Text("ca");
+        clickTab(step.tab);
+        if (step.expected != field) {
+            EXPECT_EQ(view->getSelectiveViewSelectorController()->getLastFocusedEditor(),
+                      step.expected);
+        }
+        EXPECT_TRUE(katest::waitFor([&] { return wxWindow::FindFocus() == step.expected; }))
+            << "focus on " << focusName();
+    }
+    EXPECT_EQ(bar->getSearchField()->GetValue(), "ca") << "nothing typed is lost";
+    EXPECT_EQ(katest::assertCount(), 0);
+}
+
+/// The tab controller alone: partners destroyed first, tabs that are not the view's.
+TEST(SelectiveViewSelectorControllerTest, PartnersDestroyedFirstAreForgotten) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "tabs", wxPoint(0, 0), wxSize(800, 600));
+    auto* a = new Editor(frame, wxID_ANY);
+    auto* b = new Editor(frame, wxID_ANY);
+    auto* filterA = SelectiveFilter::create(frame, "A ...", 11, 13);
+    auto* filterB = SelectiveFilter::create(frame, "B ...", 12, 14);
+    SelectiveViewSelectorController controller;
+    controller.setEditorA(a);
+    controller.setEditorB(b);
+    controller.setFilterA(filterA);
+    controller.setFilterB(filterB);
+    EXPECT_EQ(controller.getLastFocusedEditor(), a);
+    controller.setActive(999);
+    EXPECT_FALSE(filterA->isActive());
+    EXPECT_FALSE(filterB->isActive());
+    controller.setActive(SelectiveViewArea::SIDE_B_TAB);
+    EXPECT_TRUE(filterB->isActive());
+    EXPECT_EQ(controller.getLastFocusedEditor(), b);
+    // The remembered editor and a filter go first: nothing is reached through them.
+    b->Destroy();
+    filterA->Destroy();
+    katest::processEvents();
+    EXPECT_EQ(controller.getLastFocusedEditor(), nullptr);
+    controller.setActive(SelectiveViewArea::COMPARISON_TAB);
+    EXPECT_EQ(controller.getLastFocusedEditor(), a);
+    controller.setActive(SelectiveViewArea::SIDE_A_TAB);
+    controller.setActive(false);
+    EXPECT_FALSE(filterB->isActive());
+    controller.activateLastEditor();
+    frame->Destroy();
+    katest::processEvents();
+    controller.setActive(SelectiveViewArea::SIDE_B_TAB);
+    controller.setActive(true);
+    EXPECT_EQ(katest::assertCount(), 0);
+}
+
+// --- in the view framework -----------------------------------------------------------------------
+
+/// The selection view beside a code and a group manager, among the views of a panel area under
+/// a view selector, switched as in the main window.
+class SelectiveViewFrameworkTest : public tabletest::TableFixture {
+protected:
+    void SetUp() override {
+        katest::setUpProgramEnvironment();
+        TableFixture::SetUp();
+        auto* row = new wxBoxSizer(wxHORIZONTAL);
+        auto* managers = new wxBoxSizer(wxVERTICAL);
+        codeManager = CodeManager::create(frame);
+        codeManager->SetMinSize(wxSize(280, -1));
+        codeManager->getCanvas()->setClickInterval(150);
+        managers->Add(codeManager, 1, wxEXPAND);
+        groupManager = GroupManager::create(frame, wxID_ANY);
+        managers->Add(groupManager, 1, wxEXPAND);
+        row->Add(managers, 0, wxEXPAND);
+        auto* column = new wxBoxSizer(wxVERTICAL);
+        selector = new ViewSelector(frame, ViewSelector::WINDOW_ID);
+        std::vector<ViewFactory> factories{
+            {katest::TEXT,
+             [this](wxWindow* parent) -> View* {
+                 return katest::TestView::create(parent, katest::TEXT, I18N_VIEW_TEXT, &log);
+             }},
+            {katest::SELECTION,
+             [](wxWindow* parent) -> View* { return SelectiveViewArea::create(parent); }}};
+        area = ViewPanelArea::create(frame, factories);
+        column->Add(selector, 0, wxEXPAND);
+        column->Add(area, 1, wxEXPAND);
+        row->Add(column, 1, wxEXPAND);
+        frame->GetSizer()->Add(row, 1, wxEXPAND);
+        switching = katest::connectSwitching(selector, area, HotkeyManager::getInstance());
+        codeController = std::make_unique<CodeManagerViewSelectorController>();
+        codeController->setCodeManager(codeManager);
+        codeController->setViewSelector(selector);
+        GroupCreatorController::getInstance().setGroupManager(groupManager);
+        katest::showTabs(selector, area, {katest::TEXT, katest::SELECTION});
+        view = dynamic_cast<SelectiveViewArea*>(area->getView(katest::SELECTION));
+        ASSERT_TRUE(view);
+        GroupCreatorController::getInstance().setFilterA(view->getFilterA());
+        GroupCreatorController::getInstance().setFilterB(view->getFilterB());
+        ASSERT_TRUE(katest::showAndWait(frame));
+        katest::processEvents();
+    }
+    void TearDown() override {
+        GroupCreatorController::getInstance().setGroupManager(nullptr);
+        codeController.reset();
+        switching.reset();
+        TableFixture::TearDown();
+    }
+    int selectedTab() const {
+        const SelectorElement* element = view->getSelector()->getSelection();
+        return element ? element->getId() : -1;
+    }
+    bool menuItemEnabled(int id) const {
+        for (LayoutSupport* entry : groupManager->getMenuPopup()->getEntries())
+            if (entry->getBusinessId() == id)
+                return entry->isEnabled();
+        return false;
+    }
+    void openCode(const std::shared_ptr<Code>& code) {
+        codeManager->initManager();
+        katest::processEvents();
+        const auto scope =
+            katest::scopeOf(codeManager->getCanvas(), code->getId(), Manager::ROW_SCOPE);
+        ASSERT_TRUE(scope) << "no row";
+        katest::clickScope(codeManager->getCanvas(), *scope, 2);
+    }
+
+    katest::ViewLog log;
+    CodeManager* codeManager = nullptr;
+    GroupManager* groupManager = nullptr;
+    ViewSelector* selector = nullptr;
+    ViewPanelArea* area = nullptr;
+    SelectiveViewArea* view = nullptr;
+    std::unique_ptr<ViewSelectorViewAreaController> switching;
+    std::unique_ptr<CodeManagerViewSelectorController> codeController;
+};
+
+TEST_F(SelectiveViewFrameworkTest, AnOpenedCodeShowsSideAFromAnotherViewOnly) {
+    const auto code = newCode(u"Opened");
+    struct Case {
+        const char* what;
+        int fromView;
+        int tabBefore;
+        int viewAfter;
+        int tabAfter;
+    };
+    const Case cases[] = {
+        {"from the text view, tab B before", katest::TEXT, TAB_B, katest::SELECTION, TAB_A},
+        {"from the text view, the comparison before", katest::TEXT, TAB_AB, katest::SELECTION,
+         TAB_A},
+        {"from the text view, tab A before", katest::TEXT, TAB_A, katest::SELECTION, TAB_A},
+        {"in the selection view on tab B", katest::SELECTION, TAB_B, katest::SELECTION, TAB_B},
+        {"in the selection view on the comparison", katest::SELECTION, TAB_AB, katest::SELECTION,
+         TAB_AB},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        selector->setSelectedView(katest::SELECTION);
+        view->setActiveTab(c.tabBefore);
+        selector->setSelectedView(c.fromView);
+        ASSERT_EQ(selector->getSelectedViewId(), c.fromView);
+        int opened = 0;
+        struct Counter {
+            int* count;
+            SlotResult on(CodeManagerActionSlotData) {
+                ++*count;
+                return SlotResult::NEXT_SLOT;
+            }
+        } counter{&opened};
+        ScopedConnections connection;
+        connection += codeManager->connectCodeManagerAction(CodeManagerAction::OPEN_CODE,
+                                                            &Counter::on, &counter);
+        openCode(code);
+        ASSERT_TRUE(katest::waitFor([&] { return opened > 0; })) << "the double click opened";
+        EXPECT_EQ(selector->getSelectedViewId(), c.viewAfter);
+        EXPECT_EQ(selectedTab(), c.tabAfter);
+        EXPECT_EQ(view->getFilterBook()->getCurrentPage(), c.tabAfter == TAB_A ? Pages::SELECTION_A
+                                                           : c.tabAfter == TAB_B
+                                                               ? Pages::SELECTION_B
+                                                               : Pages::COMPARISON_AB);
+    }
+    EXPECT_EQ(katest::assertCount(), 0);
+}
+
+TEST_F(SelectiveViewFrameworkTest, TheGroupManagersEntriesFollowTheirOwnFilter) {
+    fill(2, 1);
+    EXPECT_FALSE(menuItemEnabled(GroupManager::ID_GROUP_FROM_A));
+    EXPECT_FALSE(menuItemEnabled(GroupManager::ID_GROUP_FROM_B));
+    const auto one = weak(std::vector<std::shared_ptr<Text>>{texts[0]});
+    view->getFilterA()->setTextFilterData(TextFilterData(one.begin(), one.end()));
+    EXPECT_TRUE(menuItemEnabled(GroupManager::ID_GROUP_FROM_A));
+    EXPECT_FALSE(menuItemEnabled(GroupManager::ID_GROUP_FROM_B));
+    view->getFilterB()->setTextFilterData(TextFilterData(one.begin(), one.end()));
+    EXPECT_TRUE(menuItemEnabled(GroupManager::ID_GROUP_FROM_B));
+    view->getFilterA()->clear();
+    EXPECT_FALSE(menuItemEnabled(GroupManager::ID_GROUP_FROM_A));
+    EXPECT_TRUE(menuItemEnabled(GroupManager::ID_GROUP_FROM_B));
+    EXPECT_EQ(katest::assertCount(), 0);
+}
+
+// The view destroyed first: nothing process-wide reaches it any more.
+TEST_F(SelectiveViewFrameworkTest, AfterTheViewIsGoneNothingReachesIt) {
+    fill(2, 2);
+    selector->setSelectedView(katest::SELECTION);
+    const SelectiveFilter* filterA = view->getFilterA();
+    view->Destroy();
+    katest::processEvents();
+    GroupCreatorController& groups = GroupCreatorController::getInstance();
+    EXPECT_EQ(groups.getFilterAData(), nullptr);
+    EXPECT_EQ(groups.getFilterBData(), nullptr);
+    EXPECT_NE(static_cast<const void*>(filterA), nullptr);
+
+    // Preferences changed and a code opened: nothing of the view is called.
+    if (PreferenceManager* prefs = PreferenceEditorController::getInstance().getPreferences())
+        for (const char* key :
+             {PREFID_TEXT_AS_MONO, PREFID_TEXT_IN_FIXED_WIDTH, PREFID_VISIBLE_CODINGS_IN_EDITOR})
+            prefs->ChangePref(key, true);
+    selector->setSelectedView(katest::TEXT);
+    codeManager->notifyCodeManagerAction(CodeManagerAction::OPEN_CODE);
+    EXPECT_EQ(selector->getSelectedViewId(), katest::TEXT) << "no selection view any more";
+    EXPECT_EQ(selector->getSelectedView(), area->getView(katest::TEXT));
+    selector->setNextSelectedView(true);
+    EXPECT_EQ(selector->getSelectedViewId(), katest::TEXT) << "the gone view is not chosen";
+    katest::processEvents();
     EXPECT_EQ(katest::assertCount(), 0);
 }
 
