@@ -33,6 +33,7 @@ struct DocxOptions;
 struct SrtExportOptions;
 class Text;
 class TableData;
+class SelectiveViewArea;
 class TextViewArea;
 class CodeManagerEditorController;
 class TextManagerMediaBarController;
@@ -489,6 +490,8 @@ public:
     /// "Current view…": the shown view's export, after the active editor's typing is committed.
     /// A view whose export does not exist yet exports nothing.
     void exportView();
+    /// Both sides of the selection view, whatever page it shows.
+    void exportSelectionView(SelectiveViewArea& view);
     /// The text view's text with the memo areas it shows; nothing without a text.
     void exportTextView(TextViewArea& view);
     /// The workbook: with `currentView` the shown table, else all codes in all texts.

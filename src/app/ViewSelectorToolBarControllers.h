@@ -7,11 +7,13 @@
 
 #include <wx/weakref.h>
 
+#include <memory>
 #include <vector>
 
 class AIDialogFilter;
 class GroupManager;
 class KaGroupedButton;
+class SelectiveFilter;
 class SingleFilter;
 class TableFilter;
 class TextManager;
@@ -88,8 +90,9 @@ private:
 };
 
 /// Enables the tool bars' "Current view…" export entry when the shown view has something to
-/// export: the text view a text in its filter, the table view a cell in its active table, the
-/// AI dialog view a dialog in its filter, the search view always; other views (and the views
+/// export: the text view a text in its filter, the selection view anything in either of its
+/// two filters, the table view a cell in its active table, the AI dialog view a dialog in its
+/// filter, the search view always; other views (and the views
 /// whose filters are not registered) never. Process-wide, created on first use and never
 /// destroyed. Tool bars, the selectors and the group manager are weak references; a filter
 /// counts as gone once its hub has ended the connection, so one destroyed first is forgotten.
@@ -110,6 +113,9 @@ public:
     /// The table view's tab selector: each SELECTED re-evaluates.
     void setSelector(Selector<KaGroupedButton, SelectorElement>* selector);
     void setAIDialogViewFilter(AIDialogFilter* filter);
+    /// One of the selection view's two filters (A, then B); one added before is not added
+    /// again, null is ignored.
+    void addSelectiveViewFilter(SelectiveFilter* filter);
     void setGroupManager(GroupManager* manager);
 
     /// Sets every living tool bar's entry, in the order added.
@@ -141,6 +147,7 @@ private:
     HeldFilter<TableFilter> tcTableViewFilter;
     HeldFilter<TableFilter> ccTableViewFilter;
     HeldFilter<AIDialogFilter> aiDialogViewFilter;
+    std::vector<std::unique_ptr<HeldFilter<SelectiveFilter>>> selectiveViewFilters;
     wxWeakRef<Selector<KaGroupedButton, SelectorElement>> tableSelector;
     ScopedConnections selectorConnections;
     ScopedConnections tableSelectorConnections;
