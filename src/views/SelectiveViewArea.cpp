@@ -150,6 +150,9 @@ void SelectiveViewArea::createComponents() {
     filterEditorSplitter->setBottomSensitivity(BaseSize<int>(0));
     filterEditorSplitter->setContainerId(FILTER_EDITOR_CONTAINER_ID);
     filterEditorSplitter->setTopDefaultSize(FILTER_DEFAULT_HEIGHT);
+    // Scaling applies the filters' default height until a drag resizes them; the lower panel
+    // keeps its first height until the scale or the style changes.
+    filterEditorSplitter->updatePPI();
 }
 
 void SelectiveViewArea::createUpperSelectorFilterEditorPanel() {

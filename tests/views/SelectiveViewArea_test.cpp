@@ -423,6 +423,11 @@ TEST_F(SelectiveViewTest, EachSideShowsItsFilterAndTheSearchReachesAllFourEditor
                    commentEditor(a)->getModel().getStartBlock() != nullptr;
         })) << a;
 
+    ASSERT_TRUE(katest::waitFor([&] {
+        return editor(true)->IsShownOnScreen() && editor(false)->IsShownOnScreen();
+    }));
+    katest::saveScreenshot(view, "selection-view-comparison");
+
     SearchBar* bar = view->getSearchBar();
     bar->Show(true);
     view->getLowerPanel()->Layout();
