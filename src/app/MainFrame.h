@@ -33,6 +33,7 @@ struct DocxOptions;
 struct SrtExportOptions;
 class Text;
 class TableData;
+class SelectiveViewArea;
 class TextViewArea;
 class CodeManagerEditorController;
 class TextManagerMediaBarController;
@@ -491,6 +492,8 @@ public:
     /// "Current view…": the shown view's export, after the active editor's typing is committed.
     /// A view whose export does not exist yet exports nothing.
     void exportView();
+    /// Both sides of the selection view, whatever page it shows.
+    void exportSelectionView(SelectiveViewArea& view);
     /// The text view's text with the memo areas it shows; nothing without a text.
     void exportTextView(TextViewArea& view);
     /// The search view's search and the hits its editor shows, read after the dialog.

@@ -28,6 +28,7 @@
 #include "export/docx/DocxTextExporter.h"
 #include "export/srt/SrtTextExporter.h"
 #include "export/views/DocxSearchViewExporter.h"
+#include "export/views/DocxSelectionViewExporter.h"
 #include "export/views/DocxTextViewExporter.h"
 #include "export/xhtml/XhtmlWriter.h"
 #include "export/xlsx/ExcelExporter.h"
@@ -52,6 +53,7 @@
 #include "utils/SafeThread.h"
 #include "utils/TempFolder.h"
 #include "views/SearchViewArea.h"
+#include "views/SelectiveViewArea.h"
 #include "views/Table.h"
 #include "views/TableViewArea.h"
 #include "views/TextViewArea.h"
@@ -523,6 +525,10 @@ void MainFrame::exportView() {
         return;
     // What was typed just now is part of what the user sees.
     commitActiveEditorBuffer();
+    if (auto* selectionView = dynamic_cast<SelectiveViewArea*>(view)) {
+        exportSelectionView(*selectionView);
+        return;
+    }
     if (auto* textView = dynamic_cast<TextViewArea*>(view)) {
         exportTextView(*textView);
         return;
@@ -535,6 +541,30 @@ void MainFrame::exportView() {
         exportSearchView(*searchView);
         return;
     }
+}
+
+void MainFrame::exportSelectionView(SelectiveViewArea& view) {
+    const wxString name = exportFileNameProposal(uiText("SELECTION")) + " " +
+                          wxDateTime::Now().Format("%Y-%m-%d_%H%M");
+    const FileDialogResult result =
+        Files::choseSavePath(this, uiText("EXPORT_SELECTION_VIEW"), name, {DescriptorEnum::DOCX});
+    if (!result.hasOnePath())
+        return;
+    // Built after the dialog from what both sides show now; the exporter reads the editors'
+    // blocks, which only the GUI thread may touch while the user types on.
+    auto exporter = std::make_shared<DocxSelectionViewExporter>(view.getExportData());
+    exporter->setDocxOptions(DocxOptions::fromPreferences());
+    bool failed = false;
+    const std::filesystem::path target = result.getFirstPath();
+    try {
+        if (MainFrame::exportWorkerHook)
+            MainFrame::exportWorkerHook(target);
+        exporter->doExport(target);
+    } catch (const std::exception& e) {
+        wxLogWarning("The export of the selection view failed: %s", e.what());
+        failed = true;
+    }
+    showExportResult(failed, !failed && exporter->withWarnings(), {}, {});
 }
 
 void MainFrame::exportTextView(TextViewArea& view) {

@@ -65,6 +65,7 @@
 #include "utils/PrefIds.h"
 #include "views/ManagerViewSelectorControllers.h"
 #include "views/SearchViewArea.h"
+#include "views/SelectiveViewArea.h"
 #include "views/Table.h"
 #include "views/TableViewArea.h"
 #include "views/TextViewArea.h"
@@ -453,6 +454,12 @@ void MainFrame::connectComponents() {
     exportView.setGroupManager(groupManager);
     if (auto* text = dynamic_cast<TextViewArea*>(viewPanelArea->getView(TEXT_VIEW_ID)))
         exportView.setTextViewFilter(text->getSingleFilter());
+    // Either of the selection view's filters holding something enables its export.
+    if (auto* selection =
+            dynamic_cast<SelectiveViewArea*>(viewPanelArea->getView(SELECTION_VIEW_ID))) {
+        exportView.addSelectiveViewFilter(selection->getFilterA());
+        exportView.addSelectiveViewFilter(selection->getFilterB());
+    }
     // The table view's two tables and its tab selector; its tab controller makes the memo codes
     // unselectable in the code manager while the intersections are shown.
     if (auto* table = dynamic_cast<TableViewArea*>(viewPanelArea->getView(TABLE_VIEW_ID))) {

@@ -7,6 +7,7 @@
 #include "controls/KaGroupedButton.h"
 #include "filters/SearchFilter.h"
 #include "mainframe/StatusCtrl.h"
+#include "filters/SelectiveFilter.h"
 #include "mainframe/ToolBar.h"
 #include "managers/GroupManager.h"
 #include "managers/TextManager.h"
@@ -125,6 +126,19 @@ void ToolBarExportViewController::setTextViewFilter(SingleFilter* filter) {
     hold(textViewFilter, filter);
 }
 
+void ToolBarExportViewController::addSelectiveViewFilter(SelectiveFilter* filter) {
+    if (!filter)
+        return;
+    // Filters destroyed since are dropped here; a living one is held once.
+    std::erase_if(selectiveViewFilters, [](const auto& held) { return !held->get(); });
+    for (const auto& held : selectiveViewFilters)
+        if (held->get() == filter)
+            return;
+    auto held = std::make_unique<HeldFilter<SelectiveFilter>>();
+    hold(*held, filter);
+    selectiveViewFilters.push_back(std::move(held));
+}
+
 void ToolBarExportViewController::setTCTableViewFilter(TableFilter* filter) {
     hold(tcTableViewFilter, filter);
 }
@@ -214,11 +228,18 @@ bool ToolBarExportViewController::evaluateViewExport() const {
         const TableData* data = table ? table->getTableData() : nullptr;
         return data && data->size() > 0;
     }
+    case SELECTION_VIEW_ID:
+        // Either side holding something: the export covers both.
+        return std::any_of(selectiveViewFilters.begin(), selectiveViewFilters.end(),
+                           [](const auto& held) {
+                               const SelectiveFilter* filter = held->get();
+                               return filter && !filter->getFilterData().empty();
+                           });
     case SEARCH_VIEW_ID:
         return true;
     default:
-        // The selection and summary views register their filters when they come; until then,
-        // like any other id, they have nothing to export.
+        // The summary view registers its filter when it comes; until then, like any other id,
+        // it has nothing to export.
         return false;
     }
 }

@@ -7,6 +7,7 @@
 
 #include <wx/weakref.h>
 
+#include <memory>
 #include <vector>
 
 class AIDialogFilter;
@@ -14,6 +15,7 @@ class GroupManager;
 class KaGroupedButton;
 class SearchFilter;
 class StatusCtrl;
+class SelectiveFilter;
 class SingleFilter;
 class TableFilter;
 class TextManager;
@@ -91,8 +93,9 @@ private:
 };
 
 /// Enables the tool bars' "Current view…" export entry when the shown view has something to
-/// export: the text view a text in its filter, the table view a cell in its active table, the
-/// AI dialog view a dialog in its filter, the search view always; other views (and the views
+/// export: the text view a text in its filter, the selection view anything in either of its
+/// two filters, the table view a cell in its active table, the AI dialog view a dialog in its
+/// filter, the search view always; other views (and the views
 /// whose filters are not registered) never. Process-wide, created on first use and never
 /// destroyed. Tool bars, the selectors and the group manager are weak references; a filter
 /// counts as gone once its hub has ended the connection, so one destroyed first is forgotten.
@@ -115,6 +118,9 @@ public:
     void setAIDialogViewFilter(AIDialogFilter* filter);
     /// The search view's filter: SEARCH_FINISHED and RESET_SEARCH re-evaluate.
     void setSearchViewFilter(SearchFilter* filter);
+    /// One of the selection view's two filters (A, then B); one added before is not added
+    /// again, null is ignored.
+    void addSelectiveViewFilter(SelectiveFilter* filter);
     void setGroupManager(GroupManager* manager);
 
     /// Sets every living tool bar's entry, in the order added.
@@ -161,6 +167,7 @@ private:
     ScopedHubConnection searchResetConnection;
     bool searchFinished = false;
     int evaluations = 0;
+    std::vector<std::unique_ptr<HeldFilter<SelectiveFilter>>> selectiveViewFilters;
     wxWeakRef<Selector<KaGroupedButton, SelectorElement>> tableSelector;
     ScopedConnections selectorConnections;
     ScopedConnections tableSelectorConnections;

@@ -97,6 +97,9 @@ public:
     std::vector<wxSizer*> getSizers() const;
     int getTopMinSize() const { return *firstMin; }
     int getBottomMinSize() const { return *secondMin; }
+    /// The scaled default sizes; -1 while none is set.
+    int getTopDefaultSize() const { return *topDefaultSize; }
+    int getBottomDefaultSize() const { return *bottomDefaultSize; }
     int getTopSensitivity() const { return *firstSensitivity; }
     int getBottomSensitivity() const { return *secondSensitivity; }
     /// Whether the pointer has moved beyond the trigger distance in the trigger direction since

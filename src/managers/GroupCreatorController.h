@@ -30,6 +30,10 @@ public:
     template <class Filter> void setFilterB(Filter* filter) { setFilterB(filter, filter); }
     void setFilterA(std::nullptr_t) { setFilterA(nullptr, nullptr); }
     void setFilterB(std::nullptr_t) { setFilterB(nullptr, nullptr); }
+    /// The content of the filter held now (null without one), so that a filter's owner lets go
+    /// only of its own.
+    const FilterDataInterface* getFilterAData() const { return filterA.data; }
+    const FilterDataInterface* getFilterBData() const { return filterB.data; }
     /// Null lets the manager go; the new-group requests of another manager are not heard.
     void setGroupManager(GroupManager* manager);
     GroupManager* getGroupManager() const { return groupManager; }

@@ -5,6 +5,7 @@
 #include "managers/GroupManager.h"
 #include "managers/TextManager.h"
 #include "pgf/KaCanvas.h"
+#include "views/SelectiveViewArea.h"
 #include "views/ViewIds.h"
 
 namespace {
@@ -112,8 +113,17 @@ void CodeManagerViewSelectorController::applyView(int viewId) {
 }
 
 SlotResult CodeManagerViewSelectorController::onOpenCode(CodeManagerActionSlotData) {
-    // The selection view's tab A comes with that view; until then only the view is selected.
+    // While the selection view is shown its tab stays; from any other view the code opens on
+    // the selection view's side A (once that view is the shown one: it may be missing or
+    // disabled).
+    ViewSelector* target = getViewSelector();
+    if (!target || target->getSelectedViewId() == SELECTION_VIEW_ID)
+        return SlotResult::NEXT_SLOT;
     showView(SELECTION_VIEW_ID);
+    if (target->getSelectedViewId() != SELECTION_VIEW_ID)
+        return SlotResult::NEXT_SLOT;
+    if (auto* view = dynamic_cast<SelectiveViewArea*>(target->getSelectedView()))
+        view->setActiveTab(SelectiveViewArea::SIDE_A_TAB);
     return SlotResult::NEXT_SLOT;
 }
 

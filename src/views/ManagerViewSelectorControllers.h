@@ -32,6 +32,8 @@ protected:
     /// Selects the view unless it is shown already (which would raise nothing anyway) or the
     /// selector is gone.
     void showView(int viewId);
+    /// The selector; null while it is gone.
+    ViewSelector* getViewSelector() const { return selector.get(); }
 
 private:
     wxWeakRef<ViewSelector> selector;
@@ -59,7 +61,7 @@ private:
 };
 
 /// Gives the code manager the selection behaviour of the shown view and shows the selection
-/// view when a code is opened (nothing while it is shown). The flag that makes the project's
+/// view on its side A when a code is opened (nothing while it is shown). The flag that makes the project's
 /// memo codes unselectable keeps its value only in the table view (whose tab controller sets
 /// it) and is cleared on every other view; the other flags not named by a view's row keep their
 /// values, and the new flags are written with one `setMode`. Ownership and lifetime as above.

@@ -1,6 +1,7 @@
 #include "views/ViewPanelArea.h"
 
 #include "views/SearchViewArea.h"
+#include "views/SelectiveViewArea.h"
 #include "views/TableViewArea.h"
 #include "views/TextViewArea.h"
 #include "views/ViewIds.h"
@@ -26,6 +27,8 @@ std::vector<ViewFactory> ViewPanelArea::programViews() {
     return {
         {TEXT_VIEW_ID, [](wxWindow* parent) -> View* { return TextViewArea::create(parent); }},
         {SEARCH_VIEW_ID, [](wxWindow* parent) -> View* { return SearchViewArea::create(parent); }},
+        {SELECTION_VIEW_ID,
+         [](wxWindow* parent) -> View* { return SelectiveViewArea::create(parent); }},
         {TABLE_VIEW_ID, [](wxWindow* parent) -> View* { return TableViewArea::create(parent); }}};
 }
 

@@ -46,6 +46,9 @@ void ViewSelector::setData(ViewSelectorData newData) {
     const bool keepsSelection = kept != -1 && newData.views.count(kept) > 0;
     clear();
     data = std::move(newData);
+    liveViews.clear();
+    for (const auto& [id, view] : data.views)
+        liveViews.emplace(id, view);
     addViews();
     if (keepsSelection) {
         markTabs();
@@ -119,13 +122,23 @@ void ViewSelector::relayoutFirstTab() {
         GuiUtils::ReLayoutParent(buttons.front(), 2);
 }
 
+void ViewSelector::forgetDestroyedViews() {
+    for (auto& [id, view] : data.views) {
+        auto live = liveViews.find(id);
+        if (view && (live == liveViews.end() || !live->second))
+            view = nullptr;
+    }
+}
+
 void ViewSelector::setSelectedView(int id) {
+    forgetDestroyedViews();
     auto it = data.views.find(id);
     if (it != data.views.end())
         setSelectedView(it->second);
 }
 
 void ViewSelector::setSelectedView(View* view) {
+    forgetDestroyedViews();
     if (buttons.empty() || !view || !view->isViewEnabled() || view->GetId() == state.selectedViewId)
         return;
     state.selectedViewId = view->GetId();
@@ -143,6 +156,7 @@ void ViewSelector::setSelectedView(View* view) {
 }
 
 void ViewSelector::setNextSelectedView(bool forward) {
+    forgetDestroyedViews();
     const int count = static_cast<int>(buttons.size());
     if (count == 0)
         return;
@@ -162,6 +176,7 @@ void ViewSelector::setNextSelectedView(bool forward) {
 }
 
 void ViewSelector::selectFirstEnabledView() {
+    forgetDestroyedViews();
     for (const auto* ids : {&data.tabIds, &data.trailingTabIds})
         for (int id : *ids) {
             auto it = data.views.find(id);
@@ -173,6 +188,7 @@ void ViewSelector::selectFirstEnabledView() {
 }
 
 void ViewSelector::setEnabledViews(const std::vector<int>& ids) {
+    forgetDestroyedViews();
     for (const auto& [id, view] : data.views) {
         if (!view)
             continue;
@@ -187,8 +203,8 @@ void ViewSelector::setEnabledViews(const std::vector<int>& ids) {
 }
 
 View* ViewSelector::getSelectedView() const {
-    auto it = data.views.find(state.selectedViewId);
-    return it != data.views.end() ? it->second : nullptr;
+    auto it = liveViews.find(state.selectedViewId);
+    return it != liveViews.end() ? it->second.get() : nullptr;
 }
 
 KaGroupedButton* ViewSelector::getTab(int id) const {

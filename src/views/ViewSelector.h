@@ -5,6 +5,7 @@
 #include "views/ViewArea.h"
 
 #include <wx/panel.h>
+#include <wx/weakref.h>
 
 #include <map>
 #include <vector>
@@ -92,7 +93,12 @@ private:
     void markTabs();
     void relayoutFirstTab();
     void onTabSelect(wxCommandEvent& event);
+    /// A view destroyed while the record still names it leaves the record (its entry nulled),
+    /// so that nothing reaches it through the selector.
+    void forgetDestroyedViews();
 
+    /// The record's views, followed for their destruction.
+    std::map<int, wxWeakRef<View>> liveViews;
     wxBoxSizer* buttonSizer = nullptr;
     std::vector<KaGroupedButton*> buttons;
     int selectedIndex = -1;

@@ -21,6 +21,8 @@
 #include "editorcore/EditorModel.h"
 #include "export/srt/SrtCue.h"
 #include "filters/SearchFilter.h"
+#include "filters/SelectiveFilter.h"
+#include "gui/KaBook.h"
 #include "mainframe/ToolBar.h"
 #include "mainframe/VerticalToolBar.h"
 #include "prefs/PreferenceManager.h"
@@ -29,6 +31,7 @@
 #include "utils/TempFolder.h"
 #include "utils/WorkProgress.h"
 #include "views/SearchViewArea.h"
+#include "views/SelectiveViewArea.h"
 #include "views/Table.h"
 #include "views/TableViewArea.h"
 #include "views/TextViewArea.h"
@@ -559,6 +562,97 @@ TEST_F(MainFrameExportTest, TheTextViewAsShown) {
     driver.Stop();
     EXPECT_FALSE(driver.typed) << "a save dialog came";
     EXPECT_FALSE(fs::exists(folder / "gone.docx"));
+    EXPECT_EQ(status->getText(), "");
+}
+
+// "Current view…" with the selection view: enabled while either filter holds something, a DOCX
+// of both sides also while only side A shows, a cancelled dialog writing nothing.
+TEST_F(MainFrameExportTest, TheSelectionViewAsShown) {
+    openFixture(folder / "study.kaproject");
+    auto* view =
+        dynamic_cast<SelectiveViewArea*>(frame->getViewPanelArea()->getView(SELECTION_VIEW_ID));
+    ASSERT_NE(view, nullptr);
+    ViewSelector* selector = frame->getViewSelector();
+    ToolBar* toolBar = frame->getToolBar();
+    const auto project = Project::getActiveProject();
+    std::vector<std::shared_ptr<Code>> codes;
+    for (const auto& code : project->getRootCode()->getDescendants())
+        codes.push_back(code);
+    const auto texts = DocumentRegistry::getAllTexts(project);
+    ASSERT_GE(codes.size(), 2u);
+    ASSERT_FALSE(texts.empty());
+    PassageCommand::executeNewCoding(texts.front(), Range(0, 5), codes[0]);
+    PassageCommand::executeNewCoding(texts.front(), Range(6, 5), codes[1]);
+    // The codings also queue the text view's selection (a new coding shows its text), which
+    // arrives with the next events: the selection view is selected again until it stays.
+    ASSERT_TRUE(katest::waitFor([&] {
+        selector->setSelectedView(SELECTION_VIEW_ID);
+        katest::processEvents();
+        return selector->getSelectedView() == view;
+    }));
+
+    SelectiveFilter* filterA = view->getFilterA();
+    SelectiveFilter* filterB = view->getFilterB();
+    auto codesOf = [](const std::vector<std::shared_ptr<Code>>& list, CodeFilterOperator op) {
+        const std::vector<std::weak_ptr<Code>> items(list.begin(), list.end());
+        CodeFilterData data(items.begin(), items.end());
+        data.codeFilterOperator = op;
+        return data;
+    };
+    EXPECT_FALSE(toolBar->getState().exportView) << "both filters empty";
+    // Each side's change evaluates on its own.
+    filterB->setCodeFilterData(codesOf({codes[1]}, CodeFilterOperator::OR));
+    EXPECT_TRUE(toolBar->getState().exportView) << "filter B holds a code";
+    EXPECT_TRUE(frame->getVerticalToolBar()->getState().exportView);
+    filterB->clear();
+    EXPECT_FALSE(toolBar->getState().exportView);
+    filterA->setCodeFilterData(codesOf({codes[0], codes[1]}, CodeFilterOperator::AND));
+    EXPECT_TRUE(toolBar->getState().exportView) << "filter A holds codes";
+    filterA->setCodeFilterData(codesOf({codes[0]}, CodeFilterOperator::OR));
+    const std::vector<std::weak_ptr<Text>> shownTexts{texts.front()};
+    filterA->setTextFilterData(TextFilterData(shownTexts.begin(), shownTexts.end()));
+    filterB->setCodeFilterData(codesOf({codes[1]}, CodeFilterOperator::OR));
+    filterB->setTextFilterData(TextFilterData(shownTexts.begin(), shownTexts.end()));
+    ASSERT_TRUE(toolBar->getState().exportView);
+    ASSERT_TRUE(
+        katest::waitFor([&] { return view->getEditorA()->getModel().getStartBlock() != nullptr; }));
+    ASSERT_EQ(view->getFilterBook()->getCurrentPage(), SelectiveViewPages::SELECTION_A);
+
+    const Untouched before = untouched();
+    status->clear();
+    const auto exportShown = [&] {
+        selector->setSelectedView(SELECTION_VIEW_ID);
+        command(ToolBar::EXPORT_VIEW_ID);
+    };
+    ASSERT_TRUE(exportAs("Export selection", "selection", exportShown));
+    EXPECT_EQ(status->getText(), "Export finished");
+    const std::string paragraphs = checker("paragraphs", folder / "selection.docx");
+    const std::size_t a = paragraphs.find("Selection A");
+    const std::size_t b = paragraphs.find("Selection B");
+    ASSERT_NE(a, std::string::npos) << paragraphs;
+    ASSERT_NE(b, std::string::npos) << "side B while page A shows: " << paragraphs;
+    EXPECT_LT(a, b);
+    const std::string nameA = Converter::kastr2str(codes[0]->getName());
+    const std::string nameB = Converter::kastr2str(codes[1]->getName());
+    const std::size_t codeA = paragraphs.find(nameA, a);
+    EXPECT_LT(codeA, b) << "side A's code under side A: " << paragraphs;
+    EXPECT_NE(paragraphs.find(nameB, b), std::string::npos) << paragraphs;
+    const std::wstring content = Converter::kastr2wxstr(texts.front()->getContent()).ToStdWstring();
+    const std::string passageA = wxString(content.substr(0, 5)).ToStdString(wxConvUTF8);
+    EXPECT_NE(paragraphs.find(passageA, a), std::string::npos)
+        << "side A's passage: " << paragraphs;
+    expectUntouched(before);
+
+    // Cancelled: nothing written, nothing told.
+    status->clear();
+    {
+        katest::OpenDialogDriver escape("Export selection", "");
+        exportShown();
+        escape.Stop();
+        EXPECT_TRUE(escape.typed) << "no save dialog came";
+    }
+    EXPECT_TRUE(waitForExports());
+    EXPECT_FALSE(fs::exists(folder / ".docx"));
     EXPECT_EQ(status->getText(), "");
 }
 
