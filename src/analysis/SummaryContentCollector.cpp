@@ -55,26 +55,16 @@ template <class T> std::shared_ptr<T> firstOf(const std::vector<std::weak_ptr<T>
 SummaryContentCollector::Content
 SummaryContentCollector::collect(const SummaryFilterData& data) const {
     Content content;
-    const auto texts = data.getTexts();
-    const auto dialogs = data.getAIDialogs();
-    const auto groups = data.getGroups();
-    const auto codes = data.getCodes(false);
-
     // The item by precedence; only the first entry of its list counts. When that entry no
     // longer exists (between a deletion and the filter's notice of it), nothing is shown
     // rather than the item after it.
-    if (!texts.empty()) {
-        const std::shared_ptr<Text> text = firstOf(texts);
-        if (!text)
-            return content;
+    const std::shared_ptr<Memoable> item = chosenItem(data);
+    if (const auto text = std::dynamic_pointer_cast<Text>(item)) {
         if (data.includeCodings)
             addCodingsForText(content.passages, text);
         if (data.includeMemos)
             addCommentsForText(content.memos, text);
-    } else if (!dialogs.empty()) {
-        const std::shared_ptr<AIDialog> dialog = firstOf(dialogs);
-        if (!dialog)
-            return content;
+    } else if (const auto dialog = std::dynamic_pointer_cast<AIDialog>(item)) {
         const std::shared_ptr<Text> original = dialog->getOriginal();
         const std::shared_ptr<Text> dialogText = dialog->getDialogText();
         if (data.includeCodings) {
@@ -86,10 +76,7 @@ SummaryContentCollector::collect(const SummaryFilterData& data) const {
             addCommentsForText(content.memos, original);
             addCommentsForText(content.memos, dialogText);
         }
-    } else if (groups.empty() && !codes.empty()) {
-        const std::shared_ptr<Code> code = firstOf(codes);
-        if (!code)
-            return content;
+    } else if (const auto code = std::dynamic_pointer_cast<Code>(item)) {
         if (data.includeCodings)
             appendAll(content.passages, PassageRegistry::getCodings(code.get()));
         if (data.includeMemos)
@@ -97,10 +84,7 @@ SummaryContentCollector::collect(const SummaryFilterData& data) const {
         if (data.includeComments && code->hasChildren())
             for (const std::shared_ptr<Code>& descendant : code->getDescendants())
                 appendMemos(content.memos, descendant->getMemos(exactMemos()));
-    } else if (!groups.empty()) {
-        const std::shared_ptr<Group> group = firstOf(groups);
-        if (!group)
-            return content;
+    } else if (const auto group = std::dynamic_pointer_cast<Group>(item)) {
         for (const std::shared_ptr<Text>& text : group->getTextContent()) {
             if (data.includeCodings)
                 addCodingsForText(content.passages, text);
@@ -114,14 +98,38 @@ SummaryContentCollector::collect(const SummaryFilterData& data) const {
                     appendMemos(content.memos, memoable->getMemos(exactMemos()));
         if (data.includeCodings)
             for (const std::weak_ptr<Groupable>& weak : members)
-                if (auto dialog = std::dynamic_pointer_cast<AIDialog>(weak.lock()))
-                    addCodingsInMemos(content.passages, *dialog);
+                if (auto member = std::dynamic_pointer_cast<AIDialog>(weak.lock()))
+                    addCodingsInMemos(content.passages, *member);
     }
 
     addMemosAsDocRanges(content);
     reduceWholeDocuments(content);
     removeInvisiblePassages(content);
     return content;
+}
+
+std::shared_ptr<Memoable> SummaryContentCollector::chosenItem(const SummaryFilterData& data) {
+    if (!data.textsEmpty())
+        return firstOf(data.getTexts());
+    if (!data.aidialogsEmpty())
+        return firstOf(data.getAIDialogs());
+    if (data.groupsEmpty() && !data.codesEmpty()) {
+        const auto codes = data.getCodes(false);
+        std::shared_ptr<Code> code = firstOf(codes);
+        if (!codes.empty() && !codes.front().lock())
+            return nullptr;
+        if (code) {
+            const std::shared_ptr<Code> parent = code->getParent();
+            const auto children =
+                parent ? parent->getChildren() : std::vector<std::shared_ptr<Code>>{};
+            if (parent && std::find(children.begin(), children.end(), code) == children.end())
+                return nullptr;
+        }
+        return code;
+    }
+    if (!data.groupsEmpty())
+        return firstOf(data.getGroups());
+    return nullptr;
 }
 
 void SummaryContentCollector::addCodingsForText(std::vector<std::shared_ptr<Passage>>& list,

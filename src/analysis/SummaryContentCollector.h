@@ -5,6 +5,7 @@
 
 class Code;
 class Memo;
+class Memoable;
 class Passage;
 class SummaryFilterData;
 class Text;
@@ -27,6 +28,11 @@ public:
     };
 
     Content collect(const SummaryFilterData& data) const;
+
+    /// The item the record's precedence chooses; null when there is none or it no longer
+    /// exists: expired, or a code already taken from its parent's children while its deletion
+    /// runs (the filter still holds it until the deletion's notice).
+    static std::shared_ptr<Memoable> chosenItem(const SummaryFilterData& data);
 
     /// Appends the codings of the text, then those in its own memos, then those in the memos
     /// of each of its comments.
