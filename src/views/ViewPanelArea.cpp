@@ -1,5 +1,6 @@
 #include "views/ViewPanelArea.h"
 
+#include "views/SummaryViewArea.h"
 #include "views/TableViewArea.h"
 #include "views/TextViewArea.h"
 #include "views/ViewIds.h"
@@ -24,6 +25,8 @@ std::vector<ViewFactory> ViewPanelArea::programViews() {
     // Each view joins this list with its own class.
     return {
         {TEXT_VIEW_ID, [](wxWindow* parent) -> View* { return TextViewArea::create(parent); }},
+        {SUMMARY_VIEW_ID,
+         [](wxWindow* parent) -> View* { return SummaryViewArea::create(parent); }},
         {TABLE_VIEW_ID, [](wxWindow* parent) -> View* { return TableViewArea::create(parent); }}};
 }
 
