@@ -33,6 +33,7 @@ struct DocxOptions;
 struct SrtExportOptions;
 class Text;
 class TableData;
+class SummaryViewArea;
 class TextViewArea;
 class CodeManagerEditorController;
 class TextManagerMediaBarController;
@@ -491,6 +492,9 @@ public:
     void exportView();
     /// The text view's text with the memo areas it shows; nothing without a text.
     void exportTextView(TextViewArea& view);
+    /// The summary as its view shows it, with the toggles, the item and its memos; nothing
+    /// while the summary filter holds no item.
+    void exportSummaryView(SummaryViewArea& view);
     /// The workbook: with `currentView` the shown table, else all codes in all texts.
     void exportTable(bool currentView);
     /// The table view's active table's data; null without a table view or an active table.

@@ -64,6 +64,7 @@
 #include "utils/HotkeyIds.h"
 #include "utils/PrefIds.h"
 #include "views/ManagerViewSelectorControllers.h"
+#include "views/SummaryViewArea.h"
 #include "views/Table.h"
 #include "views/TableViewArea.h"
 #include "views/TextViewArea.h"
@@ -450,6 +451,8 @@ void MainFrame::connectComponents() {
     exportView.setGroupManager(groupManager);
     if (auto* text = dynamic_cast<TextViewArea*>(viewPanelArea->getView(TEXT_VIEW_ID)))
         exportView.setTextViewFilter(text->getSingleFilter());
+    if (auto* summary = dynamic_cast<SummaryViewArea*>(viewPanelArea->getView(SUMMARY_VIEW_ID)))
+        exportView.setSummaryViewFilter(summary->getFilter());
     // The table view's two tables and its tab selector; its tab controller makes the memo codes
     // unselectable in the code manager while the intersections are shown.
     if (auto* table = dynamic_cast<TableViewArea*>(viewPanelArea->getView(TABLE_VIEW_ID))) {

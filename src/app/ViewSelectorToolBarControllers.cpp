@@ -5,6 +5,7 @@
 #include "analysis/TableData.h"
 #include "analysis/TableFilter.h"
 #include "controls/KaGroupedButton.h"
+#include "filters/SummaryFilter.h"
 #include "mainframe/ToolBar.h"
 #include "managers/GroupManager.h"
 #include "managers/TextManager.h"
@@ -138,6 +139,10 @@ void ToolBarExportViewController::setSelector(Selector<KaGroupedButton, Selector
             SelectorAction::SELECTED, &ToolBarExportViewController::onTableSelector, this);
 }
 
+void ToolBarExportViewController::setSummaryViewFilter(SummaryFilter* filter) {
+    hold(summaryViewFilter, filter);
+}
+
 void ToolBarExportViewController::setAIDialogViewFilter(AIDialogFilter* filter) {
     hold(aiDialogViewFilter, filter);
 }
@@ -187,11 +192,15 @@ bool ToolBarExportViewController::evaluateViewExport() const {
         const TableData* data = table ? table->getTableData() : nullptr;
         return data && data->size() > 0;
     }
+    case SUMMARY_VIEW_ID: {
+        const SummaryFilter* filter = summaryViewFilter.get();
+        return filter && !filter->getData().empty();
+    }
     case SEARCH_VIEW_ID:
         return true;
     default:
-        // The selection and summary views register their filters when they come; until then,
-        // like any other id, they have nothing to export.
+        // The selection view registers its filter when it comes; until then, like any other
+        // id, it has nothing to export.
         return false;
     }
 }

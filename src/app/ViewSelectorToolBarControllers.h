@@ -13,6 +13,7 @@ class AIDialogFilter;
 class GroupManager;
 class KaGroupedButton;
 class SingleFilter;
+class SummaryFilter;
 class TableFilter;
 class TextManager;
 class ToolBar;
@@ -110,6 +111,8 @@ public:
     /// The table view's tab selector: each SELECTED re-evaluates.
     void setSelector(Selector<KaGroupedButton, SelectorElement>* selector);
     void setAIDialogViewFilter(AIDialogFilter* filter);
+    /// The summary view's filter: the entry is on while it holds an item.
+    void setSummaryViewFilter(SummaryFilter* filter);
     void setGroupManager(GroupManager* manager);
 
     /// Sets every living tool bar's entry, in the order added.
@@ -141,6 +144,7 @@ private:
     HeldFilter<TableFilter> tcTableViewFilter;
     HeldFilter<TableFilter> ccTableViewFilter;
     HeldFilter<AIDialogFilter> aiDialogViewFilter;
+    HeldFilter<SummaryFilter> summaryViewFilter;
     wxWeakRef<Selector<KaGroupedButton, SelectorElement>> tableSelector;
     ScopedConnections selectorConnections;
     ScopedConnections tableSelectorConnections;
