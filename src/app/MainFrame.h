@@ -34,6 +34,7 @@ struct SrtExportOptions;
 class Text;
 class TableData;
 class SelectiveViewArea;
+class SummaryViewArea;
 class TextViewArea;
 class CodeManagerEditorController;
 class TextManagerMediaBarController;
@@ -498,6 +499,9 @@ public:
     void exportTextView(TextViewArea& view);
     /// The search view's search and the hits its editor shows, read after the dialog.
     void exportSearchView(SearchViewArea& view);
+    /// The summary as its view shows it, with the toggles, the item and its memos; nothing
+    /// while the summary filter holds no item.
+    void exportSummaryView(SummaryViewArea& view);
     /// The workbook: with `currentView` the shown table, else all codes in all texts.
     void exportTable(bool currentView);
     /// The table view's active table's data; null without a table view or an active table.

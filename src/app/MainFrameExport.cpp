@@ -29,6 +29,7 @@
 #include "export/srt/SrtTextExporter.h"
 #include "export/views/DocxSearchViewExporter.h"
 #include "export/views/DocxSelectionViewExporter.h"
+#include "export/views/DocxSummaryViewExporter.h"
 #include "export/views/DocxTextViewExporter.h"
 #include "export/xhtml/XhtmlWriter.h"
 #include "export/xlsx/ExcelExporter.h"
@@ -37,6 +38,7 @@
 #include "filekinds/FileDialogResult.h"
 #include "files/FileUtils.h"
 #include "filters/SearchFilter.h"
+#include "filters/SummaryFilter.h"
 #include "gui/GuiColours.h"
 #include "mainframe/StatusController.h"
 #include "mainframe/ToolBar.h"
@@ -54,6 +56,7 @@
 #include "utils/TempFolder.h"
 #include "views/SearchViewArea.h"
 #include "views/SelectiveViewArea.h"
+#include "views/SummaryViewArea.h"
 #include "views/Table.h"
 #include "views/TableViewArea.h"
 #include "views/TextViewArea.h"
@@ -533,6 +536,10 @@ void MainFrame::exportView() {
         exportTextView(*textView);
         return;
     }
+    if (auto* summaryView = dynamic_cast<SummaryViewArea*>(view)) {
+        exportSummaryView(*summaryView);
+        return;
+    }
     if (dynamic_cast<TableViewArea*>(view)) {
         exportTable(true);
         return;
@@ -631,6 +638,36 @@ void MainFrame::exportSearchView(SearchViewArea& view) {
         exporter->doExport(target);
     } catch (const std::exception& e) {
         wxLogWarning("The export of the search view failed: %s", e.what());
+        failed = true;
+    }
+    showExportResult(failed, !failed && exporter->withWarnings(), {}, {});
+}
+
+void MainFrame::exportSummaryView(SummaryViewArea& view) {
+    SummaryFilter* filter = view.getFilter();
+    if (!filter || filter->getData().empty())
+        return;
+    const wxString name =
+        exportFileNameProposal(uiText("SUMMARY")) + " " + wxDateTime::Now().Format("%Y-%m-%d_%H%M");
+    const FileDialogResult result =
+        Files::choseSavePath(this, uiText("EXPORT_SUMMARY_VIEW"), name, {DescriptorEnum::DOCX});
+    if (!result.hasOnePath())
+        return;
+    // Built after the dialog, from what the filter and the editor hold now.
+    Editor* editor = view.getEditor();
+    auto exporter = std::make_shared<DocxSummaryViewExporter>(
+        filter->getData(), editor ? editor->getModel().getStartBlock() : nullptr);
+    exporter->setDocxOptions(DocxOptions::fromPreferences());
+    // The export reads the editor's blocks, which only the GUI thread may touch: it runs here,
+    // as the text view's does.
+    bool failed = false;
+    const std::filesystem::path target = result.getFirstPath();
+    try {
+        if (MainFrame::exportWorkerHook)
+            MainFrame::exportWorkerHook(target);
+        exporter->doExport(target);
+    } catch (const std::exception& e) {
+        wxLogWarning("The export of the summary view failed: %s", e.what());
         failed = true;
     }
     showExportResult(failed, !failed && exporter->withWarnings(), {}, {});

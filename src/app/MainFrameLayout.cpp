@@ -66,6 +66,7 @@
 #include "views/ManagerViewSelectorControllers.h"
 #include "views/SearchViewArea.h"
 #include "views/SelectiveViewArea.h"
+#include "views/SummaryViewArea.h"
 #include "views/Table.h"
 #include "views/TableViewArea.h"
 #include "views/TextViewArea.h"
@@ -460,6 +461,8 @@ void MainFrame::connectComponents() {
         exportView.addSelectiveViewFilter(selection->getFilterA());
         exportView.addSelectiveViewFilter(selection->getFilterB());
     }
+    if (auto* summary = dynamic_cast<SummaryViewArea*>(viewPanelArea->getView(SUMMARY_VIEW_ID)))
+        exportView.setSummaryViewFilter(summary->getFilter());
     // The table view's two tables and its tab selector; its tab controller makes the memo codes
     // unselectable in the code manager while the intersections are shown.
     if (auto* table = dynamic_cast<TableViewArea*>(viewPanelArea->getView(TABLE_VIEW_ID))) {

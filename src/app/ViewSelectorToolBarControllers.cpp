@@ -6,8 +6,9 @@
 #include "analysis/TableFilter.h"
 #include "controls/KaGroupedButton.h"
 #include "filters/SearchFilter.h"
-#include "mainframe/StatusCtrl.h"
 #include "filters/SelectiveFilter.h"
+#include "filters/SummaryFilter.h"
+#include "mainframe/StatusCtrl.h"
 #include "mainframe/ToolBar.h"
 #include "managers/GroupManager.h"
 #include "managers/TextManager.h"
@@ -155,6 +156,10 @@ void ToolBarExportViewController::setSelector(Selector<KaGroupedButton, Selector
             SelectorAction::SELECTED, &ToolBarExportViewController::onTableSelector, this);
 }
 
+void ToolBarExportViewController::setSummaryViewFilter(SummaryFilter* filter) {
+    hold(summaryViewFilter, filter);
+}
+
 void ToolBarExportViewController::setAIDialogViewFilter(AIDialogFilter* filter) {
     hold(aiDialogViewFilter, filter);
 }
@@ -237,9 +242,12 @@ bool ToolBarExportViewController::evaluateViewExport() const {
                            });
     case SEARCH_VIEW_ID:
         return true;
+    case SUMMARY_VIEW_ID: {
+        const SummaryFilter* filter = summaryViewFilter.get();
+        return filter && !filter->getData().empty();
+    }
     default:
-        // The summary view registers its filter when it comes; until then, like any other id,
-        // it has nothing to export.
+        // Any other id has nothing to export.
         return false;
     }
 }

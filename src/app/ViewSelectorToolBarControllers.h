@@ -17,6 +17,7 @@ class SearchFilter;
 class StatusCtrl;
 class SelectiveFilter;
 class SingleFilter;
+class SummaryFilter;
 class TableFilter;
 class TextManager;
 class ToolBar;
@@ -121,6 +122,8 @@ public:
     /// One of the selection view's two filters (A, then B); one added before is not added
     /// again, null is ignored.
     void addSelectiveViewFilter(SelectiveFilter* filter);
+    /// The summary view's filter: the entry is on while it holds an item.
+    void setSummaryViewFilter(SummaryFilter* filter);
     void setGroupManager(GroupManager* manager);
 
     /// Sets every living tool bar's entry, in the order added.
@@ -168,6 +171,7 @@ private:
     bool searchFinished = false;
     int evaluations = 0;
     std::vector<std::unique_ptr<HeldFilter<SelectiveFilter>>> selectiveViewFilters;
+    HeldFilter<SummaryFilter> summaryViewFilter;
     wxWeakRef<Selector<KaGroupedButton, SelectorElement>> tableSelector;
     ScopedConnections selectorConnections;
     ScopedConnections tableSelectorConnections;

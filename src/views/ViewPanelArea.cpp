@@ -2,6 +2,7 @@
 
 #include "views/SearchViewArea.h"
 #include "views/SelectiveViewArea.h"
+#include "views/SummaryViewArea.h"
 #include "views/TableViewArea.h"
 #include "views/TextViewArea.h"
 #include "views/ViewIds.h"
@@ -29,6 +30,8 @@ std::vector<ViewFactory> ViewPanelArea::programViews() {
         {SEARCH_VIEW_ID, [](wxWindow* parent) -> View* { return SearchViewArea::create(parent); }},
         {SELECTION_VIEW_ID,
          [](wxWindow* parent) -> View* { return SelectiveViewArea::create(parent); }},
+        {SUMMARY_VIEW_ID,
+         [](wxWindow* parent) -> View* { return SummaryViewArea::create(parent); }},
         {TABLE_VIEW_ID, [](wxWindow* parent) -> View* { return TableViewArea::create(parent); }}};
 }
 
