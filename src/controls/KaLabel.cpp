@@ -63,7 +63,11 @@ void KaLabel::unwrap() {
 
 void KaLabel::rewrap(int width) {
     unwrap();
-    Wrap(width);
+    // A text the toolkit shows whole in the width stays as it is: the wrap measures a little
+    // wider than the toolkit draws, so it broke such a text before its last word ("From
+    // paragraph 12" lost its number to a second line, at the very width it had asked for).
+    if (freshBestSize().x > width)
+        Wrap(width);
     const wxSize best = freshBestSize();
     const int w = width < best.x ? width : best.x;
     currentWidth = w;

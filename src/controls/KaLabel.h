@@ -31,6 +31,8 @@ public:
     void setMaxWidth(int maxWidth);
     void setFont(FontName font);
     void unwrap();
+    /// Wraps the text as set to the width and takes the wrapped size as its size and minimal
+    /// size; a text the toolkit shows whole in the width stays unwrapped.
     void rewrap(int width);
 
     const wxString& getUnwrappedText() const { return unwrappedText; }

@@ -29,6 +29,7 @@ FusionProjectDifferenceDlg::FusionProjectDifferenceDlg(wxTopLevelWindow* parent,
     : MessageDlg(parent, wxString(), NONE), textDifferences(texts), dialogDifferences(dialogs) {
     rowGap = addScalableSize(ROW_GAP);
     nameMaxWidth = addScalableSize(BaseSize<int>(NAME_MAX_WIDTH));
+    noteMaxWidth = addScalableSize(BaseSize<int>(NOTE_MAX_WIDTH));
     setMinSize(BaseSize<wxSize>(wxSize(400, -1)));
     addOkButton();
     addCancelButton();
@@ -45,6 +46,8 @@ FusionProjectDifferenceDlg::FusionProjectDifferenceDlg(wxTopLevelWindow* parent,
 FusionProjectDifferenceDlg::~FusionProjectDifferenceDlg() {
     // The labels go with the window tree.
     nameLabels.clear();
+    noteLabels.clear();
+    nameHeads.clear();
 }
 
 template <typename T>
@@ -57,6 +60,7 @@ KaScrollPanel* FusionProjectDifferenceDlg::addTable(
     header->SetBackgroundColour(DIALOG_BG_CLR);
     auto* nameHead = new KaLabel(header, nameTitle);
     nameHead->SetForegroundColour(TEXT_CLR_ON_DARK_BG);
+    nameHeads.push_back(nameHead);
     auto* differenceHead = new KaLabel(header, differenceTitle);
     differenceHead->SetForegroundColour(TEXT_CLR_ON_DARK_BG);
     auto* headRow = new wxBoxSizer(wxHORIZONTAL);
@@ -87,6 +91,7 @@ KaScrollPanel* FusionProjectDifferenceDlg::addTable(
         auto* noteLabel = new KaLabel(content, note);
         noteLabel->setFont(FontName::DIALOG_TEXT);
         noteLabel->SetForegroundColour(TEXT_CLR_ON_DARK_BG);
+        noteLabels.push_back(noteLabel);
         auto* row = new wxBoxSizer(wxHORIZONTAL);
         row->Add(nameLabel, 2);
         addScalableSpacer(row, COLUMN_GAP);
@@ -111,18 +116,67 @@ void FusionProjectDifferenceDlg::relayout() {
         // A cut name takes exactly the width, a short one too: the columns line up.
         label->SetMinSize(label->GetMaxSize());
     }
-    const int rowHeight = nameLabels.empty() ? 0 : nameLabels.front()->GetBestSize().y;
-    if (textTable)
-        updateScrollPanelSize(textTable, static_cast<int>(textDifferences.size()), rowHeight);
-    if (dialogTable)
-        updateScrollPanelSize(dialogTable, static_cast<int>(dialogDifferences.size()), rowHeight);
+    // The heads of the name column as wide as the names, so the notes' head stands over them.
+    for (KaLabel* head : nameHeads) {
+        head->SetMinSize(wxSize(*nameMaxWidth, -1));
+        head->SetMaxSize(wxSize(*nameMaxWidth, -1));
+    }
+    // The notes' column as wide as the widest note, up to its limit: a short note never breaks
+    // before its number.
+    int noteWidth = 0;
+    for (KaLabel* note : noteLabels) {
+        note->rewrap(*noteMaxWidth);
+        noteWidth = std::max(noteWidth, note->GetMinSize().x);
+    }
+    for (KaLabel* note : noteLabels)
+        note->rewrap(noteWidth);
+    const int lineHeight = nameLabels.empty() ? 0 : nameLabels.front()->GetBestSize().y;
+    const auto sizeTables = [&] {
+        if (textTable)
+            updateScrollPanelSize(textTable, rowHeightsOf(0, textDifferences.size()), lineHeight);
+        if (dialogTable)
+            updateScrollPanelSize(dialogTable,
+                                  rowHeightsOf(textDifferences.size(), dialogDifferences.size()),
+                                  lineHeight);
+    };
+    sizeTables();
     MessageDlg::relayout();
+    // The box may have given the notes more room than they asked for (a wide text above): a
+    // long note takes it, and the rows are as high as the notes then are.
+    bool changed = false;
+    for (KaLabel* note : noteLabels) {
+        const int given = note->GetSize().x;
+        if (given <= noteWidth)
+            continue;
+        const int before = note->GetMinSize().y;
+        note->rewrap(given);
+        changed = changed || note->GetMinSize().y != before;
+    }
+    if (changed) {
+        sizeTables();
+        MessageDlg::relayout();
+    }
 }
 
-void FusionProjectDifferenceDlg::updateScrollPanelSize(KaScrollPanel* panel, int rows,
-                                                       int rowHeight) {
-    const int height =
-        std::min((rows - 1) * *rowGap + rows * rowHeight, MAX_VISIBLE_ROWS * rowHeight);
+std::vector<int> FusionProjectDifferenceDlg::rowHeightsOf(std::size_t first,
+                                                          std::size_t count) const {
+    std::vector<int> heights;
+    for (std::size_t i = first; i < first + count && i < nameLabels.size(); ++i) {
+        int height = nameLabels[i]->GetBestSize().y;
+        if (i < noteLabels.size())
+            height = std::max(height, noteLabels[i]->GetMinSize().y);
+        heights.push_back(height);
+    }
+    return heights;
+}
+
+void FusionProjectDifferenceDlg::updateScrollPanelSize(KaScrollPanel* panel,
+                                                       const std::vector<int>& rowHeights,
+                                                       int lineHeight) {
+    int height = 0;
+    for (std::size_t i = 0; i < rowHeights.size(); ++i)
+        height += rowHeights[i] + (i == 0 ? 0 : *rowGap);
+    height = std::min(height, MAX_VISIBLE_ROWS * lineHeight);
     panel->SetMinSize(wxSize(-1, height));
     panel->SetMaxSize(wxSize(-1, height));
     const wxRect rect = panel->GetRect();

@@ -20,7 +20,7 @@ DragProvider* DragProvider::create() {
 DragProvider::DragProvider(wxWindow* parent)
     : wxFrame(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
               wxBORDER_NONE | wxFRAME_FLOAT_ON_PARENT, "frame"),
-      KaDialogBase(this) {
+      KaDialogBase(this), followTimer(this) {
     // The image must never take the focus from the window the drag runs in.
     setShowWithoutActivating(true);
     canvas = new KaCanvas(getContentPanel(), wxID_ANY, 0, wxEmptyString, true);
@@ -29,9 +29,11 @@ DragProvider::DragProvider(wxWindow* parent)
     auto* box = new wxBoxSizer(wxVERTICAL);
     box->Add(canvas, 1, wxEXPAND, 0);
     getContentPanel()->SetSizer(box);
+    Bind(wxEVT_TIMER, &DragProvider::onFollowTimer, this, followTimer.GetId());
 }
 
 DragProvider::~DragProvider() {
+    followTimer.Stop();
     // The element belongs to the controller: the canvas must not dispose of it.
     releaseElement();
 }
@@ -59,19 +61,34 @@ bool DragProvider::start() {
         return false;
     const wxRect spanning = canvas->getSpanningRect();
     SetClientSize(spanning.width, spanning.height);
-    open(wxGetMousePosition() + wxPoint(POINTER_OFFSET, POINTER_OFFSET));
+    lastPointer = wxGetMousePosition();
+    open(lastPointer + wxPoint(POINTER_OFFSET, POINTER_OFFSET));
+    followTimer.Start(FOLLOW_INTERVAL_MS);
     return true;
 }
 
 void DragProvider::update() {
-    setPosition(wxGetMousePosition() + wxPoint(POINTER_OFFSET, POINTER_OFFSET), false);
+    lastPointer = wxGetMousePosition();
+    setPosition(lastPointer + wxPoint(POINTER_OFFSET, POINTER_OFFSET), false);
 }
 
 void DragProvider::stop() {
+    followTimer.Stop();
     close();
 }
 
 void DragProvider::destroy() {
+    followTimer.Stop();
     releaseElement();
     Destroy();
+}
+
+void DragProvider::onFollowTimer(wxTimerEvent&) {
+    if (!IsShown()) {
+        followTimer.Stop();
+        return;
+    }
+    // Moving the window only when the pointer moved keeps a resting drag free of work.
+    if (wxGetMousePosition() != lastPointer)
+        update();
 }

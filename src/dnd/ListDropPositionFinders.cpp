@@ -374,6 +374,23 @@ std::optional<DropPosition> GroupManagerDropPositionFinder::findBetween(const st
             &isGroupMemberRow, item->getId());
     if (!std::dynamic_pointer_cast<Text>(item) && !std::dynamic_pointer_cast<AIDialog>(item))
         return std::nullopt;
+    // On the row of a group that does not hold it yet: into that group, as on the row's ADD
+    // button (a position on the row, without a neighbour).
+    if (const auto member = std::dynamic_pointer_cast<Groupable>(item)) {
+        std::vector<PaintedScope> under;
+        getView().findScopesByHoverOrder(p, under);
+        for (const PaintedScope& scope : under) {
+            auto* row = dynamic_cast<PaintedGroup*>(scope.getReference().getPainted());
+            if (!row || !scope.getRect().Contains(p))
+                continue;
+            const std::shared_ptr<Group> group =
+                GroupRegistry::getGroup(row->getGroup().lock().get());
+            if (group && !group->contains(member.get()))
+                return DropPosition(p, scope, PaintedScope(), RelativePosition::NONE,
+                                    wxDefaultPosition);
+            break;
+        }
+    }
     const LayoutSupport* handle = DropSource::getActiveDragHandle();
     if (!handle)
         return std::nullopt;

@@ -150,9 +150,11 @@ public:
     virtual int findParentGroupInLayout(int layoutId) const = 0;
 };
 
-/// The group list: a dragged text or AI dialog is reordered among the rows of its own group
-/// (the group of the dragged row, which must have at least two members); a dragged group among
-/// the groups, each taken together with the member rows under it. The lookup is not owned.
+/// The group list: a dragged text or AI dialog over the row of a group that does not hold it
+/// lands on that row (a position on the row's element, without a neighbour); elsewhere it is
+/// reordered among the rows of its own group (the group of the dragged row, which must have at
+/// least two members); a dragged group among the groups, each taken together with the member
+/// rows under it. The lookup is not owned.
 class GroupManagerDropPositionFinder : public ListDropPositionFinder {
 public:
     GroupManagerDropPositionFinder(KaCanvas* canvas, const GroupLayoutLookup* lookup);

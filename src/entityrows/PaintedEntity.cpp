@@ -4,6 +4,7 @@
 #include "gui/Fonts.h"
 #include "gui/GuiColours.h"
 #include "gui/GuiSizes.h"
+#include "gui/GuiUtils.h"
 #include "gui/ImageResources.h"
 #include "gui/StyleSets.h"
 #include "gui/TextMeasurer.h"
@@ -192,6 +193,25 @@ bool PaintedEntity::setCollapsed(bool value) {
     collapsed = value;
     markDirty();
     return true;
+}
+
+wxColour PaintedEntity::determineCountColor() const {
+    const wxColour back = determineBackgroundColor(BODY_SCOPE);
+    wxColour label = determineForegroundColor(FULL_SCOPE_ID);
+    if (!label.IsOk())
+        label = *wxBLACK;
+    if (!back.IsOk())
+        return label;
+    // Every row of a list asks with the same two colours: the last answer is kept.
+    static wxColour lastLabel;
+    static wxColour lastBack;
+    static wxColour lastCount;
+    if (label != lastLabel || back != lastBack || !lastCount.IsOk()) {
+        lastLabel = label;
+        lastBack = back;
+        lastCount = GuiUtils::subduedOn(label, back, MIN_TEXT_CONTRAST);
+    }
+    return lastCount;
 }
 
 void PaintedEntity::updateItemCount() {
@@ -556,7 +576,7 @@ void PaintedEntity::drawLabel(const InnerScope& labelRect) {
         const std::size_t digits = countText.length();
         const wxString sample = digits == 0 ? wxString() : "g" + wxString('9', digits - 1);
         const wxSize box = measure(dc, sample, font);
-        drawText(countText, font, QUOTE_SRC_CLR,
+        drawText(countText, font, determineCountColor(),
                  wxPoint(r.x + r.width - 1 - box.x, r.y + (r.height - box.y) / 2));
         avail -= padR + box.x;
         dc->SetFont(*Fonts::getFont(font));

@@ -92,6 +92,9 @@ public:
     int getScalableCollapsibleWidth() const;
     unsigned getItemCount() const { return itemCount; }
     const wxString& getCountText() const { return countText; }
+    /// The count's colour in the row's current state: the label's, quieter toward the body's
+    /// background as far as it still reads at 4.5:1 there.
+    wxColour determineCountColor() const;
 
     /// Stores the flag; a change marks the row dirty. Returns whether it changed.
     bool setCollapsed(bool value);

@@ -5,6 +5,10 @@
 
 #include <wx/colour.h>
 
+/// The least contrast of a text against its background (the web's accessibility guidelines
+/// for normal text); labels, counts and emphasised words are chosen to reach it.
+constexpr double MIN_TEXT_CONTRAST = 4.5;
+
 extern const wxColour TEXT_VIEW_ANALYSIS_INFO_PANEL_BG;
 extern const wxColour TEXT_VIEW_TRANSCRIPTION_INFO_PANEL_BG;
 extern const wxColour TEXT_VIEW_INFO_SECONDARY_TEXT_CLR;
@@ -78,6 +82,7 @@ extern const wxColour WIDGET_DROPDOWN_BUTTON_BG_CLR;
 extern const wxColour WIDGET_FILTER_ITEM_BG_CLR;
 extern const wxColour SLIDER_BG_CLR;
 extern const wxColour PAINTED_ENTITY_DARK_BG_CLR;
+/// The managers' headings (4.5:1 and more on the managers' background).
 extern const wxColour MANAGER_HEADLINE_TEXT_CLR;
 extern const wxColour TEXT_MANAGER_HEADLINE_TEXT_CLR;
 extern const wxColour TEXT_MANAGER_TEXTLABEL_TEXT_CLR;
@@ -126,7 +131,7 @@ extern const wxColour EDITOR_SEL_CLR;
 extern const wxColour EDITOR_TXT_CLR;
 extern const wxColour QUOTE_SRC_SELECTED_CLR;
 extern const wxColour AI_WORD_CLR;
-/// The AI word on the dark rows of the managers (readable at 4.5:1 and more on them).
+/// The AI word on the dark rows and headings of the managers (4.5:1 and more on them).
 extern const wxColour AI_WORD_ON_DARK_CLR;
 extern const wxColour AI_COMMENT_BG_CLR;
 extern const wxColour EDITOR_AIMEMO_COMMENT_UNDERLINE_CLR;

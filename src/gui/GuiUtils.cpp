@@ -89,6 +89,54 @@ double GuiUtils::calcRealtiveLuminance(int r, int g, int b) {
     return 0.2126 * r + 0.7152 * g + 0.0722 * b;
 }
 
+namespace {
+
+/// The relative luminance of the accessibility guidelines, from the sRGB channels.
+double linearLuminance(const wxColour& c) {
+    const auto channel = [](unsigned char value) {
+        const double v = value / 255.0;
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.Red()) + 0.7152 * channel(c.Green()) + 0.0722 * channel(c.Blue());
+}
+
+unsigned char mixChannel(unsigned char from, unsigned char to, double share) {
+    return static_cast<unsigned char>(std::lround(from + (to - from) * share));
+}
+
+} // namespace
+
+double GuiUtils::contrastRatio(const wxColour& a, const wxColour& b) {
+    const double la = linearLuminance(a);
+    const double lb = linearLuminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+wxColour GuiUtils::subduedOn(const wxColour& foreground, const wxColour& background, double ratio) {
+    const wxColour fg(foreground.Red(), foreground.Green(), foreground.Blue());
+    if (contrastRatio(fg, background) <= ratio)
+        return fg;
+    // The contrast falls as the mix nears the background; the search keeps the last mix that
+    // still reads, so the result never falls below the ratio even where it does not fall
+    // steadily (two hues of the same luminance).
+    wxColour best = fg;
+    double low = 0.0;
+    double high = 1.0;
+    for (int step = 0; step < 10; ++step) {
+        const double share = (low + high) / 2;
+        const wxColour mixed(mixChannel(fg.Red(), background.Red(), share),
+                             mixChannel(fg.Green(), background.Green(), share),
+                             mixChannel(fg.Blue(), background.Blue(), share));
+        if (contrastRatio(mixed, background) >= ratio) {
+            best = mixed;
+            low = share;
+        } else {
+            high = share;
+        }
+    }
+    return best;
+}
+
 bool GuiUtils::isDarkClr(int r, int g, int b) {
     return calcRealtiveLuminance(r, g, b) < 128.0;
 }

@@ -72,6 +72,13 @@ public:
     static wxColour getHoverClr(const wxColour& colour);
     /// 0xRRGGBB, alpha ignored.
     static int wxColourToInt(const wxColour& colour);
+    /// The contrast of two colours after the web's accessibility guidelines, from 1 (the same
+    /// luminance) to 21 (black on white); alpha ignored.
+    static double contrastRatio(const wxColour& a, const wxColour& b);
+    /// The foreground moved toward the background as far as it still reads at the ratio on it:
+    /// a quieter colour for secondary text (counts, hints). A foreground that reads at the
+    /// ratio or less is returned unchanged.
+    static wxColour subduedOn(const wxColour& foreground, const wxColour& background, double ratio);
 
     // Drawing and text.
 

@@ -109,8 +109,10 @@ void AIDialogManager::createComponents() {
     headButton->Bind(wxEVT_UPDATE_UI, &AIDialogManager::onHeadButtonUpdateUI, this);
     for (ScopeId scope : {DELETE_SCOPE, EDIT_SCOPE, MENU_SCOPE, PIN_SCOPE})
         canvas->addOneClickScope(scope);
+    // The "AI" of the heading in the light AI blue: the AI blue of the light views reads
+    // badly on the dark panel.
     if (Styles* emphasis = headLabel->getEmphasisStyles())
-        emphasis->setForegroundColor(AI_WORD_CLR);
+        emphasis->setForegroundColor(AI_WORD_ON_DARK_CLR);
 }
 
 void AIDialogManager::connectComponents() {

@@ -858,6 +858,19 @@ bool GroupManager::handleDrop(const std::any& dragged, const DropPosition& posit
         return true;
     }
 
+    // On a group's row (a position without a neighbour): a text or AI dialog goes into that
+    // group, as on the row's ADD button.
+    if (auto* groupRow = dynamic_cast<PaintedGroup*>(areaElement);
+        groupRow && !position.getNeighbor().getReference().getPainted()) {
+        disableToolBars();
+        const std::shared_ptr<Group> target = findGroup(groupRow->getBusinessId());
+        const std::shared_ptr<Groupable> member = draggedGroup ? nullptr : registeredMember(item);
+        if (!target || !member || target->contains(member.get()))
+            return false;
+        Command::execute(GroupCommand::createInsertToGroupCommand(target, member));
+        return true;
+    }
+
     // Between rows.
     auto* neighborRow =
         dynamic_cast<PaintedEntity*>(position.getNeighbor().getReference().getPainted());

@@ -230,6 +230,23 @@ TEST_F(WrappingLabelTest, WrapAndUnwrapAreIdempotent) {
     EXPECT_EQ(label->GetMinSize(), label->GetSize());
 }
 
+// A text rewrapped at the width it shows in stays whole; one pixel less breaks it. The wrap
+// measures a little wider than the toolkit draws: it used to break the text at its own width,
+// which a size event hands the label every time it is laid out.
+TEST_F(WrappingLabelTest, ATextRewrappedAtItsOwnWidthStaysWhole) {
+    const wxString text = "From paragraph 12";
+    auto* label = new KaLabel(panel, text);
+    label->rewrap(1000);
+    const wxSize whole = label->GetSize();
+    ASSERT_LT(whole.x, 1000);
+    label->rewrap(whole.x);
+    EXPECT_EQ(label->GetLabel(), text);
+    EXPECT_EQ(label->GetSize(), whole);
+    label->rewrap(whole.x - 1);
+    EXPECT_NE(label->GetLabel(), text);
+    EXPECT_GT(label->GetSize().y, whole.y);
+}
+
 TEST_F(WrappingLabelTest, SingleLineTakesTheWidthExactly) {
     auto* label =
         new KaLabel(panel, "/a/very/long/path/to/some/folder/deep/below/the/home/folder", true);

@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -162,8 +163,10 @@ TEST_F(FusionProjectDialogsTest, DifferencesBoxListsTextsAboveDialogsInTablesOfA
 TEST_F(FusionProjectDialogsTest, LongNamesAreCutWithTheirWholeNameAsTipAndLongNotesWrap) {
     FusionProjectDifferenceDlg::TextDifferences list = texts(1);
     const wxString longName(wxString("An interview with a very long name ") + wxString('x', 200));
-    list.emplace_back(std::make_shared<Text>(Converter::wxstr2kastr(longName), project),
-                      wxString("From paragraph 3 ") + wxString("and more words ", 30));
+    wxString longNote("From paragraph 3");
+    for (int i = 0; i < 30; ++i)
+        longNote += " and more words";
+    list.emplace_back(std::make_shared<Text>(Converter::wxstr2kastr(longName), project), longNote);
     inspectDifferences(list, {}, [&](auto* box) {
         ASSERT_EQ(box->getNameLabels().size(), 2u);
         KaLabel* cut = box->getNameLabels()[1];
@@ -179,6 +182,10 @@ TEST_F(FusionProjectDialogsTest, LongNamesAreCutWithTheirWholeNameAsTipAndLongNo
         ASSERT_NE(note, nullptr);
         EXPECT_TRUE(katest::waitFor([&] { return note->GetSize().y > 2 * rowHeight(box); }))
             << note->GetSize().y;
+        // The table counts the wrapped note's lines in its height, up to its eleven lines.
+        EXPECT_EQ(box->getTextTable()->GetSize().y,
+                  std::min(rowHeight(box) + 2 + note->GetSize().y,
+                           FusionProjectDifferenceDlg::MAX_VISIBLE_ROWS * rowHeight(box)));
     });
 }
 
@@ -287,6 +294,51 @@ TEST_F(FusionProjectDialogsTest, IdentifierFieldHasTheFocusEnterConfirmsAndCance
         const int answer = FusionProjectDialogs::showIdentificatorDialog(nullptr, identificator);
         EXPECT_EQ(answer, c.cancel ? wxID_CANCEL : wxID_OK);
         EXPECT_TRUE(identificator == c.expected);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The paragraph number stays on the line of its note, in every language, and every row of a
+// short table shows whole: the note used to break before its number at the width the toolkit
+// gave it, and the table, sized for one-line rows, hid the number and showed a scroll bar.
+TEST_F(FusionProjectDialogsTest, AParagraphNoteStaysOnOneLineAndEveryRowShowsWhole) {
+    for (const char* language : {"en", "de", "es", "fr", "pt", "tr"}) {
+        SCOPED_TRACE(language);
+        katest::LanguageTexts texts(language);
+        FusionProjectDifferenceDlg::TextDifferences list;
+        for (int paragraph : {3, 12, 1234}) {
+            wxString note = uiText("FUSION_PROJECT_DIFFERENCE_PARA");
+            ASSERT_TRUE(note.Replace("%d", wxString::Format("%d", paragraph), false));
+            list.emplace_back(
+                std::make_shared<Text>(
+                    Converter::wxstr2kastr(wxString::Format("Interview %d", paragraph)), project),
+                note);
+        }
+        inspectDifferences(list, {}, [&](auto* box) {
+            const std::vector<KaLabel*>& notes = box->getNoteLabels();
+            ASSERT_EQ(notes.size(), list.size());
+            const int line = rowHeight(box);
+            for (KaLabel* note : notes) {
+                const std::string what = note->getUnwrappedText().utf8_string();
+                EXPECT_EQ(note->GetLabel().utf8_string(), what) << "wrapped";
+                EXPECT_EQ(note->GetSize().y, line) << what;
+            }
+            // The notes' head stands over the notes.
+            KaScrollPanel* table = box->getTextTable();
+            std::vector<KaLabel*> heads;
+            for (wxWindow* child : headerOf(table)->GetChildren())
+                if (auto* head = dynamic_cast<KaLabel*>(child))
+                    heads.push_back(head);
+            ASSERT_EQ(heads.size(), 2u);
+            EXPECT_EQ(heads[1]->GetScreenPosition().x, notes.front()->GetScreenPosition().x);
+            // Three one-line rows with two gaps, nothing to scroll.
+            EXPECT_EQ(table->GetSize().y, 3 * line + 2 * 2);
+            ScrollPanelWindow* content = table->getContentPanel();
+            EXPECT_LE(content->GetVirtualSize().y, content->GetClientSize().y);
+        });
     }
 }
 

@@ -79,6 +79,16 @@ TEST_F(DragProviderTest, TheImageOpensFivePixelsRightAndBelowThePointerAndFollow
     EXPECT_TRUE(katest::waitFor([&] { return provider->GetScreenPosition() == wxPoint(265, 195); }))
         << provider->GetScreenPosition().x << "," << provider->GetScreenPosition().y;
 
+    // Without anyone reporting the move (the toolkit's drag tells nobody where it draws no drag
+    // icon of its own), the image still follows the pointer.
+    for (const wxPoint& to : {wxPoint(320, 240), wxPoint(150, 260), wxPoint(330, 100)}) {
+        ASSERT_TRUE(movePointer(to));
+        const wxPoint expected = to + wxPoint(5, 5);
+        EXPECT_TRUE(katest::waitFor([&] { return provider->GetScreenPosition() == expected; }))
+            << "to " << to.x << "," << to.y << ": " << provider->GetScreenPosition().x << ","
+            << provider->GetScreenPosition().y;
+    }
+
     provider->stop();
     EXPECT_TRUE(katest::waitFor([&] { return !provider->IsShown(); }));
     // The element is the caller's: destroying the window leaves it alone.
@@ -100,12 +110,17 @@ TEST_F(DragProviderTest, TheControllerShowsTheImageDuringADragAndCleanUpDestroys
     auto* canvas = new KaCanvas(main, wxID_ANY, 0, wxEmptyString, true);
     bool shownDuringDrag = false;
     wxPoint positionDuringDrag;
+    wxPoint positionUnreported;
     loop.script = [&](DropSourceBase& source) {
         shownDuringDrag = katest::waitFor([&] { return provider->IsShownOnScreen(); });
         EXPECT_TRUE(movePointer(wxPoint(150, 120)));
         source.GiveFeedback(wxDragMove);
         katest::waitFor([&] { return provider->GetScreenPosition() == wxPoint(155, 125); });
         positionDuringDrag = provider->GetScreenPosition();
+        // A move that no feedback reports.
+        EXPECT_TRUE(movePointer(wxPoint(210, 170)));
+        katest::waitFor([&] { return provider->GetScreenPosition() == wxPoint(215, 175); });
+        positionUnreported = provider->GetScreenPosition();
         return wxDragMove;
     };
     {
@@ -114,6 +129,7 @@ TEST_F(DragProviderTest, TheControllerShowsTheImageDuringADragAndCleanUpDestroys
     }
     EXPECT_TRUE(shownDuringDrag);
     EXPECT_EQ(positionDuringDrag, wxPoint(155, 125));
+    EXPECT_EQ(positionUnreported, wxPoint(215, 175));
     EXPECT_TRUE(katest::waitFor([&] { return !provider->IsShown(); }));
     EXPECT_NE(controller->getDragImageElement(), nullptr);
 

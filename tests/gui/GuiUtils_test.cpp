@@ -19,6 +19,45 @@ namespace {
 
 const wxString ELLIPSIS(wxUniChar(0x2026));
 
+// Contrast after the web's accessibility guidelines, and the quieter colour of a secondary
+// text: as far toward its background as it still reads at the ratio, never below it.
+TEST(GuiUtilsColourTest, ContrastAndTheSubduedColourOfASecondaryText) {
+    EXPECT_NEAR(GuiUtils::contrastRatio(*wxBLACK, *wxWHITE), 21.0, 0.01);
+    EXPECT_NEAR(GuiUtils::contrastRatio(*wxWHITE, *wxBLACK), 21.0, 0.01);
+    EXPECT_NEAR(GuiUtils::contrastRatio(wxColour(119, 119, 119), *wxWHITE), 4.48, 0.01);
+    EXPECT_NEAR(GuiUtils::contrastRatio(wxColour(94, 94, 94), wxColour(94, 94, 94)), 1.0, 1e-9);
+
+    const struct {
+        const char* what;
+        wxColour foreground;
+        wxColour background;
+    } cases[] = {
+        {"white on a mid grey row", *wxWHITE, wxColour(94, 94, 94)},
+        {"white on a selected dark row", *wxWHITE, wxColour(36, 36, 36)},
+        {"dark text on white", wxColour(36, 36, 36), *wxWHITE},
+        {"black on white", *wxBLACK, *wxWHITE},
+        {"light blue on dark grey", wxColour(175, 225, 255), wxColour(71, 71, 71)},
+        {"yellow on navy", wxColour(255, 255, 0), wxColour(0, 0, 90)},
+        {"red on green, too close already", wxColour(255, 0, 0), wxColour(0, 90, 0)},
+    };
+    for (const auto& c : cases) {
+        const double before = GuiUtils::contrastRatio(c.foreground, c.background);
+        const wxColour subdued = GuiUtils::subduedOn(c.foreground, c.background, 4.5);
+        const double after = GuiUtils::contrastRatio(subdued, c.background);
+        if (before <= 4.5) {
+            EXPECT_EQ(subdued, c.foreground) << c.what;
+            continue;
+        }
+        EXPECT_GE(after, 4.5) << c.what << ": " << subdued.GetAsString().utf8_string();
+        // Quieter, and not by a token amount: close to the ratio.
+        EXPECT_LT(after, 4.7) << c.what << ": " << subdued.GetAsString().utf8_string();
+        EXPECT_EQ(subdued.Alpha(), 255) << c.what;
+    }
+    // A text that already reads badly is left as it is, not made worse.
+    const wxColour grey(131, 136, 139);
+    EXPECT_EQ(GuiUtils::subduedOn(grey, wxColour(94, 94, 94), 4.5), grey);
+}
+
 TEST(GuiUtilsColourTest, LuminanceHoverAndClampedDarkerLighter) {
     EXPECT_NEAR(GuiUtils::calcRealtiveLuminance(255, 0, 0), 54.213, 1e-9);
     EXPECT_NEAR(GuiUtils::calcRealtiveLuminance(0, 255, 0), 182.376, 1e-9);

@@ -453,8 +453,23 @@ TEST_F(AIDialogManagerTest, RowsAreDrawnForTheScreenshot) {
     bool emphasised = false;
     for (int y = 0; y < headImage.GetHeight() && !emphasised; ++y)
         for (int x = 0; x < headImage.GetWidth() / 2 && !emphasised; ++x)
-            emphasised = katest::pixelOf(headImage, x, y) == AI_WORD_CLR;
+            emphasised = katest::pixelOf(headImage, x, y) == AI_WORD_ON_DARK_CLR;
     EXPECT_TRUE(emphasised);
+}
+
+// The heading "AI Dialogues", its emphasised "AI" too, reads at 4.5:1 on the panel.
+TEST_F(AIDialogManagerTest, TheHeadingReadsOnThePanel) {
+    KaExtendedLabel* heading = manager->getHeadLabel();
+    ASSERT_TRUE(heading->getLabelText().Contains("<em>"));
+    const wxColour back = heading->determineBackgroundColor();
+    ASSERT_EQ(back, AIDIALOG_MANAGER_BG_CLR);
+    const wxColour plain = heading->determineTextColor();
+    const wxColour emphasis = heading->getEmphasisStyles()->getForegroundColor();
+    ASSERT_TRUE(plain.IsOk() && emphasis.IsOk());
+    EXPECT_GE(contrast(plain, back), 4.5) << plain.GetAsString().utf8_string();
+    EXPECT_GE(contrast(emphasis, back), 4.5) << emphasis.GetAsString().utf8_string();
+    // The word stands out from the rest of the heading.
+    EXPECT_NE(emphasis, plain);
 }
 
 TEST_F(AIDialogManagerTest, AfterThePanelIsGoneModelChangesReachNothingOfIt) {

@@ -16,6 +16,7 @@
 #include "common/recording_pins.h"
 #include "common/window_pixels.h"
 #include "controls/KaButton.h"
+#include "controls/KaExtendedLabel.h"
 #include "controls/KaTextCtrl.h"
 #include "data/Code.h"
 #include "data/CodeRegistry.h"
@@ -687,26 +688,19 @@ TEST_F(CodeManagerTest, TheSpecialRowsCountCommentMemosAndAIImpulses) {
     EXPECT_EQ(manager->getMemoCodeRow()->getItemCount(), 0u);
 }
 
-/// The contrast of two colours after the web's accessibility guidelines (1 to 21).
-double contrast(const wxColour& a, const wxColour& b) {
-    const auto channel = [](unsigned char c) {
-        const double v = c / 255.0;
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    const auto luminance = [&](const wxColour& c) {
-        return 0.2126 * channel(c.Red()) + 0.7152 * channel(c.Green()) + 0.0722 * channel(c.Blue());
-    };
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
-// The labels of the rows below the tree, their emphasised words too, read at 4.5:1 against the
-// row in each state the row can be drawn in.
-TEST_F(CodeManagerTest, TheSpecialRowsLabelsReadAgainstTheirRowInEveryState) {
+// The labels of the rows (a code of the tree and the two rows below it), their emphasised words
+// and their counts read at 4.5:1 against the row in each state the row can be drawn in; so does
+// the panel's heading on the panel.
+TEST_F(CodeManagerTest, TheRowsLabelsAndCountsReadAgainstTheirRowInEveryState) {
     EXPECT_NEAR(contrast(*wxBLACK, *wxWHITE), 21.0, 0.01);
     EXPECT_NEAR(contrast(wxColour(119, 119, 119), *wxWHITE), 4.48, 0.01);
+    const auto a = code(u"A");
+    coding(a);
     manager->initManager();
+    PaintedCode* treeRow = manager->rowOf(a->getId());
+    ASSERT_NE(treeRow, nullptr);
+    ASSERT_TRUE(treeRow->isWithCount());
+    EXPECT_EQ(treeRow->getCountText(), "1");
     struct State {
         const char* name;
         bool hovered;
@@ -716,8 +710,8 @@ TEST_F(CodeManagerTest, TheSpecialRowsLabelsReadAgainstTheirRowInEveryState) {
                             {"hovered", true, false},
                             {"selected", false, true},
                             {"hovered and selected", true, true}};
-    for (PaintedCode* row :
-         {manager->getMemoCodeRow(), static_cast<PaintedCode*>(manager->getAIMemoCodeRow())}) {
+    for (PaintedCode* row : {treeRow, manager->getMemoCodeRow(),
+                             static_cast<PaintedCode*>(manager->getAIMemoCodeRow())}) {
         const std::string name = row->getLabel().utf8_string();
         for (const State& state : states) {
             row->setSelected(state.selected);
@@ -728,24 +722,43 @@ TEST_F(CodeManagerTest, TheSpecialRowsLabelsReadAgainstTheirRowInEveryState) {
                 row->unsetHoveredScope();
             }
             // As the row draws them: its body's background, the label in the whole row's
-            // colour, the emphasis in its own (or the label's when it has none).
+            // colour, the emphasis in its own (or the label's when it has none), the count in
+            // its own.
             const wxColour back = row->determineBackgroundColor(PaintedEntity::BODY_SCOPE);
             const wxColour label = row->determineForegroundColor(FULL_SCOPE_ID);
             wxColour emphasis = row->determineForegroundColor(
                 row->getEmphasisStyles(), FULL_SCOPE_ID, true, true, true, true);
             if (!emphasis.IsOk())
                 emphasis = label;
-            ASSERT_TRUE(back.IsOk() && label.IsOk()) << name << ", " << state.name;
+            const wxColour count = row->determineCountColor();
+            ASSERT_TRUE(back.IsOk() && label.IsOk() && count.IsOk()) << name << ", " << state.name;
+            const std::string on = " on " + back.GetAsString().utf8_string();
             EXPECT_GE(contrast(label, back), 4.5)
-                << name << ", " << state.name << ": " << label.GetAsString().utf8_string() << " on "
-                << back.GetAsString().utf8_string();
-            EXPECT_GE(contrast(emphasis, back), 4.5) << name << " (emphasis), " << state.name
-                                                     << ": " << emphasis.GetAsString().utf8_string()
-                                                     << " on " << back.GetAsString().utf8_string();
+                << name << ", " << state.name << ": " << label.GetAsString().utf8_string() << on;
+            EXPECT_GE(contrast(emphasis, back), 4.5)
+                << name << " (emphasis), " << state.name << ": "
+                << emphasis.GetAsString().utf8_string() << on;
+            EXPECT_GE(contrast(count, back), 4.5) << name << " (count), " << state.name << ": "
+                                                  << count.GetAsString().utf8_string() << on;
+            // The count stays the quieter text beside the label.
+            EXPECT_LE(contrast(count, back), contrast(label, back) + 0.01)
+                << name << " (count), " << state.name;
         }
         row->setSelected(false);
         row->unsetHoveredScope();
     }
+    KaExtendedLabel* heading = manager->getHeadLabel();
+    EXPECT_GE(contrast(heading->determineTextColor(), heading->determineBackgroundColor()), 4.5);
+
+    // The tree row draws its count in that colour, at the row's right end.
+    show(manager);
+    const wxImage image = katest::drawToImage(manager->getCanvas());
+    const auto body = scopeOf(manager->getCanvas(), a->getId(), PaintedEntity::BODY_SCOPE);
+    ASSERT_TRUE(body);
+    const wxPoint scroll = manager->getCanvas()->getScrollPos();
+    const wxRect r = body->getRect();
+    const wxRect countArea(r.GetRight() - 40 - scroll.x, r.y - scroll.y, 40, r.height);
+    EXPECT_GT(katest::countNear(image, countArea, treeRow->determineCountColor(), 24), 5);
 }
 
 TEST_F(CodeManagerTest, ARecountPaintsNoOtherWindowOfTheFrameAtOnce) {

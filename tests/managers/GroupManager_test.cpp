@@ -568,6 +568,76 @@ TEST_F(GroupManagerTest, DropsMoveGroupsAndMembersMergeAndAdd) {
     EXPECT_EQ(memberNames(b), (Names{"T3", "T1"}));
 }
 
+// A text or AI dialog let go anywhere on the row of a group that does not hold it joins that
+// group, as on the row's ADD button; on its own group's row, or for a dragged group, nothing
+// joins anything.
+TEST_F(GroupManagerTest, ATextOrDialogDroppedOnAGroupsRowJoinsThatGroup) {
+    const auto t1 = newText(u"T1");
+    const auto t2 = newText(u"T2");
+    const auto d1 = dialog(u"D1");
+    const auto a = group(u"A", {t1});
+    const auto b = group(u"B");
+    manager->initManager();
+    manager->setAllGroupsExpanded(true);
+    show(manager);
+    GroupManagerDropPositionFinder finder(manager->getCanvas(), manager);
+    const auto onRow = [&](const std::shared_ptr<Memoable>& dragged,
+                           const std::shared_ptr<Group>& over, int xPart) {
+        const auto row = scopeOf(manager->getCanvas(), over->getId(), Manager::FULL_ELEMENT_SCOPE);
+        EXPECT_TRUE(row);
+        const wxRect r = row ? row->getRect() : wxRect();
+        return finder.findDropPositionFor(drag(dragged), r.x + r.width * xPart / 10,
+                                          r.y + r.height / 2, wxDragMove);
+    };
+    const std::size_t depth = undoCount();
+
+    struct Case {
+        const char* what;
+        std::shared_ptr<Memoable> dragged;
+        std::shared_ptr<Group> over;
+        int xPart; // where along the row, in tenths
+    };
+    const Case joins[] = {
+        {"a text on the left of another group's row", t1, b, 2},
+        {"a text from no group, in the middle", t2, a, 5},
+        {"an AI dialog near the right end", d1, a, 8},
+    };
+    for (const Case& c : joins) {
+        SCOPED_TRACE(c.what);
+        const auto position = onRow(c.dragged, c.over, c.xPart);
+        ASSERT_TRUE(position && position->isValid());
+        EXPECT_EQ(position->getDropArea().getReference().getPainted()->getBusinessId(),
+                  c.over->getId());
+        EXPECT_TRUE(manager->handleDrop(drag(c.dragged), *position));
+        EXPECT_TRUE(c.over->contains(std::dynamic_pointer_cast<Groupable>(c.dragged).get()));
+    }
+    EXPECT_EQ(undoCount(), depth + 3) << "one command per drop";
+    EXPECT_TRUE(a->contains(t1.get())) << "the text stays in its first group too";
+    EXPECT_EQ(memberNames(b), (Names{"T1"}));
+    EXPECT_EQ(memberNames(a), (Names{"T1", "T2", "D1"}));
+
+    // Over the row of a group that holds it already: no position on the row, nothing added.
+    const auto own = onRow(t1, a, 5);
+    EXPECT_FALSE(own && own->getDropArea().getReference().getPainted());
+    if (own) {
+        EXPECT_FALSE(manager->handleDrop(drag(t1), *own));
+    }
+    // A group over another group's row is no member: it is moved or merged, never added.
+    const auto groupOver = onRow(b, a, 5);
+    EXPECT_FALSE(groupOver && groupOver->getDropArea().getReference().getPainted());
+    const auto rowOfA = scopeOf(manager->getCanvas(), a->getId(), Manager::FULL_ELEMENT_SCOPE);
+    ASSERT_TRUE(rowOfA);
+    const DropPosition staleOnA(wxPoint(), *rowOfA, PaintedScope(), RelativePosition::NONE,
+                                wxPoint());
+    EXPECT_FALSE(manager->handleDrop(drag(b), staleOnA));
+    EXPECT_FALSE(manager->handleDrop(drag(t1), staleOnA)) << "already a member";
+    EXPECT_EQ(undoCount(), depth + 3);
+    EXPECT_EQ(memberNames(a), (Names{"T1", "T2", "D1"}));
+
+    undo();
+    EXPECT_FALSE(a->contains(d1.get()));
+}
+
 TEST_F(GroupManagerTest, TheEndOfAnyInternalDragTakesTheDropBarsAway) {
     const auto t1 = newText(u"T1");
     const auto a = group(u"A");

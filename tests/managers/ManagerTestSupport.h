@@ -41,7 +41,9 @@
 #include <wx/frame.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -239,6 +241,21 @@ inline RealDrag realDragRowTo(KaCanvas* canvas, DropTarget* target, const Painte
 inline bool realDragRequired() {
     const char* required = std::getenv("KA_REAL_DRAG_REQUIRED");
     return required && std::string(required) == "1";
+}
+
+/// The contrast of two colours after the web's accessibility guidelines (1 to 21), worked out
+/// here on its own so that the tests do not check the program's colours with its own formula.
+inline double contrast(const wxColour& a, const wxColour& b) {
+    const auto channel = [](unsigned char c) {
+        const double v = c / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    const auto luminance = [&](const wxColour& c) {
+        return 0.2126 * channel(c.Red()) + 0.7152 * channel(c.Green()) + 0.0722 * channel(c.Blue());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 } // namespace mgrtest
