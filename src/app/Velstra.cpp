@@ -26,6 +26,7 @@
 #include "input/FootSwitch.h"
 #include "input/HotkeyManager.h"
 #include "inputgui/TestHotkeyController.h"
+#include "inputgui/WindowHotkeyTarget.h"
 #include "lifecycle/CommandLine.h"
 #include "lifecycle/CrashGuard.h"
 #include "lifecycle/CrashHandler.h"
@@ -348,6 +349,10 @@ bool Velstra::initializeApplication() {
 
     // 20. Hotkeys.
     HotkeyManager::getInstance()->init(configDir);
+    // Known before the main window, and so the hotkey page, is built: the player's hotkey
+    // controller defines its system-wide hotkeys only later (and not at all while they are
+    // switched off), and the page offers the switch only where the grabber exists.
+    HotkeyManager::getInstance()->setGlobalHotkeysSupported(WindowHotkeyTarget::isAvailable());
     shutdown.hotkeysInitialized = true;
 
     // 21. - 23. UI texts and the language.
