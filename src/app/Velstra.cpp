@@ -253,6 +253,10 @@ void configureOnlineServicesAtStart(const std::optional<ServiceSettings>& settin
 
 } // namespace
 
+void Velstra::announceGlobalHotkeys() {
+    HotkeyManager::getInstance()->setGlobalHotkeysSupported(WindowHotkeyTarget::isAvailable());
+}
+
 bool Velstra::initializeApplication() {
     // 1. Thread name.
     gThreadName = "MainThread";
@@ -349,10 +353,7 @@ bool Velstra::initializeApplication() {
 
     // 20. Hotkeys.
     HotkeyManager::getInstance()->init(configDir);
-    // Known before the main window, and so the hotkey page, is built: the player's hotkey
-    // controller defines its system-wide hotkeys only later (and not at all while they are
-    // switched off), and the page offers the switch only where the grabber exists.
-    HotkeyManager::getInstance()->setGlobalHotkeysSupported(WindowHotkeyTarget::isAvailable());
+    announceGlobalHotkeys();
     shutdown.hotkeysInitialized = true;
 
     // 21. - 23. UI texts and the language.

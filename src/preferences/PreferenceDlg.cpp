@@ -107,8 +107,13 @@ PreferenceDlg::~PreferenceDlg() {
     navigation->selectionCallback = nullptr;
     navigation->actions.clear();
     currentServerBackedPage = nullptr;
-    if (RynAccountCoordinator* coordinator = RynAccountCoordinator::getInstance())
-        coordinator->clearForegroundConnectivityParent(this);
+    RynAccountCoordinator::getInstance()->clearForegroundConnectivityParent(this);
+    // Destroyed while open (the main window closed over it): what the opening suspended
+    // comes back, as a closing would have done.
+    if (isOpen()) {
+        if (HotkeyManager* hotkeys = HotkeyManager::getInstance())
+            hotkeys->resumeGlobalHotkeys();
+    }
 }
 
 bool PreferenceDlg::isAccountPage(PreferencePage page) {

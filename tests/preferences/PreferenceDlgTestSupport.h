@@ -7,6 +7,7 @@
 #include "PagesTestSupport.h"
 
 #include "controls/KaButton.h"
+#include "input/HotkeyManager.h"
 #include "preferences/PreferenceDlg.h"
 #include "prefs/FeatureController.h"
 
@@ -31,6 +32,8 @@ class PreferenceDlgFixture : public PagesFixture {
 protected:
     void SetUp() override {
         PagesFixture::SetUp();
+        // The hotkey page's table reads and writes the test's own folder.
+        HotkeyManager::getInstance()->init(wxString::FromUTF8(config.path().string()) + "/");
         switchOff();
         dialog = new PreferenceDlg(main, client.get());
         script->keepOpen(dialog);

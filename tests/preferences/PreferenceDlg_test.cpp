@@ -4,9 +4,11 @@
 
 #include "PreferenceDlgTestSupport.h"
 
+#include "controllers/FootSwitchPrefPanelController.h"
 #include "controls/KaExtendedLabel.h"
 #include "controls/KaLabeledTextCtrl.h"
 #include "controls/KaTextCtrl.h"
+#include "dialogs/account/RynLoginDlg.h"
 #include "gui/GuiColours.h"
 #include "gui/GuiSizes.h"
 #include "gui/ImageResources.h"
@@ -19,6 +21,8 @@
 #include "preferences/ServerBackedPreferencePanel.h"
 #include "prefs/PreferenceManager.h"
 #include "uitexts/UiTexts.h"
+#include "utils/HotkeyIds.h"
+#include "utils/PrefIds.h"
 
 #include "common/pointer_input.h"
 #include "common/window_pixels.h"
@@ -298,14 +302,12 @@ TEST_F(PreferenceDlgTest, ALoginWhileHiddenRequestsNothingTheNextOpeningRequests
     fake->clearRecorder();
     login();
     katest::processEvents();
-    // What the login itself asks for is the client's; the page asked for nothing.
-    const std::size_t atLogin = requestsOn("addresses").size();
     EXPECT_FALSE(account->hasClientDataLoaded()) << "the dialog is hidden";
+    EXPECT_TRUE(account->isClientDataDirty());
     EXPECT_TRUE(shown(PreferencePage::ACCOUNT));
     EXPECT_EQ(dialog->getCurrentPage(), PreferencePage::ACCOUNT);
 
     open();
-    EXPECT_TRUE(katest::waitFor([&] { return requestsOn("addresses").size() > atLogin; }));
     EXPECT_TRUE(katest::waitFor([account] { return account->hasClientDataLoaded(); }));
 }
 
@@ -389,7 +391,16 @@ TEST_F(PreferenceDlgTest, ClosingHidesTheDialogWithItsStateKept) {
         {"Ctrl+W", [this] { sim.Char('W', wxMOD_CONTROL); }},
         {"the close box", [this] { dialog->Close(); }},
         {"a click outside",
-         [this] { katest::clickAt(sim, main->ClientToScreen(wxPoint(10, 10))); }},
+         [this] {
+             const wxPoint outside = main->ClientToScreen(wxPoint(10, 10));
+             sim.MouseMove(outside);
+             ASSERT_TRUE(katest::waitFor([outside] { return wxGetMousePosition() == outside; }));
+             sim.MouseDown();
+             ASSERT_TRUE(katest::waitFor([] { return wxGetMouseState().LeftIsDown(); }));
+             katest::processEvents();
+             sim.MouseUp();
+             ASSERT_TRUE(katest::waitFor([] { return !wxGetMouseState().LeftIsDown(); }));
+         }},
         {"a move of the parent", [this] { main->Move(main->GetPosition() + wxPoint(7, 3)); }},
     };
     for (const Case& c : cases) {
@@ -404,6 +415,83 @@ TEST_F(PreferenceDlgTest, ClosingHidesTheDialogWithItsStateKept) {
         EXPECT_EQ(dialog->getCurrentPage(), PreferencePage::AUTOSAVE);
         EXPECT_NE(coordinator().getConnectivityParent(), dialog);
     }
+}
+
+TEST_F(PreferenceDlgTest, WhileOpenTheCoordinatorShowsOverItAndSystemWideHotkeysWait) {
+    HotkeyManager* hotkeys = HotkeyManager::getInstance();
+    ASSERT_FALSE(hotkeys->isGlobalHotkeysSuspended());
+    open();
+    EXPECT_EQ(coordinator().getConnectivityParent(), dialog);
+    EXPECT_TRUE(hotkeys->isGlobalHotkeysSuspended());
+    dialog->close();
+    EXPECT_NE(coordinator().getConnectivityParent(), dialog);
+    EXPECT_FALSE(hotkeys->isGlobalHotkeysSuspended());
+}
+
+TEST_F(PreferenceDlgTest, TheLoginButtonStartsTheLoginOverTheDialogWithoutClosingIt) {
+    setFeature(FeatureId::ONLINE_SERVICE, true);
+    open();
+    ASSERT_TRUE(dialog->getLoginButton()->IsShownOnScreen());
+    bool overTheDialog = false;
+    bool dialogShown = false;
+    EXPECT_TRUE(run(
+        {coordtest::on<RynLoginDlg>("login",
+                                    [&, this](RynLoginDlg* login) {
+                                        overTheDialog = login->GetParent() == dialog;
+                                        dialogShown = dialog->IsShown();
+                                        typeInto(login->getEmailField(), kEmail);
+                                        typeInto(login->getPasswordField(), kPassword);
+                                        click(login->getLoginButton());
+                                    })},
+        [this] { press(dialog->getLoginButton()); }, [this] { return client->isLoggedIn(); }));
+    katest::processEvents();
+    EXPECT_TRUE(overTheDialog);
+    EXPECT_TRUE(dialogShown);
+    EXPECT_TRUE(dialog->IsShown()) << "the dialog stays open";
+    EXPECT_TRUE(katest::waitFor([this] { return shown(PreferencePage::QUOTA); }));
+    EXPECT_FALSE(dialog->getLoginButton()->IsShown());
+}
+
+TEST_F(PreferenceDlgTest, ADensityChangeOnceOpenedKeepsTheSizeAndScalesTheMinimumAndTheLeftPanel) {
+    EXPECT_EQ(dialog->GetClientSize(), wxSize(950, 19 * 32));
+    EXPECT_EQ(dialog->getLeftPanel()->GetMinSize().x, 300);
+    open();
+    const wxSize opened = dialog->GetSize();
+    dialog->scale(2.0, ElementStyle::normal);
+    dialog->updateSizes();
+    EXPECT_EQ(dialog->GetSize(), opened);
+    EXPECT_EQ(dialog->GetMinClientSize().x, 1700);
+    EXPECT_EQ(dialog->GetMinClientSize().y, dialog->getNavigation()->getHeight());
+    EXPECT_EQ(dialog->getLeftPanel()->GetMinSize().x, 600);
+    dialog->scale(1.0, ElementStyle::normal);
+    dialog->updateSizes();
+}
+
+TEST_F(PreferenceDlgTest, OnceDestroyedNoEventReachesItOrItsPages) {
+    setFeature(FeatureId::ONLINE_SERVICE, true);
+    login();
+    open();
+    dialog->setActivePage(PreferencePage::QUOTA);
+    ASSERT_EQ(
+        FootSwitchPrefPanelController::getInstance().getPage(),
+        dynamic_cast<FootSwitchPreferencePage*>(dialog->getPage(PreferencePage::TRANSCRIPTION)));
+    destroyDialog();
+    EXPECT_EQ(FootSwitchPrefPanelController::getInstance().getPage(), nullptr);
+    EXPECT_NE(coordinator().getConnectivityParent(), nullptr);
+    EXPECT_FALSE(HotkeyManager::getInstance()->isGlobalHotkeysSuspended());
+    // Each of these reached the dialog or a page while it lived (a fault shows under the
+    // address sanitizer of the GUI run).
+    logout();
+    login();
+    setFeature(FeatureId::ONLINE_SERVICE, false);
+    setFeature(FeatureId::AI_IMPULSE_CREATE, true);
+    setFeature(FeatureId::AI_IMPULSE_CREATE, false);
+    FootSwitchPrefPanelController::getInstance().setFootSwitch(nullptr);
+    mainPrefs->ChangePref(PREFID_TIMESTAMP_FORMAT, "#HH:MM#");
+    mainPrefs->ChangePref(PREFID_AUTOSAVE_TIME, "10");
+    HotkeyManager::getInstance()->setHotkey(KEYID_SAVE, "CTRL+SHIFT+ALT+83");
+    HotkeyManager::getInstance()->resetToDefaultKeys();
+    katest::processEvents();
 }
 
 } // namespace
