@@ -494,4 +494,24 @@ TEST_F(PreferenceDlgTest, OnceDestroyedNoEventReachesItOrItsPages) {
     katest::processEvents();
 }
 
+TEST_F(PreferenceDlgTest, ScreenshotOfEveryPage) {
+    setFeature(FeatureId::ONLINE_SERVICE, true);
+    setFeature(FeatureId::AI_IMPULSE_CREATE, true);
+    login();
+    dialog->setPosition(wxPoint(10, 10), false);
+    open();
+    for (int page = 0; page < PreferenceDlg::PAGE_COUNT; ++page) {
+        SCOPED_TRACE(page);
+        dialog->setActivePage(PreferencePage(page));
+        auto* shownPage = dynamic_cast<PreferencePanel*>(dialog->getPage(PreferencePage(page)));
+        ASSERT_NE(shownPage, nullptr);
+        ASSERT_TRUE(katest::waitFor([shownPage] { return shownPage->IsShownOnScreen(); }));
+        if (auto* backed = dynamic_cast<ServerBackedPreferencePanel*>(shownPage)) {
+            EXPECT_TRUE(katest::waitFor([backed] { return backed->hasClientDataLoaded(); }));
+        }
+        ASSERT_TRUE(katest::waitUntilDrawn(shownPage->getHeaderPanel()));
+        screenshot(dialog, "preference-dialog-" + std::to_string(page));
+    }
+}
+
 } // namespace
