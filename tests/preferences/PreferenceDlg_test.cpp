@@ -2,6 +2,7 @@
 // title, the account pages' data requests, opening and closing, and what is left once it is
 // destroyed.
 
+#include "LocalPagesTestSupport.h"
 #include "PreferenceDlgTestSupport.h"
 
 #include "controllers/FootSwitchPrefPanelController.h"
@@ -19,6 +20,7 @@
 #include "preferences/HotkeyPreferencePanel.h"
 #include "preferences/QuotaPreferencePanel.h"
 #include "preferences/ServerBackedPreferencePanel.h"
+#include "prefgui/KeyPrefCtrl.h"
 #include "prefs/PreferenceManager.h"
 #include "uitexts/UiTexts.h"
 #include "utils/HotkeyIds.h"
@@ -512,6 +514,28 @@ TEST_F(PreferenceDlgTest, ScreenshotOfEveryPage) {
         ASSERT_TRUE(katest::waitUntilDrawn(shownPage->getHeaderPanel()));
         screenshot(dialog, "preference-dialog-" + std::to_string(page));
     }
+}
+
+TEST_F(PreferenceDlgTest, EscapeDuringACaptureOnTheHotkeyPageEndsOnlyTheCapture) {
+    open();
+    dialog->setActivePage(PreferencePage::HOTKEYS);
+    KeyPrefCtrl* row = nullptr;
+    for (KeyPrefCtrl* ctrl : all<KeyPrefCtrl>(dialog->getPage(PreferencePage::HOTKEYS)))
+        if (ctrl->getKey() == KEYID_SAVE)
+            row = ctrl;
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(katest::waitFor([row] { return row->getButton()->IsShownOnScreen(); }));
+    focus(row->getButton());
+    row->activate();
+    ASSERT_TRUE(row->isCapturing());
+    sim.Char(WXK_ESCAPE);
+    ASSERT_TRUE(katest::waitFor([row] { return !row->isCapturing(); }));
+    katest::processEvents();
+    EXPECT_TRUE(dialog->IsShown()) << "the capture kept the Escape";
+    // Without a capture Escape closes the dialog.
+    focus(row->getButton());
+    sim.Char(WXK_ESCAPE);
+    EXPECT_TRUE(katest::waitFor([this] { return !dialog->IsShown(); }));
 }
 
 } // namespace
