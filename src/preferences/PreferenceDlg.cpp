@@ -35,13 +35,17 @@
 #include <wx/toplevel.h>
 #include <wx/wupdlock.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr long DIALOG_STYLE = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER |
                               wxFRAME_FLOAT_ON_PARENT | wxCLIP_CHILDREN;
-const BaseSize<wxSize> INITIAL_CLIENT_SIZE_BASE = BaseSize<wxSize>(wxSize(950, 700));
-const BaseSize<wxSize> MIN_CLIENT_SIZE_BASE = BaseSize<wxSize>(wxSize(850, 700));
-const BaseSize<wxSize> LEFT_PANEL_SIZE_BASE = BaseSize<wxSize>(wxSize(300, -1));
+// Only the widths count: the client height is the navigation's (and a height of -1, "any", is
+// no length to scale).
+const BaseSize<int> INITIAL_CLIENT_WIDTH_BASE = BaseSize<int>(950);
+const BaseSize<int> MIN_CLIENT_WIDTH_BASE = BaseSize<int>(850);
+const BaseSize<int> LEFT_PANEL_WIDTH_BASE = BaseSize<int>(300);
 const BaseSize<int> SECTION_PADDING_BASE = BaseSize<int>(16);
 const BaseSize<int> LOGIN_INDENT_BASE = BaseSize<int>(16);
 
@@ -62,9 +66,9 @@ PreferenceDlg::PreferenceDlg(wxTopLevelWindow* parent, RynClient* client)
     setCloseOnW(true);
     setCloseOnEscape(true);
     addIcon();
-    initialClientSize = addScalableSize(INITIAL_CLIENT_SIZE_BASE);
-    minClientSize = addScalableSize(MIN_CLIENT_SIZE_BASE);
-    leftPanelSize = addScalableSize(LEFT_PANEL_SIZE_BASE);
+    initialClientWidth = addScalableSize(INITIAL_CLIENT_WIDTH_BASE);
+    minClientWidth = addScalableSize(MIN_CLIENT_WIDTH_BASE);
+    leftPanelWidth = addScalableSize(LEFT_PANEL_WIDTH_BASE);
 
     createContent();
     registerPages();
@@ -362,10 +366,10 @@ void PreferenceDlg::updateSizes() {
         return;
     const int height = navigation->getHeight();
     if (!isOpenedAtLeastOnce())
-        SetClientSize(initialClientSize->x, height);
-    SetMinClientSize(wxSize(minClientSize->x, height));
-    leftPanel->SetSize(leftPanelSize->x, leftPanel->GetSize().y);
-    leftPanel->SetMinSize(*leftPanelSize);
+        SetClientSize(*initialClientWidth, height);
+    SetMinClientSize(wxSize(*minClientWidth, height));
+    leftPanel->SetSize(*leftPanelWidth, std::max(leftPanel->GetSize().y, 0));
+    leftPanel->SetMinSize(wxSize(*leftPanelWidth, -1));
 }
 
 void PreferenceDlg::beforeOpen() {

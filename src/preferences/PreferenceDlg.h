@@ -141,9 +141,9 @@ private:
     KaExtendedLabel* accountHeading = nullptr;
     KaExtendedLabel* rynHeading = nullptr;
     KaButton* logoutButton = nullptr;
-    wxSize* initialClientSize = nullptr;
-    wxSize* minClientSize = nullptr;
-    wxSize* leftPanelSize = nullptr;
+    int* initialClientWidth = nullptr;
+    int* minClientWidth = nullptr;
+    int* leftPanelWidth = nullptr;
     ScopedConnections connections;
     std::vector<PageAwareRegistration> pageAwareRegistrations;
 };
