@@ -6,13 +6,20 @@
 // transcription page, from the key event to the repainted field, error line and preview
 // (BM_TimestampFormatKeystroke: the live check lays the page out on every keystroke; 95th
 // percentile within one frame, 16 ms), beside the same keystroke in a bare text field on a
-// panel of the same size (BM_BareTextFieldKeystroke, for comparison). Run under xvfb-run; the
-// figures depend on the machine's load.
+// panel of the same size (BM_BareTextFieldKeystroke, for comparison). The preference dialog,
+// logged out with the English texts: building it with its fourteen pages (BM_PreferenceDlgBuild,
+// which every start pays), its first opening to the first paint (BM_PreferenceDlgFirstOpening),
+// a later one (BM_PreferenceDlgLaterOpening) and a page switch by a click on the navigation, view
+// to hotkeys and back (BM_PreferenceDlgPageSwitch, 95th percentile); beside them, for comparison,
+// a plain toolkit dialog with a book of fourteen scrolled pages of stock widgets of the same
+// kinds (BM_PlainDialogBuild, BM_PlainDialogFirstShowing, BM_PlainDialogPageSwitch). Run under
+// xvfb-run; the figures depend on the machine's load.
 #include "GuiBenchSupport.h"
 #include "controls/KaButton.h"
 #include "controls/KaExtendedLabel.h"
 #include "controls/KaTextCtrl.h"
 #include "preferences/BookingsPreferencePanel.h"
+#include "preferences/PreferenceDlg.h"
 #include "preferences/TranscriptionPreferencePanel.h"
 #include "prefs/Inits.h"
 #include "prefs/PreferenceManager.h"
@@ -26,8 +33,16 @@
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/dialog.h>
 #include <wx/frame.h>
+#include <wx/scrolwin.h>
+#include <wx/simplebook.h>
 #include <wx/sizer.h>
+#include <wx/slider.h>
+#include <wx/stattext.h>
 #include <wx/uiaction.h>
 
 #include <chrono>
@@ -283,5 +298,237 @@ void BM_BareTextFieldKeystroke(benchmark::State& state) {
     f.frame->Layout();
 }
 BENCHMARK(BM_BareTextFieldKeystroke)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(200);
+
+/// A logged-out client of its own (the dialog's account pages use it) and a frame as the
+/// dialog's parent.
+struct DialogFixture {
+    DialogFixture() {
+        fixture();
+        client = std::make_unique<RynClient>(&provider);
+        frame = new wxFrame(nullptr, wxID_ANY, "main", wxPoint(20, 20), wxSize(1200, 900));
+        frame->Show();
+        dispatchPending();
+    }
+    std::unique_ptr<RynClient> client;
+    AppCredentialsProvider provider;
+    wxFrame* frame = nullptr;
+};
+
+DialogFixture& dialogFixture() {
+    static DialogFixture* instance = new DialogFixture;
+    return *instance;
+}
+
+/// Shows the dialog and waits for its first paint (the book's page drawn).
+bool openAndPaint(KaDialogBase* dialog, wxWindow* window, wxWindow* painted) {
+    bool seen = false;
+    auto onPaint = [&seen](wxPaintEvent& event) {
+        seen = true;
+        event.Skip();
+    };
+    painted->Bind(wxEVT_PAINT, onPaint);
+    if (dialog)
+        dialog->open();
+    else
+        window->Show();
+    window->Update();
+    const bool ok = guibench::waitUntil([&seen] { return seen; });
+    painted->Unbind(wxEVT_PAINT, onPaint);
+    return ok;
+}
+
+void BM_PreferenceDlgBuild(benchmark::State& state) {
+    DialogFixture& f = dialogFixture();
+    for (auto _ : state) {
+        auto* dialog = new PreferenceDlg(f.frame, f.client.get());
+        state.PauseTiming();
+        delete dialog;
+        dispatchPending();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PreferenceDlgBuild)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
+
+void BM_PreferenceDlgFirstOpening(benchmark::State& state) {
+    DialogFixture& f = dialogFixture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto* dialog = new PreferenceDlg(f.frame, f.client.get());
+        dispatchPending();
+        state.ResumeTiming();
+        const bool painted = openAndPaint(dialog, dialog, dialog->getPage(PreferencePage::VIEW));
+        state.PauseTiming();
+        dialog->close();
+        delete dialog;
+        dispatchPending();
+        state.ResumeTiming();
+        if (!painted) {
+            state.SkipWithError("the dialog did not paint");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_PreferenceDlgFirstOpening)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(10);
+
+void BM_PreferenceDlgLaterOpening(benchmark::State& state) {
+    DialogFixture& f = dialogFixture();
+    auto* dialog = new PreferenceDlg(f.frame, f.client.get());
+    openAndPaint(dialog, dialog, dialog->getPage(PreferencePage::VIEW));
+    dialog->close();
+    dispatchPending();
+    for (auto _ : state) {
+        const bool painted = openAndPaint(dialog, dialog, dialog->getPage(PreferencePage::VIEW));
+        state.PauseTiming();
+        dialog->close();
+        dispatchPending();
+        state.ResumeTiming();
+        if (!painted) {
+            state.SkipWithError("the dialog did not paint");
+            break;
+        }
+    }
+    delete dialog;
+    dispatchPending();
+}
+BENCHMARK(BM_PreferenceDlgLaterOpening)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
+
+/// The press of a navigation entry as the button sends it to its row, then the painted page.
+void clickEntry(PreferenceDlg* dialog, PreferencePage page) {
+    KaButton* entry = dialog->getEntry(page);
+    wxCommandEvent event(wxEVT_BUTTON, entry->GetId());
+    event.SetEventObject(entry);
+    entry->GetParent()->ProcessWindowEvent(event);
+    dialog->Update();
+    dispatchPending();
+}
+
+void BM_PreferenceDlgPageSwitch(benchmark::State& state) {
+    DialogFixture& f = dialogFixture();
+    auto* dialog = new PreferenceDlg(f.frame, f.client.get());
+    openAndPaint(dialog, dialog, dialog->getPage(PreferencePage::VIEW));
+    std::vector<double> times;
+    bool toHotkeys = true;
+    for (auto _ : state) {
+        const auto start = guibench::Clock::now();
+        clickEntry(dialog, toHotkeys ? PreferencePage::HOTKEYS : PreferencePage::VIEW);
+        times.push_back(guibench::millis(guibench::Clock::now() - start));
+        if (dialog->getCurrentPage() !=
+            (toHotkeys ? PreferencePage::HOTKEYS : PreferencePage::VIEW)) {
+            state.SkipWithError("the click did not switch the page");
+            break;
+        }
+        toHotkeys = !toHotkeys;
+    }
+    guibench::report(state, "switch", times, {95});
+    dialog->close();
+    delete dialog;
+    dispatchPending();
+}
+BENCHMARK(BM_PreferenceDlgPageSwitch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
+
+/// The comparison: a toolkit dialog with a book of fourteen scrolled pages, each with 20 rows of
+/// stock widgets (labels, check boxes, choices, sliders and buttons).
+wxDialog* buildPlainDialog(wxWindow* parent, wxSimplebook*& book) {
+    auto* dialog = new wxDialog(parent, wxID_ANY, "Preferences", wxDefaultPosition,
+                                wxSize(950, 608), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+    auto* row = new wxBoxSizer(wxHORIZONTAL);
+    auto* nav = new wxBoxSizer(wxVERTICAL);
+    book = new wxSimplebook(dialog, wxID_ANY);
+    for (int page = 0; page < 14; ++page) {
+        nav->Add(new wxButton(dialog, wxID_ANY, wxString::Format("Page %d", page)), 0, wxEXPAND);
+        auto* scrolled = new wxScrolledWindow(book, wxID_ANY);
+        auto* column = new wxBoxSizer(wxVERTICAL);
+        for (int i = 0; i < 20; ++i) {
+            auto* line = new wxBoxSizer(wxHORIZONTAL);
+            line->Add(new wxStaticText(scrolled, wxID_ANY, "A setting of the page"), 1);
+            switch (i % 4) {
+            case 0:
+                line->Add(new wxCheckBox(scrolled, wxID_ANY, "On"));
+                break;
+            case 1: {
+                wxString choices[] = {"One", "Two", "Three"};
+                line->Add(
+                    new wxChoice(scrolled, wxID_ANY, wxDefaultPosition, wxDefaultSize, 3, choices));
+                break;
+            }
+            case 2:
+                line->Add(new wxSlider(scrolled, wxID_ANY, 5, 0, 10));
+                break;
+            default:
+                line->Add(new wxButton(scrolled, wxID_ANY, "Change"));
+            }
+            column->Add(line, 0, wxEXPAND | wxALL, 4);
+        }
+        scrolled->SetSizer(column);
+        scrolled->SetScrollRate(0, 10);
+        book->AddPage(scrolled, wxString());
+    }
+    row->Add(nav, 0, wxEXPAND);
+    row->Add(book, 1, wxEXPAND);
+    dialog->SetSizer(row);
+    dialog->Layout();
+    return dialog;
+}
+
+void BM_PlainDialogBuild(benchmark::State& state) {
+    DialogFixture& f = dialogFixture();
+    for (auto _ : state) {
+        wxSimplebook* book = nullptr;
+        wxDialog* dialog = buildPlainDialog(f.frame, book);
+        state.PauseTiming();
+        delete dialog;
+        dispatchPending();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_PlainDialogBuild)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
+
+void BM_PlainDialogFirstShowing(benchmark::State& state) {
+    DialogFixture& f = dialogFixture();
+    for (auto _ : state) {
+        state.PauseTiming();
+        wxSimplebook* book = nullptr;
+        wxDialog* dialog = buildPlainDialog(f.frame, book);
+        dispatchPending();
+        state.ResumeTiming();
+        const bool painted = openAndPaint(nullptr, dialog, book->GetPage(0));
+        state.PauseTiming();
+        delete dialog;
+        dispatchPending();
+        state.ResumeTiming();
+        if (!painted) {
+            state.SkipWithError("the dialog did not paint");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_PlainDialogFirstShowing)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+void BM_PlainDialogPageSwitch(benchmark::State& state) {
+    DialogFixture& f = dialogFixture();
+    wxSimplebook* book = nullptr;
+    wxDialog* dialog = buildPlainDialog(f.frame, book);
+    openAndPaint(nullptr, dialog, book->GetPage(0));
+    std::vector<double> times;
+    int page = 3;
+    for (auto _ : state) {
+        const auto start = guibench::Clock::now();
+        book->SetSelection(page);
+        dialog->Update();
+        dispatchPending();
+        times.push_back(guibench::millis(guibench::Clock::now() - start));
+        page = page == 3 ? 0 : 3;
+    }
+    guibench::report(state, "switch", times, {95});
+    delete dialog;
+    dispatchPending();
+}
+BENCHMARK(BM_PlainDialogPageSwitch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(60);
 
 } // namespace

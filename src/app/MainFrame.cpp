@@ -33,6 +33,7 @@
 #include "managers/TextManager.h"
 #include "managers/account/RynAccountCoordinator.h"
 #include "platform/window_showing.h"
+#include "preferences/PreferenceDlg.h"
 #include "prefs/GlobalSwitch.h"
 #include "prefs/PreferenceManager.h"
 #include "uihooks/LinkLauncher.h"
@@ -121,6 +122,9 @@ MainFrame::~MainFrame() {
     // end leaves them alone).
     if (RynAccountCoordinator::getInstance()->getMainWindow() == this)
         RynAccountCoordinator::getInstance()->shutdown();
+    // The preference dialog goes after the account flows that may show themselves over it.
+    delete preferenceDlg;
+    preferenceDlg = nullptr;
     Unbind(wxEVT_SIZE, &MainFrame::onSize, this);
     connections.clear();
     registrations.clear();
@@ -325,13 +329,38 @@ void MainFrame::createMenuBar() {
         Bind(
             type, [this](wxCommandEvent&) { Close(false); }, ID_EXIT_BUTTON);
         Bind(type, &MainFrame::fusionProject, this, MainMenu::ID_FUSION_PROJECT);
+        for (int id : {MainMenu::ID_PREFERENCES, MainMenu::ID_ABOUT, ToolBar::PREFERENCES_ID})
+            Bind(type, &MainFrame::onMainMenu, this, id);
         for (int id : {MainMenu::ID_NEW_TEXT, MainMenu::ID_LOAD_MEDIA, MainMenu::ID_IMPORT_TEXTS})
             Bind(type, &MainFrame::onTextMenu, this, id);
     }
 }
 
 void MainFrame::onMainMenu(wxCommandEvent& event) {
-    runEditCommand(event.GetId());
+    switch (event.GetId()) {
+    case MainMenu::ID_PREFERENCES:
+    case ToolBar::PREFERENCES_ID:
+        openPreferences(false);
+        return;
+    case MainMenu::ID_ABOUT:
+        openPreferences(true);
+        return;
+    default:
+        runEditCommand(event.GetId());
+    }
+}
+
+void MainFrame::openPreferences(bool infoPage) {
+    if (preferenceDlg == nullptr)
+        return;
+    // The top-left corners meet: the dialog covers the side panel, not the text.
+    preferenceDlg->alignTo(textManager, 0x80, 0);
+    preferenceDlg->open();
+    if (infoPage) {
+        preferenceDlg->setActivePage(PreferencePage::INFO);
+        preferenceDlg->Layout();
+        preferenceDlg->Refresh(true);
+    }
 }
 
 void MainFrame::runEditCommand(int id) {

@@ -74,6 +74,7 @@ template <typename Page> class KaBook;
 class LockfileData;
 class MainMenu;
 class MessageDlg;
+class PreferenceDlg;
 class Project;
 class ProjectMapping;
 class wxPanel;
@@ -233,6 +234,8 @@ public:
     StatusCtrl* getStatusCtrl() const { return statusCtrl; }
     Switch* getModeSwitch() const { return modeSwitch; }
     TextManager* getTextManager() const { return textManager; }
+    /// The preference dialog, made hidden with the window and destroyed with it.
+    PreferenceDlg* getPreferenceDlg() const { return preferenceDlg; }
     /// The stand-ins of the managers this build does not have (or null once they exist).
     GroupManager* getGroupManager() const { return groupManager; }
     AIDialogManager* getAIDialogManager() const { return aiDialogManager; }
@@ -607,6 +610,9 @@ private:
     /// What every load ends with: the project ready and its init notification.
     void finishLoad();
     void onMainMenu(wxCommandEvent& event);
+    /// Opens the preference dialog beside the text side panel at the page shown last (the info
+    /// page with `infoPage`).
+    void openPreferences(bool infoPage);
     void onLoadMenu(wxCommandEvent& event);
     void onSize(wxSizeEvent& event);
     void onSaveCommand(wxCommandEvent& event);
@@ -648,6 +654,7 @@ private:
     KaButton* showCodeManagerButton = nullptr;
     KaButton* hideCodeManagerButton = nullptr;
     TextManager* textManager = nullptr;
+    PreferenceDlg* preferenceDlg = nullptr;
     GroupManager* groupManager = nullptr;
     AIDialogManager* aiDialogManager = nullptr;
     wxWindow* rynJobManager = nullptr;

@@ -55,6 +55,7 @@
 #include "managers/MnemonicManager.h"
 #include "managers/TextManager.h"
 #include "managers/account/RynAccountCoordinator.h"
+#include "preferences/PreferenceDlg.h"
 #include "prefs/FeatureController.h"
 #include "prefs/GlobalSwitch.h"
 #include "prefs/PreferenceManager.h"
@@ -162,8 +163,8 @@ void MainFrame::createComponents() {
     footswitch = std::make_unique<FootSwitch>();
     // At start-up the feature comes later and tells the pedal; a window made afterwards reads it.
     footswitch->setEnabled(featureOn(FeatureId::FOOT_SWITCH));
-    missingComponents.push_back("preferences dialog");
-    wxLogMessage("Not in this build yet, its slot stays empty: %s", "preferences dialog");
+    // Made once, hidden; the account coordinator finds it by its id among the window's children.
+    preferenceDlg = new PreferenceDlg(this);
 
     verticalToolBar = new VerticalToolBar(mainPanel, ToolBar::WINDOW_ID);
     verticalToolBar->SetBackgroundColour(HEADER_BG_CLR);

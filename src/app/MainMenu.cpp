@@ -23,9 +23,6 @@ const char* const OBSERVED_HOTKEYS[] = {
     KEYID_PASTE,   KEYID_REDO,           KEYID_SAVE,
     KEYID_SAVE_AS, KEYID_SELECT_ALL,     KEYID_UNDO};
 
-// Entries whose commands come with the main window's operations; disabled until then.
-constexpr int ENTRIES_WITHOUT_COMMAND[] = {MainMenu::ID_ABOUT, MainMenu::ID_PREFERENCES};
-
 bool copyType() {
     return mainPrefs && mainPrefs->GetPrefBool(PREFID_COPY_TYPE);
 }
@@ -71,8 +68,6 @@ void MainMenu::createAndAppendFileMenu() {
     fileMenu->Append(ID_IMPORT_TEXTS, uiText("IMPORT_TEXTS"));
     fileMenu->Append(ID_NEW_TEXT, uiText("NEW_TEXT"));
     fileMenu->Append(ID_LOAD_MEDIA, uiText("LOAD_MEDIA_FILE"));
-    for (int id : ENTRIES_WITHOUT_COMMAND)
-        fileMenu->Enable(id, false);
     Append(fileMenu, uiText("MENU_FILE"));
 
     FileHistory* history = FileHistory::getInstance();

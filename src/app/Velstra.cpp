@@ -26,6 +26,7 @@
 #include "input/FootSwitch.h"
 #include "input/HotkeyManager.h"
 #include "inputgui/TestHotkeyController.h"
+#include "inputgui/WindowHotkeyTarget.h"
 #include "lifecycle/CommandLine.h"
 #include "lifecycle/CrashGuard.h"
 #include "lifecycle/CrashHandler.h"
@@ -252,6 +253,10 @@ void configureOnlineServicesAtStart(const std::optional<ServiceSettings>& settin
 
 } // namespace
 
+void Velstra::announceGlobalHotkeys() {
+    HotkeyManager::getInstance()->setGlobalHotkeysSupported(WindowHotkeyTarget::isAvailable());
+}
+
 bool Velstra::initializeApplication() {
     // 1. Thread name.
     gThreadName = "MainThread";
@@ -348,6 +353,7 @@ bool Velstra::initializeApplication() {
 
     // 20. Hotkeys.
     HotkeyManager::getInstance()->init(configDir);
+    announceGlobalHotkeys();
     shutdown.hotkeysInitialized = true;
 
     // 21. - 23. UI texts and the language.

@@ -44,6 +44,11 @@ public:
 
     /// The start-up sequence; false refuses the start.
     bool initializeApplication();
+    /// The start-up step that tells the hotkey table whether the desktop lets the program grab
+    /// keys system-wide. It runs before the main window (and so the hotkey page, which offers
+    /// the switch only then) is built: the player's hotkey controller, the only other caller,
+    /// defines its system-wide hotkeys later, and not at all while they are switched off.
+    static void announceGlobalHotkeys();
     void cleanupApplication(bool closeWindows, bool saveSettings);
     /// The session ends (a signal), in whatever loop runs: the open dialogs are answered with
     /// their cancel code (SessionEnd). While running, the main loop ends and the shutdown (windows

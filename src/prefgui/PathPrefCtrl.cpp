@@ -10,6 +10,7 @@
 #include "prefs/PreferenceManager.h"
 #include "uitexts/UiTexts.h"
 
+#include <algorithm>
 #include <wx/dirdlg.h>
 #include <wx/sizer.h>
 #include <wx/weakref.h>
@@ -94,8 +95,10 @@ void PathPrefCtrl::onPreferenceEvent(wxString, PreferenceEventType type) {
 }
 
 void PathPrefCtrl::onSize(wxSizeEvent& event) {
+    // Narrower than the gap (a page laid out while its dialog is still hidden): no width, never
+    // a negative one, which the toolkit refuses.
     if (pathLabel)
-        pathLabel->setMaxWidth((GetClientSize().GetWidth() - getGap()) / 2);
+        pathLabel->setMaxWidth(std::max(0, (GetClientSize().GetWidth() - getGap()) / 2));
     event.Skip();
 }
 

@@ -759,6 +759,7 @@ constexpr UiTextEntry kDeTexts[] = {
     {u"PREFERENCES", u"Einstellungen…"},
     {u"PREFERENCES_TO_DEFAULT", u"Einstellungen zurücksetzen…"},
     {u"PREFERENCES_TO_DEFAULT_STATUS", u"Einstellungen zurückgesetzt"},
+    {u"PREFERENCES_TO_DEFAULT_QUESTION", u"Alle Einstellungen und Tastenkürzel auf ihre Standardwerte zurücksetzen? Eine gespeicherte Anmeldung wird ebenfalls vergessen. Dies kann nicht rückgängig gemacht werden."},
     {u"PREF_CAT_INFO", u"Info und Hilfe"},
     {u"PREF_CAT_PROJECT", u"Projekt"},
     {u"PREF_NAV_PROGRAM_SETTINGS", u"Programmeinstellungen"},

@@ -760,6 +760,7 @@ constexpr UiTextEntry kEnTexts[] = {
     {u"PREFERENCES", u"Preferences…"},
     {u"PREFERENCES_TO_DEFAULT", u"Set preferences to default…"},
     {u"PREFERENCES_TO_DEFAULT_STATUS", u"Preferences reset"},
+    {u"PREFERENCES_TO_DEFAULT_QUESTION", u"Set all preferences and keyboard shortcuts back to their defaults? A remembered login is forgotten too. This cannot be undone."},
     {u"PREF_CAT_INFO", u"Info and help"},
     {u"PREF_CAT_PROJECT", u"Project"},
     {u"PREF_NAV_PROGRAM_SETTINGS", u"Program settings"},

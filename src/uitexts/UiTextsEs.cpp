@@ -756,6 +756,7 @@ constexpr UiTextEntry kEsTexts[] = {
     {u"PREFERENCES", u"Preferencias…"},
     {u"PREFERENCES_TO_DEFAULT", u"Restablecer las preferencias…"},
     {u"PREFERENCES_TO_DEFAULT_STATUS", u"Preferencias restablecidas"},
+    {u"PREFERENCES_TO_DEFAULT_QUESTION", u"¿Restablecer todas las preferencias y atajos de teclado a sus valores predeterminados? También se olvidará un inicio de sesión guardado. Esto no se puede deshacer."},
     {u"PREF_CAT_INFO", u"Información y ayuda"},
     {u"PREF_CAT_PROJECT", u"Proyecto"},
     {u"PREF_NAV_PROGRAM_SETTINGS", u"Configuración del programa"},

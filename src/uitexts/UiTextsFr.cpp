@@ -756,6 +756,7 @@ constexpr UiTextEntry kFrTexts[] = {
     {u"PREFERENCES", u"Préférences…"},
     {u"PREFERENCES_TO_DEFAULT", u"Rétablir les préférences par défaut…"},
     {u"PREFERENCES_TO_DEFAULT_STATUS", u"Préférences réinitialisées"},
+    {u"PREFERENCES_TO_DEFAULT_QUESTION", u"Rétablir toutes les préférences et tous les raccourcis clavier à leurs valeurs par défaut ? Une connexion mémorisée sera également oubliée. Cette action est irréversible."},
     {u"PREF_CAT_INFO", u"Infos et aide"},
     {u"PREF_CAT_PROJECT", u"Projet"},
     {u"PREF_NAV_PROGRAM_SETTINGS", u"Paramètres du programme"},

@@ -756,6 +756,7 @@ constexpr UiTextEntry kPtTexts[] = {
     {u"PREFERENCES", u"Preferências…"},
     {u"PREFERENCES_TO_DEFAULT", u"Restaurar as preferências padrão…"},
     {u"PREFERENCES_TO_DEFAULT_STATUS", u"Preferências restauradas"},
+    {u"PREFERENCES_TO_DEFAULT_QUESTION", u"Restaurar todas as preferências e atalhos de teclado para os valores padrão? Um login memorizado também será esquecido. Isto não pode ser desfeito."},
     {u"PREF_CAT_INFO", u"Informações e ajuda"},
     {u"PREF_CAT_PROJECT", u"Projeto"},
     {u"PREF_NAV_PROGRAM_SETTINGS", u"Configurações do programa"},

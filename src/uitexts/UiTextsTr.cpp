@@ -756,6 +756,7 @@ constexpr UiTextEntry kTrTexts[] = {
     {u"PREFERENCES", u"Tercihler…"},
     {u"PREFERENCES_TO_DEFAULT", u"Tercihleri varsayılana sıfırla…"},
     {u"PREFERENCES_TO_DEFAULT_STATUS", u"Tercihler sıfırlandı"},
+    {u"PREFERENCES_TO_DEFAULT_QUESTION", u"Tüm tercihler ve klavye kısayolları varsayılanlarına döndürülsün mü? Hatırlanan oturum açma bilgisi de unutulur. Bu işlem geri alınamaz."},
     {u"PREF_CAT_INFO", u"Bilgi ve yardım"},
     {u"PREF_CAT_PROJECT", u"Proje"},
     {u"PREF_NAV_PROGRAM_SETTINGS", u"Program ayarları"},

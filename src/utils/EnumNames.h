@@ -781,6 +781,31 @@ constexpr std::string_view enumNamesOf(LeftManagerPages) {
     return LeftManagerPagesString;
 }
 
+// PreferenceDlg: the pages of the preference dialog in navigation order; the account's pages
+// are 8 to 13.
+enum class PreferencePage {
+    VIEW,
+    AI,
+    TRANSCRIPTION,
+    HOTKEYS,
+    IMPORT_EXPORT,
+    AUTOSAVE,
+    LANGUAGE,
+    INFO,
+    ACCOUNT,
+    AVV,
+    QUOTA,
+    BOOKINGS,
+    CHANGE_PASSWORD,
+    CANCELLATION,
+};
+inline constexpr char PreferencePageString[] =
+    "VIEW, AI, TRANSCRIPTION, HOTKEYS, IMPORT_EXPORT, AUTOSAVE, LANGUAGE, INFO, ACCOUNT, AVV, "
+    "QUOTA, BOOKINGS, CHANGE_PASSWORD, CANCELLATION";
+constexpr std::string_view enumNamesOf(PreferencePage) {
+    return PreferencePageString;
+}
+
 // StatusManager
 enum class KaServiceStatusEvent { STATUS_CHANGED };
 inline constexpr char KaServiceStatusEventString[] = "STATUS_CHANGED";

@@ -400,12 +400,10 @@ TEST_F(MainFrameTest, IdTitleAndMenus) {
     ASSERT_EQ(menu->GetMenuCount(), 2u);
     EXPECT_EQ(menu->GetMenuLabelText(0), "File");
     EXPECT_EQ(menu->GetMenuLabelText(1), "Edit");
-    // Commands that come with the main window's operations are not offered yet.
-    for (int id : {MainMenu::ID_ABOUT, MainMenu::ID_PREFERENCES})
-        EXPECT_FALSE(enabled(id)) << id;
-    for (int id : {MainMenu::ID_NEW_PROJECT, MainMenu::ID_OPEN_PROJECT, MainMenu::ID_SAVE,
-                   MainMenu::ID_SAVE_AS, MainMenu::ID_FUSION_PROJECT, MainMenu::ID_IMPORT_TEXTS,
-                   MainMenu::ID_NEW_TEXT, MainMenu::ID_LOAD_MEDIA})
+    for (int id : {MainMenu::ID_ABOUT, MainMenu::ID_PREFERENCES, MainMenu::ID_NEW_PROJECT,
+                   MainMenu::ID_OPEN_PROJECT, MainMenu::ID_SAVE, MainMenu::ID_SAVE_AS,
+                   MainMenu::ID_FUSION_PROJECT, MainMenu::ID_IMPORT_TEXTS, MainMenu::ID_NEW_TEXT,
+                   MainMenu::ID_LOAD_MEDIA})
         EXPECT_TRUE(enabled(id)) << id;
     // The shortcut behind an entry follows the hotkey table.
     EXPECT_EQ(menu->GetLabel(MainMenu::ID_UNDO), "Undo\tCtrl+Z");

@@ -216,7 +216,7 @@ TEST_F(MainFrameLayoutTest, EachMissingComponentIsLoggedOnce) {
     katest::LogCapture log;
     frame = new MainFrame;
     const std::vector<wxString> expected = {"transcription job panel", "account panel",
-                                            "preferences dialog", "pin board"};
+                                            "pin board"};
     ASSERT_EQ(frame->getMissingComponents().size(), expected.size());
     for (const wxString& name : expected) {
         int lines = 0;
@@ -225,6 +225,7 @@ TEST_F(MainFrameLayoutTest, EachMissingComponentIsLoggedOnce) {
                 ++lines;
         EXPECT_EQ(lines, 1) << name;
     }
+    EXPECT_FALSE(log.contains("preferences dialog"));
     EXPECT_EQ(frame->getAccountManager()->GetName(), "account panel");
     EXPECT_EQ(frame->getCodeManager()->GetParent(), frame->getRightPanel()) << "in its slot";
     // The text shortcuts and the automatic functions share the right column's lower slot.

@@ -232,7 +232,6 @@ TEST_F(MainFrameViewsTest, TextCommandsMakeSelectedTextsWithTheirDialogOrNothing
     EXPECT_EQ(dialogs.count, 2);
     EXPECT_EQ(names().size(), 3u);
     EXPECT_EQ(selectedName(), u"interview");
-    EXPECT_FALSE(frame->getMainMenu()->IsEnabled(MainMenu::ID_ABOUT));
     for (int id : {MainMenu::ID_NEW_TEXT, MainMenu::ID_LOAD_MEDIA, MainMenu::ID_IMPORT_TEXTS})
         EXPECT_TRUE(frame->getMainMenu()->IsEnabled(id)) << id;
 }

@@ -132,6 +132,7 @@ std::vector<EnumCase> allEnumerations() {
         ENUM_CASE(PinPopupAction),
         ENUM_CASE(MainFrameAction),
         ENUM_CASE(LeftManagerPages),
+        ENUM_CASE(PreferencePage),
         ENUM_CASE(KaServiceStatusEvent),
         ENUM_CASE(KaServerConfigEvent),
     };

@@ -92,6 +92,10 @@ public:
 
     bool finished() const { return next == steps.size() && !busy; }
 
+    /// A dialog that stays open beside the flows (the preference dialog they start from): the
+    /// script never acts on it. Not owned.
+    void keepOpen(wxWindow* window) { keptOpen.emplace_back(window); }
+
     std::vector<std::string> done;
     std::vector<std::string> unexpected;
 
@@ -102,7 +106,8 @@ private:
         KaDialogBase* found = nullptr;
         for (KaDialogBase* dialog : KaDialogBase::getOpenDialogs()) {
             wxWindow* window = dialog->getDialogWindow();
-            if (window == nullptr || !window->IsShown() || window == acted.get())
+            if (window == nullptr || !window->IsShown() || window == acted.get() ||
+                isKeptOpen(window))
                 continue;
             // The wait for the service closes by itself: a step only when one expects it.
             if (dynamic_cast<RynWaitDlg*>(dialog) != nullptr &&
@@ -114,10 +119,18 @@ private:
         return found;
     }
 
+    bool isKeptOpen(const wxWindow* window) const {
+        for (const wxWeakRef<wxWindow>& kept : keptOpen)
+            if (kept.get() == window)
+                return true;
+        return false;
+    }
+
     std::vector<Step> steps;
     std::size_t next = 0;
     bool busy = false;
     wxWeakRef<wxWindow> acted;
+    std::vector<wxWeakRef<wxWindow>> keptOpen;
 };
 
 /// The lines joined by line feeds, for failure messages.
