@@ -61,10 +61,10 @@ private:
 };
 
 /// Gives the code manager the selection behaviour of the shown view and shows the selection
-/// view on its side A when a code is opened (nothing while it is shown). The flag that makes the project's
-/// memo codes unselectable keeps its value only in the table view (whose tab controller sets
-/// it) and is cleared on every other view; the other flags not named by a view's row keep their
-/// values, and the new flags are written with one `setMode`. Ownership and lifetime as above.
+/// view on its side A when a code is opened (nothing while it is shown). The flag that makes the
+/// project's memo codes unselectable keeps its value only in the table view (whose tab controller
+/// sets it) and is cleared on every other view; the other flags not named by a view's row keep
+/// their values, and the new flags are written with one `setMode`. Ownership and lifetime as above.
 class CodeManagerViewSelectorController : public ManagerViewSelectorController {
 public:
     void setCodeManager(CodeManager* manager);

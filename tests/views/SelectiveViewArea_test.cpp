@@ -423,9 +423,8 @@ TEST_F(SelectiveViewTest, EachSideShowsItsFilterAndTheSearchReachesAllFourEditor
                    commentEditor(a)->getModel().getStartBlock() != nullptr;
         })) << a;
 
-    ASSERT_TRUE(katest::waitFor([&] {
-        return editor(true)->IsShownOnScreen() && editor(false)->IsShownOnScreen();
-    }));
+    ASSERT_TRUE(katest::waitFor(
+        [&] { return editor(true)->IsShownOnScreen() && editor(false)->IsShownOnScreen(); }));
     katest::saveScreenshot(view, "selection-view-comparison");
 
     SearchBar* bar = view->getSearchBar();
