@@ -5,12 +5,14 @@
 
 #include "common/memo_commands.h"
 #include "common/pointer_input.h"
+#include "common/screenshot.h"
 #include "data/Memo.h"
 #include "data/ProjectRegistry.h"
 #include "editorcore/EditorModel.h"
 #include "pinboard/AIDialogCommentPin.h"
 #include "pinboard/AIMetaInfoPin.h"
 #include "pinboard/CodeCommentPin.h"
+#include "pinboard/DocRangePin.h"
 #include "pinboard/GroupCommentPin.h"
 #include "pinboard/TextCommentPin.h"
 
@@ -121,8 +123,9 @@ protected:
             {"code",
              [](const std::shared_ptr<Project>& in) -> std::shared_ptr<Memoable> {
                  Command::execute(CodeCommand::createNewCodeCommand(u"Pinned", in->getRootCode()));
+                 std::shared_ptr<Code> pinned = CodeRegistry::getRecent();
                  Command::execute(CodeCommand::createNewCodeCommand(u"Other", in->getRootCode()));
-                 return in->getRootCode()->getChildren().front();
+                 return pinned;
              },
              [=](wxWindow* parent, const std::shared_ptr<Memoable>& item) -> Pin* {
                  return CodeCommentPin::create(parent, asCode(item));
@@ -296,4 +299,33 @@ TEST_F(CommentPinsTest, TheMetaInfoPinShowsThePromptAndGoesWithItsMetaInfo) {
     EXPECT_TRUE(waitFor([&] { return requests > 0; }));
     processEvents();
     EXPECT_EQ(requests, 1);
+}
+
+// One pin of each kind built so far side by side, for the artifact folder.
+TEST_F(CommentPinsTest, ScreenshotOfOnePinOfEachKind) {
+    board->SetSize(1500, 500);
+    board->SetSizer(new wxBoxSizer(wxHORIZONTAL));
+    std::vector<Pin*> pins;
+    for (const Kind& kind : kinds()) {
+        const std::shared_ptr<Memoable> item = kind.make(project);
+        katest::newMemo(item, u"A comment on the " + Converter::str2kastr(kind.name) + u".");
+        pins.push_back(kind.pin(board, item));
+    }
+    const std::shared_ptr<AIMetaInfo> info = newMetaInfo(3);
+    info->getPromptText()->setContent(u"You are a careful assistant.", {0});
+    pins.push_back(AIMetaInfoPin::create(board, info));
+    const kastr content = words(120);
+    Command::execute(DocumentCommand::createNewTextCommand(
+        u"Interview", content, Document::computeParaStarts(content), nullptr, project));
+    pins.push_back(DocRangePin::create(
+        board, DocRange(DocumentRegistry::getAllTexts(project).back(), Range(120, 60))));
+    for (Pin* pin : pins)
+        board->GetSizer()->Add(pin, 1, wxEXPAND | wxALL, 4);
+    ASSERT_TRUE(katest::showAndWait(board));
+    board->Layout();
+    for (Pin* pin : pins) {
+        EXPECT_TRUE(katest::waitUntilDrawn(pin->getCanvas()));
+        EXPECT_TRUE(katest::waitUntilDrawn(pin->getEditor()));
+    }
+    katest::saveScreenshot(board, "pinboard-pin-kinds");
 }
