@@ -1,5 +1,6 @@
 #include "views/ViewPanelArea.h"
 
+#include "views/AIDialogViewArea.h"
 #include "views/SearchViewArea.h"
 #include "views/SelectiveViewArea.h"
 #include "views/SummaryViewArea.h"
@@ -30,6 +31,8 @@ std::vector<ViewFactory> ViewPanelArea::programViews() {
         {SEARCH_VIEW_ID, [](wxWindow* parent) -> View* { return SearchViewArea::create(parent); }},
         {SELECTION_VIEW_ID,
          [](wxWindow* parent) -> View* { return SelectiveViewArea::create(parent); }},
+        {AI_DIALOG_VIEW_ID,
+         [](wxWindow* parent) -> View* { return AIDialogViewArea::create(parent); }},
         {SUMMARY_VIEW_ID,
          [](wxWindow* parent) -> View* { return SummaryViewArea::create(parent); }},
         {TABLE_VIEW_ID, [](wxWindow* parent) -> View* { return TableViewArea::create(parent); }}};
