@@ -15,6 +15,7 @@
 #include "data/Memo.h"
 #include "data/PassageRegistry.h"
 
+#include <algorithm>
 #include <map>
 #include <string>
 
@@ -270,9 +271,15 @@ TEST_F(SummaryContentCollectorTest, WhatEachItemAndToggleGathers) {
         {"an expired first code gives nothing", expiredCode, {}},
     };
     const SummaryContentCollector collector;
+    // What is gathered, not in which order: the registries list passages in an order of their
+    // own, and the view's controller sorts what it shows.
+    const auto sorted = [](std::vector<std::string> list) {
+        std::sort(list.begin(), list.end());
+        return list;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(names(collector.collect(c.data)), c.expected);
+        EXPECT_EQ(sorted(names(collector.collect(c.data))), sorted(c.expected));
     }
 }
 

@@ -89,11 +89,25 @@ protected:
     class Answerer : public wxTimer {
     public:
         Answerer(InfoPageTest& test, int answer) : test(test), answer(answer) { Start(10); }
+        static wxString firstLine(MessageDlg* box) {
+            return box->getTextLabels().empty() ? wxString()
+                                                : box->getTextLabels().front()->getLabelText();
+        }
         void Notify() override {
-            MessageDlg* box = katest::shownMessageBox();
-            if (box == nullptr || box == answered)
+            // Every shown box, not only the first the list holds: the answered one may still be
+            // listed and shown while the next opens, and the next may take its address.
+            MessageDlg* box = nullptr;
+            for (KaDialogBase* dialog : KaDialogBase::getOpenDialogs())
+                if (auto* shown = dynamic_cast<MessageDlg*>(dialog);
+                    shown && shown->IsShown() &&
+                    (shown != answered || firstLine(shown) != answeredLine)) {
+                    box = shown;
+                    break;
+                }
+            if (box == nullptr)
                 return;
             answered = box;
+            answeredLine = firstLine(box);
             if (++boxes == 1) {
                 test.question = box->getTextLabels().front()->getLabelText();
                 if (answer == WXK_ESCAPE)
@@ -110,6 +124,7 @@ protected:
         int answer;
         int boxes = 0;
         MessageDlg* answered = nullptr;
+        wxString answeredLine;
     };
     void reset(int answer) {
         katest::DialogWatchdog watchdog;
