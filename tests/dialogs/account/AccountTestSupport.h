@@ -8,6 +8,7 @@
 #include "controls/KaTextCtrl.h"
 #include "dialogs/KaDialogBase.h"
 #include "dialogs/MessageDlg.h"
+#include "dialogs/account/PasswordPolicyCheck.h"
 #include "prefs/Inits.h"
 #include "prefs/PreferenceManager.h"
 
@@ -48,6 +49,9 @@ protected:
     void TearDown() override {
         main->Destroy();
         katest::processEvents();
+        // A field that loses the focus while its window goes starts one more policy check;
+        // its worker ends here, not after the test.
+        PasswordPolicyCheck::joinWorkers();
         delete mainPrefs;
         mainPrefs = nullptr;
     }
