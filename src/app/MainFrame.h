@@ -528,6 +528,10 @@ public:
     /// starting with a line break) or, with only the flag, "EXPORT_FINISHED_WITH_WARNING".
     void showExportResult(bool failed, bool withWarnings, std::set<std::string> errors,
                           std::set<std::string> warnings);
+    /// A view's export, run here on the GUI thread because the exporter reads the view's
+    /// editor blocks: the test hook, `run`, a failure logged with the view's name, the outcome.
+    void runViewExport(const char* view, const std::filesystem::path& target,
+                       const DocxExporterBase& exporter, const std::function<void()>& run);
     /// The proposed file name: the project file's stem, " - " and the name, without characters
     /// that name folders or are not allowed in file names, and short enough for a file system.
     wxString exportFileNameProposal(const wxString& name) const;

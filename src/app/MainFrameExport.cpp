@@ -550,6 +550,20 @@ void MainFrame::exportView() {
     }
 }
 
+void MainFrame::runViewExport(const char* view, const std::filesystem::path& target,
+                              const DocxExporterBase& exporter, const std::function<void()>& run) {
+    bool failed = false;
+    try {
+        if (MainFrame::exportWorkerHook)
+            MainFrame::exportWorkerHook(target);
+        run();
+    } catch (const std::exception& e) {
+        wxLogWarning("The export of the %s failed: %s", view, e.what());
+        failed = true;
+    }
+    showExportResult(failed, !failed && exporter.withWarnings(), {}, {});
+}
+
 void MainFrame::exportSelectionView(SelectiveViewArea& view) {
     const wxString name = exportFileNameProposal(uiText("SELECTION")) + " " +
                           wxDateTime::Now().Format("%Y-%m-%d_%H%M");
@@ -561,17 +575,8 @@ void MainFrame::exportSelectionView(SelectiveViewArea& view) {
     // blocks, which only the GUI thread may touch while the user types on.
     auto exporter = std::make_shared<DocxSelectionViewExporter>(view.getExportData());
     exporter->setDocxOptions(DocxOptions::fromPreferences());
-    bool failed = false;
     const std::filesystem::path target = result.getFirstPath();
-    try {
-        if (MainFrame::exportWorkerHook)
-            MainFrame::exportWorkerHook(target);
-        exporter->doExport(target);
-    } catch (const std::exception& e) {
-        wxLogWarning("The export of the selection view failed: %s", e.what());
-        failed = true;
-    }
-    showExportResult(failed, !failed && exporter->withWarnings(), {}, {});
+    runViewExport("selection view", target, *exporter, [&] { exporter->doExport(target); });
 }
 
 void MainFrame::exportTextView(TextViewArea& view) {
@@ -599,17 +604,8 @@ void MainFrame::exportTextView(TextViewArea& view) {
     exporter->setDocxOptions(DocxOptions::fromPreferences());
     // The view's export reads the editor's blocks, which only the GUI thread may touch while
     // the user types on: it runs here, as one text's export takes well under a second.
-    bool failed = false;
     const std::filesystem::path target = result.getFirstPath();
-    try {
-        if (MainFrame::exportWorkerHook)
-            MainFrame::exportWorkerHook(target);
-        exporter->doExport(target);
-    } catch (const std::exception& e) {
-        wxLogWarning("The export of the text view failed: %s", e.what());
-        failed = true;
-    }
-    showExportResult(failed, !failed && exporter->withWarnings(), {}, {});
+    runViewExport("text view", target, *exporter, [&] { exporter->doExport(target); });
 }
 
 void MainFrame::exportSearchView(SearchViewArea& view) {
@@ -630,17 +626,8 @@ void MainFrame::exportSearchView(SearchViewArea& view) {
         filter->getData(), editor ? editor->getModel().getStartBlock() : nullptr,
         DocxSearchViewExporter::wordRangeFromPreferences());
     exporter->setDocxOptions(DocxOptions::fromPreferences());
-    bool failed = false;
     const std::filesystem::path target = result.getFirstPath();
-    try {
-        if (MainFrame::exportWorkerHook)
-            MainFrame::exportWorkerHook(target);
-        exporter->doExport(target);
-    } catch (const std::exception& e) {
-        wxLogWarning("The export of the search view failed: %s", e.what());
-        failed = true;
-    }
-    showExportResult(failed, !failed && exporter->withWarnings(), {}, {});
+    runViewExport("search view", target, *exporter, [&] { exporter->doExport(target); });
 }
 
 void MainFrame::exportSummaryView(SummaryViewArea& view) {
@@ -660,17 +647,8 @@ void MainFrame::exportSummaryView(SummaryViewArea& view) {
     exporter->setDocxOptions(DocxOptions::fromPreferences());
     // The export reads the editor's blocks, which only the GUI thread may touch: it runs here,
     // as the text view's does.
-    bool failed = false;
     const std::filesystem::path target = result.getFirstPath();
-    try {
-        if (MainFrame::exportWorkerHook)
-            MainFrame::exportWorkerHook(target);
-        exporter->doExport(target);
-    } catch (const std::exception& e) {
-        wxLogWarning("The export of the summary view failed: %s", e.what());
-        failed = true;
-    }
-    showExportResult(failed, !failed && exporter->withWarnings(), {}, {});
+    runViewExport("summary view", target, *exporter, [&] { exporter->doExport(target); });
 }
 
 // --- the project reports -------------------------------------------------------------------------

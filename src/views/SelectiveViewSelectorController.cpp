@@ -2,7 +2,6 @@
 
 #include "controls/KaGroupedButton.h"
 #include "editor/Editor.h"
-#include "editor/SearchBar.h"
 #include "filters/SelectiveFilter.h"
 #include "mediagui/MediaPlayer.h"
 
@@ -25,7 +24,7 @@ void SelectiveViewSelectorController::follow(Editor* editor, ScopedConnections& 
 
 void SelectiveViewSelectorController::setEditorA(Editor* editor) {
     editorA = editor;
-    lastFocused = editor;
+    focus.setLastEditor(editor);
     follow(editor, editorAConnections);
 }
 
@@ -54,7 +53,7 @@ void SelectiveViewSelectorController::setActive(bool active) {
     for (SelectiveFilter* filter : {filterA.get(), filterB.get()})
         if (filter && filter->isActive())
             filter->setActive(false);
-    lastFocused = nullptr;
+    focus.setLastEditor(nullptr);
 }
 
 void SelectiveViewSelectorController::setActive(int tab) {
@@ -86,9 +85,9 @@ void SelectiveViewSelectorController::switchToSide(SelectiveFilter* own, Selecti
         own->setActive(true);
         own->enablePassagesAsCodings(true);
     }
-    Editor* last = lastFocused.get();
+    Editor* last = focus.getLastEditor();
     if (!last || (last != editor && last != commentEditor))
-        lastFocused = editor;
+        focus.setLastEditor(editor);
     activateLastEditor();
 }
 
@@ -117,37 +116,27 @@ void SelectiveViewSelectorController::switchToAB() {
     for (SelectiveFilter* filter : {filterA.get(), filterB.get()})
         if (filter)
             filter->setActive(true);
-    if (!lastFocused)
-        lastFocused = editorA.get();
+    if (!focus.getLastEditor())
+        focus.setLastEditor(editorA.get());
     activateLastEditor();
 }
 
 void SelectiveViewSelectorController::activateLastEditor() {
-    Editor* editor = lastFocused.get();
-    if (!editor)
-        return;
-    editor->activate(true);
-    editor->SetFocus();
+    focus.activateLastEditor();
 }
 
 void SelectiveViewSelectorController::noteFocus() {
-    notedFocus = wxWindow::FindFocus();
-    focusNoted = true;
+    focus.noteFocus();
 }
 
 SlotResult SelectiveViewSelectorController::onSelector(SelectorActionSlotData data) {
     const TabSelector* source = selector.get();
     if (!source || data.sender != static_cast<const SelectorActionObserveable*>(source))
         return SlotResult::NEXT_SLOT;
-    if (!focusNoted)
-        noteFocus();
-    wxWindow* focused = notedFocus.get();
-    focusNoted = false;
-    notedFocus = nullptr;
-    if (const SelectorElement* element = source->getSelection())
-        setActive(element->getId());
-    if (focused && focused->GetId() == SearchBar::SEARCH_FIELD_ID && focused->IsShownOnScreen())
-        focused->SetFocus();
+    focus.switchKeepingSearchFocus([this, source] {
+        if (const SelectorElement* element = source->getSelection())
+            setActive(element->getId());
+    });
     return SlotResult::NEXT_SLOT;
 }
 
@@ -155,7 +144,7 @@ SlotResult SelectiveViewSelectorController::onEditorFocus(EditorActionSlotData d
     for (Editor* editor :
          {editorA.get(), editorB.get(), commentEditorA.get(), commentEditorB.get()})
         if (editor && static_cast<EditorActionObserveable*>(editor) == data.sender) {
-            lastFocused = editor;
+            focus.setLastEditor(editor);
             break;
         }
     return SlotResult::NEXT_SLOT;

@@ -2,6 +2,7 @@
 
 #include "utils/SignalHub.h"
 #include "views/Selector.h"
+#include "views/TabFocusMemory.h"
 
 #include <wx/weakref.h>
 #include <wx/window.h>
@@ -66,7 +67,7 @@ public:
     /// FOCUS_SET and FOCUS_KILL alike: the editor becomes the last focused one.
     SlotResult onEditorFocus(EditorActionSlotData data);
 
-    Editor* getLastFocusedEditor() const { return lastFocused.get(); }
+    Editor* getLastFocusedEditor() const { return focus.getLastEditor(); }
     MediaPlayer* getLastActivePlayer() const { return lastPlayer.get(); }
 
 private:
@@ -85,9 +86,7 @@ private:
     wxWeakRef<MediaPlayer> mediaPlayerA;
     wxWeakRef<MediaPlayer> mediaPlayerB;
     wxWeakRef<MediaPlayer> lastPlayer;
-    wxWeakRef<Editor> lastFocused;
-    wxWeakRef<wxWindow> notedFocus;
-    bool focusNoted = false;
+    TabFocusMemory focus;
     ScopedConnections selectorConnections;
     ScopedConnections editorAConnections;
     ScopedConnections editorBConnections;

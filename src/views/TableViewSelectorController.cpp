@@ -2,7 +2,6 @@
 
 #include "controls/KaGroupedButton.h"
 #include "editor/Editor.h"
-#include "editor/SearchBar.h"
 #include "gui/GuiUtils.h"
 #include "managers/CodeManager.h"
 #include "views/Table.h"
@@ -34,8 +33,8 @@ void TableViewSelectorController::addEditor(int tab, Editor* editor) {
     if (!editor)
         return;
     editors.emplace(tab, editor);
-    if (!lastFocused)
-        lastFocused = editor;
+    if (!focus.getLastEditor())
+        focus.setLastEditor(editor);
     for (EditorAction action : {EditorAction::FOCUS_SET, EditorAction::FOCUS_KILL})
         editorConnections +=
             editor->connectEditorAction(action, &TableViewSelectorController::onEditorFocus, this);
@@ -69,7 +68,7 @@ void TableViewSelectorController::setActive(bool active) {
         if (table)
             table->setActive(false);
     activeTables.clear();
-    lastFocused = nullptr;
+    focus.setLastEditor(nullptr);
 }
 
 void TableViewSelectorController::setActive(int tab) {
@@ -109,12 +108,12 @@ void TableViewSelectorController::switchTo(int tab) {
             continue;
         if (!firstEditor)
             firstEditor = editor;
-        if (editor == lastFocused.get())
+        if (editor == focus.getLastEditor())
             remembered = true;
     }
     if (firstEditor) {
         if (!remembered)
-            lastFocused = firstEditor;
+            focus.setLastEditor(firstEditor);
         activateLastEditor();
     }
 
@@ -129,38 +128,28 @@ void TableViewSelectorController::switchTo(int tab) {
 }
 
 void TableViewSelectorController::activateLastEditor() {
-    Editor* editor = lastFocused.get();
-    if (!editor)
-        return;
-    editor->activate(true);
-    editor->SetFocus();
+    focus.activateLastEditor();
 }
 
 void TableViewSelectorController::noteFocus() {
-    notedFocus = wxWindow::FindFocus();
-    focusNoted = true;
+    focus.noteFocus();
 }
 
 SlotResult TableViewSelectorController::onSelector(SelectorActionSlotData data) {
     const TabSelector* source = selector.get();
     if (!source || data.sender != static_cast<const SelectorActionObserveable*>(source))
         return SlotResult::NEXT_SLOT;
-    if (!focusNoted)
-        noteFocus();
-    wxWindow* focused = notedFocus.get();
-    focusNoted = false;
-    notedFocus = nullptr;
-    if (const SelectorElement* element = source->getSelection())
-        setActive(element->getId());
-    if (focused && focused->GetId() == SearchBar::SEARCH_FIELD_ID && focused->IsShownOnScreen())
-        focused->SetFocus();
+    focus.switchKeepingSearchFocus([this, source] {
+        if (const SelectorElement* element = source->getSelection())
+            setActive(element->getId());
+    });
     return SlotResult::NEXT_SLOT;
 }
 
 SlotResult TableViewSelectorController::onEditorFocus(EditorActionSlotData data) {
     for (const auto& [tab, editor] : editors)
         if (editor && static_cast<EditorActionObserveable*>(editor.get()) == data.sender) {
-            lastFocused = editor.get();
+            focus.setLastEditor(editor.get());
             break;
         }
     return SlotResult::NEXT_SLOT;

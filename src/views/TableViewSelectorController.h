@@ -2,6 +2,7 @@
 
 #include "utils/SignalHub.h"
 #include "views/Selector.h"
+#include "views/TabFocusMemory.h"
 
 #include <wx/weakref.h>
 #include <wx/window.h>
@@ -50,7 +51,7 @@ public:
     /// The table made active by the last switch; null before one, after a deactivation or when
     /// it was destroyed.
     Table* getLastActiveTable() const;
-    Editor* getLastFocusedEditor() const { return lastFocused.get(); }
+    Editor* getLastFocusedEditor() const { return focus.getLastEditor(); }
 
     /// The view was shown (true: the selected tab's parts are activated) or hidden (false: the
     /// recorded tables are deactivated and forgotten, and so is the last focused editor).
@@ -81,10 +82,8 @@ private:
     /// Editors by tab, in insertion order within a tab.
     std::multimap<int, wxWeakRef<Editor>> editors;
     std::map<int, wxWeakRef<Table>> tables;
-    wxWeakRef<Editor> lastFocused;
+    TabFocusMemory focus;
     std::vector<wxWeakRef<Table>> activeTables;
-    wxWeakRef<wxWindow> notedFocus;
-    bool focusNoted = false;
     ScopedConnections selectorConnections;
     ScopedConnections editorConnections;
 };
