@@ -24,6 +24,7 @@
 #include "editorcore/EditorModel.h"
 #include "pgf/KaCanvas.h"
 #include "pinboard/PinEntityFactory.h"
+#include "utils/Markers.h"
 #include "utils/kastr.h"
 
 namespace {
@@ -31,6 +32,42 @@ namespace {
 /// The calculation whose cells are stored with the two codes as column and row.
 bool isIntersection(const TableData& data) {
     return data.getCalculation() == Calculation::INTERSECTIONS;
+}
+
+/// Whether the document's units in [from, to) are all paragraph ends.
+bool onlyParagraphEnds(const Document& document, int from, int to) {
+    const kastr& content = document.getContent();
+    for (int i = from; i < to; ++i)
+        if (i < 0 || i >= static_cast<int>(content.size()) ||
+            content[static_cast<std::size_t>(i)] != PAR_CHAR)
+            return false;
+    return true;
+}
+
+/// The text the reader sees, whatever blocks the editor cut it into: paragraph ends at the end
+/// of a range left out (the editor ends a block before one), empty ranges dropped and ranges
+/// of one document that only paragraph ends separate joined.
+std::vector<std::pair<const Document*, Range>> seenText(const EditorData& data) {
+    std::vector<std::pair<const Document*, Range>> result;
+    for (const DocRange& entry : data) {
+        const Document* document = entry.getDocument().get();
+        if (!document)
+            continue;
+        int end = entry.getEnd();
+        while (end > entry.getStart() && onlyParagraphEnds(*document, end - 1, end))
+            --end;
+        if (end <= entry.getStart())
+            continue;
+        if (!result.empty() && result.back().first == document &&
+            result.back().second.getEnd() <= entry.getStart() &&
+            onlyParagraphEnds(*document, result.back().second.getEnd(), entry.getStart())) {
+            const int start = result.back().second.getStart();
+            result.back().second = Range(start, end - start);
+            continue;
+        }
+        result.emplace_back(document, Range(entry.getStart(), end - entry.getStart()));
+    }
+    return result;
 }
 
 } // namespace
@@ -88,16 +125,14 @@ void TableSelectionPin::buildContent() {
     if (contextDepth > 0 || closing || !editor)
         return;
     rebuildPending = false;
-    ++builds;
     EditorModel& model = editor->getModel();
-    const ScrollPos anchor = model.getScrollPos();
-    editor->clear();
-
     const TableCell& cell = pinable.getTableCell();
     const std::shared_ptr<TableCell::RowItem> row = cell.getRowItem();
     const std::shared_ptr<TableCell::ColItem> column = cell.getColItem();
     const std::shared_ptr<Code> columnCode = column ? column->getCode() : nullptr;
     if (!tableData || !row || !columnCode) {
+        ++builds;
+        editor->clear();
         editor->renderAll(false, kastr());
         return;
     }
@@ -113,7 +148,9 @@ void TableSelectionPin::buildContent() {
             asMemoSubPassages(passages, TypeFilter<DataItemType>::exact(DataItemType::AIImpuls));
     else
         pairs = PassageRegistry::asSubPassage(passages);
-    setContentToEditor(pairs, createSortOrder(cell));
+    const ScrollPos anchor = model.getScrollPos();
+    if (!setContentToEditor(pairs, createSortOrder(cell)))
+        return;
 
     std::vector<std::weak_ptr<Code>> selected{columnCode};
     if (const std::shared_ptr<Code> rowCode = row->getCode())
@@ -157,18 +194,26 @@ TableSelectionPin::asMemoSubPassages(const std::vector<std::shared_ptr<Passage>>
     return result;
 }
 
-void TableSelectionPin::setContentToEditor(const SubPassages& pairs,
+bool TableSelectionPin::setContentToEditor(const SubPassages& pairs,
                                            const std::vector<std::shared_ptr<DataItem>>& order) {
     if (!editor)
-        return;
-    for (const PassageRegistry::SubPassage& pair :
-         PassageRegistry::orderSubPassages(pairs, order)) {
-        if (!pair.second || pair.first.getLength() < 1)
-            continue;
-        editor->addText(pair.second->getDocument(), pair.first.getStart(), pair.first.getLength());
-    }
+        return false;
+    EditorData content;
+    for (const PassageRegistry::SubPassage& pair : PassageRegistry::orderSubPassages(pairs, order))
+        if (pair.second && pair.first.getLength() >= 1)
+            content.emplace_back(pair.second->getDocument(), pair.first);
+    EditorModel& model = editor->getModel();
+    // Typing moves the cell's passages, and the editor has moved its blocks with them: the
+    // same text again needs no new blocks, which would cost the typist a full layout each time.
+    if (builds > 0 && seenText(model.getData()) == seenText(content))
+        return false;
+    ++builds;
+    editor->clear();
+    // All blocks in one pass: appended one by one, each would look for the chain's end.
+    model.addTexts(content);
     editor->renderAll(false, kastr());
-    editor->getModel().updateShowMemos();
+    model.updateShowMemos();
+    return true;
 }
 
 void TableSelectionPin::afterUpdateCode(Code*, Code::Property property) {

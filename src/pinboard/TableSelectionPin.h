@@ -53,8 +53,7 @@ public:
 
     void createComponents(PaintedSizer* entity) override;
     /// Shows the cell's passages, in the row item's display order, keeping the reading
-    /// position; nothing inside a command context, while the table has not caught up with a
-    /// command, or once the pin closes.
+    /// position; nothing inside a command context or once the pin closes.
     void buildContent() override;
     void close() override;
 
@@ -64,9 +63,10 @@ public:
     /// Other passages add nothing.
     static SubPassages asMemoSubPassages(const std::vector<std::shared_ptr<Passage>>& passages,
                                          const TypeFilter<DataItemType>& filter);
-    /// Fills the editor with the pairs in the order's sequence; pairs shorter than one
-    /// character are left out.
-    void setContentToEditor(const SubPassages& pairs,
+    /// Fills the editor anew with the pairs in the order's sequence, pairs shorter than one
+    /// character left out; nothing when, after the first fill, the editor shows exactly that
+    /// text already (its blocks follow the edits of what they show). Whether it filled.
+    bool setContentToEditor(const SubPassages& pairs,
                             const std::vector<std::shared_ptr<DataItem>>& order);
 
     void afterUpdateCode(Code* code, Code::Property property) override;
@@ -85,7 +85,7 @@ public:
     const TableData* getTableData() const { return tableData.get(); }
     bool isInContext() const { return contextDepth > 0; }
     bool isClosing() const { return closing; }
-    /// How often the editor's content was built (for tests and diagnostics).
+    /// How often the editor was filled anew (for tests and diagnostics).
     int getBuildCount() const { return builds; }
 
 private:

@@ -512,3 +512,36 @@ TEST_F(TableSelectionPinTest, PinsRemovedTogetherLeaveNothingTheProjectCouldReac
     processEvents();
     EXPECT_EQ(requests, 0);
 }
+
+TEST_F(TableSelectionPinTest, TypingMovesTheShownCodingsWithoutFillingTheEditorAnew) {
+    const std::shared_ptr<Text> text = newText(u"Interview", words(60));
+    const std::shared_ptr<Code> code = newCode(u"Code");
+    coding(text, 10, 5, code);
+    coding(text, 100, 7, code);
+    TableSelectionPin* pin = show(TableSelectionPin::create(
+        board, TableCell(Calculation::FREQUENCY_ABSOLUTE, text, code, filterOf(text, {code}))));
+    const auto codingsOfTheCell = [&] {
+        std::vector<std::shared_ptr<Coding>> result;
+        for (const auto& c : PassageRegistry::getCodings(text.get()))
+            if (c->getCode() == code)
+                result.push_back(c);
+        return rangesOf(result);
+    };
+    ASSERT_EQ(shown(pin), codingsOfTheCell());
+    const int builds = pin->getBuildCount();
+    struct Case {
+        const char* name;
+        int position;
+    };
+    const std::vector<Case> cases = {
+        {"before every coding", 2}, {"between the codings", 50}, {"inside a coding", 103}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Shown before = shown(pin);
+        Command::execute(DocumentCommand::createInsertTextCommand(text, c.position, u"ab", {}));
+        processEvents();
+        EXPECT_NE(shown(pin), before);
+        EXPECT_EQ(shown(pin), codingsOfTheCell());
+        EXPECT_EQ(pin->getBuildCount(), builds);
+    }
+}
