@@ -68,6 +68,10 @@ public:
     bool isDeferring() const { return commandRunning_ || contextDepth_ > 0 || chainDepth_ > 0; }
     /// Follows the outermost commands and the undo contexts of the active project.
     void onCommandEvent(CommandEvent* event) override;
+    /// Stops hearing the command registry itself: from now on its owner hands it every command
+    /// event through `onCommandEvent`, before acting on the event itself, and so knows whether
+    /// the table has applied the changes of a command when it reads it.
+    void takeCommandsFromOwner() { commandRegistration_.reset(); }
     void setActive(bool active) {
         active_ = active;
         if (active_)

@@ -3,6 +3,7 @@
 // request to be removed when the item goes, only for the active project's items.
 #include "PinboardTestSupport.h"
 
+#include "commands/PassageCommand.h"
 #include "common/memo_commands.h"
 #include "common/pointer_input.h"
 #include "common/screenshot.h"
@@ -14,6 +15,7 @@
 #include "pinboard/CodeCommentPin.h"
 #include "pinboard/DocRangePin.h"
 #include "pinboard/GroupCommentPin.h"
+#include "pinboard/TableSelectionPin.h"
 #include "pinboard/TextCommentPin.h"
 
 #include <algorithm>
@@ -301,9 +303,9 @@ TEST_F(CommentPinsTest, TheMetaInfoPinShowsThePromptAndGoesWithItsMetaInfo) {
     EXPECT_EQ(requests, 1);
 }
 
-// One pin of each kind built so far side by side, for the artifact folder.
+// One pin of each kind side by side, for the artifact folder.
 TEST_F(CommentPinsTest, ScreenshotOfOnePinOfEachKind) {
-    board->SetSize(1500, 500);
+    board->SetSize(1590, 500);
     board->SetSizer(new wxBoxSizer(wxHORIZONTAL));
     std::vector<Pin*> pins;
     for (const Kind& kind : kinds()) {
@@ -317,8 +319,17 @@ TEST_F(CommentPinsTest, ScreenshotOfOnePinOfEachKind) {
     const kastr content = words(120);
     Command::execute(DocumentCommand::createNewTextCommand(
         u"Interview", content, Document::computeParaStarts(content), nullptr, project));
-    pins.push_back(DocRangePin::create(
-        board, DocRange(DocumentRegistry::getAllTexts(project).back(), Range(120, 60))));
+    const std::shared_ptr<Text> interview = DocumentRegistry::getAllTexts(project).back();
+    pins.push_back(DocRangePin::create(board, DocRange(interview, Range(120, 60))));
+    Command::execute(CodeCommand::createNewCodeCommand(u"Coded", project->getRootCode()));
+    const std::shared_ptr<Code> coded = CodeRegistry::getRecent();
+    for (int start : {30, 200, 400})
+        PassageCommand::executeNewCoding(interview, Range(start, 25), coded);
+    TableFilterData cellFilter;
+    cellFilter.setTexts(std::vector<std::shared_ptr<Text>>{interview});
+    cellFilter.setCodes(std::vector<std::shared_ptr<Code>>{coded});
+    pins.push_back(TableSelectionPin::create(
+        board, TableCell(Calculation::FREQUENCY_ABSOLUTE, interview, coded, cellFilter)));
     for (Pin* pin : pins)
         board->GetSizer()->Add(pin, 1, wxEXPAND | wxALL, 4);
     ASSERT_TRUE(katest::showAndWait(board));
