@@ -65,6 +65,7 @@ class ViewSelectorToolBarController;
 class ViewSelectorToolBarTextManagerController;
 class ViewSelectorSearchFilterStatusCtrlController;
 class SearchViewArea;
+class AIDialogViewArea;
 class AIDialogManagerViewSelectorController;
 class wxBoxSizer;
 struct FeatureActionSlotData;
@@ -502,6 +503,8 @@ public:
     void exportTextView(TextViewArea& view);
     /// The search view's search and the hits its editor shows, read after the dialog.
     void exportSearchView(SearchViewArea& view);
+    /// The AI dialog view's DOCX: nothing while it shows no dialog.
+    void exportAIDialogView(AIDialogViewArea& view);
     /// The summary as its view shows it, with the toggles, the item and its memos; nothing
     /// while the summary filter holds no item.
     void exportSummaryView(SummaryViewArea& view);

@@ -27,6 +27,7 @@
 #include "export/docx/DocxOptions.h"
 #include "export/docx/DocxTextExporter.h"
 #include "export/srt/SrtTextExporter.h"
+#include "export/views/DocxAIDialogViewExporter.h"
 #include "export/views/DocxSearchViewExporter.h"
 #include "export/views/DocxSelectionViewExporter.h"
 #include "export/views/DocxSummaryViewExporter.h"
@@ -54,6 +55,7 @@
 #include "utils/SafeCallAfter.h"
 #include "utils/SafeThread.h"
 #include "utils/TempFolder.h"
+#include "views/AIDialogViewArea.h"
 #include "views/SearchViewArea.h"
 #include "views/SelectiveViewArea.h"
 #include "views/SummaryViewArea.h"
@@ -548,6 +550,42 @@ void MainFrame::exportView() {
         exportSearchView(*searchView);
         return;
     }
+    if (auto* dialogView = dynamic_cast<AIDialogViewArea*>(view)) {
+        exportAIDialogView(*dialogView);
+        return;
+    }
+}
+
+void MainFrame::exportAIDialogView(AIDialogViewArea& view) {
+    const AIDialogViewExportData data = view.getExportData();
+    if (data.dialogName.empty())
+        return;
+    const wxString name = uiText("AI_DIALOG") + " " + Converter::kastr2wxstr(data.dialogName);
+    const wxWeakRef<AIDialogViewArea> shown(&view);
+    const FileDialogResult result =
+        Files::choseSavePath(this, uiText("EXPORT_AI_DIALOG_VIEW"), exportFileNameProposal(name),
+                             {DescriptorEnum::DOCX});
+    if (!result.hasOnePath() || !shown)
+        return;
+    // The editors may have been filled anew while the dialog was open, which replaces their
+    // blocks: the record is read again now, and written only while it shows the same dialog.
+    AIDialogViewExportData now = shown->getExportData();
+    if (now.dialogName != data.dialogName)
+        return;
+    auto exporter = std::make_shared<DocxAIDialogViewExporter>(std::move(now));
+    exporter->setDocxOptions(DocxOptions::fromPreferences());
+    // The exporter reads the editors' blocks, which only the GUI thread may touch.
+    bool failed = false;
+    const std::filesystem::path target = result.getFirstPath();
+    try {
+        if (MainFrame::exportWorkerHook)
+            MainFrame::exportWorkerHook(target);
+        exporter->doExport(target);
+    } catch (const std::exception& e) {
+        wxLogWarning("The export of the AI dialog view failed: %s", e.what());
+        failed = true;
+    }
+    showExportResult(failed, !failed && exporter->withWarnings(), {}, {});
 }
 
 void MainFrame::runViewExport(const char* view, const std::filesystem::path& target,

@@ -64,6 +64,7 @@
 #include "uitexts/UiTexts.h"
 #include "utils/HotkeyIds.h"
 #include "utils/PrefIds.h"
+#include "views/AIDialogViewArea.h"
 #include "views/ManagerViewSelectorControllers.h"
 #include "views/SearchViewArea.h"
 #include "views/SelectiveViewArea.h"
@@ -480,6 +481,10 @@ void MainFrame::connectComponents() {
         viewSelectorSearchFilterStatusCtrlController->setSearchFilter(search->getFilter());
         viewSelectorSearchFilterStatusCtrlController->setViewSelector(viewSelector);
     }
+    // The AI dialog view's entry is enabled while its filter holds a dialog that still exists.
+    if (auto* dialogView =
+            dynamic_cast<AIDialogViewArea*>(viewPanelArea->getView(AI_DIALOG_VIEW_ID)))
+        exportView.setAIDialogViewFilter(dialogView->getDialogFilter());
     exportView.evaluate();
     viewSelectorToolBarTextManagerController->setTextManager(textManager);
     textManagerViewSelectorController->setTextManager(textManager);

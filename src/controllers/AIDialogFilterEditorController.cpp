@@ -95,7 +95,7 @@ SlotResult AIDialogFilterEditorController::onFilterChange(FilterActionSlotData) 
         const std::shared_ptr<Document> chatText = dialog->getDialogText();
         // Only the messages the status code marked go, and never while an answer streams in:
         // the running sequence still owns its status line.
-        if (chatText && !AIDialogClient::getInstance().isDialogBusy(dialog))
+        if (chatText && !(client ? *client : AIDialogClient::getInstance()).isDialogBusy(dialog))
             DocMessageUtil::getInstance().removeTemporaryMessage(chatText);
         if (chat && chatText)
             chat->addText(chatText);

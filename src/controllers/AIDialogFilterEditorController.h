@@ -9,6 +9,7 @@
 #include <memory>
 
 class AIDialog;
+class AIDialogClient;
 class Editor;
 class FilterData;
 struct FilterActionSlotData;
@@ -42,6 +43,8 @@ public:
     void setPromptEditor(Editor* editor) { promptEditor = editor; }
     /// Called after each refill (not when the shown dialog was found deleted).
     void setUpdateCallback(std::function<void()> callback) { updateCallback = std::move(callback); }
+    /// The client whose running sequences keep their status lines (null: the process-wide one).
+    void setDialogClient(AIDialogClient* dialogClient) { client = dialogClient; }
 
     /// True when the prompt editor shows a first block whose document is not empty (whitespace
     /// counts).
@@ -63,5 +66,6 @@ private:
     wxWeakRef<Editor> initTextEditor;
     wxWeakRef<Editor> promptEditor;
     FilterBase<FilterData, FilterState>* filter = nullptr;
+    AIDialogClient* client = nullptr;
     ScopedConnections filterConnections;
 };

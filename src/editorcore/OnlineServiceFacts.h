@@ -28,10 +28,12 @@ public:
     virtual ServiceAvailability getAIDialogStatus() const {
         return ServiceAvailability::UNDETERMINED;
     }
-    /// "aibImpulseMaxSourceWords", "aibDialogMaxSourceWords" and "aibImpulseMaxUserPromptWords".
+    /// "aibImpulseMaxSourceWords", "aibDialogMaxSourceWords", "aibImpulseMaxUserPromptWords" and
+    /// "aibDialogMaxUserPromptWords".
     virtual int getImpulseMaxSourceWords() const { return 600; }
     virtual int getDialogMaxSourceWords() const { return 600; }
     virtual int getImpulseMaxUserPromptWords() const { return 600; }
+    virtual int getDialogMaxUserPromptWords() const { return 600; }
     virtual bool canRequestLogin() const { return false; }
     virtual void requestLogin() {}
 

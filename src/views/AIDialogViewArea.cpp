@@ -1,6 +1,9 @@
 #include "views/AIDialogViewArea.h"
 
 #include "analysis/AIDialogFilter.h"
+#include "commands/CommandBundle.h"
+#include "commands/DocumentCommand.h"
+#include "commands/UndoContexts.h"
 #include "controllers/AIDialogFilterEditorController.h"
 #include "controllers/EditorActionPauseController.h"
 #include "controllers/FilterCommentSelectorController.h"
@@ -9,20 +12,34 @@
 #include "controls/KaExtendedLabel.h"
 #include "controls/KaInvisibleSplitter.h"
 #include "data/AIDialog.h"
+#include "data/DocumentUtils.h"
 #include "data/Project.h"
+#include "data/Text.h"
 #include "editor/CommentArea.h"
+#include "editor/CommentSelector.h"
 #include "editor/Editor.h"
 #include "editor/PreferenceEditorController.h"
 #include "editor/SearchBar.h"
 #include "editor/SearchBarEditorController.h"
+#include "editorcore/Block.h"
+#include "editorcore/EditorInputPolicy.h"
+#include "editorcore/EditorModel.h"
 #include "editorcore/OnlineServiceFacts.h"
+#include "export/views/AIDialogViewExportData.h"
+#include "gui/CursorManager.h"
 #include "gui/Fonts.h"
 #include "gui/GuiColours.h"
+#include "gui/GuiConverter.h"
 #include "gui/GuiSizes.h"
+#include "gui/GuiUtils.h"
 #include "gui/ScrollBar.h"
 #include "mediagui/MediaPlayer.h"
 #include "prefs/FeatureController.h"
+#include "services/ai/AIDialogClient.h"
+#include "services/ai/AIEventData.h"
 #include "uitexts/UiTexts.h"
+#include "utils/ContentTransformer.h"
+#include "utils/CoreColour.h"
 #include "utils/PrefIds.h"
 
 #include <wx/panel.h>
@@ -67,7 +84,16 @@ bool loggedIn() {
     return OnlineServiceFacts::get()->isLoggedIn();
 }
 
+/// The client the views made from now on send through; null: the process-wide one.
+AIDialogClient* nextDialogClient = nullptr;
+
 } // namespace
+
+std::function<void()> AIDialogViewArea::sendPromptHook;
+
+void AIDialogViewArea::setDialogClient(AIDialogClient* dialogClient) {
+    nextDialogClient = dialogClient;
+}
 
 AIDialogViewArea* AIDialogViewArea::create(wxWindow* parent) {
     auto* view = new AIDialogViewArea(parent);
@@ -81,7 +107,7 @@ AIDialogViewArea* AIDialogViewArea::create(wxWindow* parent) {
 }
 
 AIDialogViewArea::AIDialogViewArea(wxWindow* parent)
-    : View(parent, WINDOW_ID), PPISupport(wxWeakRef<wxWindow>(this)) {}
+    : View(parent, WINDOW_ID), PPISupport(wxWeakRef<wxWindow>(this)), client(nextDialogClient) {}
 
 AIDialogViewArea::~AIDialogViewArea() {
     // Nothing reaches the view from here on; then its controllers go while the editors and
@@ -108,6 +134,7 @@ AIDialogViewArea::~AIDialogViewArea() {
 void AIDialogViewArea::initControllers() {
     searchBarController = std::make_unique<SearchBarEditorController>();
     filterEditorController = std::make_unique<AIDialogFilterEditorController>();
+    filterEditorController->setDialogClient(client);
     commentSelectorController = std::make_unique<FilterCommentSelectorController>();
     pauseController = std::make_unique<EditorActionPauseController>();
     playbackController = std::make_unique<PlaybackEditorController>();
@@ -219,6 +246,7 @@ void AIDialogViewArea::createDialogPages() {
     promptEditor->setCustomProject(Project::getTempProject());
     promptEditor->setPlaceholder(uiText("AI_DIALOG_PROMPT_PLACEHOLDER"));
     setEditorColours(promptEditor, EDITOR_FILTER_BG);
+    updatePromptInputPolicy();
     auto* promptInputSizer = new wxBoxSizer(wxHORIZONTAL);
     promptInputSizer->Add(promptEditor, 1, wxEXPAND);
     promptInputPage->SetSizer(promptInputSizer);
@@ -241,7 +269,7 @@ void AIDialogViewArea::createDialogPages() {
     promptLoginRequiredPage->SetSizer(loginPageSizer);
 
     // The status bar: a fixed height whatever its text, the label hidden until a rule shows it.
-    promptStatusPanel = newPanel(dialogPage, *wxWHITE);
+    promptStatusPanel = newPanel(dialogPage, getPromptLimitOkBackgroundColor());
     addScalablePanel(promptStatusPanel,
                      toWxBaseSize(DEFAULT_INT_BASE_SIZE,
                                   BaseSize<int>(2) * BUTTON_SPACE_BASE + BUTTON_HEIGHT_BASE));
@@ -257,7 +285,7 @@ void AIDialogViewArea::createDialogPages() {
                                                uiText("CANCEL"), Theme::LIGHT_BUTTON);
     sendButton = KaButton::createLabelButton(promptStatusPanel, SEND_BUTTON_ID,
                                              uiText("AI_IMPULSE_PROMPT_SEND"), Theme::AI_ACTION);
-    // Sending and cancelling have no rule yet: both stay hidden.
+    // Hidden until the first `updateButtons` shows what applies.
     cancelButton->Hide();
     sendButton->Hide();
     auto* statusSizer = new wxBoxSizer(wxHORIZONTAL);
@@ -409,8 +437,14 @@ void AIDialogViewArea::connectComponents() {
     filterEditorController->setChatEditor(chatEditor);
     filterEditorController->setInitTextEditor(initTextEditor);
     filterEditorController->setPromptEditor(promptEditor);
-    filterEditorController->setUpdateCallback([this] { updateDialogAccess(); });
-    // The export controller's hold on the filter comes with the view's export.
+    filterEditorController->setUpdateCallback([this] {
+        // The prompt may be another dialog's now: its count is published before anything is
+        // typed, so a first refused insertion is not taken for a change of the count.
+        if (promptEditor)
+            promptEditor->getModel().refreshInputLimitState();
+        updateDialogAccess();
+        updateButtons();
+    });
 
     commentSelectorController->setFilter(static_cast<FilterDataInterface*>(dialogFilter.get()));
     commentSelectorController->setCommentSelector(commentArea->getCommentSelector());
@@ -436,10 +470,32 @@ void AIDialogViewArea::connectComponents() {
     // here, never the view, and the steps run later on the GUI thread if the view still lives.
     const CallAfterTarget<AIDialogViewArea> target(this);
     factsConnection = OnlineServiceFacts::connectChanged([target] {
-        SafeCallAfter(target, [](AIDialogViewArea& view) { view.applyLoginState(); });
+        SafeCallAfter(target, [](AIDialogViewArea& view) { view.applyFactsChange(); });
     });
     Bind(wxEVT_BUTTON, &AIDialogViewArea::onPromptLoginButton, this, PROMPT_LOGIN_BUTTON_ID);
     Bind(wxEVT_BUTTON, &AIDialogViewArea::onInfoLoginButton, this, INFO_LOGIN_BUTTON_ID);
+    Bind(wxEVT_BUTTON, &AIDialogViewArea::onSendButton, this, SEND_BUTTON_ID);
+    Bind(wxEVT_BUTTON, &AIDialogViewArea::onCancelButton, this, CANCEL_BUTTON_ID);
+
+    connections += promptEditor->connectEditorAction(EditorAction::EDITOR_TYPING,
+                                                     &AIDialogViewArea::onPromptTyping, this);
+    connections += promptEditor->connectEditorAction(EditorAction::ENTER_PRESSED,
+                                                     &AIDialogViewArea::onPromptEnter, this);
+    connections += promptEditor->connectEditorAction(
+        EditorAction::INPUT_LIMIT_CHANGED, &AIDialogViewArea::onPromptInputLimitChanged, this);
+    connections += promptEditor->connectEditorAction(EditorAction::INPUT_BLOCKED,
+                                                     &AIDialogViewArea::onPromptInputBlocked, this);
+
+    AIDialogClient::EventHub& hub = dialogClient().getEventHub();
+    connections +=
+        hub.connect(KaAIDlgClientEvent::SEQUENCE_STARTED, &AIDialogViewArea::onRequestSent, this);
+    connections += hub.connect(KaAIDlgClientEvent::SEQUENCE_CANCELLED,
+                               &AIDialogViewArea::onRequestCancelled, this);
+    connections +=
+        hub.connect(KaAIDlgClientEvent::REQUEST_ABORTED, &AIDialogViewArea::onRequestAborted, this);
+    connections += hub.connect(KaAIDlgClientEvent::REQUEST_FINISHED,
+                               &AIDialogViewArea::onRequestFinished, this);
+    updatePromptStatusInfo();
 }
 
 void AIDialogViewArea::disconnectComponents() {
@@ -447,6 +503,8 @@ void AIDialogViewArea::disconnectComponents() {
     connections.clear();
     Unbind(wxEVT_BUTTON, &AIDialogViewArea::onPromptLoginButton, this, PROMPT_LOGIN_BUTTON_ID);
     Unbind(wxEVT_BUTTON, &AIDialogViewArea::onInfoLoginButton, this, INFO_LOGIN_BUTTON_ID);
+    Unbind(wxEVT_BUTTON, &AIDialogViewArea::onSendButton, this, SEND_BUTTON_ID);
+    Unbind(wxEVT_BUTTON, &AIDialogViewArea::onCancelButton, this, CANCEL_BUTTON_ID);
     if (chatEditor)
         PreferenceEditorController::getInstance().deregisterAll(chatEditor);
 }
@@ -455,6 +513,7 @@ void AIDialogViewArea::initComponents() {
     // Shown only while the user searches.
     searchBar->Show(false);
     appliedLogin = loggedIn();
+    updateButtons();
     updatePromptAccess();
     updateInfoAccess();
     updateFocusTargets();
@@ -480,10 +539,6 @@ wxPanel* AIDialogViewArea::getPage(AIDialogViewAreaPages page) const {
 
 std::shared_ptr<AIDialog> AIDialogViewArea::getSelectedDialog() const {
     return filterEditorController ? filterEditorController->currentDialog() : nullptr;
-}
-
-bool AIDialogViewArea::hasPromptContent() const {
-    return filterEditorController && filterEditorController->hasPromptContent();
 }
 
 // --- pages ---------------------------------------------------------------------------------------
@@ -645,19 +700,25 @@ SlotResult AIDialogViewArea::onFeature(FeatureActionSlotData) {
         updateInfoLoginCreateAccess();
         updateFocusTargets();
     }
+    updateButtons();
     return SlotResult::NEXT_SLOT;
 }
 
-void AIDialogViewArea::applyLoginState() {
+void AIDialogViewArea::applyFactsChange() {
     if (destroying)
         return;
     const bool now = loggedIn();
-    if (appliedLogin == now)
-        return;
-    appliedLogin = now;
-    updatePromptAccess();
-    updateInfoAccess();
-    updateFocusTargets();
+    if (appliedLogin != now) {
+        appliedLogin = now;
+        updatePromptAccess();
+        updateInfoAccess();
+        updateFocusTargets();
+    }
+    // The same limit keeps its policy: a new one would end the refused insertion's text
+    // before the word count changed.
+    if (appliedPromptLimit != OnlineServiceFacts::get()->getDialogMaxUserPromptWords())
+        updatePromptInputPolicy();
+    updateButtons();
 }
 
 void AIDialogViewArea::onPromptLoginButton(wxCommandEvent& event) {
@@ -669,4 +730,263 @@ void AIDialogViewArea::onPromptLoginButton(wxCommandEvent& event) {
 void AIDialogViewArea::onInfoLoginButton(wxCommandEvent& event) {
     OnlineServiceFacts::get()->requestLogin();
     event.Skip();
+}
+
+// --- prompt and sending --------------------------------------------------------------------------
+
+AIDialogClient& AIDialogViewArea::dialogClient() const {
+    return client ? *client : AIDialogClient::getInstance();
+}
+
+void AIDialogViewArea::updatePromptInputPolicy() {
+    if (!promptEditor)
+        return;
+    const int limit = OnlineServiceFacts::get()->getDialogMaxUserPromptWords();
+    if (appliedPromptLimit && *appliedPromptLimit != limit)
+        // The refusal was measured against the old limit; the count now speaks for itself.
+        promptInputBlocked = false;
+    appliedPromptLimit = limit;
+    promptEditor->setInputPolicy(std::make_shared<MaxServerWordsInputPolicy>(limit));
+}
+
+wxString AIDialogViewArea::formatPromptWordLimit(const EditorInputLimitState& limitState) const {
+    return wxString::Format(uiText("AI_DIALOG_PROMPT_WORD_LIMIT_COUNTER"), limitState.words,
+                            limitState.limit);
+}
+
+wxColour AIDialogViewArea::getPromptLimitOkBackgroundColor() const {
+    return *wxWHITE;
+}
+
+wxColour AIDialogViewArea::getPromptLimitOkBorderColor() const {
+    return GuiConverter::toWxColour(NULL_CODE_CLR);
+}
+
+EditorInputLimitState AIDialogViewArea::promptLimitState() const {
+    return promptEditor ? promptEditor->getModel().getInputLimitState() : EditorInputLimitState{};
+}
+
+bool AIDialogViewArea::limitExceeded() const {
+    if (!promptEditor)
+        return false;
+    const EditorInputLimitState limitState = promptLimitState();
+    return limitState.hasLimit && limitState.exceeded;
+}
+
+bool AIDialogViewArea::isAIDialogMaintenance() const {
+    return OnlineServiceFacts::isAIDialogMaintenance();
+}
+
+void AIDialogViewArea::updatePromptStatusInfo() {
+    if (!promptStatusPanel || !promptStatusLabel)
+        return;
+    std::optional<wxString> text;
+    wxColour colour = FEEDBACK_FAILED_BORDER_CLR;
+    if (!loggedIn() || !featureEnabled(FeatureId::AI_DIALOG_CREATE)) {
+        // Hidden.
+    } else if (isAIDialogMaintenance()) {
+        text = uiText("AI_SERVICE_TEMPORARILY_UNAVAILABLE");
+    } else if (promptEditor) {
+        const EditorInputLimitState limitState = promptLimitState();
+        if (limitState.hasLimit) {
+            if (promptInputBlocked) {
+                text = uiText("AI_DIALOG_PROMPT_WORD_LIMIT_BLOCKED");
+            } else {
+                text = formatPromptWordLimit(limitState);
+                if (!limitState.exceeded)
+                    colour = getPromptLimitOkBorderColor();
+            }
+        }
+    }
+    if (text) {
+        promptStatusLabel->setLabel(*text, true);
+        promptStatusLabel->SetForegroundColour(colour);
+        promptStatusLabel->getStyles()->setForegroundColor(colour);
+        promptStatusPanel->SetBackgroundColour(getPromptLimitOkBackgroundColor());
+    }
+    promptStatusLabel->Show(text.has_value());
+    promptStatusPanel->Layout();
+    promptStatusPanel->Refresh(true);
+}
+
+bool AIDialogViewArea::isSelectedDialogBusy() const {
+    const std::shared_ptr<AIDialog> dialog = getSelectedDialog();
+    return dialog && dialogClient().isDialogBusy(dialog);
+}
+
+void AIDialogViewArea::updateButtons() {
+    if (!sendButton || !cancelButton)
+        return;
+    ++buttonUpdates;
+    lastButtonUpdateThread = std::this_thread::get_id();
+    const bool busy = isSelectedDialogBusy();
+    const bool allowed = loggedIn() && featureEnabled(FeatureId::AI_DIALOG_CREATE);
+    const bool exceeded = limitExceeded();
+    const bool maintenance = isAIDialogMaintenance();
+
+    const bool sendShown = allowed && !busy;
+    const bool sendChanged = sendButton->IsShown() != sendShown;
+    sendButton->Show(sendShown);
+    sendButton->Enable(sendShown && hasPromptContent() && !maintenance && !exceeded);
+    if (maintenance)
+        sendButton->SetToolTip(uiText("AI_SERVICE_TEMPORARILY_UNAVAILABLE"));
+    else if (exceeded)
+        sendButton->SetToolTip(uiText("AI_DIALOG_PROMPT_WORD_LIMIT_BLOCKED"));
+    else
+        sendButton->UnsetToolTip();
+
+    const bool cancelShown = allowed && busy;
+    const bool cancelChanged = cancelButton->IsShown() != cancelShown;
+    cancelButton->Show(cancelShown);
+    cancelButton->Enable(cancelShown);
+
+    updatePromptStatusInfo();
+    if (sendChanged || cancelChanged) {
+        ++buttonLayouts;
+        GuiUtils::ReLayoutParent(sendButton, 1);
+    }
+}
+
+bool AIDialogViewArea::hasPromptContent() const {
+    if (filterEditorController && filterEditorController->hasPromptContent())
+        return true;
+    // Typed text reaches the document a moment later; it counts already.
+    return promptEditor && !promptEditor->getModel().getTypingBuffer().empty();
+}
+
+bool AIDialogViewArea::canSend() const {
+    if (!loggedIn() || !hasPromptContent() || isAIDialogMaintenance() || limitExceeded())
+        return false;
+    return !isSelectedDialogBusy();
+}
+
+void AIDialogViewArea::sendPrompt() {
+    // What was typed last is part of the prompt.
+    if (promptEditor)
+        promptEditor->writeBuffer();
+    if (!canSend())
+        return;
+    const std::shared_ptr<AIDialog> dialog = getSelectedDialog();
+    if (!dialog || !promptEditor)
+        return;
+    Block* first = promptEditor->getModel().getStartBlock();
+    if (!first || first->hasNoDocument())
+        return;
+    const ScopedCursor cursor(this, nullptr);
+    if (sendPromptHook)
+        sendPromptHook();
+    const std::shared_ptr<Document> document = first->getDocument();
+    if (!document)
+        return;
+    // The right to write is checked by the send itself, whatever page, button or key led
+    // here: from this check to the start nothing else runs.
+    if (!loggedIn() || !featureEnabled(FeatureId::AI_DIALOG_CREATE))
+        return;
+    // The text is made before anything changes: a prompt of blanks sends nothing and stays.
+    const kastr prompt =
+        DocumentUtils::transform(document->getPlainContent()).toAIContribution().result();
+    if (prompt.empty())
+        return;
+    // One step the client takes back when no model answered, so the prompt comes back.
+    CommandBundle bundle(UNDO_CONTEXT_AI_PROMPT_SENT, document->getProject());
+    bundle.addCommand(DocumentCommand::createDeleteContentCommand(
+        document, Range(0, document->getContentLength())));
+    bundle.executeCommands();
+    dialogClient().startSequence(dialog, prompt);
+}
+
+AIDialogViewExportData AIDialogViewArea::getExportData() const {
+    AIDialogViewExportData out;
+    if (const std::shared_ptr<AIDialog> dialog = getSelectedDialog()) {
+        out.dialogName = dialog->getName();
+        const std::shared_ptr<AIDialogOriginal>& original = dialog->getOriginal();
+        if (original && original->getContentLength() > 0)
+            out.sourceReference =
+                original->getReferenceString(Range(0, original->getContentLength()));
+    }
+    out.sourceStartBlock = initTextEditor ? initTextEditor->getModel().getStartBlock() : nullptr;
+    out.chatStartBlock = chatEditor ? chatEditor->getModel().getStartBlock() : nullptr;
+    if (commentArea)
+        if (CommentSelector* selector = commentArea->getCommentSelector())
+            for (const std::weak_ptr<Memo>& memo : selector->getData().memos)
+                if (std::shared_ptr<Memo> live = memo.lock())
+                    out.comments.push_back(std::move(live));
+    return out;
+}
+
+// --- prompt and client handlers ------------------------------------------------------------------
+
+void AIDialogViewArea::onSendButton(wxCommandEvent& event) {
+    std::unique_lock<std::mutex> guard(sendMutex, std::try_to_lock);
+    // A second click delivered while a send runs is dropped.
+    if (!guard.owns_lock())
+        return;
+    event.Skip();
+    sendPrompt();
+}
+
+void AIDialogViewArea::onCancelButton(wxCommandEvent& event) {
+    event.Skip();
+    std::shared_ptr<AIDialog> dialog;
+    if (dialogFilter)
+        dialog = getSelectedDialog();
+    if (dialog)
+        dialogClient().cancelSequence(dialog);
+}
+
+SlotResult AIDialogViewArea::onPromptTyping(EditorActionSlotData) {
+    if (!destroying)
+        updateButtons();
+    return SlotResult::NEXT_SLOT;
+}
+
+SlotResult AIDialogViewArea::onPromptEnter(EditorActionSlotData) {
+    if (!destroying)
+        sendPrompt();
+    return SlotResult::NEXT_SLOT;
+}
+
+SlotResult AIDialogViewArea::onPromptInputLimitChanged(EditorActionSlotData) {
+    if (destroying)
+        return SlotResult::NEXT_SLOT;
+    promptInputBlocked = false;
+    updateButtons();
+    return SlotResult::NEXT_SLOT;
+}
+
+SlotResult AIDialogViewArea::onPromptInputBlocked(EditorActionSlotData) {
+    if (destroying)
+        return SlotResult::NEXT_SLOT;
+    promptInputBlocked = true;
+    updatePromptStatusInfo();
+    return SlotResult::NEXT_SLOT;
+}
+
+SlotResult AIDialogViewArea::onRequestSent(AIEventData) {
+    if (destroying)
+        return SlotResult::NEXT_SLOT;
+    updateButtons();
+    if (cancelButton && cancelButton->IsShown())
+        cancelButton->SetFocus();
+    return SlotResult::NEXT_SLOT;
+}
+
+SlotResult AIDialogViewArea::onRequestCancelled(AIEventData) {
+    return onSequenceEnded();
+}
+
+SlotResult AIDialogViewArea::onRequestAborted(AIEventData) {
+    return onSequenceEnded();
+}
+
+SlotResult AIDialogViewArea::onRequestFinished(AIEventData) {
+    return onSequenceEnded();
+}
+
+SlotResult AIDialogViewArea::onSequenceEnded() {
+    if (destroying)
+        return SlotResult::NEXT_SLOT;
+    updateButtons();
+    focusPromptIfAllowed();
+    return SlotResult::NEXT_SLOT;
 }

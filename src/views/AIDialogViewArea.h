@@ -7,11 +7,15 @@
 #include "utils/SignalHub.h"
 #include "views/ViewArea.h"
 
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 class AIDialog;
+class AIDialogClient;
 class AIDialogFilter;
 class AIDialogFilterEditorController;
 class CommentArea;
@@ -30,6 +34,10 @@ class wxCommandEvent;
 class wxPanel;
 class wxSizer;
 class wxSizerItem;
+struct AIDialogViewExportData;
+struct AIEventData;
+struct EditorActionSlotData;
+struct EditorInputLimitState;
 struct FeatureActionSlotData;
 
 /// The view in which the user reads and continues an AI dialog (window id 356, tab "AI
@@ -43,10 +51,17 @@ struct FeatureActionSlotData;
 /// are shared by the two dialog pages (one for dialogs that may be written, one for dialogs
 /// that may only be read): switching between them moves the same editors.
 ///
-/// The login state is read from `OnlineServiceFacts`, whose changes may be reported on any
-/// thread: the view then only queues its page update to the GUI thread, and applies it only
-/// when the login state differs from the one applied last. Every connection and registration
-/// of the view ends in its destructor, before its windows go. GUI thread only otherwise.
+/// The prompt is sent through the AI dialog client, whose workers talk to the service; the view
+/// only follows the client's events. The prompt's word limit comes from the service's settings
+/// and is checked by the prompt editor's input policy; the status line under the prompt shows
+/// the count, a refused insertion or the service's maintenance.
+///
+/// The login state, the service's status and its settings are read from `OnlineServiceFacts`,
+/// whose changes may be reported on any thread: the view then only queues its update to the GUI
+/// thread, where the pages change only when the login state differs from the one applied last
+/// and the input policy only when the limit differs from the one in force. Every connection and
+/// registration of the view ends in its destructor, before its windows go. GUI thread only
+/// otherwise.
 class AIDialogViewArea : public View, public PPISupport {
 public:
     static constexpr int WINDOW_ID = 356;
@@ -61,6 +76,11 @@ public:
 
     /// Constructs the view under the parent and runs its four steps.
     static AIDialogViewArea* create(wxWindow* parent);
+    /// The AI dialog client that views made from now on send through (null: the process-wide
+    /// one). It must outlive them. Tests give their own.
+    static void setDialogClient(AIDialogClient* client);
+    /// Runs inside `sendPrompt` after the busy cursor was set (tests throw from it).
+    static std::function<void()> sendPromptHook;
     ~AIDialogViewArea() override;
 
     /// Empties the filter, the editors and the player (a project was created or loaded).
@@ -102,6 +122,39 @@ public:
     /// The filter's first dialog, when it still exists.
     std::shared_ptr<AIDialog> getSelectedDialog() const;
     bool hasPromptContent() const;
+
+    // --- prompt and sending ---------------------------------------------------------------------
+
+    /// A new word-limit policy for the prompt from the service's settings (600 until they
+    /// arrive; 0 or less: no limit).
+    void updatePromptInputPolicy();
+    /// "n of m words".
+    wxString formatPromptWordLimit(const EditorInputLimitState& state) const;
+    /// The status line: hidden while logged out or writing is not allowed; else the
+    /// maintenance, the refused insertion, or the word count while a limit applies.
+    void updatePromptStatusInfo();
+    wxColour getPromptLimitOkBackgroundColor() const;
+    wxColour getPromptLimitOkBorderColor() const;
+    /// Send shown while allowed and idle, enabled with content, without maintenance and within
+    /// the limit; cancel shown and enabled while allowed and busy; then the status line. Lays
+    /// out only when a button's visibility changed.
+    void updateButtons();
+    /// Logged in, content, no maintenance, within the limit and the dialog not busy.
+    bool canSend() const;
+    /// Sends the prompt's text to the selected dialog when `canSend`, the user is logged in and
+    /// writing is allowed (checked here, whatever led to the send), and the text is not empty
+    /// once trimmed (else the prompt stays); the prompt is emptied in one undo step that the
+    /// client undoes when no model answered. Shows the busy cursor while it runs.
+    void sendPrompt();
+    bool isAIDialogMaintenance() const;
+    /// The record the view's export writes.
+    AIDialogViewExportData getExportData() const;
+    /// How often a button's visibility change laid the status bar out.
+    int getButtonLayoutCount() const { return buttonLayouts; }
+    /// How often `updateButtons` ran, and on which thread it ran last.
+    int getButtonUpdateCount() const { return buttonUpdates; }
+    std::thread::id getLastButtonUpdateThread() const { return lastButtonUpdateThread; }
+    bool isPromptInputBlocked() const { return promptInputBlocked; }
 
     // --- parts, for the composition and tests ---------------------------------------------------
 
@@ -154,10 +207,29 @@ private:
     void updateSearchBarForPage();
 
     SlotResult onFeature(FeatureActionSlotData data);
-    /// GUI thread: the steps of a login change, when the state differs from the one applied.
-    void applyLoginState();
+    /// GUI thread, queued by every change of the online facts: the steps of a login change
+    /// when the state differs from the one applied, a new input policy when the limit differs
+    /// from the one in force, then the buttons (the service's status may have changed).
+    void applyFactsChange();
     void onPromptLoginButton(wxCommandEvent& event);
     void onInfoLoginButton(wxCommandEvent& event);
+    void onSendButton(wxCommandEvent& event);
+    void onCancelButton(wxCommandEvent& event);
+    SlotResult onPromptTyping(EditorActionSlotData data);
+    SlotResult onPromptEnter(EditorActionSlotData data);
+    SlotResult onPromptInputLimitChanged(EditorActionSlotData data);
+    SlotResult onPromptInputBlocked(EditorActionSlotData data);
+    SlotResult onRequestSent(AIEventData data);
+    SlotResult onRequestCancelled(AIEventData data);
+    SlotResult onRequestAborted(AIEventData data);
+    SlotResult onRequestFinished(AIEventData data);
+    /// The client's three ends of a sequence: the buttons, then the prompt's focus.
+    SlotResult onSequenceEnded();
+    AIDialogClient& dialogClient() const;
+    bool isSelectedDialogBusy() const;
+    /// The prompt's limit state; a neutral one without the editor.
+    EditorInputLimitState promptLimitState() const;
+    bool limitExceeded() const;
 
     KaBook<AIDialogViewAreaPages>* viewBook = nullptr;
     wxPanel* dialogPage = nullptr;
@@ -202,5 +274,15 @@ private:
     ScopedHubConnection factsConnection;
     /// The login state the pages show; empty until the first queued update ran.
     std::optional<bool> appliedLogin;
+    /// The word limit of the prompt's policy in force; empty before the first.
+    std::optional<int> appliedPromptLimit;
+    AIDialogClient* client = nullptr;
+    /// The prompt editor refused the last insertion at the word limit.
+    bool promptInputBlocked = false;
+    /// Held by the send button's click while its send runs (only try-locked, GUI thread).
+    std::mutex sendMutex;
+    int buttonLayouts = 0;
+    int buttonUpdates = 0;
+    std::thread::id lastButtonUpdateThread;
     bool destroying = false;
 };

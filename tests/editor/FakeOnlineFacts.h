@@ -14,6 +14,7 @@ struct FakeFacts : OnlineServiceFacts {
     std::atomic<ServiceAvailability> dialog{ServiceAvailability::AVAILABLE};
     std::atomic<int> impulseLimit{600};
     std::atomic<int> dialogLimit{600};
+    std::atomic<int> dialogPromptLimit{600};
     std::atomic<bool> loginFlow{false};
     std::atomic<int> loginRequests{0};
     bool isLoggedIn() const override { return loggedIn; }
@@ -21,6 +22,7 @@ struct FakeFacts : OnlineServiceFacts {
     ServiceAvailability getAIDialogStatus() const override { return dialog; }
     int getImpulseMaxSourceWords() const override { return impulseLimit; }
     int getDialogMaxSourceWords() const override { return dialogLimit; }
+    int getDialogMaxUserPromptWords() const override { return dialogPromptLimit; }
     bool canRequestLogin() const override { return loginFlow; }
     void requestLogin() override { ++loginRequests; }
 };

@@ -161,7 +161,9 @@ TEST_F(AIDialogViewAreaTest, AfterCreation) {
     EXPECT_FALSE(view->getPromptStatusLabel()->IsShown());
     EXPECT_EQ(view->getPromptStatusLabel()->getLabelText(),
               uiText("AI_SERVICE_TEMPORARILY_UNAVAILABLE"));
-    EXPECT_FALSE(view->getSendButton()->IsShown());
+    // Logged in and allowed to write: send is there, with nothing to send yet; no cancel.
+    EXPECT_TRUE(view->getSendButton()->IsShown());
+    EXPECT_FALSE(view->getSendButton()->IsEnabled());
     EXPECT_FALSE(view->getCancelButton()->IsShown());
     EXPECT_EQ(view->getData().title, uiText("EDITOR_MODE_LABEL_08"));
     EXPECT_EQ(view->GetId(), AIDialogViewArea::WINDOW_ID);
@@ -184,6 +186,13 @@ TEST_F(AIDialogViewAreaTest, AfterCreation) {
         ASSERT_NE(uiText("EDITOR_MODE_LABEL_08"), title);
         EXPECT_EQ(view->getData().title, title);
     }
+
+    // Made while logged out: neither button.
+    facts->loggedIn = false;
+    makeView();
+    EXPECT_FALSE(view->getSendButton()->IsShown());
+    EXPECT_FALSE(view->getCancelButton()->IsShown());
+    EXPECT_FALSE(view->getPromptStatusLabel()->IsShown());
 }
 
 // The page table: dialog selected or not, logged in or not, features 3 and 4.

@@ -37,6 +37,11 @@ int RynOnlineServiceFacts::getImpulseMaxUserPromptWords() const {
                                     : OnlineServiceFacts::getImpulseMaxUserPromptWords();
 }
 
+int RynOnlineServiceFacts::getDialogMaxUserPromptWords() const {
+    return configuration != nullptr ? configuration->getConfiguration().dialogMaxUserPromptWords
+                                    : OnlineServiceFacts::getDialogMaxUserPromptWords();
+}
+
 void RynOnlineServiceFacts::requestLogin() {
     if (canRequestLogin())
         coordinator->requestLogin(coordinator->getMainWindow());

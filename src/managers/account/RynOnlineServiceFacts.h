@@ -31,6 +31,7 @@ public:
     int getImpulseMaxSourceWords() const override;
     int getDialogMaxSourceWords() const override;
     int getImpulseMaxUserPromptWords() const override;
+    int getDialogMaxUserPromptWords() const override;
     bool canRequestLogin() const override { return loginRequestable.load(); }
     void requestLogin() override;
 

@@ -566,6 +566,7 @@ TEST_F(CoordinatorTest, TheOnlineFactsAnswerTheWordLimitsTheServiceHandsOut) {
         {"aibImpulseMaxSourceWords", 1234, &OnlineServiceFacts::getImpulseMaxSourceWords},
         {"aibDialogMaxSourceWords", 2345, &OnlineServiceFacts::getDialogMaxSourceWords},
         {"aibImpulseMaxUserPromptWords", 345, &OnlineServiceFacts::getImpulseMaxUserPromptWords},
+        {"aibDialogMaxUserPromptWords", 456, &OnlineServiceFacts::getDialogMaxUserPromptWords},
     };
     // Before the settings arrive: the defaults.
     for (const Limit& limit : limits)
