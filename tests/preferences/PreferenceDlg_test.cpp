@@ -338,6 +338,38 @@ TEST_F(PreferenceDlgTest, TheQuotaPageSelectedWhileLoggedOutIsLeftAtTheNextVisib
     EXPECT_FALSE(dialog->getRynHeading()->IsShown());
 }
 
+TEST_F(PreferenceDlgTest, LoginAndFeatureEventsWhileAPagesBoxIsOpenLeaveNoStalePage) {
+    setFeature(FeatureId::ONLINE_SERVICE, true);
+    login();
+    open();
+    pressEntry(dialog->getEntry(PreferencePage::AVV));
+    ASSERT_TRUE(
+        katest::waitFor([this] { return dialog->getCurrentPage() == PreferencePage::AVV; }));
+    auto* avv = dynamic_cast<AvvPreferencePanel*>(dialog->getPage(PreferencePage::AVV));
+    ASSERT_NE(avv, nullptr);
+    // The empty form is refused with the page's own box; while it is open the login goes and
+    // comes back and the features change.
+    EXPECT_TRUE(run({coordtest::on<MessageDlg>("refused",
+                                               [this](MessageDlg* box) {
+                                                   setFeature(FeatureId::AI_IMPULSE_CREATE, true);
+                                                   logout();
+                                                   setFeature(FeatureId::ONLINE_SERVICE, false);
+                                                   login();
+                                                   ASSERT_FALSE(box->getButtons().empty());
+                                                   click(box->getButtons().front());
+                                               })},
+                    [avv] { avv->submit(); }));
+    katest::processEvents();
+    EXPECT_TRUE(dialog->IsShown());
+    EXPECT_EQ(dialog->getCurrentPage(), PreferencePage::VIEW) << "the logout left the page";
+    EXPECT_EQ(dialog->getNavigation()->getActiveButton(), dialog->getEntry(PreferencePage::VIEW));
+    EXPECT_EQ(dialog->GetTitle(), uiText("PREF_NAV_PROGRAM_SETTINGS"));
+    EXPECT_TRUE(shown(PreferencePage::AI));
+    EXPECT_TRUE(shown(PreferencePage::AVV)) << "logged in again with an AI feature";
+    EXPECT_FALSE(shown(PreferencePage::QUOTA));
+    EXPECT_FALSE(dialog->getLoginButton()->IsShown());
+}
+
 TEST_F(PreferenceDlgTest, PageNumbersOutsideTheTableChangeNothing) {
     dialog->setActivePage(PreferencePage::HOTKEYS);
     for (int page : {-1, 14, 15, 1000}) {
