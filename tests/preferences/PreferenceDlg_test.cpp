@@ -40,6 +40,7 @@
 #include <wx/sizer.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -355,8 +356,8 @@ TEST_F(PreferenceDlgTest, LoginAndFeatureEventsWhileAPagesBoxIsOpenLeaveNoStaleP
                                                    logout();
                                                    setFeature(FeatureId::ONLINE_SERVICE, false);
                                                    login();
-                                                   ASSERT_FALSE(box->getButtons().empty());
-                                                   click(box->getButtons().front());
+                                                   ASSERT_TRUE(box->IsShown());
+                                                   box->ok();
                                                })},
                     [avv] { avv->submit(); }));
     katest::processEvents();
@@ -368,6 +369,37 @@ TEST_F(PreferenceDlgTest, LoginAndFeatureEventsWhileAPagesBoxIsOpenLeaveNoStaleP
     EXPECT_TRUE(shown(PreferencePage::AVV)) << "logged in again with an AI feature";
     EXPECT_FALSE(shown(PreferencePage::QUOTA));
     EXPECT_FALSE(dialog->getLoginButton()->IsShown());
+}
+
+TEST_F(PreferenceDlgTest, ALogoutWhileTheQuotaIsRequestedLeavesNoStalePage) {
+    setFeature(FeatureId::ONLINE_SERVICE, true);
+    // The service holds the quota back far longer than the test takes to log out.
+    kafake::FaultRule rule;
+    rule.route = "quota";
+    rule.fault.delay = std::chrono::milliseconds(5000);
+    fake->addFault(rule);
+    fake->clearRecorder();
+    login();
+    open();
+    pressEntry(dialog->getEntry(PreferencePage::QUOTA));
+    ASSERT_TRUE(
+        katest::waitFor([this] { return dialog->getCurrentPage() == PreferencePage::QUOTA; }));
+    auto* quota = dynamic_cast<QuotaPreferencePanel*>(dialog->getPage(PreferencePage::QUOTA));
+    ASSERT_NE(quota, nullptr);
+    ASSERT_TRUE(katest::waitFor([this] { return !requestsOn("quota").empty(); }));
+    ASSERT_FALSE(client->hasQuotaLoaded()) << "the answer is still held back";
+    logout();
+    // Whatever the held request brings comes after the logout: its worker has ended, and what
+    // it queued has been handled, before the checks.
+    client->joinWorkerThreads();
+    client->reopenWorkerThreads();
+    katest::processEvents();
+    EXPECT_TRUE(dialog->IsShown());
+    EXPECT_EQ(dialog->getCurrentPage(), PreferencePage::VIEW);
+    EXPECT_FALSE(shown(PreferencePage::QUOTA));
+    EXPECT_TRUE(quota->getAvailableValue()->getLabelText().empty());
+    EXPECT_TRUE(quota->getTotalValue()->getLabelText().empty());
+    EXPECT_FALSE(quota->hasClientDataLoaded());
 }
 
 TEST_F(PreferenceDlgTest, PageNumbersOutsideTheTableChangeNothing) {
