@@ -504,7 +504,7 @@ std::optional<KaRestError> AccountPreferencePanel::lastError(RynEvent event) con
 }
 
 void AccountPreferencePanel::showLatestError(RynEvent event, const wxString& fallback) {
-    const std::optional<KaRestError> error = lastError(event);
+    const std::optional<KaRestError> error = takeShownError(event);
     showFailureFeedback(error ? Converter::kastr2wxstr(error->getMessage()) : fallback);
 }
 

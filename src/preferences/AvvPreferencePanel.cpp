@@ -626,9 +626,8 @@ void AvvPreferencePanel::showFeedback(const wxString& textKey) {
 void AvvPreferencePanel::showFailureFeedback(const wxString& fallbackKey) {
     if (feedbackBanner == nullptr)
         return;
-    const std::vector<KaRestError> errors = client().getErrors(RynEvent::KAREC_ERROR);
-    const wxString text =
-        errors.empty() ? uiText(fallbackKey) : Converter::kastr2wxstr(errors.back().getMessage());
+    const std::optional<KaRestError> error = takeShownError(RynEvent::KAREC_ERROR);
+    const wxString text = error ? Converter::kastr2wxstr(error->getMessage()) : uiText(fallbackKey);
     feedbackBanner->showFeedback(text, FeedbackBanner::FAILED);
     refresh();
     scrollTo(0, 1);

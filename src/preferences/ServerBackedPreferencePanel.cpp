@@ -2,6 +2,8 @@
 
 #include "services/ryn/RynClient.h"
 
+#include <vector>
+
 ServerBackedPreferencePanel::ServerBackedPreferencePanel(wxWindow* parent, RynClient* client)
     : PreferencePanel(parent), rynClient(client != nullptr ? client : RynClient::getInstance()) {}
 
@@ -49,4 +51,12 @@ void ServerBackedPreferencePanel::invalidateClientData(bool reloadNow) {
 bool ServerBackedPreferencePanel::requestAndApplyFreshClientData() {
     dirty = true;
     return requestAndApplyClientData();
+}
+
+std::optional<KaRestError> ServerBackedPreferencePanel::takeShownError(RynEvent event) {
+    const std::vector<KaRestError> errors = rynClient->getErrors(event);
+    rynClient->clearErrors(event);
+    if (errors.empty())
+        return std::nullopt;
+    return errors.back();
 }

@@ -1,6 +1,10 @@
 #pragma once
 
 #include "preferences/PreferencePanel.h"
+#include "services/KaError.h"
+#include "utils/EnumNames.h"
+
+#include <optional>
 
 class RynClient;
 
@@ -40,6 +44,11 @@ protected:
     virtual void clearClientView() = 0;
 
     RynClient& client() const { return *rynClient; }
+    /// The latest error the client recorded under the event, for the page's banner. The record
+    /// is taken away with it: the account coordinator, which boxes what is still recorded when
+    /// an error's event arrives, then does not tell the user a second time what the banner
+    /// says. Errors the page does not take still reach the coordinator's box.
+    std::optional<KaRestError> takeShownError(RynEvent event);
     /// Whether the page is shown on screen now (events that arrive while it is hidden wait for
     /// its next showing).
     bool isPageShown() const { return IsShownOnScreen(); }

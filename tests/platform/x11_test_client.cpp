@@ -84,6 +84,13 @@ bool OtherXClient::grab(const char* key, int modifiers) {
     return !gRefused;
 }
 
+void OtherXClient::ungrab(const char* key, int modifiers) {
+    Display* d = impl->display;
+    XUngrabKey(d, XKeysymToKeycode(d, XStringToKeysym(key)), xMask(modifiers),
+               DefaultRootWindow(d));
+    XSync(d, False);
+}
+
 int OtherXClient::keyPressesReceived() {
     int n = 0;
     XEvent event;

@@ -21,6 +21,8 @@ public:
     void press(const char* key, int modifiers);
     /// Grabs the combination on the root window itself; false when refused.
     bool grab(const char* key, int modifiers);
+    /// Gives up its grab of the combination; released for every client when this returns.
+    void ungrab(const char* key, int modifiers);
     /// Number of key presses its window received since the last call.
     int keyPressesReceived();
 

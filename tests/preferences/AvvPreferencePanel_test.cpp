@@ -437,21 +437,40 @@ TEST_F(AvvPageTest, FailuresShowTheServicesMessageOrThePagesOwn) {
     editAccount(kEmail, [](kafake::Account& a) { a.agreements.pop_back(); });
     ASSERT_TRUE(
         clickUntilBanner(page->getRows()[1].details, "The contract details could not be loaded."));
-    // Already cancelled at the service: its message.
-    editAccount(kEmail, [](kafake::Account& a) { a.agreements[0].status = "cancelled"; });
-    std::string boxTexts;
-    ASSERT_TRUE(run(
-        {box("already cancelled", &boxTexts)}, [this] { click(page->getRows()[0].cancel); },
-        [this] { return bannerShown() && bannerText() == "The agreement is already cancelled."; }));
-    // No template in force: the service's message, in the banner too; the form keeps the entries.
-    editAccount(kEmail, [](kafake::Account& a) { a.agreementTemplate.clear(); });
-    type(Field::PERSONS, "Studierende");
-    type(Field::DATA_TYPES, "Interviews");
-    toggleAccept();
-    ASSERT_TRUE(run(
-        {box("no template", &boxTexts)}, [this] { press(page->getSubmitButton()); },
-        [this] { return bannerShown(); }));
-    EXPECT_EQ(bannerText(), "No agreement template is in force.");
+    // The service's refusals: its message in the banner and no box besides (the script fails
+    // on any dialog), also once the client's error event has reached the coordinator.
+    struct Refusal {
+        const char* name;
+        std::function<void()> prepare;
+        std::function<void()> act;
+        const char* banner;
+    };
+    const Refusal refusals[] = {
+        {"already cancelled at the service",
+         [this] {
+             editAccount(kEmail, [](kafake::Account& a) { a.agreements[0].status = "cancelled"; });
+         },
+         [this] { click(page->getRows()[0].cancel); }, "The agreement is already cancelled."},
+        {"no template in force",
+         [this] {
+             editAccount(kEmail, [](kafake::Account& a) { a.agreementTemplate.clear(); });
+             type(Field::PERSONS, "Studierende");
+             type(Field::DATA_TYPES, "Interviews");
+             toggleAccept();
+         },
+         [this] { press(page->getSubmitButton()); }, "No agreement template is in force."},
+    };
+    for (const Refusal& refusal : refusals) {
+        SCOPED_TRACE(refusal.name);
+        refusal.prepare();
+        const int errorsBefore = events->count(RynEvent::KAREC_ERROR);
+        EXPECT_TRUE(run({}, refusal.act, [&, this] {
+            return events->count(RynEvent::KAREC_ERROR) == errorsBefore + 1 && bannerShown() &&
+                   bannerText() == refusal.banner;
+        }));
+        EXPECT_EQ(bannerText(), refusal.banner);
+    }
+    // The form keeps the entries of the refused submit.
     EXPECT_EQ(fake->account(kEmail)->agreements.size(), 1u);
     EXPECT_EQ(page->getField(Field::PERSONS).input->GetValue(), "Studierende");
     EXPECT_TRUE(client->isLoggedIn());

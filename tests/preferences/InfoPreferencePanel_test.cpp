@@ -30,6 +30,7 @@
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,26 @@ TEST_F(InfoPageTest, TheSupportMailCarriesTheMaskedEndOfThisRunsLog) {
     EXPECT_EQ(link.find("anna.secret"), std::string::npos);
     EXPECT_EQ(link.find("abc123SECRETxyz"), std::string::npos);
     EXPECT_NE(link.find("%2A%2A%2A"), std::string::npos) << "masked as ***";
+}
+
+TEST_F(InfoPageTest, ALogThatCannotBeReadLeavesItOutOfTheMail) {
+    LogManager::getInstance().init(wxString::FromUTF8((dir.path() / "log").string()), 5);
+    LogManager::getInstance().initializeLogger(static_cast<int>(::getpid()));
+    LogManager::getInstance().log("a line written before the log went");
+    const std::filesystem::path logFile = LogManager::getInstance().getLogFilePath();
+    ASSERT_FALSE(logFile.empty());
+    // A folder where the log was: nothing there reads as a file (also for root).
+    ASSERT_TRUE(std::filesystem::remove(logFile));
+    ASSERT_TRUE(std::filesystem::create_directory(logFile));
+
+    press(InfoPreferencePanel::SUPPORT_MAIL_BUTTON_ID);
+    ASSERT_TRUE(katest::waitFor([this] { return !launcher.links.empty(); }));
+    ASSERT_EQ(launcher.links.size(), 1u);
+    const std::string& link = launcher.links[0];
+    EXPECT_EQ(link.rfind("mailto:", 0), 0u);
+    EXPECT_NE(link.find("kat%20"), std::string::npos) << "the program's own lines stay";
+    EXPECT_EQ(link.find("PROTOKOLL"), std::string::npos) << "no log section";
+    EXPECT_EQ(link.find("before%20the%20log%20went"), std::string::npos);
 }
 
 TEST_F(InfoPageTest, ResetHintsShowsSuppressedHintsAgainAndLeavesOthers) {

@@ -75,7 +75,7 @@ public:
     explicit EventCounter(RynClient& client) {
         for (RynEvent event : {RynEvent::LOGGED_IN, RynEvent::LOGGED_OUT, RynEvent::QUOTA_CHANGED,
                                RynEvent::QUOTA_ADDED, RynEvent::ADD_QUOTA_FAILED,
-                               RynEvent::CANCELLATION_SUCCESSFUL}) {
+                               RynEvent::CANCELLATION_SUCCESSFUL, RynEvent::KAREC_ERROR}) {
             listeners.push_back(std::make_unique<Listener>(Listener{this, event}));
             connections += client.connectRynEvent(event, &Listener::on, listeners.back().get());
         }

@@ -1,11 +1,14 @@
 // The preference dialog: its navigation column, its rows after the login and the features, the
-// title, the account pages' data requests, opening and closing, and what is left once it is
+// title, the account pages' data requests and failures, opening and closing with the player's
+// system-wide keys left to other programs while it is open, and what is left once it is
 // destroyed.
 
 #include "LocalPagesTestSupport.h"
 #include "PreferenceDlgTestSupport.h"
 
 #include "controllers/FootSwitchPrefPanelController.h"
+#include "controllers/HotkeyPlayerController.h"
+#include "controls/FeedbackBanner.h"
 #include "controls/KaExtendedLabel.h"
 #include "controls/KaLabeledTextCtrl.h"
 #include "controls/KaTextCtrl.h"
@@ -14,8 +17,10 @@
 #include "gui/GuiSizes.h"
 #include "gui/ImageResources.h"
 #include "input/HotkeyManager.h"
+#include "inputgui/WindowHotkeyTarget.h"
 #include "pgf/wxPGFComponent.h"
 #include "preferences/AvvPreferencePanel.h"
+#include "preferences/BookingsPreferencePanel.h"
 #include "preferences/ChangePasswordPreferencePanel.h"
 #include "preferences/HotkeyPreferencePanel.h"
 #include "preferences/QuotaPreferencePanel.h"
@@ -29,10 +34,15 @@
 #include "common/pointer_input.h"
 #include "common/window_pixels.h"
 #include "common/wx_log_capture.h"
+#include "platform/x11_test_client.h"
 
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -329,6 +339,69 @@ TEST_F(PreferenceDlgTest, TheQuotaPageSelectedWhileLoggedOutIsLeftAtTheNextVisib
     EXPECT_FALSE(dialog->getRynHeading()->IsShown());
 }
 
+TEST_F(PreferenceDlgTest, LoginAndFeatureEventsWhileAPagesBoxIsOpenLeaveNoStalePage) {
+    setFeature(FeatureId::ONLINE_SERVICE, true);
+    login();
+    open();
+    pressEntry(dialog->getEntry(PreferencePage::AVV));
+    ASSERT_TRUE(
+        katest::waitFor([this] { return dialog->getCurrentPage() == PreferencePage::AVV; }));
+    auto* avv = dynamic_cast<AvvPreferencePanel*>(dialog->getPage(PreferencePage::AVV));
+    ASSERT_NE(avv, nullptr);
+    // The empty form is refused with the page's own box; while it is open the login goes and
+    // comes back and the features change.
+    EXPECT_TRUE(run({coordtest::on<MessageDlg>("refused",
+                                               [this](MessageDlg* box) {
+                                                   setFeature(FeatureId::AI_IMPULSE_CREATE, true);
+                                                   logout();
+                                                   setFeature(FeatureId::ONLINE_SERVICE, false);
+                                                   login();
+                                                   ASSERT_TRUE(box->IsShown());
+                                                   box->ok();
+                                               })},
+                    [avv] { avv->submit(); }));
+    katest::processEvents();
+    EXPECT_TRUE(dialog->IsShown());
+    EXPECT_EQ(dialog->getCurrentPage(), PreferencePage::VIEW) << "the logout left the page";
+    EXPECT_EQ(dialog->getNavigation()->getActiveButton(), dialog->getEntry(PreferencePage::VIEW));
+    EXPECT_EQ(dialog->GetTitle(), uiText("PREF_NAV_PROGRAM_SETTINGS"));
+    EXPECT_TRUE(shown(PreferencePage::AI));
+    EXPECT_TRUE(shown(PreferencePage::AVV)) << "logged in again with an AI feature";
+    EXPECT_FALSE(shown(PreferencePage::QUOTA));
+    EXPECT_FALSE(dialog->getLoginButton()->IsShown());
+}
+
+TEST_F(PreferenceDlgTest, ALogoutWhileTheQuotaIsRequestedLeavesNoStalePage) {
+    setFeature(FeatureId::ONLINE_SERVICE, true);
+    // The service holds the quota back far longer than the test takes to log out.
+    kafake::FaultRule rule;
+    rule.route = "quota";
+    rule.fault.delay = std::chrono::milliseconds(5000);
+    fake->addFault(rule);
+    fake->clearRecorder();
+    login();
+    open();
+    pressEntry(dialog->getEntry(PreferencePage::QUOTA));
+    ASSERT_TRUE(
+        katest::waitFor([this] { return dialog->getCurrentPage() == PreferencePage::QUOTA; }));
+    auto* quota = dynamic_cast<QuotaPreferencePanel*>(dialog->getPage(PreferencePage::QUOTA));
+    ASSERT_NE(quota, nullptr);
+    ASSERT_TRUE(katest::waitFor([this] { return !requestsOn("quota").empty(); }));
+    ASSERT_FALSE(client->hasQuotaLoaded()) << "the answer is still held back";
+    logout();
+    // Whatever the held request brings comes after the logout: its worker has ended, and what
+    // it queued has been handled, before the checks.
+    client->joinWorkerThreads();
+    client->reopenWorkerThreads();
+    katest::processEvents();
+    EXPECT_TRUE(dialog->IsShown());
+    EXPECT_EQ(dialog->getCurrentPage(), PreferencePage::VIEW);
+    EXPECT_FALSE(shown(PreferencePage::QUOTA));
+    EXPECT_TRUE(quota->getAvailableValue()->getLabelText().empty());
+    EXPECT_TRUE(quota->getTotalValue()->getLabelText().empty());
+    EXPECT_FALSE(quota->hasClientDataLoaded());
+}
+
 TEST_F(PreferenceDlgTest, PageNumbersOutsideTheTableChangeNothing) {
     dialog->setActivePage(PreferencePage::HOTKEYS);
     for (int page : {-1, 14, 15, 1000}) {
@@ -383,6 +456,83 @@ TEST_F(PreferenceDlgTest, TheAgreementsLinkOpensTheAddressPageAndThePasswordForm
     }
 }
 
+TEST_F(PreferenceDlgTest, AFailureThePageShowsInItsBannerIsToldOnce) {
+    editAccount(kEmail, [](kafake::Account& account) {
+        kafake::Address address;
+        address.street1 = "Hauptstr. 1";
+        address.zipCode = "10115";
+        address.city = "Berlin";
+        address.country = "Deutschland";
+        account.address = address;
+        kafake::Agreement agreement;
+        agreement.technicalId = "avv-1";
+        agreement.status = "valid";
+        agreement.dateContract = "2024-05-01";
+        agreement.dataSubjects = "Studierende";
+        agreement.dataNature = "Interviews";
+        account.agreements = {agreement};
+    });
+    setFeature(FeatureId::ONLINE_SERVICE, true);
+    login();
+    open();
+    auto* avv = dynamic_cast<AvvPreferencePanel*>(dialog->getPage(PreferencePage::AVV));
+    auto* bookings =
+        dynamic_cast<BookingsPreferencePanel*>(dialog->getPage(PreferencePage::BOOKINGS));
+    ASSERT_NE(avv, nullptr);
+    ASSERT_NE(bookings, nullptr);
+    struct Case {
+        const char* name;
+        PreferencePage page;
+        std::function<void()> prepare;
+        std::function<void()> act;
+        /// The banner text the page shows, or null for an error no page shows.
+        const char* banner;
+    };
+    const Case cases[] = {
+        {"refused by the service: the agreements page's banner, no box", PreferencePage::AVV,
+         [this] {
+             editAccount(kEmail, [](kafake::Account& a) { a.agreements[0].status = "cancelled"; });
+         },
+         [this, avv] { click(avv->getRows()[0].cancel); }, "The agreement is already cancelled."},
+        {"failed list of bookings: no page shows it, the coordinator's box",
+         PreferencePage::BOOKINGS,
+         [this] {
+             kafake::FaultRule rule;
+             rule.route = "bookings";
+             rule.fault.status = 500;
+             fake->addFault(rule);
+         },
+         [bookings] { bookings->reloadData(); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pressEntry(dialog->getEntry(c.page));
+        auto* page = dynamic_cast<ServerBackedPreferencePanel*>(dialog->getPage(c.page));
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(katest::waitFor(
+            [page] { return page->IsShownOnScreen() && page->hasClientDataLoaded(); }));
+        if (c.page == PreferencePage::AVV) {
+            ASSERT_TRUE(katest::waitFor([avv] {
+                return !avv->getRows().empty() && avv->getRows()[0].cancel != nullptr &&
+                       avv->getRows()[0].cancel->IsShownOnScreen();
+            }));
+        }
+        c.prepare();
+        const int errorsBefore = events->count(RynEvent::KAREC_ERROR);
+        std::vector<coordtest::Step> boxes;
+        if (c.banner == nullptr)
+            boxes.push_back(box("the service failed"));
+        // The script fails on a box no step expects.
+        EXPECT_TRUE(run(std::move(boxes), c.act, [&, this] {
+            return events->count(RynEvent::KAREC_ERROR) > errorsBefore &&
+                   (c.banner == nullptr ||
+                    (avv->getBanner()->IsShown() &&
+                     avv->getBanner()->getLabel()->getLabelText() == wxString::FromUTF8(c.banner)));
+        }));
+        EXPECT_TRUE(dialog->IsShown());
+    }
+}
+
 TEST_F(PreferenceDlgTest, ClosingHidesTheDialogWithItsStateKept) {
     struct Case {
         const char* name;
@@ -428,6 +578,55 @@ TEST_F(PreferenceDlgTest, WhileOpenTheCoordinatorShowsOverItAndSystemWideHotkeys
     dialog->close();
     EXPECT_NE(coordinator().getConnectivityParent(), dialog);
     EXPECT_FALSE(hotkeys->isGlobalHotkeysSuspended());
+}
+
+TEST_F(PreferenceDlgTest, WhileOpenAnotherClientCanTakeThePlayersSystemWideKeysAndNotOnceClosed) {
+    if (std::getenv("WAYLAND_DISPLAY") != nullptr || !WindowHotkeyTarget::isAvailable())
+        GTEST_SKIP() << "system-wide key grabs need an X11 display (not Wayland)";
+    HotkeyManager* hotkeys = HotkeyManager::getInstance();
+    // The player's system-wide keys that are plain function keys, by their X names.
+    std::vector<std::string> keys;
+    for (const wxString& id : HotkeyPlayerController::globalHotkeyIds()) {
+        long code = 0;
+        if (hotkeys->getHotkey(id).ToLong(&code) && code >= WXK_F1 && code <= WXK_F24)
+            keys.push_back("F" + std::to_string(code - WXK_F1 + 1));
+    }
+    ASSERT_NE(std::find(keys.begin(), keys.end(), "F5"), keys.end());
+    mainPrefs->ChangePref(PREFID_MEDIA_GLOBAL_HOTKEYS, true);
+    HotkeyPlayerController player(main);
+    ASSERT_TRUE(player.areGlobalHotkeysDefined());
+    katest::OtherXClient other;
+    ASSERT_TRUE(other.ok());
+    struct Phase {
+        const char* name;
+        std::function<void()> enter;
+        bool othersMayGrab;
+    };
+    const Phase phases[] = {
+        {"the dialog closed, before its first opening", [] {}, false},
+        {"the dialog open", [this] { open(); }, true},
+        {"the dialog closed again", [this] { dialog->close(); }, false},
+        {"opened once more", [this] { open(); }, true},
+        {"closed with Escape",
+         [this] {
+             focus(dialog->getEntry(PreferencePage::VIEW));
+             sim.Char(WXK_ESCAPE);
+             ASSERT_TRUE(katest::waitFor([this] { return !dialog->IsShown(); }));
+         },
+         false},
+    };
+    for (const Phase& phase : phases) {
+        SCOPED_TRACE(phase.name);
+        phase.enter();
+        EXPECT_EQ(hotkeys->isGlobalHotkeysSuspended(), phase.othersMayGrab);
+        for (const std::string& key : keys) {
+            SCOPED_TRACE(key);
+            const bool grabbed = other.grab(key.c_str(), 0);
+            EXPECT_EQ(grabbed, phase.othersMayGrab);
+            if (grabbed)
+                other.ungrab(key.c_str(), 0);
+        }
+    }
 }
 
 TEST_F(PreferenceDlgTest, TheLoginButtonStartsTheLoginOverTheDialogWithoutClosingIt) {
