@@ -575,17 +575,8 @@ void MainFrame::exportAIDialogView(AIDialogViewArea& view) {
     auto exporter = std::make_shared<DocxAIDialogViewExporter>(std::move(now));
     exporter->setDocxOptions(DocxOptions::fromPreferences());
     // The exporter reads the editors' blocks, which only the GUI thread may touch.
-    bool failed = false;
     const std::filesystem::path target = result.getFirstPath();
-    try {
-        if (MainFrame::exportWorkerHook)
-            MainFrame::exportWorkerHook(target);
-        exporter->doExport(target);
-    } catch (const std::exception& e) {
-        wxLogWarning("The export of the AI dialog view failed: %s", e.what());
-        failed = true;
-    }
-    showExportResult(failed, !failed && exporter->withWarnings(), {}, {});
+    runViewExport("AI dialog view", target, *exporter, [&] { exporter->doExport(target); });
 }
 
 void MainFrame::runViewExport(const char* view, const std::filesystem::path& target,
