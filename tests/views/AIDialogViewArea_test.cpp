@@ -20,8 +20,11 @@
 #include "controls/KaButton.h"
 #include "controls/KaExtendedLabel.h"
 #include "controls/KaInvisibleSplitter.h"
+#include "controls/KaTextCtrl.h"
 #include "data/AIDialog.h"
 #include "data/AIDialogRegistry.h"
+#include "data/DocumentRegistry.h"
+#include "data/Memo.h"
 #include "data/Project.h"
 #include "data/Text.h"
 #include "editor/CommentArea.h"
@@ -34,6 +37,7 @@
 #include "mediagui/MediaPlayer.h"
 #include "prefs/FeatureController.h"
 #include "uitexts/UiTexts.h"
+#include "utils/Converter.h"
 #include "utils/Markers.h"
 #include "utils/PrefIds.h"
 
@@ -410,6 +414,50 @@ TEST_F(AIDialogViewAreaTest, SplittersAndSizes) {
           view->getCommentSplitter()})
         EXPECT_FALSE(splitter->isEnabled());
     EXPECT_TRUE(view->getMediaPlayer()->isActive());
+}
+
+// A term in the search bar is looked for in the source, the chat, the prompt and the memo
+// editor alike; a term none of them holds finds nothing in any.
+TEST_F(AIDialogViewAreaTest, TheSearchReachesTheFourEditors) {
+    makeView();
+    view->setActive(true);
+    const auto dialog = newDialog(u"D", u"The model saw a cat in the passage.");
+    Command::execute(DocumentCommand::createInsertTextCommand(dialog->getOriginal(), 0,
+                                                              u"My cat sleeps all day.", {}));
+    Command::execute(DocumentCommand::createInsertTextCommand(dialog->getUserPrompt(), 0,
+                                                              u"Why does the cat sleep?", {}));
+    select(dialog);
+    ASSERT_EQ(page(), Pages::DIALOG);
+    Editor* memo = view->getCommentArea()->getCommentEditor();
+    const std::shared_ptr<Memo> note =
+        DocumentRegistry::createMemo(std::weak_ptr<Memoable>(dialog), u"A memo on the cat.", {0});
+    memo->clear();
+    memo->addText(note);
+    memo->renderAll(false, kastr());
+    const std::vector<Editor*> four{view->getInitTextEditor(), view->getChatEditor(),
+                                    view->getPromptEditor(), memo};
+    for (Editor* e : four)
+        ASSERT_TRUE(waitFor([e] { return e->getModel().getStartBlock() != nullptr; }))
+            << e->GetId();
+
+    SearchBar* bar = view->getSearchBar();
+    bar->Show(true);
+    view->Layout();
+    struct Case {
+        const char* term;
+        bool found;
+    };
+    for (const Case& c : {Case{"cat", true}, Case{"zebra", false}}) {
+        bar->getSearchField()->setValue(c.term);
+        const kastr term = Converter::wxstr2kastr(c.term);
+        for (Editor* e : four)
+            EXPECT_TRUE(waitFor([&] {
+                return e->getModel().getSearchString() == term &&
+                       (e->getModel().getSearchResults() > 0) == c.found;
+            })) << c.term
+                << " in " << e->GetId() << ": " << e->getModel().getSearchResults();
+    }
+    EXPECT_EQ(katest::assertCount(), 0);
 }
 
 // A filter change while the prompt holds the focus chooses the page again and gives the focus
