@@ -8,23 +8,82 @@
 #include "services/HalLink.h"
 #include "services/KaRestClient.h"
 #include "services/ServerConfiguration.h"
+#include "services/ServiceSession.h"
 #include "utils/Converter.h"
 #include "utils/PrefIds.h"
+#include "utils/SafeCallAfter.h"
+#include "utils/SafeThread.h"
 
 #include <Poco/Net/NetException.h>
 #include <jansson.h>
 #include <wx/event.h>
 #include <wx/timer.h>
 
+#include <mutex>
+
 namespace {
 
 constexpr int UPDATE_PERIOD_MS = 300000;
 
+const KaRestClient::Query& listQuery() {
+    static const KaRestClient::Query query{{"sortField", "slot"}, {"status", "ACTIVE"}};
+    return query;
+}
+
+} // namespace
+
+/// One reload on the worker: the clients it made, so that a stop reaches the one whose request
+/// runs, and the login it was started under.
+struct LLMManager::BackgroundReload {
+    std::uint64_t session = 0;
+    std::atomic<bool> stopped{false};
+    std::mutex mutex;
+    std::vector<std::weak_ptr<KaRestClient>> clients;
+
+    void watch(const std::shared_ptr<KaRestClient>& client) {
+        {
+            std::lock_guard lock(mutex);
+            if (!stopped.load()) {
+                clients.push_back(client);
+                return;
+            }
+        }
+        client->requestStop();
+    }
+    void stop() {
+        std::vector<std::shared_ptr<KaRestClient>> living;
+        {
+            std::lock_guard lock(mutex);
+            stopped.store(true);
+            for (const auto& weak : clients)
+                if (auto client = weak.lock())
+                    living.push_back(std::move(client));
+            clients.clear();
+        }
+        for (const auto& client : living)
+            client->requestStop();
+    }
+};
+
+namespace {
+
+/// The process-wide manager once made (GUI thread).
+LLMManager* processManager = nullptr;
+
 } // namespace
 
 LLMManager& LLMManager::getInstance() {
-    static LLMManager* instance = new LLMManager(AppCredentialsProvider::getInstance());
+    static LLMManager* instance = processManager =
+        new LLMManager(AppCredentialsProvider::getInstance());
     return *instance;
+}
+
+void LLMManager::shutdownIfCreated() {
+    if (processManager == nullptr)
+        return;
+    processManager->reloadsClosed = true;
+    processManager->updateTimer->Stop();
+    processManager->stopBackgroundReload(true);
 }
 
 LLMManager::LLMManager(const CredentialsProvider& credentials, FeatureController* featureController)
@@ -39,9 +98,20 @@ LLMManager::LLMManager(const CredentialsProvider& credentials, FeatureController
                                                         &LLMManager::onFeature, this);
     updateTimer = new wxTimer(timerHandler.get());
     updateTimer->Start(UPDATE_PERIOD_MS);
+    // A reload under way belongs to the login that ended: it is stopped, its worker joined when
+    // its outcome comes. A login that ends on another thread is seen by the check of the login
+    // before the list is taken.
+    sessionSubscription =
+        ServiceSession::getInstance().subscribe([this, alive = std::weak_ptr<int>(lifeToken)] {
+            if (callafter_detail::onGuiThread() && !alive.expired())
+                stopBackgroundReload(false);
+        });
 }
 
 LLMManager::~LLMManager() {
+    ServiceSession::getInstance().unsubscribe(sessionSubscription);
+    lifeToken.reset();
+    stopBackgroundReload(true);
     delete updateTimer;
     timerHandler->Unbind(wxEVT_TIMER, &LLMManager::onUpdateTimer, this);
     // A queued background reload dies with the handler.
@@ -105,8 +175,7 @@ void LLMManager::updateLLMs() {
     if (!client->isServiceAvailable())
         throw Poco::Net::HTTPException(client->getResponseString(),
                                        client->getResponseStatusCode());
-    client->resourceGet(HalPath{hal::rel::root, hal::rel::llms},
-                        KaRestClient::Query{{"sortField", "slot"}, {"status", "ACTIVE"}});
+    client->resourceGet(HalPath{hal::rel::root, hal::rel::llms}, listQuery());
     updateLLMsFromList(parseJsonResponse(client->getResponseString()));
 }
 
@@ -130,12 +199,67 @@ void LLMManager::updateLLMsSilentAsync() {
         return;
     }
     timerHandler->CallAfter([this] {
-        struct Clear {
-            std::atomic<bool>& flag;
-            ~Clear() { flag = false; }
-        } clear{asyncUpdatePending};
-        updateLLMsSilent();
+        asyncUpdatePending = false;
+        startBackgroundReload();
     });
+}
+
+void LLMManager::startBackgroundReload() {
+    if (reload || reloadsClosed || !timerHandler)
+        return;
+    const std::optional<Credentials> user = credentialsProvider.getUserCredentials();
+    if (!user || !user->isOk())
+        return;
+    const std::string locale =
+        mainPrefs != nullptr ? Converter::wxstr2str(mainPrefs->GetPref(PREFID_LANGUAGE)) : "";
+    auto started = std::make_shared<BackgroundReload>();
+    started->session = ServiceSession::getInstance().generation();
+    reload = started;
+    // The worker's last act is the post of its outcome; the destruction joins it before the
+    // handler goes, so the post always finds one.
+    reloadWorker = SafeThread::create("LLMManager::reload", [this, started, credentials = *user,
+                                                             locale] {
+        std::vector<std::shared_ptr<LLM>> list;
+        bool read = false;
+        try {
+            const auto client = ClientFactory::createRestClient(
+                AI::getInstance().getServerConfig(), credentials, locale,
+                [&started](const std::shared_ptr<KaRestClient>& made) { started->watch(made); });
+            if (client && client->isServiceAvailable() && !started->stopped.load()) {
+                client->resourceGet(HalPath{hal::rel::root, hal::rel::llms}, listQuery());
+                list = parseJsonResponse(client->getResponseString());
+                read = true;
+            }
+        } catch (const std::exception&) {
+            // A refused, stopped or unreadable reload keeps the list; the next one tries again.
+        }
+        timerHandler->CallAfter([this, started, list = std::move(list), read]() mutable {
+            onReloadDone(started, std::move(list), read);
+        });
+    });
+}
+
+void LLMManager::onReloadDone(const std::shared_ptr<BackgroundReload>& done,
+                              std::vector<std::shared_ptr<LLM>> list, bool read) {
+    if (done != reload)
+        return; // stopped and joined before its outcome came
+    if (reloadWorker.joinable())
+        reloadWorker.join();
+    reload.reset();
+    if (read && !done->stopped.load() &&
+        ServiceSession::getInstance().generation() == done->session)
+        updateLLMsFromList(std::move(list));
+}
+
+void LLMManager::stopBackgroundReload(bool wait) {
+    if (!reload)
+        return;
+    reload->stop();
+    if (!wait)
+        return;
+    if (reloadWorker.joinable())
+        reloadWorker.join();
+    reload.reset();
 }
 
 void LLMManager::updateLLMsFromList(std::vector<std::shared_ptr<LLM>> list) {
@@ -181,7 +305,7 @@ std::vector<std::shared_ptr<LLM>> LLMManager::parseJsonResponse(const std::strin
 }
 
 void LLMManager::onUpdateTimer(wxTimerEvent& event) {
-    updateLLMsSilent();
+    startBackgroundReload();
     event.Skip();
 }
 
@@ -189,6 +313,6 @@ SlotResult LLMManager::onFeature(FeatureActionSlotData) {
     const FeatureId feature = features.getLastUsedFeature();
     if ((feature == FeatureId::AI_IMPULSE_CREATE || feature == FeatureId::AI_DIALOG_CREATE) &&
         features.isAnyAICreateFeatureEnabled())
-        updateLLMsSilent();
+        startBackgroundReload();
     return SlotResult::NEXT_SLOT;
 }

@@ -5,9 +5,11 @@
 #include "utils/EnumNames.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 class CredentialsProvider;
@@ -25,14 +27,18 @@ struct LLMEventData {
 };
 
 /// The list of the AI service's active models, in the service's slot order. Reloaded every five
-/// minutes, when an AI-creating feature is switched on, when a model id is not in the list, and
-/// on request in the background; `LLMS_CHANGED` when a reload changed it. GUI thread (any thread
-/// may ask for a background reload); a reload blocks for its two requests.
+/// minutes, when an AI-creating feature is switched on and on request in the background, each
+/// time on a worker; when a model id is not in the list and when a query needs the list it has
+/// not got, on the caller's thread (which waits for the two requests). `LLMS_CHANGED` when a
+/// reload changed it. GUI thread (any thread may ask for a background reload).
 class LLMManager : public RegistryActionObserveable<LLMEvent, LLMEventData> {
 public:
     /// The process-wide manager (the application's credentials and features), never destroyed:
     /// a late timer event can never reach a dead manager.
     static LLMManager& getInstance();
+    /// The program's end: the process-wide manager, if it was made, stops its reload, waits for
+    /// its worker (no longer than the transport's stop) and starts no other. GUI thread.
+    static void shutdownIfCreated();
 
     /// A manager of its own; the credentials and the features (default: the process-wide
     /// controller) must outlive it.
@@ -60,8 +66,17 @@ public:
     void updateLLMs();
     /// `updateLLMs`; false when it threw.
     bool updateLLMsSilent();
-    /// Queues one silent reload on the event loop; any thread. Calls while one is queued add none.
+    /// Queues the start of a background reload on the event loop; any thread. Calls while one
+    /// is queued add none.
     void updateLLMsSilentAsync();
+    /// Starts one reload on a worker; nothing while one runs, without user credentials or after
+    /// the shutdown. Its requests have the transport's deadline and stop at the end of the login
+    /// and at this manager's destruction (which waits for the worker); the list is replaced on
+    /// the GUI thread, never with what a stopped reload or one of a login that has ended
+    /// brought. Failures keep the list and are not reported. GUI thread.
+    void startBackgroundReload();
+    /// Whether a background reload's worker has not been joined yet (GUI thread).
+    bool isReloadRunning() const { return reload != nullptr; }
     void setLLMs(std::vector<std::shared_ptr<LLM>> list) { llms = std::move(list); }
     /// Replaces the list; `LLMS_CHANGED` unless the same models came (in any order).
     void updateLLMsFromList(std::vector<std::shared_ptr<LLM>> list);
@@ -72,8 +87,17 @@ public:
     const wxTimer& getUpdateTimer() const { return *updateTimer; }
 
 private:
+    struct BackgroundReload;
+
     void onUpdateTimer(wxTimerEvent& event);
     SlotResult onFeature(FeatureActionSlotData data);
+    /// The worker's outcome, on the GUI thread: the worker joined, the list replaced when the
+    /// reload is the current one, was not stopped and its login still holds.
+    void onReloadDone(const std::shared_ptr<BackgroundReload>& done,
+                      std::vector<std::shared_ptr<LLM>> list, bool read);
+    /// Stops the running reload's requests; its outcome is dropped. With `wait` its worker is
+    /// joined at once, else when its outcome comes.
+    void stopBackgroundReload(bool wait);
 
     std::vector<std::shared_ptr<LLM>> llms;
     std::unique_ptr<wxEvtHandler> timerHandler;
@@ -83,4 +107,10 @@ private:
     /// FEATURE_ENABLED and FEATURE_DISABLED of `features`, ended in the disconnect step.
     ScopedConnections featureConnections;
     std::atomic<bool> asyncUpdatePending{false};
+    std::shared_ptr<BackgroundReload> reload;
+    bool reloadsClosed = false;
+    std::thread reloadWorker;
+    std::uint64_t sessionSubscription = 0;
+    /// Gone with the manager: a login's end reported during the destruction finds it expired.
+    std::shared_ptr<int> lifeToken = std::make_shared<int>(0);
 };

@@ -4,13 +4,16 @@
 #include "common/event_pump.h"
 #include "data/MetaInfo.h"
 #include "prefs/FeatureController.h"
+#include "services/ServiceSession.h"
 
 #include <Poco/Base64Encoder.h>
 #include <Poco/Net/NetException.h>
 #include <gtest/gtest.h>
 #include <wx/timer.h>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 
 #include <sstream>
 #include <string>
@@ -93,15 +96,18 @@ class LLMManagerTest : public aitest::AIFakeFixture {
 protected:
     void SetUp() override {
         AIFakeFixture::SetUp();
-        manager = std::make_unique<LLMManager>(credentials_, &features);
-        changedConnection =
-            manager->connect(LLMEvent::LLMS_CHANGED, &LLMManagerTest::onChanged, this);
+        makeManager();
         fake_->setLlms(
             {fakeModel(1, "DIALOG", 1), fakeModel(2, "IMPULSE", 2), fakeModel(3, "DIALOG", 3)});
     }
     void TearDown() override {
         manager.reset();
         AIFakeFixture::TearDown();
+    }
+    void makeManager() {
+        manager = std::make_unique<LLMManager>(credentials_, &features);
+        changedConnection =
+            manager->connect(LLMEvent::LLMS_CHANGED, &LLMManagerTest::onChanged, this);
     }
     SlotResult onChanged(LLMEventData) {
         ++changes;
@@ -241,14 +247,25 @@ TEST_F(LLMManagerTest, TheFiveMinuteTimerReloadsTheList) {
     EXPECT_FALSE(timer.IsOneShot());
     EXPECT_TRUE(manager->getLLMs().empty()); // nothing loaded before the first reload
     // What the timer delivers when it expires, without waiting five minutes.
+    // Its reload runs on a worker: the tick returns before the list has come.
     wxTimerEvent tick(const_cast<wxTimer&>(timer));
     timer.GetOwner()->ProcessEvent(tick);
+    EXPECT_TRUE(manager->isReloadRunning());
+    ASSERT_TRUE(katest::pumpUntil([&] { return !manager->isReloadRunning(); }));
     EXPECT_EQ(llmRequests().size(), 1u);
     EXPECT_EQ(ids(manager->getLLMs()), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(changes, 1);
     // A tick while the service refuses keeps the list.
+    fake_->setLlms({fakeModel(7, "DIALOG", 1)});
+    credentials_.user = Credentials(aitest::kEmail, SecretValue("wrong"));
+    timer.GetOwner()->ProcessEvent(tick);
+    ASSERT_TRUE(katest::pumpUntil([&] { return !manager->isReloadRunning(); }));
+    EXPECT_EQ(ids(manager->getLLMs()), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(changes, 1);
+    // Without a user no reload starts.
     credentials_.user.reset();
     timer.GetOwner()->ProcessEvent(tick);
+    EXPECT_FALSE(manager->isReloadRunning());
     EXPECT_EQ(manager->getLLMs().size(), 3u);
 }
 
@@ -272,6 +289,8 @@ TEST_F(LLMManagerTest, SwitchingAnAICreatingFeatureReloadsTheList) {
         features.toggleTestOverride(step.feature);
         ASSERT_NE(features.isFeatureEnabled(step.feature), before);
         expected += step.reloads ? 1 : 0;
+        EXPECT_EQ(manager->isReloadRunning(), step.reloads);
+        EXPECT_TRUE(katest::pumpUntil([&] { return !manager->isReloadRunning(); }));
         EXPECT_EQ(llmRequests().size(), expected);
     }
     EXPECT_EQ(ids(manager->getLLMs()), (std::vector<int>{1, 2, 3}));
@@ -284,6 +303,49 @@ TEST_F(LLMManagerTest, ListAnswersSkipElementsThatAreNoModels) {
     EXPECT_TRUE(LLMManager::parseJsonResponse(R"({"_embedded":{}})").empty());
     EXPECT_TRUE(LLMManager::parseJsonResponse(R"({"_embedded":{"llms":{}}})").empty());
     EXPECT_THROW(LLMManager::parseJsonResponse("<html>"), Poco::Net::MessageException);
+}
+
+// A background reload the service holds ends at once at the end of the login (its worker
+// joined when its stopped request returns, long before the service would answer) and at the
+// manager's destruction (joined then); the list stays as it was.
+TEST_F(LLMManagerTest, AHeldBackgroundReloadEndsWithTheLoginOrTheManager) {
+    const struct {
+        const char* name;
+        std::function<void()> end;
+    } rows[] = {
+        {"the login ended", [] { ServiceSession::getInstance().end(); }},
+        {"the manager destroyed", [this] { manager.reset(); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fake_->clearFaults();
+        fake_->setLlms(
+            {fakeModel(1, "DIALOG", 1), fakeModel(2, "IMPULSE", 2), fakeModel(3, "DIALOG", 3)});
+        if (!manager)
+            makeManager();
+        manager->updateLLMs();
+        fake_->clearRecorder();
+        changes = 0;
+        fake_->setLlms({fakeModel(7, "DIALOG", 1)});
+        kafake::FaultRule held;
+        held.route = "llms";
+        held.fault.delay = std::chrono::milliseconds(25000);
+        fake_->addFault(held);
+
+        manager->startBackgroundReload();
+        ASSERT_TRUE(manager->isReloadRunning());
+        ASSERT_TRUE(katest::pumpUntil([&] { return llmRequests().size() == 1u; }, 10000));
+        // Only one reload at a time.
+        manager->startBackgroundReload();
+        row.end();
+        EXPECT_EQ(llmRequests().size(), 1u);
+        if (manager) {
+            EXPECT_TRUE(katest::pumpUntil([&] { return !manager->isReloadRunning(); }, 10000));
+            katest::pumpPending();
+            EXPECT_EQ(ids(manager->getLLMs()), (std::vector<int>{1, 2, 3}));
+        }
+        EXPECT_EQ(changes, 0);
+    }
 }
 
 } // namespace
