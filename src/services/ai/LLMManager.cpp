@@ -98,14 +98,15 @@ LLMManager::LLMManager(const CredentialsProvider& credentials, FeatureController
                                                         &LLMManager::onFeature, this);
     updateTimer = new wxTimer(timerHandler.get());
     updateTimer->Start(UPDATE_PERIOD_MS);
-    // A reload under way belongs to the login that ended: it is stopped, its worker joined when
-    // its outcome comes. A login that ends on another thread is seen by the check of the login
-    // before the list is taken.
+    // The list and a reload under way belong to the login that ended: the list goes, the reload
+    // is stopped, its worker joined when its outcome comes. A login that ends on another thread
+    // is seen by the check of the login wherever the list is read or taken.
     sessionSubscription =
         ServiceSession::getInstance().subscribe([this, alive = std::weak_ptr<int>(lifeToken)] {
             if (callafter_detail::onGuiThread() && !alive.expired())
-                stopBackgroundReload(false);
+                onLoginEnded();
         });
+    listSession = ServiceSession::getInstance().generation();
 }
 
 LLMManager::~LLMManager() {
@@ -120,12 +121,22 @@ LLMManager::~LLMManager() {
     featureConnections.clear();
 }
 
+const std::vector<std::shared_ptr<LLM>>& LLMManager::getLLMs() const {
+    static const std::vector<std::shared_ptr<LLM>> none;
+    return listSession == ServiceSession::getInstance().generation() ? llms : none;
+}
+
+void LLMManager::setLLMs(std::vector<std::shared_ptr<LLM>> list) {
+    llms = std::move(list);
+    listSession = ServiceSession::getInstance().generation();
+}
+
 std::vector<std::shared_ptr<LLM>> LLMManager::getLLMs(LLMType type,
                                                       std::optional<LLMCategory> category) const {
     std::vector<std::shared_ptr<LLM>> out;
     if (type == LLMType::UNKNOWN)
         return out;
-    for (const auto& llm : llms)
+    for (const auto& llm : getLLMs())
         if (LLMFormat::getType(*llm) == type &&
             (!category || LLMFormat::getCategory(*llm) == *category))
             out.push_back(llm);
@@ -135,9 +146,9 @@ std::vector<std::shared_ptr<LLM>> LLMManager::getLLMs(LLMType type,
 std::vector<std::shared_ptr<LLM>>
 LLMManager::getLLMs(const std::string& type, const std::optional<std::string>& category) const {
     if (type.empty() && !category)
-        return llms;
+        return getLLMs();
     std::vector<std::shared_ptr<LLM>> out;
-    for (const auto& llm : llms)
+    for (const auto& llm : getLLMs())
         if ((type.empty() || llm->type == type) && (!category || llm->category == category))
             out.push_back(llm);
     return out;
@@ -145,7 +156,7 @@ LLMManager::getLLMs(const std::string& type, const std::optional<std::string>& c
 
 std::shared_ptr<LLM> LLMManager::findLLM(int id) {
     const auto search = [&]() -> std::shared_ptr<LLM> {
-        for (const auto& llm : llms)
+        for (const auto& llm : getLLMs())
             if (llm->id == id)
                 return llm;
         return nullptr;
@@ -157,11 +168,12 @@ std::shared_ptr<LLM> LLMManager::findLLM(int id) {
 }
 
 void LLMManager::updateLLMsIfNecessary() {
-    if (llms.empty())
+    if (getLLMs().empty())
         updateLLMs();
 }
 
 void LLMManager::updateLLMs() {
+    const std::uint64_t session = ServiceSession::getInstance().generation();
     std::shared_ptr<KaRestClient> client;
     if (const std::optional<Credentials> user = credentialsProvider.getUserCredentials()) {
         const std::string locale =
@@ -176,7 +188,7 @@ void LLMManager::updateLLMs() {
         throw Poco::Net::HTTPException(client->getResponseString(),
                                        client->getResponseStatusCode());
     client->resourceGet(HalPath{hal::rel::root, hal::rel::llms}, listQuery());
-    updateLLMsFromList(parseJsonResponse(client->getResponseString()));
+    takeList(parseJsonResponse(client->getResponseString()), session);
 }
 
 bool LLMManager::updateLLMsSilent() {
@@ -207,13 +219,15 @@ void LLMManager::updateLLMsSilentAsync() {
 void LLMManager::startBackgroundReload() {
     if (reload || reloadsClosed || !timerHandler)
         return;
+    // The login before the credentials: a login that ends after this is seen when the list comes.
+    const std::uint64_t session = ServiceSession::getInstance().generation();
     const std::optional<Credentials> user = credentialsProvider.getUserCredentials();
     if (!user || !user->isOk())
         return;
     const std::string locale =
         mainPrefs != nullptr ? Converter::wxstr2str(mainPrefs->GetPref(PREFID_LANGUAGE)) : "";
     auto started = std::make_shared<BackgroundReload>();
-    started->session = ServiceSession::getInstance().generation();
+    started->session = session;
     reload = started;
     // The worker's last act is the post of its outcome; the destruction joins it before the
     // handler goes, so the post always finds one.
@@ -246,9 +260,17 @@ void LLMManager::onReloadDone(const std::shared_ptr<BackgroundReload>& done,
     if (reloadWorker.joinable())
         reloadWorker.join();
     reload.reset();
-    if (read && !done->stopped.load() &&
-        ServiceSession::getInstance().generation() == done->session)
-        updateLLMsFromList(std::move(list));
+    if (read && !done->stopped.load())
+        takeList(std::move(list), done->session);
+}
+
+void LLMManager::onLoginEnded() {
+    stopBackgroundReload(false);
+    const bool held = !llms.empty();
+    llms.clear();
+    listSession = ServiceSession::getInstance().generation();
+    if (held)
+        notify(LLMEvent::LLMS_CHANGED, LLMEventData{});
 }
 
 void LLMManager::stopBackgroundReload(bool wait) {
@@ -263,8 +285,17 @@ void LLMManager::stopBackgroundReload(bool wait) {
 }
 
 void LLMManager::updateLLMsFromList(std::vector<std::shared_ptr<LLM>> list) {
-    const std::vector<std::shared_ptr<LLM>> old = std::move(llms);
+    takeList(std::move(list), ServiceSession::getInstance().generation());
+}
+
+void LLMManager::takeList(std::vector<std::shared_ptr<LLM>> list, std::uint64_t session) {
+    const std::uint64_t current = ServiceSession::getInstance().generation();
+    if (session != current)
+        return; // read for an account whose login is over
+    const std::vector<std::shared_ptr<LLM>> old =
+        listSession == current ? std::move(llms) : std::vector<std::shared_ptr<LLM>>{};
     llms = std::move(list);
+    listSession = current;
     bool same = old.size() == llms.size();
     for (size_t i = 0; same && i < old.size(); ++i) {
         bool found = false;

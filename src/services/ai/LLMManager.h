@@ -30,7 +30,9 @@ struct LLMEventData {
 /// minutes, when an AI-creating feature is switched on and on request in the background, each
 /// time on a worker; when a model id is not in the list and when a query needs the list it has
 /// not got, on the caller's thread (which waits for the two requests). `LLMS_CHANGED` when a
-/// reload changed it. GUI thread (any thread may ask for a background reload).
+/// reload changed it. The list belongs to the login it was read under: it goes when that login
+/// ends and is never served to the next one. GUI thread (any thread may ask for a background
+/// reload).
 class LLMManager : public RegistryActionObserveable<LLMEvent, LLMEventData> {
 public:
     /// The process-wide manager (the application's credentials and features), never destroyed:
@@ -48,7 +50,9 @@ public:
     LLMManager(const LLMManager&) = delete;
     LLMManager& operator=(const LLMManager&) = delete;
 
-    const std::vector<std::shared_ptr<LLM>>& getLLMs() const { return llms; }
+    /// The list read for the current login: empty once the login it was read under has ended
+    /// (a logout, another account's login, changed credentials), on whichever thread it ended.
+    const std::vector<std::shared_ptr<LLM>>& getLLMs() const;
     /// The models of the type (and category), in list order; nothing for `UNKNOWN`.
     std::vector<std::shared_ptr<LLM>> getLLMs(LLMType type,
                                               std::optional<LLMCategory> category = {}) const;
@@ -77,8 +81,10 @@ public:
     void startBackgroundReload();
     /// Whether a background reload's worker has not been joined yet (GUI thread).
     bool isReloadRunning() const { return reload != nullptr; }
-    void setLLMs(std::vector<std::shared_ptr<LLM>> list) { llms = std::move(list); }
-    /// Replaces the list; `LLMS_CHANGED` unless the same models came (in any order).
+    /// Replaces the list as one of the current login, without signal.
+    void setLLMs(std::vector<std::shared_ptr<LLM>> list);
+    /// Replaces the list as one of the current login; `LLMS_CHANGED` unless the same models came
+    /// (in any order).
     void updateLLMsFromList(std::vector<std::shared_ptr<LLM>> list);
     /// The models of a list answer; throws `Poco::Net::MessageException` for text that is not
     /// JSON.
@@ -95,11 +101,19 @@ private:
     /// reload is the current one, was not stopped and its login still holds.
     void onReloadDone(const std::shared_ptr<BackgroundReload>& done,
                       std::vector<std::shared_ptr<LLM>> list, bool read);
+    /// Takes a list read under the login `session`; one of a login that has ended is dropped and
+    /// the list stays as the current login has it.
+    void takeList(std::vector<std::shared_ptr<LLM>> list, std::uint64_t session);
+    /// The end of a login, on the GUI thread: the list read for it goes (`LLMS_CHANGED` when it
+    /// held models) and its reload is stopped.
+    void onLoginEnded();
     /// Stops the running reload's requests; its outcome is dropped. With `wait` its worker is
     /// joined at once, else when its outcome comes.
     void stopBackgroundReload(bool wait);
 
     std::vector<std::shared_ptr<LLM>> llms;
+    /// The login `llms` was read under (`ServiceSession::generation`).
+    std::uint64_t listSession = 0;
     std::unique_ptr<wxEvtHandler> timerHandler;
     wxTimer* updateTimer = nullptr;
     const CredentialsProvider& credentialsProvider;
