@@ -66,7 +66,8 @@ public:
     void updateLLMsIfNecessary();
     /// Reloads the list. Throws `Poco::Net::HTTPException` without user credentials (401) or
     /// service, or for a refused request, and `Poco::Net::MessageException` for an answer that is
-    /// not JSON. A failure leaves the list as it was.
+    /// not JSON. A failure leaves the list as it was; so does a list whose login ended while it was
+    /// read (it is not taken).
     void updateLLMs();
     /// `updateLLMs`; false when it threw.
     bool updateLLMsSilent();
