@@ -47,6 +47,7 @@
 #include "services/KaServerConfigurationManager.h"
 #include "services/ServerConfiguration.h"
 #include "services/ServiceSession.h"
+#include "services/ai/LLMManager.h"
 #include "services/ryn/OnlineServiceSetup.h"
 #include "services/ryn/PasswordPolicyService.h"
 #include "services/ryn/RynClient.h"
@@ -689,6 +690,7 @@ void Velstra::installShutdownActions() {
         // The AI assistant's connections close with the login they belong to (their threads are
         // joined here, on the GUI thread, while the toolkit is still there).
         ServiceSession::getInstance().end();
+        LLMManager::shutdownIfCreated();
         RynClient::shutdownIfCreated(until);
         // The policy checks still running use the process-wide policy service, which is never
         // destroyed.

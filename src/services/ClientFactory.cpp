@@ -14,8 +14,9 @@
 
 std::shared_ptr<KaRestClient> ClientFactory::createRestClient(ServerConfiguration& configuration,
                                                               const Credentials& credentials,
-                                                              const std::string& locale) {
-    return createClient<KaRestClient>(configuration, credentials, locale);
+                                                              const std::string& locale,
+                                                              const CandidateHook& candidate) {
+    return createClient<KaRestClient>(configuration, credentials, locale, candidate);
 }
 
 std::shared_ptr<KaWebSocketClient>
@@ -25,9 +26,9 @@ ClientFactory::createWebSocketClient(ServerConfiguration& configuration,
 }
 
 template <class Client>
-std::shared_ptr<Client> ClientFactory::createClient(ServerConfiguration& configuration,
-                                                    const Credentials& credentials,
-                                                    const std::string& locale) {
+std::shared_ptr<Client>
+ClientFactory::createClient(ServerConfiguration& configuration, const Credentials& credentials,
+                            const std::string& locale, const CandidateHook& candidate) {
     if (!credentials.isOk())
         return nullptr;
     // The password goes to each client as the wiping value it is kept in: no plain copy of it
@@ -40,6 +41,8 @@ std::shared_ptr<Client> ClientFactory::createClient(ServerConfiguration& configu
         client =
             instantiateClient<Client>(candidates.front(), user, credentials.getPassword(), VERSION);
         configureClient(client, locale);
+        if (candidate)
+            candidate(client);
         client->testSession();
         if (client->isServiceAvailable())
             break;
@@ -86,7 +89,7 @@ void ClientFactory::configureClient(const std::shared_ptr<KaRestClient>& client,
 
 template std::shared_ptr<KaRestClient>
 ClientFactory::createClient<KaRestClient>(ServerConfiguration&, const Credentials&,
-                                          const std::string&);
+                                          const std::string&, const CandidateHook&);
 template std::shared_ptr<KaWebSocketClient>
 ClientFactory::createClient<KaWebSocketClient>(ServerConfiguration&, const Credentials&,
-                                               const std::string&);
+                                               const std::string&, const CandidateHook&);

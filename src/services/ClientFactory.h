@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -15,9 +16,14 @@ class ServerConfiguration;
 /// answers. No state; any thread, one thread at a time per configuration.
 class ClientFactory {
 public:
+    /// Hears of every candidate client before its probe, so that the caller can stop it from
+    /// another thread while the probe runs.
+    using CandidateHook = std::function<void(const std::shared_ptr<KaRestClient>&)>;
+
     static std::shared_ptr<KaRestClient> createRestClient(ServerConfiguration& configuration,
                                                           const Credentials& credentials,
-                                                          const std::string& locale);
+                                                          const std::string& locale,
+                                                          const CandidateHook& candidate = {});
     static std::shared_ptr<KaWebSocketClient>
     createWebSocketClient(ServerConfiguration& configuration, const Credentials& credentials,
                           const std::string& locale);
@@ -30,9 +36,9 @@ public:
     /// std::invalid_argument and the remaining servers are not tried.
     /// Instantiated for `KaRestClient` and `KaWebSocketClient`.
     template <class Client>
-    static std::shared_ptr<Client> createClient(ServerConfiguration& configuration,
-                                                const Credentials& credentials,
-                                                const std::string& locale);
+    static std::shared_ptr<Client>
+    createClient(ServerConfiguration& configuration, const Credentials& credentials,
+                 const std::string& locale, const CandidateHook& candidate = {});
 
     /// A client with its session opened for `url` (not probed, not configured).
     template <class Client>

@@ -89,6 +89,8 @@ public:
     /// such as a transcript download (256 MiB unless set). A longer answer is not read on; the
     /// request fails with status 502 and reason ANSWER_TOO_LARGE and is not repeated.
     void setAnswerLimits(std::size_t json, std::size_t other);
+    std::size_t getJsonAnswerLimit() const { return jsonAnswerLimit; }
+    std::size_t getOtherAnswerLimit() const { return otherAnswerLimit; }
     void addAdditionalHeader(const std::string& name, const std::string& value);
     void setLinkCache(std::shared_ptr<HalLinkCache> cache) { linkCache = std::move(cache); }
     void setConnectionErrorResponse(const RestResponse& response);

@@ -1,21 +1,28 @@
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <vector>
 
 /// The base URLs under which one service end can be reached ("scheme://host:port"), in
 /// fail-over order: the first is the primary server. Entries are neither checked nor
-/// de-duplicated. No lock: the users of one configuration call it from one thread at a time.
+/// de-duplicated. Any thread: the list is guarded, and readers get a copy (the background reload
+/// of the AI models fails over on its worker while the GUI thread opens a connection).
 class ServerConfiguration {
 public:
-    void addServer(const std::string& url) { servers.push_back(url); }
-    const std::vector<std::string>& getServers() const { return servers; }
-    void clearServers() { servers.clear(); }
+    ServerConfiguration() = default;
+    ServerConfiguration(const ServerConfiguration& other) : servers(other.getServers()) {}
+    ServerConfiguration& operator=(const ServerConfiguration& other);
+
+    void addServer(const std::string& url);
+    std::vector<std::string> getServers() const;
+    void clearServers();
     /// With two or more entries the first becomes the last and the others move up one place;
     /// nothing changes otherwise. Called when the primary server did not answer its probe.
     void movePrimaryServerToBack();
 
 private:
+    mutable std::mutex mutex;
     std::vector<std::string> servers;
 };
 

@@ -8,23 +8,82 @@
 #include "services/HalLink.h"
 #include "services/KaRestClient.h"
 #include "services/ServerConfiguration.h"
+#include "services/ServiceSession.h"
 #include "utils/Converter.h"
 #include "utils/PrefIds.h"
+#include "utils/SafeCallAfter.h"
+#include "utils/SafeThread.h"
 
 #include <Poco/Net/NetException.h>
 #include <jansson.h>
 #include <wx/event.h>
 #include <wx/timer.h>
 
+#include <mutex>
+
 namespace {
 
 constexpr int UPDATE_PERIOD_MS = 300000;
 
+const KaRestClient::Query& listQuery() {
+    static const KaRestClient::Query query{{"sortField", "slot"}, {"status", "ACTIVE"}};
+    return query;
+}
+
+} // namespace
+
+/// One reload on the worker: the clients it made, so that a stop reaches the one whose request
+/// runs, and the login it was started under.
+struct LLMManager::BackgroundReload {
+    std::uint64_t session = 0;
+    std::atomic<bool> stopped{false};
+    std::mutex mutex;
+    std::vector<std::weak_ptr<KaRestClient>> clients;
+
+    void watch(const std::shared_ptr<KaRestClient>& client) {
+        {
+            std::lock_guard lock(mutex);
+            if (!stopped.load()) {
+                clients.push_back(client);
+                return;
+            }
+        }
+        client->requestStop();
+    }
+    void stop() {
+        std::vector<std::shared_ptr<KaRestClient>> living;
+        {
+            std::lock_guard lock(mutex);
+            stopped.store(true);
+            for (const auto& weak : clients)
+                if (auto client = weak.lock())
+                    living.push_back(std::move(client));
+            clients.clear();
+        }
+        for (const auto& client : living)
+            client->requestStop();
+    }
+};
+
+namespace {
+
+/// The process-wide manager once made (GUI thread).
+LLMManager* processManager = nullptr;
+
 } // namespace
 
 LLMManager& LLMManager::getInstance() {
-    static LLMManager* instance = new LLMManager(AppCredentialsProvider::getInstance());
+    static LLMManager* instance = processManager =
+        new LLMManager(AppCredentialsProvider::getInstance());
     return *instance;
+}
+
+void LLMManager::shutdownIfCreated() {
+    if (processManager == nullptr)
+        return;
+    processManager->reloadsClosed = true;
+    processManager->updateTimer->Stop();
+    processManager->stopBackgroundReload(true);
 }
 
 LLMManager::LLMManager(const CredentialsProvider& credentials, FeatureController* featureController)
@@ -39,9 +98,21 @@ LLMManager::LLMManager(const CredentialsProvider& credentials, FeatureController
                                                         &LLMManager::onFeature, this);
     updateTimer = new wxTimer(timerHandler.get());
     updateTimer->Start(UPDATE_PERIOD_MS);
+    // The list and a reload under way belong to the login that ended: the list goes, the reload
+    // is stopped, its worker joined when its outcome comes. A login that ends on another thread
+    // is seen by the check of the login wherever the list is read or taken.
+    sessionSubscription =
+        ServiceSession::getInstance().subscribe([this, alive = std::weak_ptr<int>(lifeToken)] {
+            if (callafter_detail::onGuiThread() && !alive.expired())
+                onLoginEnded();
+        });
+    listSession = ServiceSession::getInstance().generation();
 }
 
 LLMManager::~LLMManager() {
+    ServiceSession::getInstance().unsubscribe(sessionSubscription);
+    lifeToken.reset();
+    stopBackgroundReload(true);
     delete updateTimer;
     timerHandler->Unbind(wxEVT_TIMER, &LLMManager::onUpdateTimer, this);
     // A queued background reload dies with the handler.
@@ -50,12 +121,22 @@ LLMManager::~LLMManager() {
     featureConnections.clear();
 }
 
+const std::vector<std::shared_ptr<LLM>>& LLMManager::getLLMs() const {
+    static const std::vector<std::shared_ptr<LLM>> none;
+    return listSession == ServiceSession::getInstance().generation() ? llms : none;
+}
+
+void LLMManager::setLLMs(std::vector<std::shared_ptr<LLM>> list) {
+    llms = std::move(list);
+    listSession = ServiceSession::getInstance().generation();
+}
+
 std::vector<std::shared_ptr<LLM>> LLMManager::getLLMs(LLMType type,
                                                       std::optional<LLMCategory> category) const {
     std::vector<std::shared_ptr<LLM>> out;
     if (type == LLMType::UNKNOWN)
         return out;
-    for (const auto& llm : llms)
+    for (const auto& llm : getLLMs())
         if (LLMFormat::getType(*llm) == type &&
             (!category || LLMFormat::getCategory(*llm) == *category))
             out.push_back(llm);
@@ -65,9 +146,9 @@ std::vector<std::shared_ptr<LLM>> LLMManager::getLLMs(LLMType type,
 std::vector<std::shared_ptr<LLM>>
 LLMManager::getLLMs(const std::string& type, const std::optional<std::string>& category) const {
     if (type.empty() && !category)
-        return llms;
+        return getLLMs();
     std::vector<std::shared_ptr<LLM>> out;
-    for (const auto& llm : llms)
+    for (const auto& llm : getLLMs())
         if ((type.empty() || llm->type == type) && (!category || llm->category == category))
             out.push_back(llm);
     return out;
@@ -75,7 +156,7 @@ LLMManager::getLLMs(const std::string& type, const std::optional<std::string>& c
 
 std::shared_ptr<LLM> LLMManager::findLLM(int id) {
     const auto search = [&]() -> std::shared_ptr<LLM> {
-        for (const auto& llm : llms)
+        for (const auto& llm : getLLMs())
             if (llm->id == id)
                 return llm;
         return nullptr;
@@ -87,11 +168,12 @@ std::shared_ptr<LLM> LLMManager::findLLM(int id) {
 }
 
 void LLMManager::updateLLMsIfNecessary() {
-    if (llms.empty())
+    if (getLLMs().empty())
         updateLLMs();
 }
 
 void LLMManager::updateLLMs() {
+    const std::uint64_t session = ServiceSession::getInstance().generation();
     std::shared_ptr<KaRestClient> client;
     if (const std::optional<Credentials> user = credentialsProvider.getUserCredentials()) {
         const std::string locale =
@@ -105,9 +187,8 @@ void LLMManager::updateLLMs() {
     if (!client->isServiceAvailable())
         throw Poco::Net::HTTPException(client->getResponseString(),
                                        client->getResponseStatusCode());
-    client->resourceGet(HalPath{hal::rel::root, hal::rel::llms},
-                        KaRestClient::Query{{"sortField", "slot"}, {"status", "ACTIVE"}});
-    updateLLMsFromList(parseJsonResponse(client->getResponseString()));
+    client->resourceGet(HalPath{hal::rel::root, hal::rel::llms}, listQuery());
+    takeList(parseJsonResponse(client->getResponseString()), session);
 }
 
 bool LLMManager::updateLLMsSilent() {
@@ -130,17 +211,91 @@ void LLMManager::updateLLMsSilentAsync() {
         return;
     }
     timerHandler->CallAfter([this] {
-        struct Clear {
-            std::atomic<bool>& flag;
-            ~Clear() { flag = false; }
-        } clear{asyncUpdatePending};
-        updateLLMsSilent();
+        asyncUpdatePending = false;
+        startBackgroundReload();
     });
 }
 
+void LLMManager::startBackgroundReload() {
+    if (reload || reloadsClosed || !timerHandler)
+        return;
+    // The login before the credentials: a login that ends after this is seen when the list comes.
+    const std::uint64_t session = ServiceSession::getInstance().generation();
+    const std::optional<Credentials> user = credentialsProvider.getUserCredentials();
+    if (!user || !user->isOk())
+        return;
+    const std::string locale =
+        mainPrefs != nullptr ? Converter::wxstr2str(mainPrefs->GetPref(PREFID_LANGUAGE)) : "";
+    auto started = std::make_shared<BackgroundReload>();
+    started->session = session;
+    reload = started;
+    // The worker's last act is the post of its outcome; the destruction joins it before the
+    // handler goes, so the post always finds one.
+    reloadWorker = SafeThread::create("LLMManager::reload", [this, started, credentials = *user,
+                                                             locale] {
+        std::vector<std::shared_ptr<LLM>> list;
+        bool read = false;
+        try {
+            const auto client = ClientFactory::createRestClient(
+                AI::getInstance().getServerConfig(), credentials, locale,
+                [&started](const std::shared_ptr<KaRestClient>& made) { started->watch(made); });
+            if (client && client->isServiceAvailable() && !started->stopped.load()) {
+                client->resourceGet(HalPath{hal::rel::root, hal::rel::llms}, listQuery());
+                list = parseJsonResponse(client->getResponseString());
+                read = true;
+            }
+        } catch (const std::exception&) {
+            // A refused, stopped or unreadable reload keeps the list; the next one tries again.
+        }
+        timerHandler->CallAfter([this, started, list = std::move(list), read]() mutable {
+            onReloadDone(started, std::move(list), read);
+        });
+    });
+}
+
+void LLMManager::onReloadDone(const std::shared_ptr<BackgroundReload>& done,
+                              std::vector<std::shared_ptr<LLM>> list, bool read) {
+    if (done != reload)
+        return; // stopped and joined before its outcome came
+    if (reloadWorker.joinable())
+        reloadWorker.join();
+    reload.reset();
+    if (read && !done->stopped.load())
+        takeList(std::move(list), done->session);
+}
+
+void LLMManager::onLoginEnded() {
+    stopBackgroundReload(false);
+    const bool held = !llms.empty();
+    llms.clear();
+    listSession = ServiceSession::getInstance().generation();
+    if (held)
+        notify(LLMEvent::LLMS_CHANGED, LLMEventData{});
+}
+
+void LLMManager::stopBackgroundReload(bool wait) {
+    if (!reload)
+        return;
+    reload->stop();
+    if (!wait)
+        return;
+    if (reloadWorker.joinable())
+        reloadWorker.join();
+    reload.reset();
+}
+
 void LLMManager::updateLLMsFromList(std::vector<std::shared_ptr<LLM>> list) {
-    const std::vector<std::shared_ptr<LLM>> old = std::move(llms);
+    takeList(std::move(list), ServiceSession::getInstance().generation());
+}
+
+void LLMManager::takeList(std::vector<std::shared_ptr<LLM>> list, std::uint64_t session) {
+    const std::uint64_t current = ServiceSession::getInstance().generation();
+    if (session != current)
+        return; // read for an account whose login is over
+    const std::vector<std::shared_ptr<LLM>> old =
+        listSession == current ? std::move(llms) : std::vector<std::shared_ptr<LLM>>{};
     llms = std::move(list);
+    listSession = current;
     bool same = old.size() == llms.size();
     for (size_t i = 0; same && i < old.size(); ++i) {
         bool found = false;
@@ -181,7 +336,7 @@ std::vector<std::shared_ptr<LLM>> LLMManager::parseJsonResponse(const std::strin
 }
 
 void LLMManager::onUpdateTimer(wxTimerEvent& event) {
-    updateLLMsSilent();
+    startBackgroundReload();
     event.Skip();
 }
 
@@ -189,6 +344,6 @@ SlotResult LLMManager::onFeature(FeatureActionSlotData) {
     const FeatureId feature = features.getLastUsedFeature();
     if ((feature == FeatureId::AI_IMPULSE_CREATE || feature == FeatureId::AI_DIALOG_CREATE) &&
         features.isAnyAICreateFeatureEnabled())
-        updateLLMsSilent();
+        startBackgroundReload();
     return SlotResult::NEXT_SLOT;
 }

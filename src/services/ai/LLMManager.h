@@ -5,9 +5,11 @@
 #include "utils/EnumNames.h"
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 class CredentialsProvider;
@@ -25,14 +27,20 @@ struct LLMEventData {
 };
 
 /// The list of the AI service's active models, in the service's slot order. Reloaded every five
-/// minutes, when an AI-creating feature is switched on, when a model id is not in the list, and
-/// on request in the background; `LLMS_CHANGED` when a reload changed it. GUI thread (any thread
-/// may ask for a background reload); a reload blocks for its two requests.
+/// minutes, when an AI-creating feature is switched on and on request in the background, each
+/// time on a worker; when a model id is not in the list and when a query needs the list it has
+/// not got, on the caller's thread (which waits for the two requests). `LLMS_CHANGED` when a
+/// reload changed it. The list belongs to the login it was read under: it goes when that login
+/// ends and is never served to the next one. GUI thread (any thread may ask for a background
+/// reload).
 class LLMManager : public RegistryActionObserveable<LLMEvent, LLMEventData> {
 public:
     /// The process-wide manager (the application's credentials and features), never destroyed:
     /// a late timer event can never reach a dead manager.
     static LLMManager& getInstance();
+    /// The program's end: the process-wide manager, if it was made, stops its reload, waits for
+    /// its worker (no longer than the transport's stop) and starts no other. GUI thread.
+    static void shutdownIfCreated();
 
     /// A manager of its own; the credentials and the features (default: the process-wide
     /// controller) must outlive it.
@@ -42,7 +50,9 @@ public:
     LLMManager(const LLMManager&) = delete;
     LLMManager& operator=(const LLMManager&) = delete;
 
-    const std::vector<std::shared_ptr<LLM>>& getLLMs() const { return llms; }
+    /// The list read for the current login: empty once the login it was read under has ended
+    /// (a logout, another account's login, changed credentials), on whichever thread it ended.
+    const std::vector<std::shared_ptr<LLM>>& getLLMs() const;
     /// The models of the type (and category), in list order; nothing for `UNKNOWN`.
     std::vector<std::shared_ptr<LLM>> getLLMs(LLMType type,
                                               std::optional<LLMCategory> category = {}) const;
@@ -56,14 +66,26 @@ public:
     void updateLLMsIfNecessary();
     /// Reloads the list. Throws `Poco::Net::HTTPException` without user credentials (401) or
     /// service, or for a refused request, and `Poco::Net::MessageException` for an answer that is
-    /// not JSON. A failure leaves the list as it was.
+    /// not JSON. A failure leaves the list as it was; so does a list whose login ended while it was
+    /// read (it is not taken).
     void updateLLMs();
     /// `updateLLMs`; false when it threw.
     bool updateLLMsSilent();
-    /// Queues one silent reload on the event loop; any thread. Calls while one is queued add none.
+    /// Queues the start of a background reload on the event loop; any thread. Calls while one
+    /// is queued add none.
     void updateLLMsSilentAsync();
-    void setLLMs(std::vector<std::shared_ptr<LLM>> list) { llms = std::move(list); }
-    /// Replaces the list; `LLMS_CHANGED` unless the same models came (in any order).
+    /// Starts one reload on a worker; nothing while one runs, without user credentials or after
+    /// the shutdown. Its requests have the transport's deadline and stop at the end of the login
+    /// and at this manager's destruction (which waits for the worker); the list is replaced on
+    /// the GUI thread, never with what a stopped reload or one of a login that has ended
+    /// brought. Failures keep the list and are not reported. GUI thread.
+    void startBackgroundReload();
+    /// Whether a background reload's worker has not been joined yet (GUI thread).
+    bool isReloadRunning() const { return reload != nullptr; }
+    /// Replaces the list as one of the current login, without signal.
+    void setLLMs(std::vector<std::shared_ptr<LLM>> list);
+    /// Replaces the list as one of the current login; `LLMS_CHANGED` unless the same models came
+    /// (in any order).
     void updateLLMsFromList(std::vector<std::shared_ptr<LLM>> list);
     /// The models of a list answer; throws `Poco::Net::MessageException` for text that is not
     /// JSON.
@@ -72,10 +94,27 @@ public:
     const wxTimer& getUpdateTimer() const { return *updateTimer; }
 
 private:
+    struct BackgroundReload;
+
     void onUpdateTimer(wxTimerEvent& event);
     SlotResult onFeature(FeatureActionSlotData data);
+    /// The worker's outcome, on the GUI thread: the worker joined, the list replaced when the
+    /// reload is the current one, was not stopped and its login still holds.
+    void onReloadDone(const std::shared_ptr<BackgroundReload>& done,
+                      std::vector<std::shared_ptr<LLM>> list, bool read);
+    /// Takes a list read under the login `session`; one of a login that has ended is dropped and
+    /// the list stays as the current login has it.
+    void takeList(std::vector<std::shared_ptr<LLM>> list, std::uint64_t session);
+    /// The end of a login, on the GUI thread: the list read for it goes (`LLMS_CHANGED` when it
+    /// held models) and its reload is stopped.
+    void onLoginEnded();
+    /// Stops the running reload's requests; its outcome is dropped. With `wait` its worker is
+    /// joined at once, else when its outcome comes.
+    void stopBackgroundReload(bool wait);
 
     std::vector<std::shared_ptr<LLM>> llms;
+    /// The login `llms` was read under (`ServiceSession::generation`).
+    std::uint64_t listSession = 0;
     std::unique_ptr<wxEvtHandler> timerHandler;
     wxTimer* updateTimer = nullptr;
     const CredentialsProvider& credentialsProvider;
@@ -83,4 +122,10 @@ private:
     /// FEATURE_ENABLED and FEATURE_DISABLED of `features`, ended in the disconnect step.
     ScopedConnections featureConnections;
     std::atomic<bool> asyncUpdatePending{false};
+    std::shared_ptr<BackgroundReload> reload;
+    bool reloadsClosed = false;
+    std::thread reloadWorker;
+    std::uint64_t sessionSubscription = 0;
+    /// Gone with the manager: a login's end reported during the destruction finds it expired.
+    std::shared_ptr<int> lifeToken = std::make_shared<int>(0);
 };

@@ -120,6 +120,7 @@ RynClient::RynClient(CredentialsProvider* provider)
 }
 
 RynClient::~RynClient() {
+    lifeToken.reset();
     saveAllJobs();
     if (mainPrefs != nullptr)
         mainPrefs->deregisterObserver(this, PREFID_LANGUAGE);

@@ -440,6 +440,18 @@ public:
     bool transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job);
     bool transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job,
                                        const std::shared_ptr<KaRestClient>& client);
+    /// The same take-over with its download on a worker of this client, so that the window
+    /// stays responsive: the refusals and the question about a job taken over before come first
+    /// on the caller's thread; the result is then fetched as a task (`startTask`: a logout, the
+    /// program's end or the task's `cancel` stop its requests, the request's deadline bounds
+    /// them), and the text is made from it on the GUI thread at the top of the main loop, never
+    /// inside a nested wait. A cancelled take-over, or one whose login ended meanwhile, changes
+    /// nothing and reports nothing. `onEnd` (GUI thread) hears of every take-over started,
+    /// with whether the text was made; it does not run when this client goes first. Null, with
+    /// the refusal recorded as by `transferJobToDocumentRegistry`, when nothing was started.
+    /// GUI thread.
+    std::shared_ptr<RynTask> startTakeOver(const std::shared_ptr<RynJob>& job,
+                                           std::function<void(bool taken)> onEnd = {});
     /// Asked with the title of the text a job went to before; true takes it over again.
     using TakeOverAgainQuestion = std::function<bool(const std::string& textTitle)>;
     void setTakeOverAgainQuestion(TakeOverAgainQuestion question);
@@ -638,6 +650,14 @@ private:
     std::mutex takeOverMutex;
     std::vector<std::string> takeOversRunning;
     TakeOverAgainQuestion takeOverAgainQuestion;
+    /// Marks the job's take-over as running and asks about one taken over before; null when
+    /// the take-over is refused (recorded). The mark goes with the last copy of the handle.
+    std::shared_ptr<void> beginTakeOver(const std::shared_ptr<RynJob>& job);
+    /// The take-over's second half with the downloaded result: checked, made into the text
+    /// as one undo step, the job marked delivered. GUI thread.
+    bool completeTakeOver(const std::shared_ptr<RynJob>& job, const std::string& json);
+    /// Gone with this client: work posted for later finds it expired.
+    std::shared_ptr<int> lifeToken = std::make_shared<int>(0);
     /// The CHANGED connections of the listed records.
     ScopedConnections jobConnections;
     /// The running uploads by record: their client (stopped when the job is deleted), the end

@@ -15,12 +15,14 @@
 #include "import/TextImporter.h"
 #include "prefs/PreferenceManager.h"
 #include "services/KaRestClient.h"
+#include "services/ServiceSession.h"
 #include "services/ryn/DtoReading.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
 #include "utils/DateUtils.h"
 #include "utils/IncomingText.h"
 #include "utils/LogManager.h"
+#include "utils/MainLoopGate.h"
 #include "utils/Markers.h"
 #include "utils/PrefIds.h"
 
@@ -46,6 +48,21 @@ void logLine(const std::string& format, const std::string& id, const std::string
 bool isDownloadable(RynJob::State state) {
     return state == RynJob::State::TRANSCRIPT_PROVIDED ||
            state == RynJob::State::TRANSCRIPT_DELIVERED;
+}
+
+/// The most a job's result may bring: its transcript grows with the recording, some KiB a
+/// minute, so a recording's minute is given a margin well above that; a job whose length is not
+/// known keeps the transport's bound.
+std::size_t resultLimitFor(const RynJob& job, std::size_t transportLimit) {
+    constexpr std::size_t kBase = 4 * 1024 * 1024;
+    constexpr std::size_t kPerMinute = 512 * 1024;
+    const auto seconds = job.getMediaLengthSeconds();
+    if (seconds <= 0 || transportLimit <= kBase)
+        return transportLimit;
+    const auto minutes = static_cast<std::size_t>((seconds + 59) / 60);
+    if (minutes > (transportLimit - kBase) / kPerMinute)
+        return transportLimit;
+    return std::min(transportLimit, kBase + minutes * kPerMinute);
 }
 
 KaRestError notDownloadable() {
@@ -147,6 +164,13 @@ std::string RynClient::downloadJob(const std::shared_ptr<RynJob>& job, const std
         const std::string url = client->getResourceUrl(linkName);
         if (url.empty())
             throw std::runtime_error("the job offers no link " + linkName);
+        const std::size_t transportLimit = client->getOtherAnswerLimit();
+        client->setAnswerLimits(client->getJsonAnswerLimit(), resultLimitFor(*job, transportLimit));
+        struct RestoreLimit {
+            KaRestClient& client;
+            std::size_t limit;
+            ~RestoreLimit() { client.setAnswerLimits(client.getJsonAnswerLimit(), limit); }
+        } restore{*client, transportLimit};
         client->openUrl("GET", {}, url, "application/json", "application/octet-stream");
     } catch (const Poco::Net::HTTPException& e) {
         handleError(RynEvent::KAREC_ERROR, dto::lastError(*client),
@@ -192,13 +216,11 @@ void RynClient::setTakeOverAgainQuestion(TakeOverAgainQuestion question) {
     takeOverAgainQuestion = std::move(question);
 }
 
-bool RynClient::transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job,
-                                              const std::shared_ptr<KaRestClient>& client) {
-    if (!job)
-        return false;
+std::shared_ptr<void> RynClient::beginTakeOver(const std::shared_ptr<RynJob>& job) {
     const std::string id = job->getTechnicalId();
     // One take-over of a job at a time: a second one started meanwhile (from a nested event
-    // loop, say, while the question below is open) is refused.
+    // loop, say, while the question below is open, or while the first one's download runs) is
+    // refused.
     {
         std::lock_guard lock(takeOverMutex);
         if (std::find(takeOversRunning.begin(), takeOversRunning.end(), id) !=
@@ -208,21 +230,21 @@ bool RynClient::transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job
             message.Replace("%s", wxString::FromUTF8(id));
             addError(RynEvent::KAREC_ERROR, KaRestError(-1, u"Job is being taken over",
                                                         Converter::wxstr2kastr(message), kastr()));
-            return false;
+            return nullptr;
         }
         takeOversRunning.push_back(id);
     }
-    struct Running {
-        RynClient& client;
-        std::string id;
-        ~Running() {
-            std::lock_guard lock(client.takeOverMutex);
-            const auto at =
-                std::find(client.takeOversRunning.begin(), client.takeOversRunning.end(), id);
-            if (at != client.takeOversRunning.end())
-                client.takeOversRunning.erase(at);
-        }
-    } running{*this, id};
+    // The mark may go after this client (a task's end that never ran): then it touches nothing.
+    // (The pointer only makes the handle count as set; the deleter never touches it.)
+    std::shared_ptr<void> running(
+        static_cast<void*>(this), [this, id, alive = std::weak_ptr<int>(lifeToken)](void*) {
+            if (alive.expired())
+                return;
+            std::lock_guard lock(takeOverMutex);
+            const auto at = std::find(takeOversRunning.begin(), takeOversRunning.end(), id);
+            if (at != takeOversRunning.end())
+                takeOversRunning.erase(at);
+        });
     if (const std::string before = job->getDeliveredTo();
         !before.empty() || job->getState() == RynJob::State::TRANSCRIPT_DELIVERED) {
         TakeOverAgainQuestion question;
@@ -239,15 +261,98 @@ bool RynClient::transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job
                          KaRestError(-1, u"Job was taken over before",
                                      Converter::wxstr2kastr(message), kastr()));
             }
-            return false;
+            return nullptr;
         }
     }
+    return running;
+}
+
+bool RynClient::transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job,
+                                              const std::shared_ptr<KaRestClient>& client) {
+    if (!job)
+        return false;
+    const std::string id = job->getTechnicalId();
+    const std::shared_ptr<void> running = beginTakeOver(job);
+    if (!running)
+        return false;
     logLine("Take over of job %s started", id);
     const std::string json = downloadJob(job, "json", client);
     if (json.empty()) {
         logLine("Take over of job %s aborted because download returned no text", id);
         return false;
     }
+    return completeTakeOver(job, json);
+}
+
+std::shared_ptr<RynTask> RynClient::startTakeOver(const std::shared_ptr<RynJob>& job,
+                                                  std::function<void(bool taken)> onEnd) {
+    if (!job)
+        return nullptr;
+    const std::string id = job->getTechnicalId();
+    if (!isDownloadable(job->getState())) {
+        logLine("Take over of job %s started", id);
+        downloadJob(job, "json"); // reports the job as not downloadable, without a request
+        return nullptr;
+    }
+    std::shared_ptr<void> running = beginTakeOver(job);
+    if (!running)
+        return nullptr;
+    logLine("Take over of job %s started", id);
+    // What the worker fetched; read on the GUI thread after the body has returned.
+    auto json = std::make_shared<std::string>();
+    auto self = std::make_shared<std::weak_ptr<RynTask>>();
+    const std::uint64_t session = ServiceSession::getInstance().generation();
+    const std::weak_ptr<int> alive = lifeToken;
+    auto finish = [this, job, json, self, session, alive, running,
+                   onEnd = std::move(onEnd)]() mutable {
+        if (alive.expired())
+            return;
+        const std::shared_ptr<RynTask> task = self->lock();
+        const bool current = task && !task->isCancelled() && !isStopping() && isLoggedIn() &&
+                             ServiceSession::getInstance().generation() == session;
+        bool taken = false;
+        if (!current)
+            logLine("Take over of job %s cancelled", job->getTechnicalId());
+        else if (json->empty())
+            logLine("Take over of job %s aborted because download returned no text",
+                    job->getTechnicalId());
+        else
+            taken = completeTakeOver(job, *json);
+        // The download's errors follow; a cancelled task drops them.
+        if (task) {
+            if (!current)
+                task->cancel();
+            task->release();
+        }
+        running.reset();
+        if (onEnd)
+            onEnd(taken);
+    };
+    const std::shared_ptr<RynTask> task = startTask(
+        "RynClient::takeOver",
+        [this, job, json](RynTask& download) {
+            const auto client = doLogin(true, RequestContextType::USER_ACTION);
+            if (!client || download.isCancelled())
+                return;
+            *json = downloadJob(job, "json", client);
+        },
+        [finish = std::move(finish)]() mutable {
+            // The text is made from the top of the main loop: a modal dialog or a drag open
+            // when the download ends holds it back until they are over.
+            if (MainLoopGate::isOpen())
+                finish();
+            else
+                MainLoopGate::runAtTop(std::move(finish));
+        },
+        true);
+    if (!task)
+        return nullptr;
+    *self = task;
+    return task;
+}
+
+bool RynClient::completeTakeOver(const std::shared_ptr<RynJob>& job, const std::string& json) {
+    const std::string id = job->getTechnicalId();
     logLine("Download of job %s successful", id);
     // A result that is no JSON object would give an empty text reported as a success: refused
     // before anything of the project changes.

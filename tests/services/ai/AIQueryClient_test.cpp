@@ -15,6 +15,7 @@
 #include "data/PassageRegistry.h"
 #include "data/StyleList.h"
 #include "data/Text.h"
+#include "services/ServiceSession.h"
 #include "services/ai/AnswerRange.h"
 #include "services/ai/Conversation.h"
 #include "services/ai/DefaultStreamMessageHandler.h"
@@ -217,6 +218,16 @@ TEST_F(AIQueryClientTest, FailuresBeforeSendingSendNothing) {
          },
          prompt,
          {{ERROR, 0, "KAE04"}},
+         {},
+         0},
+        {"the login the list was loaded for has ended",
+         [this] {
+             models_->updateLLMs();
+             credentials_.user.reset();
+             ServiceSession::getInstance().end();
+         },
+         prompt,
+         {{ERROR, 0, ""}},
          {},
          0},
         {"an unreadable list",

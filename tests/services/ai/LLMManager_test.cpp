@@ -4,16 +4,20 @@
 #include "common/event_pump.h"
 #include "data/MetaInfo.h"
 #include "prefs/FeatureController.h"
+#include "services/ServiceSession.h"
 
 #include <Poco/Base64Encoder.h>
 #include <Poco/Net/NetException.h>
 #include <gtest/gtest.h>
 #include <wx/timer.h>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -93,15 +97,19 @@ class LLMManagerTest : public aitest::AIFakeFixture {
 protected:
     void SetUp() override {
         AIFakeFixture::SetUp();
-        manager = std::make_unique<LLMManager>(credentials_, &features);
-        changedConnection =
-            manager->connect(LLMEvent::LLMS_CHANGED, &LLMManagerTest::onChanged, this);
+        makeManager();
         fake_->setLlms(
             {fakeModel(1, "DIALOG", 1), fakeModel(2, "IMPULSE", 2), fakeModel(3, "DIALOG", 3)});
     }
     void TearDown() override {
         manager.reset();
         AIFakeFixture::TearDown();
+    }
+    void makeManager(const CredentialsProvider* provider = nullptr) {
+        manager =
+            std::make_unique<LLMManager>(provider != nullptr ? *provider : credentials_, &features);
+        changedConnection =
+            manager->connect(LLMEvent::LLMS_CHANGED, &LLMManagerTest::onChanged, this);
     }
     SlotResult onChanged(LLMEventData) {
         ++changes;
@@ -241,14 +249,25 @@ TEST_F(LLMManagerTest, TheFiveMinuteTimerReloadsTheList) {
     EXPECT_FALSE(timer.IsOneShot());
     EXPECT_TRUE(manager->getLLMs().empty()); // nothing loaded before the first reload
     // What the timer delivers when it expires, without waiting five minutes.
+    // Its reload runs on a worker: the tick returns before the list has come.
     wxTimerEvent tick(const_cast<wxTimer&>(timer));
     timer.GetOwner()->ProcessEvent(tick);
+    EXPECT_TRUE(manager->isReloadRunning());
+    ASSERT_TRUE(katest::pumpUntil([&] { return !manager->isReloadRunning(); }));
     EXPECT_EQ(llmRequests().size(), 1u);
     EXPECT_EQ(ids(manager->getLLMs()), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(changes, 1);
     // A tick while the service refuses keeps the list.
+    fake_->setLlms({fakeModel(7, "DIALOG", 1)});
+    credentials_.user = Credentials(aitest::kEmail, SecretValue("wrong"));
+    timer.GetOwner()->ProcessEvent(tick);
+    ASSERT_TRUE(katest::pumpUntil([&] { return !manager->isReloadRunning(); }));
+    EXPECT_EQ(ids(manager->getLLMs()), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(changes, 1);
+    // Without a user no reload starts.
     credentials_.user.reset();
     timer.GetOwner()->ProcessEvent(tick);
+    EXPECT_FALSE(manager->isReloadRunning());
     EXPECT_EQ(manager->getLLMs().size(), 3u);
 }
 
@@ -272,6 +291,8 @@ TEST_F(LLMManagerTest, SwitchingAnAICreatingFeatureReloadsTheList) {
         features.toggleTestOverride(step.feature);
         ASSERT_NE(features.isFeatureEnabled(step.feature), before);
         expected += step.reloads ? 1 : 0;
+        EXPECT_EQ(manager->isReloadRunning(), step.reloads);
+        EXPECT_TRUE(katest::pumpUntil([&] { return !manager->isReloadRunning(); }));
         EXPECT_EQ(llmRequests().size(), expected);
     }
     EXPECT_EQ(ids(manager->getLLMs()), (std::vector<int>{1, 2, 3}));
@@ -284,6 +305,182 @@ TEST_F(LLMManagerTest, ListAnswersSkipElementsThatAreNoModels) {
     EXPECT_TRUE(LLMManager::parseJsonResponse(R"({"_embedded":{}})").empty());
     EXPECT_TRUE(LLMManager::parseJsonResponse(R"({"_embedded":{"llms":{}}})").empty());
     EXPECT_THROW(LLMManager::parseJsonResponse("<html>"), Poco::Net::MessageException);
+}
+
+// A background reload the service holds ends at once at the end of the login (its worker
+// joined when its stopped request returns, long before the service would answer) and at the
+// manager's destruction (joined then); what it was reading never comes into the list. The end
+// of the login also takes the list read for it (one signal); the destruction changes nothing.
+TEST_F(LLMManagerTest, AHeldBackgroundReloadEndsWithTheLoginOrTheManager) {
+    const struct {
+        const char* name;
+        std::function<void()> end;
+        int changes;
+    } rows[] = {
+        {"the login ended", [] { ServiceSession::getInstance().end(); }, 1},
+        {"the manager destroyed", [this] { manager.reset(); }, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fake_->clearFaults();
+        fake_->setLlms(
+            {fakeModel(1, "DIALOG", 1), fakeModel(2, "IMPULSE", 2), fakeModel(3, "DIALOG", 3)});
+        if (!manager)
+            makeManager();
+        manager->updateLLMs();
+        fake_->clearRecorder();
+        changes = 0;
+        fake_->setLlms({fakeModel(7, "DIALOG", 1)});
+        kafake::FaultRule held;
+        held.route = "llms";
+        held.fault.delay = std::chrono::milliseconds(25000);
+        fake_->addFault(held);
+
+        manager->startBackgroundReload();
+        ASSERT_TRUE(manager->isReloadRunning());
+        ASSERT_TRUE(katest::pumpUntil([&] { return llmRequests().size() == 1u; }, 10000));
+        // Only one reload at a time.
+        manager->startBackgroundReload();
+        row.end();
+        EXPECT_EQ(llmRequests().size(), 1u);
+        if (manager) {
+            EXPECT_TRUE(katest::pumpUntil([&] { return !manager->isReloadRunning(); }, 10000));
+            katest::pumpPending();
+            EXPECT_TRUE(manager->getLLMs().empty());
+        }
+        EXPECT_EQ(changes, row.changes);
+    }
+}
+
+std::string basicOf(const std::string& email, const std::string& password) {
+    std::ostringstream basic;
+    Poco::Base64Encoder encoder(basic);
+    encoder << email << ":" << password;
+    encoder.close();
+    return "Basic " + basic.str();
+}
+
+// One account's model list is never served to the next login: A logs in and its list is loaded,
+// A's login ends (on the GUI thread, on another thread, or while a reload of A's is held by the
+// service), B logs in while the fake lists other models; B sees only what was read with its own
+// credentials, and the list is empty between the two logins.
+TEST_F(LLMManagerTest, OneAccountsModelsAreNeverServedToTheNextLogin) {
+    const std::string otherEmail = "second@example.test";
+    const std::string otherPassword = "Second-pass-2";
+    kafake::Account other;
+    other.email = otherEmail;
+    other.password = otherPassword;
+    fake_->addAccount(other);
+    const std::vector<kafake::Llm> firstModels = {fakeModel(1, "DIALOG", 1),
+                                                  fakeModel(2, "IMPULSE", 2)};
+    const std::vector<kafake::Llm> secondModels = {fakeModel(5, "IMPULSE", 1)};
+
+    const struct {
+        const char* name;
+        bool heldReload; // a background reload of A's is under way when the login ends
+        bool endOffGuiThread;
+    } rows[] = {
+        {"logout on the GUI thread", false, false},
+        {"logout on another thread", false, true},
+        {"logout during a held reload", true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fake_->clearFaults();
+        fake_->clearRecorder();
+        fake_->setLlms(firstModels);
+        credentials_.user = Credentials(aitest::kEmail, SecretValue(aitest::kPassword));
+        ServiceSession::getInstance().end(); // A's login starts
+        changes = 0;
+        manager->updateLLMs();
+        ASSERT_EQ(ids(manager->getLLMs()), (std::vector<int>{1, 2}));
+        ASSERT_EQ(changes, 1);
+
+        if (row.heldReload) {
+            kafake::FaultRule held;
+            held.route = "llms";
+            held.fault.delay = std::chrono::milliseconds(25000);
+            fake_->addFault(held);
+            manager->startBackgroundReload();
+            ASSERT_TRUE(katest::pumpUntil([&] { return llmRequests().size() == 2u; }, 10000));
+        }
+        // The logout: the login ends, the user's credentials go.
+        credentials_.user.reset();
+        if (row.endOffGuiThread) {
+            std::thread([] { ServiceSession::getInstance().end(); }).join();
+            // Nothing has run on the GUI thread yet: the list is already none of A's.
+            EXPECT_TRUE(manager->getLLMs().empty());
+            EXPECT_TRUE(manager->getLLMs(LLMType::DIALOG).empty());
+            EXPECT_TRUE(manager->getLLMs("", std::nullopt).empty());
+            EXPECT_FALSE(manager->findLLM(1)); // no user: nothing asked, nothing found
+        } else {
+            ServiceSession::getInstance().end();
+            EXPECT_EQ(changes, 2); // the list that went is signalled
+        }
+        EXPECT_TRUE(manager->getLLMs().empty());
+        if (row.heldReload) {
+            EXPECT_TRUE(katest::pumpUntil([&] { return !manager->isReloadRunning(); }, 10000));
+        }
+
+        // B logs in; the fake now lists B's models.
+        fake_->clearFaults();
+        fake_->setLlms(secondModels);
+        credentials_.user = Credentials(otherEmail, SecretValue(otherPassword));
+        ServiceSession::getInstance().end();
+        katest::pumpPending();
+        EXPECT_TRUE(manager->getLLMs().empty());
+        EXPECT_FALSE(manager->findLLM(1)); // reloads with B's credentials
+        EXPECT_EQ(ids(manager->getLLMs()), (std::vector<int>{5}));
+        EXPECT_EQ(ids(manager->getLLMs(LLMType::IMPULSE)), (std::vector<int>{5}));
+        const auto requests = llmRequests();
+        ASSERT_FALSE(requests.empty());
+        EXPECT_EQ(requests.back().header("Authorization"), basicOf(otherEmail, otherPassword));
+        EXPECT_FALSE(manager->isReloadRunning());
+    }
+}
+
+// A list whose login ends while it is read (here: just after the manager took the user's
+// credentials for the request) is not taken, on the caller's thread as on the worker: the list
+// stays empty and the next login reads its own.
+TEST_F(LLMManagerTest, AListReadAcrossTheEndOfItsLoginIsDropped) {
+    struct EndingCredentials : aitest::TestCredentials {
+        std::optional<Credentials> getUserCredentials() const override {
+            if (endOnNextRead) {
+                endOnNextRead = false;
+                ServiceSession::getInstance().end();
+            }
+            return TestCredentials::getUserCredentials();
+        }
+        mutable bool endOnNextRead = false;
+    };
+    EndingCredentials ending;
+    ending.user = credentials_.user;
+    makeManager(&ending);
+
+    const struct {
+        const char* name;
+        std::function<void()> read;
+    } rows[] = {
+        {"on the caller's thread", [this] { manager->updateLLMs(); }},
+        {"on the worker", [this] { manager->startBackgroundReload(); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        fake_->clearRecorder();
+        changes = 0;
+        ending.endOnNextRead = true;
+        row.read();
+        EXPECT_TRUE(katest::pumpUntil([&] { return !manager->isReloadRunning(); }, 10000));
+        katest::pumpPending();
+        EXPECT_EQ(llmRequests().size(), 1u); // the service was asked and answered
+        EXPECT_TRUE(manager->getLLMs().empty());
+        EXPECT_EQ(changes, 0);
+        manager->updateLLMsIfNecessary();
+        EXPECT_EQ(ids(manager->getLLMs()), (std::vector<int>{1, 2, 3}));
+        EXPECT_EQ(changes, 1);
+        ServiceSession::getInstance().end(); // the next row's login
+        EXPECT_TRUE(manager->getLLMs().empty());
+    }
 }
 
 } // namespace

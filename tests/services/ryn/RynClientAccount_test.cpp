@@ -207,6 +207,108 @@ TEST_F(RynClientAccountTest, LogoutDuringADelayedRefreshRaisesNoChangeAfterIt) {
     EXPECT_FALSE(client_->getUserAddress().has_value());
 }
 
+// What one account's login brought is gone at its logout and never shown for the next account:
+// per cache, what it holds after A's login, after the logout and after B's login.
+TEST_F(RynClientAccountTest, EveryAccountCacheBelongsToOneLogin) {
+    const std::string otherEmail = "second@fake-service.test";
+    const std::string otherPassword = "ryn-Second-4!";
+    account([](kafake::Account& a) {
+        a.quota.balance = 111;
+        a.address = kafake::Address{"Weg A", "", "12345", "", "DE", "Musterstadt", ""};
+        a.models = {{"de_DE", "Deutsch", "PRIMARY", true}};
+        kafake::Agreement agreement;
+        agreement.technicalId = "adv-A";
+        a.agreements = {agreement};
+    });
+    kafake::Account other;
+    other.email = otherEmail;
+    other.password = otherPassword;
+    other.quota.balance = 222;
+    other.address = kafake::Address{"Weg B", "", "54321", "", "DE", "Anderstadt", ""};
+    other.models = {{"fr_FR", "Francais", "PRIMARY", true}};
+    other.messages = {{"b1", "For B", "Only B's", "2024-06-01T10:00:00"}};
+    kafake::Agreement agreement;
+    agreement.technicalId = "adv-B";
+    other.agreements = {agreement};
+    fake_->addAccount(other);
+
+    const auto ascii = [](const kastr& text) { return std::string(text.begin(), text.end()); };
+    const struct {
+        const char* name;
+        std::function<std::string()> held; // "" for an empty cache
+        std::string first;
+        std::string second;
+    } caches[] = {
+        {"quota",
+         [&] {
+             return client_->hasQuotaLoaded() ? std::to_string(client_->getQuota().balance) : "";
+         },
+         "111", "222"},
+        {"address",
+         [&] {
+             const auto held = client_->getUserAddress();
+             return client_->hasUserAddressLoaded() ? (held ? held->street1 : "none") : "";
+         },
+         "Weg A", "Weg B"},
+        {"agreements",
+         [&] {
+             std::string out;
+             for (const auto& adv : client_->getAvvs().advs)
+                 out += adv.technicalId + ";";
+             return client_->hasAvvsLoaded() ? out : "";
+         },
+         "adv-A;", "adv-B;"},
+        {"language models",
+         [&] {
+             std::string out;
+             for (const auto& model : client_->getLanguageModels())
+                 out += ascii(model.getLocale()) + ";";
+             return out;
+         },
+         "de_DE;", "fr_FR;"},
+        {"messages",
+         [&] {
+             std::string out;
+             for (const auto& message : client_->getPendingMessages())
+                 out += message.getTitle() + ";";
+             return out;
+         },
+         "Welcome;Notice;Tip;", "For B;"},
+    };
+    const auto waitForTheWholeLogin = [&] {
+        for (RynEvent refreshed : {RynEvent::LANGUAGE_MODELS_CHANGED, RynEvent::QUOTA_CHANGED,
+                                   RynEvent::USER_ADDRESS_CHANGED, RynEvent::USER_AVVS_CHANGED})
+            ASSERT_TRUE(log_->waitFor(refreshed)) << enumName(refreshed);
+        client_->joinWorkerThreads();
+        client_->reopenWorkerThreads();
+    };
+
+    resetLog();
+    login();
+    waitForTheWholeLogin();
+    for (const auto& cache : caches)
+        EXPECT_EQ(cache.held(), cache.first) << cache.name << " after A's login";
+
+    client_->logout();
+    ASSERT_TRUE(log_->waitFor(RynEvent::LOGGED_OUT));
+    for (const auto& cache : caches)
+        EXPECT_EQ(cache.held(), "") << cache.name << " after the logout";
+
+    resetLog();
+    client_->login(Credentials(otherEmail, SecretValue(otherPassword)));
+    ASSERT_TRUE(client_->isLoggedIn());
+    waitForTheWholeLogin();
+    for (const auto& cache : caches)
+        EXPECT_EQ(cache.held(), cache.second) << cache.name << " after B's login";
+
+    // A's login replacing B's without a logout between: nothing of B's stays.
+    resetLog();
+    login();
+    waitForTheWholeLogin();
+    for (const auto& cache : caches)
+        EXPECT_EQ(cache.held(), cache.first) << cache.name << " after A's second login";
+}
+
 // Account walks -----------------------------------------------------------------------------
 
 TEST_F(RynClientAccountTest, RegistrationVerificationAndLogin) {

@@ -3,6 +3,7 @@
 // leave project and undo history as they were and hold nothing of the transcript.
 
 #include "services/ryn/RynClient.h"
+#include "services/ryn/RynTask.h"
 
 #include "commands/CommandRegistry.h"
 #include "commands/CommandStack.h"
@@ -16,6 +17,7 @@
 #include "export/KaProjectWriter.h"
 #include "prefs/PreferenceManager.h"
 #include "utils/Converter.h"
+#include "utils/MainLoopGate.h"
 #include "utils/Markers.h"
 #include "utils/PrefIds.h"
 
@@ -25,10 +27,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -181,6 +186,15 @@ TEST_F(RynClientTakeOverTest, FailuresChangeNothingAndHoldNoTranscript) {
              fake.addFault(refused);
          },
          u"KAE99", u"Internal trouble"},
+        // A result far beyond what a minute's recording gives is not read on: the download
+        // stops at the job's bound, well below the transport's.
+        {"result beyond the recording's bound", "TRANSCRIPT_PROVIDED",
+         [](kafake::FakeService& fake) {
+             for (const auto& job : fake.jobs())
+                 fake.setJobResult(job.technicalId,
+                                   R"({"padding":")" + std::string(6 * 1024 * 1024, 'x') + "\"}");
+         },
+         u"ANSWER_TOO_LARGE", u""},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -319,6 +333,151 @@ TEST_F(RynClientTakeOverTest, AJobIsTakenOverOnceUnlessTheUserAsksAgain) {
     EXPECT_TRUE(refusedAsRunning);
     EXPECT_FALSE(takenOverBefore());
     client_->setTakeOverAgainQuestion(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+/// Far longer than any wait below: a take-over that ends did not wait for the service.
+constexpr std::chrono::milliseconds kHeldResult(25000);
+constexpr int kEndWithinMs = 10000;
+
+class RynClientTakeOverTaskTest : public RynClientTakeOverTest {
+protected:
+    void holdResult() {
+        kafake::FaultRule rule;
+        rule.route = "jobResult";
+        rule.fault.delay = kHeldResult;
+        fake_->addFault(rule);
+    }
+    bool resultAsked() const {
+        const auto requests = fake_->requests();
+        return std::any_of(requests.begin(), requests.end(),
+                           [](const auto& r) { return r.route == "jobResult"; });
+    }
+    std::size_t textCount() const { return DocumentRegistry::getAllTexts(project_).size(); }
+    bool reported(const std::u16string& title) const {
+        for (const auto& [event, errors] : log_->delivered)
+            for (const auto& error : errors)
+                if (error.getTitle() == title)
+                    return true;
+        return false;
+    }
+};
+
+// The take-over's download runs on a worker: the call returns at once, a take-over of the same
+// job meanwhile is refused, and a cancel or a logout while the service holds the result ends
+// it without a text, without an error shown and, for the cancel, with the login kept.
+TEST_F(RynClientTakeOverTaskTest, TheDownloadRunsOnAWorkerThatACancelOrALogoutEnds) {
+    const struct {
+        const char* name;
+        bool held;
+        std::function<void(RynClient&, RynTask&)> interrupt;
+        bool taken;
+        bool loggedInAfter;
+    } rows[] = {
+        {"served", false, nullptr, true, true},
+        {"cancelled while held", true, [](RynClient&, RynTask& task) { task.cancel(); }, false,
+         true},
+        {"logged out while held", true, [](RynClient& client, RynTask&) { client.logout(); }, false,
+         false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto job = finishedJob();
+        ASSERT_EQ(job->getState(), RynJob::State::TRANSCRIPT_PROVIDED);
+        if (row.held)
+            holdResult();
+        katest::pumpPending();
+        fake_->clearRecorder();
+        client_->clearErrors(RynEvent::KAREC_ERROR);
+        log_->seen.clear();
+        log_->delivered.clear();
+        const std::string before = saved();
+        const std::size_t texts = textCount();
+
+        std::optional<bool> ended;
+        const auto task = client_->startTakeOver(job, [&ended](bool taken) { ended = taken; });
+        ASSERT_TRUE(task);
+        if (row.held) {
+            ASSERT_TRUE(katest::pumpUntil([&] { return resultAsked(); }, kEndWithinMs));
+            EXPECT_FALSE(task->hasEnded());
+            EXPECT_FALSE(ended.has_value());
+            // A second take-over of the job while its download runs is refused.
+            EXPECT_EQ(client_->startTakeOver(job), nullptr);
+            EXPECT_TRUE(katest::pumpUntil([&] { return reported(u"Job is being taken over"); },
+                                          kEndWithinMs));
+            client_->clearErrors(RynEvent::KAREC_ERROR);
+            log_->delivered.clear();
+            row.interrupt(*client_, *task);
+        }
+        ASSERT_TRUE(katest::pumpUntil([&] { return ended.has_value(); }, kEndWithinMs));
+        EXPECT_TRUE(task->hasEnded());
+        EXPECT_EQ(*ended, row.taken);
+        katest::pumpPending();
+        EXPECT_EQ(client_->isLoggedIn(), row.loggedInAfter);
+        if (row.taken) {
+            EXPECT_EQ(textCount(), texts + 1);
+            EXPECT_EQ(job->getState(), RynJob::State::TRANSCRIPT_DELIVERED);
+            EXPECT_TRUE(log_->waitFor(RynEvent::JOB_PICKED_UP));
+            const auto text = DocumentRegistry::getRecentText();
+            ASSERT_TRUE(text);
+            EXPECT_EQ(show(text->getContent()), "$Guten Morgen, Frau Müller. @/$Hallo! @/");
+        } else {
+            EXPECT_EQ(saved(), before);
+            EXPECT_EQ(textCount(), texts);
+            EXPECT_EQ(job->getState(), RynJob::State::TRANSCRIPT_PROVIDED);
+            EXPECT_FALSE(log_->has(RynEvent::JOB_PICKED_UP));
+            // The stopped download is no failure the user is shown.
+            EXPECT_TRUE(client_->getErrors(RynEvent::KAREC_ERROR).empty());
+            EXPECT_FALSE(reported(u"Cant transfer JSON from Job into Registry"));
+        }
+        fake_->clearFaults();
+        // The same job can be taken over again once its take-over has ended.
+        if (!row.taken && client_->isLoggedIn()) {
+            std::optional<bool> again;
+            ASSERT_TRUE(client_->startTakeOver(job, [&again](bool taken) { again = taken; }));
+            ASSERT_TRUE(katest::pumpUntil([&] { return again.has_value(); }, kEndWithinMs));
+            EXPECT_TRUE(*again);
+            EXPECT_EQ(textCount(), texts + 1);
+        }
+    }
+}
+
+// A download that ends while a nested wait runs (a modal dialog, a drag) makes its text only
+// after that wait: no document operation starts inside it.
+TEST_F(RynClientTakeOverTaskTest, TheTextIsMadeOnlyOnceANestedWaitHasEnded) {
+    const auto job = finishedJob();
+    const std::size_t texts = textCount();
+    std::optional<bool> ended;
+    std::shared_ptr<RynTask> task;
+    {
+        MainLoopGate::NestedWait modal;
+        task = client_->startTakeOver(job, [&ended](bool taken) { ended = taken; });
+        ASSERT_TRUE(task);
+        ASSERT_TRUE(katest::pumpUntil([&] { return task->isFinished(); }, kEndWithinMs));
+        katest::pumpPending();
+        EXPECT_FALSE(ended.has_value());
+        EXPECT_EQ(textCount(), texts);
+        EXPECT_GE(MainLoopGate::waitingCount(), 1U);
+    }
+    ASSERT_TRUE(katest::pumpUntil([&] { return ended.has_value(); }, kEndWithinMs));
+    EXPECT_TRUE(*ended);
+    EXPECT_EQ(textCount(), texts + 1);
+    EXPECT_EQ(job->getState(), RynJob::State::TRANSCRIPT_DELIVERED);
+}
+
+// A job that is not ready starts nothing: no worker, no request, the refusal recorded.
+TEST_F(RynClientTakeOverTaskTest, AJobNotReadyStartsNothing) {
+    const auto job = finishedJob("JOB_IN_PROGRESS");
+    client_->clearErrors(RynEvent::KAREC_ERROR);
+    fake_->clearRecorder();
+    EXPECT_EQ(client_->startTakeOver(job), nullptr);
+    EXPECT_TRUE(fake_->requests().empty());
+    const auto errors = client_->getErrors(RynEvent::KAREC_ERROR);
+    ASSERT_EQ(errors.size(), 1U);
+    EXPECT_EQ(errors[0].getTitle(), u"Job is not downloadable");
 }
 
 } // namespace
