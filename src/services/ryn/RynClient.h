@@ -440,12 +440,20 @@ public:
     bool transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job);
     bool transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job,
                                        const std::shared_ptr<KaRestClient>& client);
+    /// The same take-over with its download on a worker of this client, so that the window
+    /// stays responsive: the question before a repeated take-over runs at once, the new text is
+    /// made on the GUI thread from the top of the main loop once the download ended, and `done`
+    /// then gets whether the take-over succeeded. False, with nothing started and `done` never
+    /// called, when the job is not ready, its take-over runs already, the question declined it
+    /// or the workers are closed; `done` is dropped when this client goes first. GUI thread.
+    bool startTakeOver(const std::shared_ptr<RynJob>& job, std::function<void(bool)> done);
     /// Asked with the title of the text a job went to before; true takes it over again.
     using TakeOverAgainQuestion = std::function<bool(const std::string& textTitle)>;
     void setTakeOverAgainQuestion(TakeOverAgainQuestion question);
     // Job creation and upload ----------------------------------------------------------------
-    /// Creates one job per media file at the service, lists and saves them, then uploads them;
-    /// GUI thread. Without a logged-in client nothing happens.
+    /// Creates one job per media file at the service, lists and saves them, then uploads them.
+    /// Any thread: the job panel runs it on a task (`startTask`). Without a logged-in client
+    /// nothing happens.
     void createNewJobs(const std::vector<std::wstring>& paths, const std::string& lang,
                        const RynJobOptions& options, const std::string& wordList);
     /// Creates the job at the service and stores its technical id. An id that is not a valid
@@ -649,6 +657,17 @@ private:
     };
     std::map<const RynJob*, RunningUpload> uploads;
     std::mutex uploadsMutex;
+    /// The steps of a take-over: marking it running (refused while it runs), the question
+    /// before a repeated one, the download with its check (empty on failure, recorded) and
+    /// the import into a new text (GUI thread).
+    bool enterTakeOver(const std::string& id);
+    void leaveTakeOver(const std::string& id);
+    bool mayTakeOverAgain(const RynJob& job, const std::string& id);
+    std::string downloadForTakeOver(const std::shared_ptr<RynJob>& job,
+                                    const std::shared_ptr<KaRestClient>& client);
+    bool importTakeOver(const std::shared_ptr<RynJob>& job, const std::string& json);
+    /// Expires with this client: the end of a take-over queued for the main loop's top.
+    std::shared_ptr<int> takeOverAlive = std::make_shared<int>(0);
     /// Stops the job's upload, if one runs, and waits for its worker to end.
     void cancelUpload(const RynJob& job);
     /// Set while a background poll runs, so that a tick never overlaps it.

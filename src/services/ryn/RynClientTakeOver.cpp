@@ -21,6 +21,7 @@
 #include "utils/DateUtils.h"
 #include "utils/IncomingText.h"
 #include "utils/LogManager.h"
+#include "utils/MainLoopGate.h"
 #include "utils/Markers.h"
 #include "utils/PrefIds.h"
 
@@ -192,61 +193,59 @@ void RynClient::setTakeOverAgainQuestion(TakeOverAgainQuestion question) {
     takeOverAgainQuestion = std::move(question);
 }
 
-bool RynClient::transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job,
-                                              const std::shared_ptr<KaRestClient>& client) {
-    if (!job)
-        return false;
-    const std::string id = job->getTechnicalId();
+bool RynClient::enterTakeOver(const std::string& id) {
     // One take-over of a job at a time: a second one started meanwhile (from a nested event
-    // loop, say, while the question below is open) is refused.
+    // loop, say, while the question below is open, or while a download runs on its worker) is
+    // refused.
+    std::lock_guard lock(takeOverMutex);
+    if (std::find(takeOversRunning.begin(), takeOversRunning.end(), id) != takeOversRunning.end()) {
+        logLine("Take over of job %s refused: it runs already", id);
+        wxString message = uiText("RYN_TAKE_OVER_RUNNING_MESSAGE");
+        message.Replace("%s", wxString::FromUTF8(id));
+        addError(RynEvent::KAREC_ERROR, KaRestError(-1, u"Job is being taken over",
+                                                    Converter::wxstr2kastr(message), kastr()));
+        return false;
+    }
+    takeOversRunning.push_back(id);
+    return true;
+}
+
+void RynClient::leaveTakeOver(const std::string& id) {
+    std::lock_guard lock(takeOverMutex);
+    const auto at = std::find(takeOversRunning.begin(), takeOversRunning.end(), id);
+    if (at != takeOversRunning.end())
+        takeOversRunning.erase(at);
+}
+
+bool RynClient::mayTakeOverAgain(const RynJob& job, const std::string& id) {
+    const std::string before = job.getDeliveredTo();
+    if (before.empty() && job.getState() != RynJob::State::TRANSCRIPT_DELIVERED)
+        return true;
+    TakeOverAgainQuestion question;
     {
         std::lock_guard lock(takeOverMutex);
-        if (std::find(takeOversRunning.begin(), takeOversRunning.end(), id) !=
-            takeOversRunning.end()) {
-            logLine("Take over of job %s refused: it runs already", id);
-            wxString message = uiText("RYN_TAKE_OVER_RUNNING_MESSAGE");
-            message.Replace("%s", wxString::FromUTF8(id));
-            addError(RynEvent::KAREC_ERROR, KaRestError(-1, u"Job is being taken over",
-                                                        Converter::wxstr2kastr(message), kastr()));
-            return false;
-        }
-        takeOversRunning.push_back(id);
+        question = takeOverAgainQuestion;
     }
-    struct Running {
-        RynClient& client;
-        std::string id;
-        ~Running() {
-            std::lock_guard lock(client.takeOverMutex);
-            const auto at =
-                std::find(client.takeOversRunning.begin(), client.takeOversRunning.end(), id);
-            if (at != client.takeOversRunning.end())
-                client.takeOversRunning.erase(at);
-        }
-    } running{*this, id};
-    if (const std::string before = job->getDeliveredTo();
-        !before.empty() || job->getState() == RynJob::State::TRANSCRIPT_DELIVERED) {
-        TakeOverAgainQuestion question;
-        {
-            std::lock_guard lock(takeOverMutex);
-            question = takeOverAgainQuestion;
-        }
-        if (!question || !question(before)) {
-            logLine("Take over of job %s not repeated: taken over before", id);
-            if (!question) {
-                wxString message = uiText("RYN_TAKE_OVER_DONE_MESSAGE");
-                message.Replace("%s", wxString::FromUTF8(before));
-                addError(RynEvent::KAREC_ERROR,
-                         KaRestError(-1, u"Job was taken over before",
-                                     Converter::wxstr2kastr(message), kastr()));
-            }
-            return false;
-        }
+    if (question && question(before))
+        return true;
+    logLine("Take over of job %s not repeated: taken over before", id);
+    if (!question) {
+        wxString message = uiText("RYN_TAKE_OVER_DONE_MESSAGE");
+        message.Replace("%s", wxString::FromUTF8(before));
+        addError(RynEvent::KAREC_ERROR, KaRestError(-1, u"Job was taken over before",
+                                                    Converter::wxstr2kastr(message), kastr()));
     }
+    return false;
+}
+
+std::string RynClient::downloadForTakeOver(const std::shared_ptr<RynJob>& job,
+                                           const std::shared_ptr<KaRestClient>& client) {
+    const std::string id = job->getTechnicalId();
     logLine("Take over of job %s started", id);
-    const std::string json = downloadJob(job, "json", client);
+    std::string json = downloadJob(job, "json", client);
     if (json.empty()) {
         logLine("Take over of job %s aborted because download returned no text", id);
-        return false;
+        return {};
     }
     logLine("Download of job %s successful", id);
     // A result that is no JSON object would give an empty text reported as a success: refused
@@ -255,9 +254,82 @@ bool RynClient::transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job
         logLine("Take over of job %s aborted: %s", id, *why);
         handleError(RynEvent::KAREC_ERROR, KaRestError(KaErrorReason::KACE08),
                     RequestContextType::USER_ACTION);
+        return {};
+    }
+    return json;
+}
+
+bool RynClient::transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job,
+                                              const std::shared_ptr<KaRestClient>& client) {
+    if (!job)
+        return false;
+    const std::string id = job->getTechnicalId();
+    if (!enterTakeOver(id))
+        return false;
+    struct Running {
+        RynClient& client;
+        std::string id;
+        ~Running() { client.leaveTakeOver(id); }
+    } running{*this, id};
+    if (!mayTakeOverAgain(*job, id))
+        return false;
+    const std::string json = downloadForTakeOver(job, client);
+    if (json.empty())
+        return false;
+    return importTakeOver(job, json);
+}
+
+bool RynClient::startTakeOver(const std::shared_ptr<RynJob>& job, std::function<void(bool)> done) {
+    if (!job)
+        return false;
+    if (!isDownloadable(job->getState())) {
+        logLine("Take over of job %s started", job->getTechnicalId());
+        downloadJob(job, "json"); // reports the job as not downloadable, without a request
         return false;
     }
+    const std::string id = job->getTechnicalId();
+    if (!enterTakeOver(id))
+        return false;
+    if (!mayTakeOverAgain(*job, id)) {
+        leaveTakeOver(id);
+        return false;
+    }
+    auto result = std::make_shared<std::string>();
+    const std::weak_ptr<void> alive = takeOverAlive;
+    auto task = startTask(
+        "job take-over",
+        [this, job, result](RynTask&) {
+            if (const auto client = doLogin(true, RequestContextType::USER_ACTION))
+                *result = downloadForTakeOver(job, client);
+        },
+        [this, job, id, result, alive, done = std::move(done)]() mutable {
+            // The new text is made from the top of the main loop, never inside a modal loop
+            // that happens to run when the download ends.
+            MainLoopGate::runAtTop([this, job, id, result, alive, done = std::move(done)] {
+                if (alive.expired())
+                    return;
+                bool ok = false;
+                try {
+                    ok = !result->empty() && importTakeOver(job, *result);
+                } catch (...) {
+                    leaveTakeOver(id);
+                    throw;
+                }
+                leaveTakeOver(id);
+                if (done)
+                    done(ok);
+            });
+        },
+        false);
+    if (!task) {
+        leaveTakeOver(id);
+        return false;
+    }
+    return true;
+}
 
+bool RynClient::importTakeOver(const std::shared_ptr<RynJob>& job, const std::string& json) {
+    const std::string id = job->getTechnicalId();
     const std::shared_ptr<Project> project = Project::getActiveProject();
     const kastr title = fromWide(std::filesystem::path(job->getFilePath()).stem().wstring());
     const kastr memo = memoText(*job);
