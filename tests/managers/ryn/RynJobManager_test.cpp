@@ -446,13 +446,16 @@ TEST_F(RynJobManagerTest, UploadedMediaFollowTheirStatesInTheirRows) {
             for (const auto& job : atFake)
                 if (job.status == "JOB_IN_UPLOAD")
                     return false;
-            for (const auto& job : client->getJobs())
-                if (job->getState() == RynJob::State::IN_UPLOAD ||
-                    job->getState() == RynJob::State::CREATED)
-                    return false;
-            return !atFake.empty();
+            return atFake.size() == 2;
         },
         std::chrono::seconds(30)));
+    // The uploads' workers end after the service took the last byte.
+    ASSERT_TRUE(katest::waitFor([this] {
+        for (const auto& job : client->getJobs())
+            if (job->getProgressPercent() < 100)
+                return false;
+        return true;
+    }));
     katest::processEvents();
     EXPECT_GT(changed.count, 0);
     EXPECT_EQ(layouts.count, 0) << "progress is refreshed in place";
@@ -480,7 +483,10 @@ TEST_F(RynJobManagerTest, UploadedMediaFollowTheirStatesInTheirRows) {
         EXPECT_EQ(row(0)->getTakeOverButton()->isDisplayed() &&
                       row(0)->getButtonSizer()->isDisplayed(),
                   step.state == 6);
-        EXPECT_EQ(partShown(0, PaintedRynJob::TAKE_OVER_SCOPE).has_value(), step.state == 6);
+        if (step.state == 6)
+            EXPECT_TRUE(partShown(0, PaintedRynJob::TAKE_OVER_SCOPE));
+        else
+            EXPECT_TRUE(partMissing(0, PaintedRynJob::TAKE_OVER_SCOPE));
     }
     EXPECT_FALSE(manager->getTakeOverAllButton()->IsShown()) << "one ready job: its own button";
 }
