@@ -663,6 +663,43 @@ TEST_F(RynJobManagerTest, DeletingAnUploadingJobStopsItsUpload) {
     EXPECT_FALSE(std::filesystem::exists(record));
 }
 
+TEST_F(RynJobManagerTest, ARefusedChunkIsToldOnceAndTheNextLoginResumesTheUpload) {
+    ASSERT_NO_FATAL_FAILURE(login());
+    kafake::JobHooks hooks;
+    hooks.chunkSize = 8 * 1024;
+    fake->setJobHooks(hooks);
+    kafake::FaultRule refused;
+    refused.route = "jobChunk";
+    refused.fault.status = 500;
+    fake->addFault(refused);
+    const auto file = media("refused.wav", 3);
+    ASSERT_NO_FATAL_FAILURE(upload({file}));
+    ASSERT_TRUE(
+        katest::waitFor([this] { return !boxes->texts.empty(); }, std::chrono::seconds(60)));
+    katest::processEvents();
+    EXPECT_EQ(boxes->texts.size(), 1u);
+    const auto job = row(0)->getJob().lock();
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->getState(), RynJob::State::IN_UPLOAD);
+    ASSERT_TRUE(hover(0));
+    EXPECT_TRUE(katest::waitFor([this] { return barShownAt(0); }));
+
+    // The service takes chunks again; the next login goes on with the upload.
+    fake->clearFaults();
+    client->logout();
+    ASSERT_NO_FATAL_FAILURE(login());
+    const std::string id = job->getTechnicalId();
+    EXPECT_TRUE(katest::waitFor(
+        [this, id] {
+            for (const auto& at : fake->jobs())
+                if (at.technicalId == id)
+                    return at.status != "JOB_IN_UPLOAD";
+            return false;
+        },
+        std::chrono::seconds(60)));
+    EXPECT_EQ(boxes->texts.size(), 1u);
+}
+
 TEST_F(RynJobManagerTest, TheServiceErrorsAreShownOnce) {
     ASSERT_NO_FATAL_FAILURE(login());
     boxes->texts.clear();
