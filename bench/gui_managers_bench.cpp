@@ -11,8 +11,11 @@
 // until the GUI thread has run every queued update, against 100 weak call-afters that set the
 // tool tip directly. The mnemonic manager: the 389-entry autocorrection preset loaded from the
 // menu to laid-out rows, and one move in a list of 2,000 shortcuts (every move rebuilds all
-// rows); yardsticks: the same number of bare mnemonic rows filled and laid out. Needs a display
-// (xvfb-run).
+// rows); yardsticks: the same number of bare mnemonic rows filled and laid out. The job panel of
+// automatic transcription over 500 and 2,000 job records placed into a service client's list (no
+// service): the rows' rebuild to the painted list, and one state change that changes only
+// progress texts, refreshed in place to the repaint (its 95th percentile as a counter);
+// yardstick: 500 bare file rows filled and laid out. Needs a display (xvfb-run).
 #include "commands/Command.h"
 #include "commands/CommandChain.h"
 #include "commands/CommandRegistry.h"
@@ -41,11 +44,13 @@
 #include "entityrows/PaintedGroup.h"
 #include "entityrows/PaintedMnemonic.h"
 #include "entityrows/PaintedPerson.h"
+#include "entityrows/PaintedRynFile.h"
 #include "entityrows/PaintedText.h"
 #include "managers/AIDialogManager.h"
 #include "managers/GroupCreatorController.h"
 #include "managers/GroupManager.h"
 #include "managers/MnemonicManager.h"
+#include "managers/RynJobManager.h"
 #include "managers/TextManager.h"
 #include "managers/presets/MnemonicPresets.h"
 #include "pgf/KaCanvas.h"
@@ -53,6 +58,9 @@
 #include "pgf/PaintedSizer.h"
 #include "pgf/PaintedToolBar.h"
 #include "prefs/Inits.h"
+#include "services/Credentials.h"
+#include "services/ryn/RynClient.h"
+#include "services/ryn/RynJob.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
 #include "utils/SafeCallAfter.h"
@@ -63,6 +71,8 @@
 #include <wx/evtloop.h>
 #include <wx/frame.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -676,5 +686,86 @@ void BM_Mnemonic2000BareRowsYardstick(benchmark::State& state) {
     window.manager->getCanvas()->clear();
 }
 BENCHMARK(BM_Mnemonic2000BareRowsYardstick)->Unit(benchmark::kMillisecond);
+
+/// A shown frame with a job panel over `count` job records in upload, placed into the list of
+/// a service client that reaches no service.
+struct JobPanelWindow {
+    AppCredentialsProvider provider;
+    RynClient client{&provider};
+    wxFrame* frame = nullptr;
+    RynJobManager* manager = nullptr;
+    std::vector<std::shared_ptr<RynJob>> jobs;
+
+    explicit JobPanelWindow(int count) {
+        for (int i = 0; i < count; ++i) {
+            auto job = std::make_shared<RynJob>();
+            job->setFilePath(L"/media/Interview " + std::to_wstring(i) + L".wav");
+            job->setState(RynJob::State::IN_UPLOAD);
+            job->setStateText(L"In upload");
+            job->setProgressPercent(static_cast<std::uint32_t>(i % 100));
+            client.addJob(job);
+            jobs.push_back(job);
+        }
+        frame = benchFrame();
+        manager = RynJobManager::create(frame, &client);
+        showInFrame(frame, manager);
+        manager->layoutCanvas();
+    }
+    ~JobPanelWindow() {
+        frame->Destroy();
+        wxTheApp->Yield();
+    }
+};
+
+void BM_JobPanelRebuild(benchmark::State& state) {
+    setUpOnce();
+    JobPanelWindow window(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        window.manager->layoutCanvas();
+        window.manager->getCanvas()->Update();
+    }
+    state.counters["rows"] = static_cast<double>(window.manager->getRows().size());
+}
+BENCHMARK(BM_JobPanelRebuild)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+/// One upload's progress step: one job's percentage changes, the panel refreshes in place.
+void BM_JobPanelProgressRefresh(benchmark::State& state) {
+    setUpOnce();
+    JobPanelWindow window(static_cast<int>(state.range(0)));
+    std::vector<double> times;
+    std::uint32_t percent = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        window.jobs.front()->setProgressPercent(percent = (percent + 1) % 100);
+        window.manager->onJobStateChanged(RynEventSlotData{});
+        window.manager->getCanvas()->Update();
+        times.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
+    }
+    std::sort(times.begin(), times.end());
+    if (!times.empty())
+        state.counters["p95_ms"] = times[std::min(times.size() - 1, times.size() * 95 / 100)];
+}
+BENCHMARK(BM_JobPanelProgressRefresh)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+/// Yardstick: 500 bare file rows filled into the same canvas and laid out.
+void BM_JobPanelBareRowsYardstick(benchmark::State& state) {
+    setUpOnce();
+    JobPanelWindow window(0);
+    KaCanvas* canvas = window.manager->getCanvas();
+    PaintedSizer* sizer = window.manager->getSizer();
+    Styles styles;
+    styles.setShared(true);
+    for (auto _ : state) {
+        canvas->clear();
+        for (int i = 0; i < 500; ++i)
+            sizer->addPainted(
+                new PaintedRynFile(&styles, false, wxString::Format("/media/Interview %d.wav", i)));
+        canvas->layout(false, LayoutMode::Force);
+    }
+    canvas->clear();
+}
+BENCHMARK(BM_JobPanelBareRowsYardstick)->Unit(benchmark::kMillisecond);
 
 } // namespace

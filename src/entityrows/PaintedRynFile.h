@@ -18,6 +18,7 @@ public:
     std::shared_ptr<Memoable> getMemoableShPtr() const override { return nullptr; }
     /// The row's own tool tip; an empty text gives the scopes their own tool tips again.
     void setToolTip(const wxString& text) { fileToolTip = text; }
+    const wxString& getFileToolTip() const { return fileToolTip; }
 
 protected:
     std::optional<wxString> useProvideToolTip(ScopeId scopeId) override;

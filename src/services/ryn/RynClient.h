@@ -456,8 +456,9 @@ public:
     using TakeOverAgainQuestion = std::function<bool(const std::string& textTitle)>;
     void setTakeOverAgainQuestion(TakeOverAgainQuestion question);
     // Job creation and upload ----------------------------------------------------------------
-    /// Creates one job per media file at the service, lists and saves them, then uploads them;
-    /// GUI thread. Without a logged-in client nothing happens.
+    /// Creates one job per media file at the service, lists and saves them, then uploads them.
+    /// Any thread: the job panel runs it on a task (`startTask`). Without a logged-in client
+    /// nothing happens.
     void createNewJobs(const std::vector<std::wstring>& paths, const std::string& lang,
                        const RynJobOptions& options, const std::string& wordList);
     /// Creates the job at the service and stores its technical id. An id that is not a valid
