@@ -848,10 +848,12 @@ wxRegion Editor::moveFrame(int shift) {
     // background's outline blends into its corners.
     wxRegion redraw(shift > 0 ? wxRect(0, size.y - shift - 1, size.x, shift + 1)
                               : wxRect(0, 0, size.x, -shift));
-    // The number of a paragraph begun above the view stays at the top.
-    const int numberBand = std::max(40, 2 * model->getScrollLineHeight()) + CLIP_OVERLAP;
-    redraw.Union(wxRect(0, 0, size.x, numberBand));
-    redraw.Union(wxRect(0, -shift, size.x, numberBand));
+    // The number of a paragraph begun above the view stays at the top (where numbers show).
+    if (!(model->getEditorStyle() & EDITOR_STYLE_NO_PARAGRAPH_NUMBERS)) {
+        const int numberBand = std::max(40, 2 * model->getScrollLineHeight()) + CLIP_OVERLAP;
+        redraw.Union(wxRect(0, 0, size.x, numberBand));
+        redraw.Union(wxRect(0, -shift, size.x, numberBand));
+    }
     // Hovered parts follow the pointer, not the text: what lies under the pointer now and what
     // lay under it at the last paint, where it has moved to. A hovered token lies in the line
     // under the pointer, a comment marker or a paragraph number's padded box within a marker's

@@ -701,64 +701,74 @@ TEST_F(EditorPartialRepaintTest, TwoHundredRandomEditsPaintAsAWholePaint) {
 }
 
 // A scroll moves the window's last picture and draws only what it uncovered, the paragraph
-// number held at the view's top and what lies under the pointer: after each of 120 random
-// scrolls through the bar and through the view, some with a coding changed in the same frame,
-// the display shows what a whole paint of the editor shows.
+// number held at the view's top (in an editor that shows numbers) and what lies under the
+// pointer: after each of 120 random scrolls through the bar and through the view, some with a
+// coding changed in the same frame, the display shows what a whole paint of the editor shows,
+// with paragraph numbers and without.
 TEST_F(EditorPartialRepaintTest, ScrolledPicturesShowWhatAWholePaintShows) {
-    Editor* editor = makeEditor(0x430);
     ASSERT_TRUE(show());
     auto text = makeText(u"T", wrappingParagraphs(80));
     auto code = std::make_shared<Code>(u"Red", project);
     code->setColour(CoreColour(220, 20, 20));
     CodeRegistry::insert(code);
-    fill(editor, text);
-    const wxSize size = editor->GetClientSize();
-    EditorModel& model = editor->getModel();
-    ScrollBar* bar = editor->getScrollBar();
-    ASSERT_GT(model.getContentSize().height, 4 * size.y);
-    // Over the paragraph numbers' column halfway down: the number there darkens.
-    const int numberX = model.getMargins().left - editor->getParagraphNumberGap() - 4;
-    editor->overridePointer(wxPoint(numberX, size.y / 2));
-    const auto showsWholePaint = [&] {
-        // The bar paints itself over the window's right edge.
-        const wxRect compared(0, 0, size.x - (bar->IsShown() ? bar->GetSize().x : 0), size.y);
-        const wxImage whole = drawToImage(editor, size).GetSubImage(compared);
-        return katest::waitForScreen(editor, [&](const wxImage& shown) {
-            return shown.GetSize() == size &&
-                   differingPixels(shown.GetSubImage(compared), whole) == 0;
-        });
-    };
-    ASSERT_TRUE(showsWholePaint());
-
-    std::mt19937 random(1163);
-    const auto pick = [&](int from, int to) {
-        return std::uniform_int_distribution<int>(from, to)(random);
-    };
-    const int line = std::max(1, model.getScrollLineHeight());
-    int scrolled = 0;
-    for (int i = 0; i < 120; ++i) {
-        SCOPED_TRACE(testing::Message() << "scroll " << i);
-        // Mostly a few lines down, as the wheel goes; now and then up, or a screen and more.
-        const int roll = pick(0, 9);
-        const int lines = roll < 6 ? pick(1, 6) : roll < 9 ? -pick(1, 6) : pick(-60, 60);
-        const int before = model.getScrollPosition();
-        if (pick(0, 3) == 0) {
-            // A coding in the view changes its lines within the frame of the scroll.
-            int top = 0;
-            const Block* shown = model.getBlockAt(before + size.y / 3, top);
-            ASSERT_NE(shown, nullptr);
-            PassageCommand::executeNewCoding(text, Range(shown->getStart() + pick(0, 40), 25),
-                                             code);
-        }
-        if (pick(0, 1))
-            bar->setScrollPosition(before + lines * line,
-                                   ScrollBar::SCROLL_PLAIN | ScrollBar::SCROLL_WITH_AREA);
-        else
-            model.scrollTo(before + lines * line, 1);
-        scrolled += model.getScrollPosition() != before ? 1 : 0;
+    // Without paragraph numbers nothing is held at the view's top.
+    const std::vector<std::pair<const char*, int>> styles = {{"paragraph numbers", 0x430},
+                                                             {"no paragraph numbers", 0x434}};
+    for (const auto& [name, style] : styles) {
+        SCOPED_TRACE(name);
+        Editor* editor = makeEditor(style);
+        frame->Layout();
+        fill(editor, text);
+        const wxSize size = editor->GetClientSize();
+        EditorModel& model = editor->getModel();
+        ScrollBar* bar = editor->getScrollBar();
+        ASSERT_GT(model.getContentSize().height, 4 * size.y);
+        // Over the paragraph numbers' column halfway down: the number there darkens.
+        const int numberX = model.getMargins().left - editor->getParagraphNumberGap() - 4;
+        editor->overridePointer(wxPoint(numberX, size.y / 2));
+        const auto showsWholePaint = [&] {
+            // The bar paints itself over the window's right edge.
+            const wxRect compared(0, 0, size.x - (bar->IsShown() ? bar->GetSize().x : 0), size.y);
+            const wxImage whole = drawToImage(editor, size).GetSubImage(compared);
+            return katest::waitForScreen(editor, [&](const wxImage& shown) {
+                return shown.GetSize() == size &&
+                       differingPixels(shown.GetSubImage(compared), whole) == 0;
+            });
+        };
         ASSERT_TRUE(showsWholePaint());
+
+        std::mt19937 random(1163);
+        const auto pick = [&](int from, int to) {
+            return std::uniform_int_distribution<int>(from, to)(random);
+        };
+        const int line = std::max(1, model.getScrollLineHeight());
+        int scrolled = 0;
+        for (int i = 0; i < 120; ++i) {
+            SCOPED_TRACE(testing::Message() << "scroll " << i);
+            // Mostly a few lines down, as the wheel goes; now and then up, or a screen and more.
+            const int roll = pick(0, 9);
+            const int lines = roll < 6 ? pick(1, 6) : roll < 9 ? -pick(1, 6) : pick(-60, 60);
+            const int before = model.getScrollPosition();
+            if (pick(0, 3) == 0) {
+                // A coding in the view changes its lines within the frame of the scroll.
+                int top = 0;
+                const Block* shown = model.getBlockAt(before + size.y / 3, top);
+                ASSERT_NE(shown, nullptr);
+                PassageCommand::executeNewCoding(text, Range(shown->getStart() + pick(0, 40), 25),
+                                                 code);
+            }
+            if (pick(0, 1))
+                bar->setScrollPosition(before + lines * line,
+                                       ScrollBar::SCROLL_PLAIN | ScrollBar::SCROLL_WITH_AREA);
+            else
+                model.scrollTo(before + lines * line, 1);
+            scrolled += model.getScrollPosition() != before ? 1 : 0;
+            ASSERT_TRUE(showsWholePaint());
+        }
+        EXPECT_GT(scrolled, 90);
+        frame->GetSizer()->Detach(editor);
+        editor->Destroy();
     }
-    EXPECT_GT(scrolled, 90);
 }
 
 // Return with its timestamps and a speaker change, Delete joining two paragraphs, typing and
