@@ -117,6 +117,10 @@ void DcBlockPainter::drawImage(BlockImage image, const CoreRect& rect) {
 void DcBlockPainter::drawTimestamp(const TimestampToken& token, CorePoint at, const TextFont& font,
                                    bool hovered) {
     Timestamp timestamp = token.getTimestamp();
+    // The stamp draws in the context's text colour: set here, it never shows the colour of
+    // whatever the paint drew before it (a paragraph number's grey in a part of the window).
+    dc.SetTextForeground(token.getTextColour().isSet() ? toWx(token.getTextColour())
+                                                       : EDITOR_TXT_CLR);
     TimestampPainter::render(timestamp, dc, false, measurer.fontFor(font), toWx(at), hovered);
 }
 

@@ -53,6 +53,7 @@ public:
 
     void repaint() override { editor.Refresh(false); }
     void repaintScrolled() override { editor.refreshScrolled(); }
+    void moveRows(int top, int shift) override { editor.moveRows(top, shift); }
     void repaintRect(const CoreRect& rect) override {
         editor.RefreshRect(wxRect(rect.x, rect.y, rect.width, rect.height), false);
     }
@@ -402,6 +403,69 @@ void Editor::Refresh(bool eraseBackground, const wxRect* rect) {
 void Editor::refreshScrolled() {
     requestedRepaint = wxRect(GetClientSize());
     wxWindow::Refresh(false);
+}
+
+void Editor::moveRows(int top, int shift) {
+    const wxSize size = GetClientSize();
+    const int from = std::max(0, std::min(top, top + shift));
+    if (shift == 0 || from >= size.y)
+        return;
+    const wxRect below(0, from, size.x, size.y - from);
+    // Without a picture to move, or when the next paint draws all anyway, the rows are drawn.
+    if (!frame.IsOk() || frame.GetSize() != size || frameWhole) {
+        Refresh(false, &below);
+        return;
+    }
+    // The picture shows the text at its own scroll position; the rows move there.
+    const int position = model->getScrollPosition();
+    const int frameTop = top + position - framePosition;
+    if (!spareFrame.IsOk() || spareFrame.GetSize() != size)
+        spareFrame = wxBitmap(size.x, size.y, 24);
+    {
+        wxMemoryDC from(frame);
+        wxMemoryDC to(spareFrame);
+        to.Blit(0, 0, size.x, size.y, &from, 0, 0);
+        // Rows starting above the picture move from its top edge on.
+        const int cut = std::max({0, -frameTop, -(frameTop + shift)});
+        const int source = frameTop + cut;
+        const int rows = size.y - std::max(source, source + shift);
+        if (rows > 0)
+            to.Blit(0, source + shift, size.x, rows, &from, 0, source);
+    }
+    std::swap(frame, spareFrame);
+    // What waited to be drawn there has moved along; what lies under the pointer stays where
+    // the pointer is.
+    const wxRect client(size);
+    const auto ask = [&](const wxRect& part, int asked) {
+        frameDirty.emplace_back(part, asked);
+        wxRect shown = part;
+        shown.Offset(0, asked - position);
+        shown.Intersect(client);
+        if (!shown.IsEmpty())
+            requestedRepaint = requestedRepaint.IsEmpty() ? shown : requestedRepaint.Union(shown);
+    };
+    const std::size_t waiting = frameDirty.size();
+    for (std::size_t i = 0; i < waiting; ++i) {
+        const auto [part, asked] = frameDirty[i];
+        if (part.GetBottom() + asked >= frameTop + framePosition) {
+            wxRect moved = part;
+            moved.Offset(0, shift);
+            ask(moved, asked);
+        }
+    }
+    if (framePointer)
+        ask(pointerBand(framePointer->y + shift), framePosition);
+    if (const std::optional<wxPoint> pointer = pointerPosition())
+        ask(pointerBand(pointer->y), position);
+    // Moved up, the rows at the picture's bottom are uncovered.
+    if (shift < 0)
+        ask(wxRect(0, size.y + shift, size.x, -shift), framePosition);
+    requestedMoves.emplace_back(top, shift);
+    // Many moves within one frame are not worth following part by part.
+    constexpr std::size_t MOST_MOVED_PARTS = 64;
+    if (frameDirty.size() > MOST_MOVED_PARTS)
+        frameWhole = true;
+    wxWindow::Refresh(false, &below);
 }
 
 bool Editor::SetBackgroundColour(const wxColour& colour) {
@@ -784,28 +848,16 @@ wxRegion Editor::moveFrame(int shift) {
     // background's outline blends into its corners.
     wxRegion redraw(shift > 0 ? wxRect(0, size.y - shift - 1, size.x, shift + 1)
                               : wxRect(0, 0, size.x, -shift));
-    // The number of a paragraph begun above the view stays at the top.
-    const int numberBand = std::max(40, 2 * model->getScrollLineHeight()) + CLIP_OVERLAP;
-    redraw.Union(wxRect(0, 0, size.x, numberBand));
-    redraw.Union(wxRect(0, -shift, size.x, numberBand));
+    // The number of a paragraph begun above the view stays at the top (where numbers show).
+    if (!(model->getEditorStyle() & EDITOR_STYLE_NO_PARAGRAPH_NUMBERS)) {
+        const int numberBand = std::max(40, 2 * model->getScrollLineHeight()) + CLIP_OVERLAP;
+        redraw.Union(wxRect(0, 0, size.x, numberBand));
+        redraw.Union(wxRect(0, -shift, size.x, numberBand));
+    }
     // Hovered parts follow the pointer, not the text: what lies under the pointer now and what
     // lay under it at the last paint, where it has moved to. A hovered token lies in the line
     // under the pointer, a comment marker or a paragraph number's padded box within a marker's
     // size or a line and the padding from it.
-    const int position = model->getScrollPosition();
-    const auto pointerBand = [&](int y) {
-        int top = 0;
-        int lineHeight = 2 * model->getScrollLineHeight();
-        if (const Block* block = model->getBlockAt(position + y, top)) {
-            const int inBlock = position + y - top;
-            for (const auto& [start, line] : block->getLineStarts())
-                if (line.y <= inBlock && inBlock < line.y + line.height)
-                    lineHeight = std::max(lineHeight, line.height);
-        }
-        const int reach =
-            std::max(*commentMarkerSize, *paragraphNumberPadding + lineHeight) + CLIP_OVERLAP;
-        return wxRect(0, y - reach, size.x, 2 * reach);
-    };
     if (const std::optional<wxPoint> pointer = pointerPosition())
         redraw.Union(pointerBand(pointer->y));
     if (framePointer)
@@ -814,11 +866,27 @@ wxRegion Editor::moveFrame(int shift) {
     return redraw;
 }
 
+wxRect Editor::pointerBand(int y) const {
+    const int position = model->getScrollPosition();
+    int top = 0;
+    int lineHeight = 2 * model->getScrollLineHeight();
+    if (const Block* block = model->getBlockAt(position + y, top)) {
+        const int inBlock = position + y - top;
+        for (const auto& [start, line] : block->getLineStarts())
+            if (line.y <= inBlock && inBlock < line.y + line.height)
+                lineHeight = std::max(lineHeight, line.height);
+    }
+    const int reach =
+        std::max(*commentMarkerSize, *paragraphNumberPadding + lineHeight) + CLIP_OVERLAP;
+    return wxRect(0, y - reach, GetClientSize().x, 2 * reach);
+}
+
 void Editor::draw() {
     wxDC* dc = getDc();
     if (!dc)
         return;
     requestedRepaint = wxRect();
+    requestedMoves.clear();
     const wxColour background = determineBackgroundColor();
     if (model->isDirty()) {
         drawBackground(background);
@@ -921,7 +989,9 @@ void Editor::draw() {
         const int x = margins.left + std::max(0, textWidth - width);
         const int y = top - scrollPosition;
         model->updateQuoteLinkMode(*b);
-        if (y < clip.y + clip.height && y + b->getSize().height > clip.y)
+        // A part left of the text (the paragraph numbers' column) draws no block.
+        if (y < clip.y + clip.height && y + b->getSize().height > clip.y &&
+            area.GetRight() + CLIP_OVERLAP >= x)
             b->draw(StyleLayers::getStyledTextForBlock(*b, width, layers), width, painter, {x, y},
                     {mouse.x - x, mouse.y - y}, clip);
         handles.layoutOnBlock(*b, {x, y}, model->getLineSpace(), endHandleLaidOut);

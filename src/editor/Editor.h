@@ -405,6 +405,14 @@ public:
     /// A repaint after the view scrolled over unchanged content: the window's last picture
     /// moves with the scroll at the next paint and only what it uncovered is drawn anew.
     void refreshScrolled();
+    /// The rows from `top` down (window coordinates) move by `shift` as painted: the window's
+    /// last picture is moved at once, and what waited to be drawn there, what lies under the
+    /// pointer and the rows uncovered at the bottom are drawn at the next paint. Without a
+    /// picture the rows are repainted.
+    void moveRows(int top, int shift);
+    /// The moves of `moveRows` made on the picture since the last paint, each as its top and
+    /// shift.
+    const std::vector<std::pair<int, int>>& getRequestedMoves() const { return requestedMoves; }
     /// The box around the repaints asked for since the last paint, in window coordinates
     /// (empty when none waits).
     const wxRect& getRequestedRepaint() const { return requestedRepaint; }
@@ -458,6 +466,9 @@ private:
     /// text (the number of the paragraph above the top, what lies under the pointer) were and
     /// are.
     wxRegion moveFrame(int shift);
+    /// The rows around the window row where hover states under the pointer are drawn: the line
+    /// there, a comment marker's size or a paragraph number's padded box from it.
+    wxRect pointerBand(int y) const;
     void onSetFocus(wxFocusEvent& event);
     void onKillFocus(wxFocusEvent& event);
     void onWriteBufferTimer(wxTimerEvent& event);
@@ -569,6 +580,7 @@ private:
     int framePosition = 0;
     bool frameWhole = true;
     std::vector<std::pair<wxRect, int>> frameDirty;
+    std::vector<std::pair<int, int>> requestedMoves;
     /// Where the pointer stood (window coordinates) at the last paint, if over the window.
     std::optional<wxPoint> framePointer;
     std::optional<wxPoint> pointerOverride;

@@ -1092,31 +1092,44 @@ void EditorModel::beginLocalEdit() {
     localEdit.position = -1;
     localEdit.end = -1;
     localEdit.wholeAsked = false;
+    localEdit.scrolled = false;
     localEdit.otherDocument = false;
     localEdit.contentHeight = contentSize.height;
     localEdit.scrollPosition = getScrollPosition();
     localEdit.wasEmpty = !document || document->getContentLength() == 0;
+    localEdit.paragraphs = document ? document->getParagraphCount() : 0;
 }
 
 void EditorModel::endLocalEdit() {
     if (localEdit.depth <= 0 || --localEdit.depth > 0)
         return;
-    if (localEdit.position < 0 && !localEdit.wholeAsked)
+    if (localEdit.position < 0 && !localEdit.wholeAsked) {
+        if (localEdit.scrolled)
+            view.repaintScrolled();
         return;
-    if (!repaintLocalEditBand())
+    }
+    if (!repaintLocalEditBand()) {
         view.repaint();
+        return;
+    }
+    if (localEdit.scrolled)
+        view.repaintScrolled();
 }
 
 bool EditorModel::repaintLocalEditBand() {
     const LocalEdit& edit = localEdit;
     const Document* document = edit.document;
     if (edit.position < 0 || edit.otherDocument || edit.wasEmpty || !document ||
-        document->getContentLength() == 0 || getScrollPosition() != edit.scrollPosition ||
-        hasSelections() || passageHandles->isPassageSet())
+        document->getContentLength() == 0 || hasSelections() || passageHandles->isPassageSet())
         return false;
     const CoreSize window = view.getWindowSize();
     const int scrollPosition = getScrollPosition();
-    const bool heightKept = contentSize.height == edit.contentHeight;
+    const int grown = contentSize.height - edit.contentHeight;
+    const bool heightKept = grown == 0;
+    // Scrolled, the lines above the change move with the scroll: a height kept above the view
+    // (the scroll follows it) is no less a change than one inside it.
+    if (edit.scrolled && heightKept)
+        return false;
     std::optional<int> y;
     int top = 0;
     for (Block* b = getBlockAt(scrollPosition, top); b && top - scrollPosition < window.height;
@@ -1140,10 +1153,19 @@ bool EditorModel::repaintLocalEditBand() {
             }
             y = top - scrollPosition + bandTop;
         }
-        if (y && heightKept && edit.end <= b->getEnd()) {
+        if (y && edit.end <= b->getEnd()) {
             const int bottom = top - scrollPosition + b->getSize().height;
             if (bottom > *y)
                 view.repaintRect({0, *y, window.width, bottom - *y});
+            if (bottom >= window.height)
+                return true;
+            // The lines below keep their pixels and move by the height the edit added or took;
+            // only their paragraph numbers change, with a paragraph more or less above them.
+            if (!heightKept)
+                view.moveRows(bottom - grown, grown);
+            if (document->getParagraphCount() != edit.paragraphs &&
+                !(editorStyle & EDITOR_STYLE_NO_PARAGRAPH_NUMBERS) && margins.left > 0)
+                view.repaintRect({0, bottom, margins.left, window.height - bottom});
             return true;
         }
     }
@@ -1241,7 +1263,7 @@ void EditorModel::scrollTo(int target, int flags) {
     memoTargetsDirty = true;
     view.updateScrollBar(viewRect.y, contentSize.height, getScrollLineHeight());
     if (localEdit.depth > 0)
-        localEdit.wholeAsked = true;
+        localEdit.scrolled = true;
     else
         view.repaintScrolled();
 }

@@ -961,10 +961,12 @@ private:
     /// between the two: the whole-window repaints asked meanwhile (each passage the edit moves
     /// or widens asks for one) are held back, and at the end of the outermost edit only what
     /// the edit can have changed is repainted: from the line above the first changed position
-    /// to the bottom of the block holding the last one, or to the window's bottom when the
-    /// content's height changed. The
-    /// whole window when the view scrolled, a change reached another document, a selection or
-    /// a passage's handles show, or the document was or became empty (the placeholder).
+    /// to the bottom of the block holding the last one. When the content's height changed, the
+    /// lines below that block are moved as painted (`EditorView::moveRows`) and only their
+    /// paragraph numbers' column is repainted; a scroll to the caret meanwhile moves the
+    /// picture as a scroll does. The whole window when a change reached another document, a
+    /// selection or a passage's handles show, or the document was or became empty (the
+    /// placeholder).
     void beginLocalEdit();
     void endLocalEdit();
     /// Runs `beginLocalEdit` and, at its end, `endLocalEdit`.
@@ -1124,6 +1126,10 @@ private:
         /// The last position the changes reached (a split paragraph's new block holds it).
         int end = -1;
         bool wholeAsked = false;
+        /// The view scrolled during the edit (to keep the caret shown).
+        bool scrolled = false;
+        /// The document's paragraphs before the edit: the numbers below count them.
+        int paragraphs = 0;
         bool otherDocument = false;
         int contentHeight = 0;
         int scrollPosition = 0;

@@ -3,6 +3,7 @@
 #include "editorcore/Geometry.h"
 #include "utils/EnumNames.h"
 
+#include <algorithm>
 #include <optional>
 
 class EditorTextMeasurer;
@@ -25,6 +26,16 @@ public:
     /// that keeps its last picture may move it and draw only what the scroll uncovered. The
     /// whole window by default.
     virtual void repaintScrolled() { repaint(); }
+    /// Asks for the window's content from the row `top` (window coordinates) down to move by
+    /// `shift` rows (down when positive) while it stays as painted: the lines below an edit that
+    /// changed its block's height. A window that keeps its last picture may move it; the rows
+    /// the move uncovers at the bottom are asked for too. By default a repaint from `top` down.
+    virtual void moveRows(int top, int shift) {
+        const CoreSize size = getWindowSize();
+        const int from = std::min(top, top + shift);
+        if (from < size.height)
+            repaintRect({0, std::max(0, from), size.width, size.height - std::max(0, from)});
+    }
     /// The client size of the window in pixels.
     virtual CoreSize getWindowSize() const = 0;
     /// The mouse pointer in window coordinates while it is over the window; nothing otherwise.

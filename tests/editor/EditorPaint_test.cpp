@@ -3,6 +3,7 @@
 #include "EditorFixture.h"
 #include "commands/CommandRegistry.h"
 #include "commands/PassageCommand.h"
+#include "common/speaker_turns.h"
 #include "common/window_pixels.h"
 #include "data/Code.h"
 #include "data/CodeRegistry.h"
@@ -13,6 +14,11 @@
 #include "gui/Fonts.h"
 #include "gui/GuiColours.h"
 #include "gui/PPISupport.h"
+#include "gui/ScrollBar.h"
+#include "prefs/GlobalSwitch.h"
+#include "prefs/PreferenceManager.h"
+#include "utils/Markers.h"
+#include "utils/PrefIds.h"
 
 #include <wx/dcmemory.h>
 #include <wx/timer.h>
@@ -20,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <random>
 #include <set>
@@ -471,6 +478,21 @@ protected:
         editor->draw();
         editor->setDrawingContext(nullptr);
     }
+    /// Moves the picture's rows from `top` down by `shift` as the editor moves its own.
+    static void moveRows(wxBitmap& bitmap, int top, int shift) {
+        const wxSize size = bitmap.GetSize();
+        wxBitmap moved(size.x, size.y, 24);
+        {
+            wxMemoryDC from(bitmap);
+            wxMemoryDC to(moved);
+            to.Blit(0, 0, size.x, size.y, &from, 0, 0);
+            const int cut = std::max({0, -top, -(top + shift)});
+            const int rows = size.y - std::max(top + cut, top + cut + shift);
+            if (rows > 0)
+                to.Blit(0, top + cut + shift, size.x, rows, &from, 0, top + cut);
+        }
+        bitmap = moved;
+    }
     static int differingPixels(const wxImage& a, const wxImage& b) {
         int differing = 0;
         for (int y = 0; y < a.GetHeight(); ++y)
@@ -655,6 +677,9 @@ TEST_F(EditorPartialRepaintTest, TwoHundredRandomEditsPaintAsAWholePaint) {
                                              : 7];
         SCOPED_TRACE(testing::Message() << "edit " << i << ": " << edit.name);
         edit.run();
+        // The rows the editor moved in its picture move here too, before the parts are drawn.
+        for (const auto& [top, shift] : editor->getRequestedMoves())
+            moveRows(screen, top, shift);
         const wxRect asked = editor->getRequestedRepaint();
         if (!asked.IsEmpty()) {
             // The part to paint starts from the cleared background, as the whole paint does
@@ -676,26 +701,131 @@ TEST_F(EditorPartialRepaintTest, TwoHundredRandomEditsPaintAsAWholePaint) {
 }
 
 // A scroll moves the window's last picture and draws only what it uncovered, the paragraph
-// number held at the view's top and what lies under the pointer: after each of 120 random
-// scrolls through the bar and through the view, some with a coding changed in the same frame,
-// the display shows what a whole paint of the editor shows.
+// number held at the view's top (in an editor that shows numbers) and what lies under the
+// pointer: after each of 120 random scrolls through the bar and through the view, some with a
+// coding changed in the same frame, the display shows what a whole paint of the editor shows,
+// with paragraph numbers and without.
 TEST_F(EditorPartialRepaintTest, ScrolledPicturesShowWhatAWholePaintShows) {
-    Editor* editor = makeEditor(0x430);
     ASSERT_TRUE(show());
     auto text = makeText(u"T", wrappingParagraphs(80));
     auto code = std::make_shared<Code>(u"Red", project);
     code->setColour(CoreColour(220, 20, 20));
     CodeRegistry::insert(code);
+    // Without paragraph numbers nothing is held at the view's top.
+    const std::vector<std::pair<const char*, int>> styles = {{"paragraph numbers", 0x430},
+                                                             {"no paragraph numbers", 0x434}};
+    for (const auto& [name, style] : styles) {
+        SCOPED_TRACE(name);
+        Editor* editor = makeEditor(style);
+        frame->Layout();
+        fill(editor, text);
+        const wxSize size = editor->GetClientSize();
+        EditorModel& model = editor->getModel();
+        ScrollBar* bar = editor->getScrollBar();
+        ASSERT_GT(model.getContentSize().height, 4 * size.y);
+        // Over the paragraph numbers' column halfway down: the number there darkens.
+        const int numberX = model.getMargins().left - editor->getParagraphNumberGap() - 4;
+        editor->overridePointer(wxPoint(numberX, size.y / 2));
+        const auto showsWholePaint = [&] {
+            // The bar paints itself over the window's right edge.
+            const wxRect compared(0, 0, size.x - (bar->IsShown() ? bar->GetSize().x : 0), size.y);
+            const wxImage whole = drawToImage(editor, size).GetSubImage(compared);
+            return katest::waitForScreen(editor, [&](const wxImage& shown) {
+                return shown.GetSize() == size &&
+                       differingPixels(shown.GetSubImage(compared), whole) == 0;
+            });
+        };
+        ASSERT_TRUE(showsWholePaint());
+
+        std::mt19937 random(1163);
+        const auto pick = [&](int from, int to) {
+            return std::uniform_int_distribution<int>(from, to)(random);
+        };
+        const int line = std::max(1, model.getScrollLineHeight());
+        int scrolled = 0;
+        for (int i = 0; i < 120; ++i) {
+            SCOPED_TRACE(testing::Message() << "scroll " << i);
+            // Mostly a few lines down, as the wheel goes; now and then up, or a screen and more.
+            const int roll = pick(0, 9);
+            const int lines = roll < 6 ? pick(1, 6) : roll < 9 ? -pick(1, 6) : pick(-60, 60);
+            const int before = model.getScrollPosition();
+            if (pick(0, 3) == 0) {
+                // A coding in the view changes its lines within the frame of the scroll.
+                int top = 0;
+                const Block* shown = model.getBlockAt(before + size.y / 3, top);
+                ASSERT_NE(shown, nullptr);
+                PassageCommand::executeNewCoding(text, Range(shown->getStart() + pick(0, 40), 25),
+                                                 code);
+            }
+            if (pick(0, 1))
+                bar->setScrollPosition(before + lines * line,
+                                       ScrollBar::SCROLL_PLAIN | ScrollBar::SCROLL_WITH_AREA);
+            else
+                model.scrollTo(before + lines * line, 1);
+            scrolled += model.getScrollPosition() != before ? 1 : 0;
+            ASSERT_TRUE(showsWholePaint());
+        }
+        EXPECT_GT(scrolled, 90);
+        frame->GetSizer()->Detach(editor);
+        editor->Destroy();
+    }
+}
+
+// Return with its timestamps and a speaker change, Delete joining two paragraphs, typing and
+// undo move the lines below the edited block as painted and draw that block and the paragraph
+// numbers' column anew; Return on the window's last line scrolls as well. After each of 100
+// random edits through the window's own paints, the display shows what a whole paint shows.
+TEST_F(EditorPartialRepaintTest, LinesMovedBelowAnEditShowWhatAWholePaintShows) {
+    PreferenceManager prefs(wxString(std::getenv("HOME")) + "/moved-lines-prefs.txt");
+    PreferenceManager* previousPrefs = mainPrefs;
+    mainPrefs = &prefs;
+    GlobalSwitch* modes = GlobalSwitch::getInstance();
+    const GlobalMode previousMode = modes->getMode();
+    modes->enabledMode(TRANSCRIPTION);
+    modes->setMode(TRANSCRIPTION);
+    prefs.ChangePref(PREFID_TIMESTAMP_ON_ENTER, true);
+    prefs.ChangePref(PREFID_TIMESTAMP_ON_ENTER_TYPE, PREFOPT_TIMESTAMP_ON_PARA_START_AND_END);
+    prefs.ChangePref(PREFID_PERSON_ON_ENTER, true);
+    struct Restore {
+        PreferenceManager* prefs;
+        GlobalMode mode;
+        ~Restore() {
+            mainPrefs = prefs;
+            if (mode != NO_MODE)
+                GlobalSwitch::getInstance()->setMode(mode);
+        }
+    } restore{previousPrefs, previousMode};
+
+    Editor* editor = makeEditor(0x430);
+    ASSERT_TRUE(show());
+    constexpr int PARAGRAPHS = 40;
+    kastr content;
+    for (int i = 0; i < PARAGRAPHS; ++i)
+        content += kastr(i ? u"\u2029" : u"") + PERSON_STRING +
+                   u"a speaker's words enough to wrap across the editor's width, then a few more";
+    auto text = makeText(u"T", content);
+    std::vector<int> turns;
+    for (int i = 0; i < PARAGRAPHS; ++i)
+        turns.push_back(i % 2);
+    katest::addSpeakerTurns(text, project, {u"Anna", u"Ben"}, turns);
+    auto code = std::make_shared<Code>(u"Red", project);
+    code->setColour(CoreColour(220, 20, 20));
+    CodeRegistry::insert(code);
+    for (int i = 0; i < PARAGRAPHS; i += 3)
+        PassageCommand::executeNewCoding(text, Range(text->getParaStartPosition(i) + 8, 30), code);
     fill(editor, text);
-    const wxSize size = editor->GetClientSize();
     EditorModel& model = editor->getModel();
+    model.setLastPlayerMediaProvider(text);
+    model.setMediaTime(754000);
+    editor->activate(true);
+    editor->setCaretPosition(text->getParaStartPosition(2) + 20, text, false);
+    const wxSize size = editor->GetClientSize();
     ScrollBar* bar = editor->getScrollBar();
-    ASSERT_GT(model.getContentSize().height, 4 * size.y);
-    // Over the paragraph numbers' column halfway down: the number there darkens.
+    ASSERT_GT(model.getContentSize().height, 2 * size.y);
+    // Over the paragraph numbers' column low in the window: the number there darkens.
     const int numberX = model.getMargins().left - editor->getParagraphNumberGap() - 4;
-    editor->overridePointer(wxPoint(numberX, size.y / 2));
+    editor->overridePointer(wxPoint(numberX, size.y * 3 / 4));
     const auto showsWholePaint = [&] {
-        // The bar paints itself over the window's right edge.
         const wxRect compared(0, 0, size.x - (bar->IsShown() ? bar->GetSize().x : 0), size.y);
         const wxImage whole = drawToImage(editor, size).GetSubImage(compared);
         return katest::waitForScreen(editor, [&](const wxImage& shown) {
@@ -705,35 +835,58 @@ TEST_F(EditorPartialRepaintTest, ScrolledPicturesShowWhatAWholePaintShows) {
     };
     ASSERT_TRUE(showsWholePaint());
 
-    std::mt19937 random(1163);
+    std::mt19937 random(2163);
     const auto pick = [&](int from, int to) {
         return std::uniform_int_distribution<int>(from, to)(random);
     };
-    const int line = std::max(1, model.getScrollLineHeight());
-    int scrolled = 0;
-    for (int i = 0; i < 120; ++i) {
-        SCOPED_TRACE(testing::Message() << "scroll " << i);
-        // Mostly a few lines down, as the wheel goes; now and then up, or a screen and more.
-        const int roll = pick(0, 9);
-        const int lines = roll < 6 ? pick(1, 6) : roll < 9 ? -pick(1, 6) : pick(-60, 60);
-        const int before = model.getScrollPosition();
-        if (pick(0, 3) == 0) {
-            // A coding in the view changes its lines within the frame of the scroll.
-            int top = 0;
-            const Block* shown = model.getBlockAt(before + size.y / 3, top);
-            ASSERT_NE(shown, nullptr);
-            PassageCommand::executeNewCoding(text, Range(shown->getStart() + pick(0, 40), 25),
-                                             code);
+    // A block the window shows, found by its height in the window.
+    const auto blockAt = [&](int y) {
+        int top = 0;
+        return model.getBlockAt(model.getScrollPosition() + y, top);
+    };
+    const auto caretTo = [&](int position) { editor->setCaretPosition(position, text, true); };
+    // Each edit's caret is placed and painted first, as the user sees it before the key.
+    struct Edit {
+        const char* name;
+        std::function<void()> place;
+        std::function<void()> run;
+    };
+    const auto returnKey = [&] { pressKey(editor, WXK_RETURN, WXK_RETURN); };
+    const std::vector<Edit> edits = {
+        {"Return in a shown paragraph",
+         [&] {
+             const Block* block = blockAt(pick(0, size.y / 2));
+             caretTo(block->getStart() + pick(3, std::max(3, block->getLength() - 1)));
+         },
+         returnKey},
+        {"Return on the last shown line", [&] { caretTo(blockAt(size.y - 4)->getEnd()); },
+         returnKey},
+        {"Delete at a paragraph's end",
+         [&] { caretTo(blockAt(pick(size.y / 4, size.y / 2))->getEnd()); },
+         [&] { pressKey(editor, WXK_DELETE); }},
+        {"a word typed",
+         {},
+         [&] {
+             editor->typeText(u"word ");
+             editor->writeBuffer();
+         }},
+        {"an undo", {}, [&] { CommandRegistry::undo(project); }},
+    };
+    int moved = 0;
+    for (int i = 0; i < 100; ++i) {
+        const Edit& edit = edits[static_cast<std::size_t>(pick(0, 4))];
+        SCOPED_TRACE(testing::Message() << "edit " << i << ": " << edit.name);
+        ASSERT_NE(blockAt(0), nullptr);
+        if (edit.place) {
+            edit.place();
+            ASSERT_TRUE(showsWholePaint());
         }
-        if (pick(0, 1))
-            bar->setScrollPosition(before + lines * line,
-                                   ScrollBar::SCROLL_PLAIN | ScrollBar::SCROLL_WITH_AREA);
-        else
-            model.scrollTo(before + lines * line, 1);
-        scrolled += model.getScrollPosition() != before ? 1 : 0;
+        edit.run();
+        moved += editor->getRequestedMoves().empty() ? 0 : 1;
         ASSERT_TRUE(showsWholePaint());
     }
-    EXPECT_GT(scrolled, 90);
+    // Most height changes moved the rows below them.
+    EXPECT_GT(moved, 30);
 }
 
 // A zoom, a font and a fixed width given to an editor that has painted (its token images made)

@@ -546,6 +546,80 @@ TEST_F(EditorModelTest, RandomEditsAmongStampsShowWhatAFreshFillShows) {
     EXPECT_GT(d->getTimestamps().size(), 20u);
 }
 
+// An edit at the caret asks for its block's lines; when it changed the content's height the rows
+// below that block move by the height added or taken (from where they were), and a paragraph
+// more or less repaints the paragraph numbers' column below; a letter moves nothing.
+TEST_F(EditorModelTest, AnEditChangingTheHeightMovesTheRowsBelowItsBlock) {
+    struct RecordingView : FakeView {
+        std::vector<CoreRect> rects;
+        std::vector<std::pair<int, int>> moves;
+        void repaintRect(const CoreRect& rect) override { rects.push_back(rect); }
+        void moveRows(int top, int shift) override { moves.emplace_back(top, shift); }
+    };
+    struct Case {
+        const char* name;
+        int paragraph;
+        int offset;
+        std::function<void(EditorModel&)> edit;
+        bool heightChanges;
+        bool paragraphsChange;
+    };
+    const std::vector<Case> cases = {
+        {"a line break", 1, 3, [](EditorModel& m) { m.insertLineBreak(); }, true, true},
+        {"a join by Backspace", 2, 0,
+         [](EditorModel& m) { m.deleteCharacter(false, false, false); }, true, true},
+        {"a letter", 1, 3,
+         [](EditorModel& m) {
+             m.appendToBuffer(u"x");
+             m.writeBuffer();
+         },
+         false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto text = makeText(u"T", paragraphs({u"first words", u"second words", u"third words",
+                                               u"fourth words", u"fifth words"}));
+        RecordingView recording;
+        recording.size = {800, 400};
+        EditorModel edited(recording);
+        edited.resetViewRect();
+        edited.setEditorStyle(0);
+        edited.setData({DocRange(text, Range(0, 0))});
+        edited.renderAll(false, kastr());
+        edited.setCaretPosition(text->getParaStartPosition(c.paragraph) + c.offset, text.get(),
+                                false);
+        const int heightBefore = edited.getContentSize().height;
+        const int paragraphsBefore = text->getParagraphCount();
+        recording.rects.clear();
+        recording.moves.clear();
+        const int repaints = recording.repaints;
+        c.edit(edited);
+        EXPECT_EQ(recording.repaints, repaints) << "no repaint of the whole window";
+        ASSERT_FALSE(recording.rects.empty());
+        const int grown = edited.getContentSize().height - heightBefore;
+        EXPECT_EQ(grown != 0, c.heightChanges);
+        // The bottom of the block holding the caret: the edit ends there.
+        const Block* holder = Block::getBlockWithCaret(edited.getStartBlock());
+        ASSERT_NE(holder, nullptr);
+        const int bottom =
+            edited.getBlockTop(holder) - edited.getScrollPosition() + holder->getSize().height;
+        const CoreRect& band = recording.rects.front();
+        EXPECT_EQ(band.y + band.height, bottom);
+        EXPECT_EQ(band.width, recording.size.width);
+        if (c.heightChanges)
+            EXPECT_EQ(recording.moves, (std::vector<std::pair<int, int>>{{bottom - grown, grown}}));
+        else
+            EXPECT_TRUE(recording.moves.empty());
+        const bool columnAsked =
+            std::any_of(recording.rects.begin(), recording.rects.end(), [&](const CoreRect& r) {
+                return r.x == 0 && r.y == bottom && r.width == edited.getMargins().left &&
+                       r.y + r.height == recording.size.height;
+            });
+        EXPECT_EQ(text->getParagraphCount() != paragraphsBefore, c.paragraphsChange);
+        EXPECT_EQ(columnAsked, c.paragraphsChange);
+    }
+}
+
 TEST_F(EditorModelTest, ABulkReplacementMapsBlocksAndCaret) {
     auto d = makeText(u"D", paragraphs({u"[00:00:01] hello", u"[00:00:05] world"}));
     model->setData({DocRange(d, Range(0, 0))});
