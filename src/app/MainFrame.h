@@ -62,6 +62,8 @@ class TextManagerViewSelectorController;
 class CodeManagerViewSelectorController;
 class GroupManagerViewSelectorController;
 class ViewSelectorToolBarController;
+class PinBoard;
+class PinBoardToolBarController;
 class ViewSelectorToolBarTextManagerController;
 class ViewSelectorSearchFilterStatusCtrlController;
 class SearchViewArea;
@@ -250,6 +252,10 @@ public:
     void initHotkeyPlayerController();
     /// The names of the components that stand as empty panels, in the order they were made.
     const std::vector<wxString>& getMissingComponents() const { return missingComponents; }
+    PinBoard* getPinBoard() const { return pinBoard; }
+    PinBoardToolBarController* getPinBoardToolBarController() const {
+        return pinBoardToolBarController.get();
+    }
 
     /// The title: the project file's path (or the text of a new project), " - ", "kat " and the
     /// program version.
@@ -665,6 +671,8 @@ private:
     wxWindow* groupDialogRepresentation = nullptr;
     wxWindow* firstToFocus = nullptr;
     std::vector<wxString> missingComponents;
+    /// The window's pin board, a child frame that dies with the window.
+    PinBoard* pinBoard = nullptr;
     /// Owned controllers and splitters; they go before the windows they work on.
     std::unique_ptr<KaButtonVisibilityController> hideTextManagerController;
     std::unique_ptr<KaButtonVisibilityController> showTextManagerController;
@@ -681,6 +689,7 @@ private:
     std::unique_ptr<GroupManagerViewSelectorController> groupManagerViewSelectorController;
     std::unique_ptr<AIDialogManagerViewSelectorController> aiDialogManagerViewSelectorController;
     std::unique_ptr<ToolBarSyncController> toolBarSyncController;
+    std::unique_ptr<PinBoardToolBarController> pinBoardToolBarController;
     std::unique_ptr<CodeManagerEditorController> codeManagerEditorController;
     std::unique_ptr<TextManagerMediaBarController> textManagerMediaBarController;
     std::unique_ptr<TextManagerRynClientController> textManagerRynClientController;
