@@ -162,6 +162,10 @@ void PinBoard::createComponents() {
         button->setBestSizeAsMinSize(true);
 
     popup = new PinPopup(this);
+    // The popup stands under a pin's button and goes with the board when it moves or changes
+    // size (a window manager moves a frame a little when it decorates it): the board places
+    // it again instead of letting it close.
+    popup->setAutoCloseOnParentMoveOrResize(false);
 }
 
 void PinBoard::layoutComponents() {
@@ -218,6 +222,7 @@ void PinBoard::connectComponents() {
     Bind(wxEVT_BUTTON, &PinBoard::onClose, this, CLOSE_BUTTON_ID);
     Bind(wxEVT_BUTTON, &PinBoard::onClearAll, this, CLEAR_BUTTON_ID);
     Bind(wxEVT_SIZE, &PinBoard::onSize, this);
+    Bind(wxEVT_MOVE, &PinBoard::onMove, this);
     Bind(wxEVT_TIMER, &PinBoard::onHighlightTimer, this, HIGHLIGHT_TIMER_ID);
     searchController->setSearchBar(searchBar);
     registrations += ProjectRegistry::enregisterObserver(this, true);
@@ -673,6 +678,26 @@ void PinBoard::onSize(wxSizeEvent& event) {
         rearrangeFor(event.GetSize());
     lastSize = event.GetSize();
     event.Skip();
+    followWithPopup();
+}
+
+void PinBoard::onMove(wxMoveEvent& event) {
+    event.Skip();
+    followWithPopup();
+}
+
+void PinBoard::followWithPopup() {
+    if (!popup || !popup->IsShown())
+        return;
+    // Once the sizers have placed the pins anew.
+    CallAfter([board = wxWeakRef<PinBoard>(this)] {
+        if (!board || !board->popup->IsShown())
+            return;
+        if (wxWindow* anchor = board->popupAnchor.get(); anchor && anchor->IsShownOnScreen())
+            board->showPinPopup(anchor, false);
+        else
+            board->showPopupAfterAdding();
+    });
 }
 
 void PinBoard::onHighlightTimer(wxTimerEvent&) {

@@ -28,6 +28,7 @@ class SearchBarEditorController;
 class wxBoxSizer;
 class wxCommandEvent;
 class wxPanel;
+class wxMoveEvent;
 class wxSizeEvent;
 struct PinPopupActionSlotData;
 
@@ -112,6 +113,7 @@ public:
     void onPinClose(wxCommandEvent& event);
     void onPopupButton(wxCommandEvent& event);
     void onSize(wxSizeEvent& event);
+    void onMove(wxMoveEvent& event);
     void onHighlightTimer(wxTimerEvent& event);
     SlotResult onPopupItem(PinPopupActionSlotData data);
     SlotResult onLastPinRemovedFromPopup(PinPopupActionSlotData data);
@@ -158,6 +160,8 @@ private:
     void showPinPopup(wxWindow* anchor, bool toggle);
     void showPopupAfterAdding();
     Pin* replacePinInView(Pin* oldPin, const Pinable& item);
+    /// Places a shown popup under its button again, later on the GUI thread.
+    void followWithPopup();
     /// No longer the board of `getInstance` nor the installed request.
     void forget();
     /// Whether a pin kind shows the item (table cells have none in this build).

@@ -13,6 +13,7 @@
 #include "commands/Command.h"
 #include "commands/DocumentCommand.h"
 #include "commands/PassageCommand.h"
+#include "controls/KaButton.h"
 #include "controls/KaTextCtrl.h"
 #include "data/AIDialogRegistry.h"
 #include "data/CodeRegistry.h"

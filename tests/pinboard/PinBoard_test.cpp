@@ -54,7 +54,18 @@ protected:
         ASSERT_TRUE(waitFor([&] {
             return board->GetSize().x == width && board->getLastSize().x == width;
         })) << "width "
-            << width;
+            << width << ", is " << board->GetSize().x << ", last event " << board->getLastSize().x;
+        processEvents();
+    }
+    /// Asks for the width and waits until the board has handled a size that gives the same
+    /// number of places: a window manager may give a shown frame a few pixels more or less.
+    void settleAtPlacesOf(int width) {
+        board->SetSize(wxSize(width, PinBoard::INITIAL_HEIGHT));
+        const int places = width / board->getPinWidth();
+        ASSERT_TRUE(waitFor([&] {
+            return board->getLastSize() == board->GetSize() && board->calcMaxPins() == places;
+        })) << "width "
+            << width << ", is " << board->GetSize().x;
         processEvents();
     }
     void pin(const Pinable& item, const kastr& search = u"") {
@@ -271,6 +282,7 @@ TEST_F(PinBoardTest, ClosingKeepsPinnedItemsAndRefillsTheRowClearingRemovesAll) 
     for (const Way& way : ways) {
         board->open();
         ASSERT_TRUE(waitFor([&] { return board->IsShown(); })) << way.name;
+        settleAtPlacesOf(900);
         way.close();
         ASSERT_TRUE(waitFor([&] { return !board->IsShown(); })) << way.name;
         // The row refills from the top of the popup: the order stays.
@@ -286,9 +298,11 @@ TEST_F(PinBoardTest, ClosingKeepsPinnedItemsAndRefillsTheRowClearingRemovesAll) 
     board->open();
     pin(Pinable(newText(u"Extra")));
     ASSERT_FALSE(board->getPopup()->isEmpty());
+    // As for the user, the popup is on the screen before the click on the clear button.
+    ASSERT_TRUE(katest::waitUntilDrawn(board->getPopup()->getCanvas()));
     press(board->getClearButton());
     EXPECT_TRUE(board->getAllPinables().empty());
-    EXPECT_FALSE(board->getPopup()->IsShown());
+    EXPECT_TRUE(waitFor([&] { return !board->getPopup()->IsShown(); }));
     EXPECT_TRUE(board->getMessagePanel()->IsShown());
     EXPECT_FALSE(board->getPinPanel()->IsShown());
     EXPECT_FALSE(board->getClearButton()->IsShown());
@@ -349,8 +363,9 @@ TEST_F(PinBoardTest, TheSearchBarSearchesTheRowsPinsAndForgetsThemOnClear) {
     EXPECT_EQ(search->getEditors(), expected);
     EXPECT_EQ(search->getSearchBar(), board->getSearchBar());
     Pin* last = board->getPins().back();
+    const Pinable lastItem = last->getPinable(); // the pin goes with its removal
     last->close();
-    ASSERT_TRUE(waitFor([&] { return !board->isOnBoard(last->getPinable()); }));
+    ASSERT_TRUE(waitFor([&] { return !board->isOnBoard(lastItem); }));
     expected.clear();
     for (Pin* p : board->getPins())
         expected.push_back(p->getEditor());
