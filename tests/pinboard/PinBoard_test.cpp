@@ -216,18 +216,24 @@ TEST_F(PinBoardTest, PopupButtonsToggleMoveAndSwapEntriesIntoTheRow) {
     for (const Pinable& item : items)
         pin(item);
     PinPopup* popup = board->getPopup();
+    // As for the user, a shown popup is on the screen before the next click.
+    const auto onScreen = [&] {
+        return waitFor([&] { return popup->IsShown(); }) &&
+               katest::waitUntilDrawn(popup->getCanvas());
+    };
+    ASSERT_TRUE(onScreen());
     popup->ok();
     ASSERT_TRUE(waitFor([&] { return !popup->IsShown(); }));
     std::vector<Pin*> pins = board->getPins();
     ASSERT_EQ(pins.size(), 3u);
 
     press(pins[0]->getPinPopupButton());
-    ASSERT_TRUE(waitFor([&] { return popup->IsShown(); }));
+    ASSERT_TRUE(onScreen());
     EXPECT_EQ(board->getPopupOwner(), pins[0]);
     press(pins[0]->getPinPopupButton());
     EXPECT_TRUE(waitFor([&] { return !popup->IsShown(); })) << "the second click closes it";
     press(pins[0]->getPinPopupButton());
-    ASSERT_TRUE(waitFor([&] { return popup->IsShown(); }));
+    ASSERT_TRUE(onScreen());
     press(pins[1]->getPinPopupButton());
     EXPECT_TRUE(popup->IsShown()) << "another pin's button moves it";
     EXPECT_EQ(board->getPopupOwner(), pins[1]);
@@ -373,6 +379,35 @@ TEST_F(PinBoardTest, TheSearchBarSearchesTheRowsPinsAndForgetsThemOnClear) {
     board->clear();
     EXPECT_TRUE(search->getEditors().empty());
     EXPECT_FALSE(board->getSearchBar()->IsShown());
+}
+
+TEST_F(PinBoardTest, ATermInTheBarMarksAllPinsOfTheRowAndTheOneSwappedIn) {
+    const std::vector<Pinable> items = newItems(4);
+    resizeTo(900);
+    for (const Pinable& item : items)
+        pin(item);
+    SearchBar* bar = board->getSearchBar();
+    bar->Show(true);
+    ASSERT_TRUE(waitFor([&] { return bar->IsShown(); }));
+    bar->setData(SearchBarData{u"word", 0});
+    processEvents();
+    for (Pin* p : board->getPins())
+        EXPECT_EQ(p->getViewState().searchString, u"word") << "every pin of the row";
+    EXPECT_EQ(board->getPopup()->getViewState(items[3])->searchString, u"")
+        << "a waiting item has no editor";
+
+    // The entry swapped in takes the bar's term.
+    ASSERT_TRUE(katest::waitUntilDrawn(board->getPopup()->getCanvas()));
+    board->getPopup()->ok();
+    ASSERT_TRUE(waitFor([&] { return !board->getPopup()->IsShown(); }));
+    press(board->getPins()[0]->getPinPopupButton());
+    ASSERT_TRUE(waitFor([&] { return board->getPopup()->IsShown(); }));
+    ASSERT_TRUE(katest::waitUntilDrawn(board->getPopup()->getCanvas()));
+    clickEntry(items[3]);
+    ASSERT_TRUE(waitFor([&] { return board->isOnBoard(items[3]); }));
+    EXPECT_EQ(board->findPinOnBoard(items[3])->getViewState().searchString, u"word");
+    EXPECT_EQ(board->getPopup()->getViewState(items[0])->searchString, u"word")
+        << "the pin swapped out keeps its view state in the popup";
 }
 
 TEST_F(PinBoardTest, ItemsItMustNotPinChangeNothing) {
