@@ -4,6 +4,7 @@
 #include "gui/BreakpointAwareness.h"
 #include "gui/MainFrameId.h"
 #include "gui/PPISupport.h"
+#include "pinboard/PinBoard.h"
 #include "prefs/PreferenceObserver.h"
 #include "utils/EnumNames.h"
 #include "utils/ObserverRegistration.h"
@@ -14,6 +15,7 @@
 #include <wx/datetime.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include <filesystem>
 #include <functional>
@@ -62,7 +64,6 @@ class TextManagerViewSelectorController;
 class CodeManagerViewSelectorController;
 class GroupManagerViewSelectorController;
 class ViewSelectorToolBarController;
-class PinBoard;
 class PinBoardToolBarController;
 class ViewSelectorToolBarTextManagerController;
 class ViewSelectorSearchFilterStatusCtrlController;
@@ -252,7 +253,7 @@ public:
     void initHotkeyPlayerController();
     /// The names of the components that stand as empty panels, in the order they were made.
     const std::vector<wxString>& getMissingComponents() const { return missingComponents; }
-    PinBoard* getPinBoard() const { return pinBoard; }
+    PinBoard* getPinBoard() const { return pinBoard.get(); }
     PinBoardToolBarController* getPinBoardToolBarController() const {
         return pinBoardToolBarController.get();
     }
@@ -671,8 +672,9 @@ private:
     wxWindow* groupDialogRepresentation = nullptr;
     wxWindow* firstToFocus = nullptr;
     std::vector<wxString> missingComponents;
-    /// The window's pin board, a child frame that dies with the window.
-    PinBoard* pinBoard = nullptr;
+    /// The program's pin board: this window's child, or that of an earlier window still there
+    /// (one board per process); a weak reference, as such a board dies with that window.
+    wxWeakRef<PinBoard> pinBoard;
     /// Owned controllers and splitters; they go before the windows they work on.
     std::unique_ptr<KaButtonVisibilityController> hideTextManagerController;
     std::unique_ptr<KaButtonVisibilityController> showTextManagerController;

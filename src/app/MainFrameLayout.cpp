@@ -534,7 +534,7 @@ void MainFrame::connectComponents() {
     toolBarSyncController->setVerticalToolBar(verticalToolBar);
     toolBarSyncController->setToolBar(toolBar);
     // Both pin-board buttons open and close the board and show whether it is open.
-    pinBoardToolBarController->setPinBoard(pinBoard);
+    pinBoardToolBarController->setPinBoard(pinBoard.get());
     pinBoardToolBarController->addToolBar(toolBar);
     pinBoardToolBarController->addToolBar(verticalToolBar);
     StatusController::getInstance().addStatusCtrl(statusCtrl);
