@@ -4,6 +4,7 @@
 #include "gui/BreakpointAwareness.h"
 #include "gui/MainFrameId.h"
 #include "gui/PPISupport.h"
+#include "pinboard/PinBoard.h"
 #include "prefs/PreferenceObserver.h"
 #include "utils/EnumNames.h"
 #include "utils/ObserverRegistration.h"
@@ -14,6 +15,7 @@
 #include <wx/datetime.h>
 #include <wx/frame.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include <filesystem>
 #include <functional>
@@ -62,6 +64,7 @@ class TextManagerViewSelectorController;
 class CodeManagerViewSelectorController;
 class GroupManagerViewSelectorController;
 class ViewSelectorToolBarController;
+class PinBoardToolBarController;
 class ViewSelectorToolBarTextManagerController;
 class ViewSelectorSearchFilterStatusCtrlController;
 class SearchViewArea;
@@ -251,6 +254,10 @@ public:
     void initHotkeyPlayerController();
     /// The names of the components that stand as empty panels, in the order they were made.
     const std::vector<wxString>& getMissingComponents() const { return missingComponents; }
+    PinBoard* getPinBoard() const { return pinBoard.get(); }
+    PinBoardToolBarController* getPinBoardToolBarController() const {
+        return pinBoardToolBarController.get();
+    }
 
     /// The title: the project file's path (or the text of a new project), " - ", "kat " and the
     /// program version.
@@ -672,6 +679,9 @@ private:
     wxWindow* groupDialogRepresentation = nullptr;
     wxWindow* firstToFocus = nullptr;
     std::vector<wxString> missingComponents;
+    /// The program's pin board: this window's child, or that of an earlier window still there
+    /// (one board per process); a weak reference, as such a board dies with that window.
+    wxWeakRef<PinBoard> pinBoard;
     /// Owned controllers and splitters; they go before the windows they work on.
     std::unique_ptr<KaButtonVisibilityController> hideTextManagerController;
     std::unique_ptr<KaButtonVisibilityController> showTextManagerController;
@@ -688,6 +698,7 @@ private:
     std::unique_ptr<GroupManagerViewSelectorController> groupManagerViewSelectorController;
     std::unique_ptr<AIDialogManagerViewSelectorController> aiDialogManagerViewSelectorController;
     std::unique_ptr<ToolBarSyncController> toolBarSyncController;
+    std::unique_ptr<PinBoardToolBarController> pinBoardToolBarController;
     std::unique_ptr<CodeManagerEditorController> codeManagerEditorController;
     std::unique_ptr<TextManagerMediaBarController> textManagerMediaBarController;
     std::unique_ptr<TextManagerRynClientController> textManagerRynClientController;

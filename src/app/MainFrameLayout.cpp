@@ -55,6 +55,7 @@
 #include "managers/MnemonicManager.h"
 #include "managers/TextManager.h"
 #include "managers/account/RynAccountCoordinator.h"
+#include "pinboard/PinBoard.h"
 #include "preferences/PreferenceDlg.h"
 #include "prefs/FeatureController.h"
 #include "prefs/GlobalSwitch.h"
@@ -125,6 +126,7 @@ void MainFrame::initControllers() {
     aiDialogManagerViewSelectorController =
         std::make_unique<AIDialogManagerViewSelectorController>();
     toolBarSyncController = std::make_unique<ToolBarSyncController>();
+    pinBoardToolBarController = std::make_unique<PinBoardToolBarController>();
     codeManagerEditorController = std::make_unique<CodeManagerEditorController>();
     textManagerMediaBarController = std::make_unique<TextManagerMediaBarController>();
     textManagerRynClientController = std::make_unique<TextManagerRynClientController>();
@@ -211,8 +213,9 @@ void MainFrame::createComponents() {
     statusCtrl->SetBackgroundColour(HEADER_BG_CLR);
     statusCtrl->SetForegroundColour(STATUS_NORMAL_CLR);
     GetSizer()->Add(statusCtrl, 0, wxEXPAND);
-    missingComponents.push_back("pin board");
-    wxLogMessage("Not in this build yet, its slot stays empty: %s", "pin board");
+    // The pin board floats beside the window, hidden until something is pinned or a tool bar
+    // opens it; from now on the program's pins reach it.
+    pinBoard = PinBoard::getInstance(this);
 }
 
 void MainFrame::createLeftPanel() {
@@ -535,6 +538,10 @@ void MainFrame::connectComponents() {
     AIDialogFilterManagerController::getInstance().setAIDialogManager(aiDialogManager);
     toolBarSyncController->setVerticalToolBar(verticalToolBar);
     toolBarSyncController->setToolBar(toolBar);
+    // Both pin-board buttons open and close the board and show whether it is open.
+    pinBoardToolBarController->setPinBoard(pinBoard.get());
+    pinBoardToolBarController->addToolBar(toolBar);
+    pinBoardToolBarController->addToolBar(verticalToolBar);
     StatusController::getInstance().addStatusCtrl(statusCtrl);
     MainFrameBreakpointController::getInstance().setMainFrame(this);
     // The space-saving preference changes the element style; the window lays itself and its

@@ -338,3 +338,52 @@ void ViewSelectorSearchFilterStatusCtrlController::clearStatus() {
     if (StatusCtrl* line = statusCtrl.get())
         line->setStatusText(wxString(), CLEAR_MS, -1);
 }
+
+// --- PinBoardToolBarController ---
+
+void PinBoardToolBarController::setPinBoard(PinBoard* board) {
+    boardConnections.clear();
+    pinBoard = board;
+    if (!board)
+        return;
+    boardConnections += board->connectKaDialogAction(
+        KaDialogAction::OPEN, &PinBoardToolBarController::onPinBoardOpen, this);
+    boardConnections += board->connectKaDialogAction(
+        KaDialogAction::CLOSE, &PinBoardToolBarController::onPinBoardClose, this);
+}
+
+void PinBoardToolBarController::addToolBar(ToolBar* toolBar) {
+    if (!toolBar)
+        return;
+    toolBars.add(toolBar);
+    toolBarConnections += toolBar->connectToolBarAction(
+        ToolBarAction::ON_PINBOARD_BUT, &PinBoardToolBarController::onToolBarPinBoardButton, this);
+}
+
+SlotResult PinBoardToolBarController::onToolBarPinBoardButton(ToolBarActionSlotData data) {
+    auto* toolBar = dynamic_cast<ToolBar*>(data.sender);
+    PinBoard* board = pinBoard.get();
+    if (!toolBar || !board)
+        return SlotResult::NEXT_SLOT;
+    if (toolBar->isPinButSelected() && !board->IsShown())
+        board->open();
+    else if (!toolBar->isPinButSelected() && board->IsShown())
+        board->ok();
+    return SlotResult::NEXT_SLOT;
+}
+
+SlotResult PinBoardToolBarController::onPinBoardOpen(KaDialogActionSlotData data) {
+    if (data.sender && data.sender == static_cast<KaDialogActionObserveable*>(pinBoard.get()))
+        selectButtons(true);
+    return SlotResult::NEXT_SLOT;
+}
+
+SlotResult PinBoardToolBarController::onPinBoardClose(KaDialogActionSlotData data) {
+    if (data.sender && data.sender == static_cast<KaDialogActionObserveable*>(pinBoard.get()))
+        selectButtons(false);
+    return SlotResult::NEXT_SLOT;
+}
+
+void PinBoardToolBarController::selectButtons(bool selected) {
+    toolBars.forEach([selected](ToolBar& toolBar) { toolBar.setPinButSelected(selected); });
+}

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "analysis/ManagerData.h"
+#include "controls/ToolBarActionObserveable.h"
+#include "dialogs/KaDialogBase.h"
+#include "pinboard/PinBoard.h"
 #include "utils/SignalHub.h"
 #include "views/Selector.h"
 #include "views/ViewSelector.h"
@@ -213,4 +216,36 @@ private:
     wxWeakRef<ViewSelector> selector;
     ScopedConnections filterConnections;
     ScopedConnections selectorConnections;
+};
+
+/// Opens and closes the pin board from the tool bars' pin-board buttons and keeps every
+/// button's selection equal to the board's visibility, however the board was opened or
+/// closed. Owned by the main window, which sets the board and adds both tool bars; the board
+/// and the tool bars are weak references, the connections end with the controller. GUI thread
+/// only.
+class PinBoardToolBarController {
+public:
+    PinBoardToolBarController() = default;
+    PinBoardToolBarController(const PinBoardToolBarController&) = delete;
+    PinBoardToolBarController& operator=(const PinBoardToolBarController&) = delete;
+
+    /// Stores the board and follows its OPEN and CLOSE; null lets go of it.
+    void setPinBoard(PinBoard* board);
+    /// Appends the tool bar and follows its ON_PINBOARD_BUT.
+    void addToolBar(ToolBar* toolBar);
+    PinBoard* getPinBoard() const { return pinBoard.get(); }
+
+    /// A selected button opens a hidden board, a deselected one closes a shown board with OK;
+    /// anything else changes nothing.
+    SlotResult onToolBarPinBoardButton(ToolBarActionSlotData data);
+    SlotResult onPinBoardOpen(KaDialogActionSlotData data);
+    SlotResult onPinBoardClose(KaDialogActionSlotData data);
+
+private:
+    void selectButtons(bool selected);
+
+    ToolBarList toolBars;
+    wxWeakRef<PinBoard> pinBoard;
+    ScopedConnections boardConnections;
+    ScopedConnections toolBarConnections;
 };

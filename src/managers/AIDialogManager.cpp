@@ -1,6 +1,7 @@
 #include "managers/AIDialogManager.h"
 
 #include "analysis/FilterManagerControllers.h"
+#include "analysis/Pinable.h"
 #include "commands/AIDialogCommand.h"
 #include "commands/Command.h"
 #include "commands/CommandBundle.h"
@@ -35,6 +36,7 @@
 #include "pgf/PaintedSizer.h"
 #include "pgf/PaintedToolBar.h"
 #include "prefs/FeatureController.h"
+#include "uihooks/PinRequests.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
 #include "utils/PrefIds.h"
@@ -537,6 +539,8 @@ SlotResult AIDialogManager::onClickOnEntity(KaCanvasActionSlotData slotData) {
         editDialog(dialog);
         break;
     case MENU_SCOPE:
+        // The pin board may come or go while the program runs: asked each time the menu opens.
+        dialogMenu->showItem(ID_COMMENT, PinRequests::isInstalled());
         openMenuAt(dialogMenu, scope);
         break;
     case PIN_SCOPE:
@@ -644,8 +648,20 @@ void AIDialogManager::showDialogEditDlg(const std::shared_ptr<AIDialog>& dialog,
     showEditDlg(position);
 }
 
-void AIDialogManager::addAsPin(const std::shared_ptr<AIDialog>&) {
-    // The pin board comes with its own issue.
+void AIDialogManager::useOnPaintedEntered(const PaintedScope& scope) {
+    Manager::useOnPaintedEntered(scope);
+    // The pin board may come or go: asked on every hover, the button disabled without one.
+    if (toolBar && dynamic_cast<PaintedAIDialog*>(scope.getReference().getPainted())) {
+        toolBar->enableToolBarButton(PIN_SCOPE, PinRequests::isInstalled());
+        canvas->refresh();
+    }
+}
+
+void AIDialogManager::addAsPin(const std::shared_ptr<AIDialog>& dialog) {
+    // The manager pins without a view state: no origin, no search text.
+    if (!dialog || !PinRequests::isInstalled())
+        return;
+    PinRequests::get().addPinable(Pinable(dialog), DocRange(), kastr(), 0);
 }
 
 // --- Drag and drop ---

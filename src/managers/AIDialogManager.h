@@ -130,7 +130,7 @@ public:
     void showDialogEditDlg(const std::shared_ptr<AIDialog>& dialog, const wxPoint& position,
                            bool jump);
     KaManagerDialog* getDialogEditDlg() const { return editDlg; }
-    /// The pin board comes with its own issue: nothing yet.
+    /// Puts the dialog on the pin board; nothing while no pin board is installed.
     void addAsPin(const std::shared_ptr<AIDialog>& dialog);
     /// The last clicked dialog while the registry holds it.
     std::shared_ptr<AIDialog> getLastClickedDialog() const;
@@ -177,6 +177,7 @@ protected:
     void useCreateDropTarget() override;
     void defineStyles() override;
     void updateHeadHotkey() override;
+    void useOnPaintedEntered(const PaintedScope& scope) override;
 
 private:
     bool doSelect(const std::shared_ptr<AIDialog>& dialog, bool select);

@@ -1,6 +1,7 @@
 #include "managers/GroupManager.h"
 
 #include "analysis/FilterManagerControllers.h"
+#include "analysis/Pinable.h"
 #include "commands/Command.h"
 #include "commands/CommandBundle.h"
 #include "commands/CommandRegistry.h"
@@ -37,9 +38,11 @@
 #include "managers/GroupCreatorController.h"
 #include "pgf/KaCanvas.h"
 #include "pgf/KaCanvasPanel.h"
+#include "pgf/PaintedBoxSizer.h"
 #include "pgf/PaintedPanel.h"
 #include "pgf/PaintedSizer.h"
 #include "pgf/PaintedToolBar.h"
+#include "uihooks/PinRequests.h"
 #include "uitexts/UiTexts.h"
 #include "utils/HotkeyIds.h"
 #include "utils/PrefIds.h"
@@ -596,6 +599,15 @@ SlotResult GroupManager::onClickOnEntity(KaCanvasActionSlotData slotData) {
     if (!element)
         return SlotResult::NEXT_SLOT;
     const int id = element->getBusinessId();
+    // Both bars have a pin button and carry the id of the row they stand over: the bar tells
+    // a member's id from a group's.
+    if (scope.getId() == PIN_SCOPE) {
+        if (barHolds(memberToolBar, element))
+            pinMember(findMember(id));
+        else if (const std::shared_ptr<Group> group = findGroup(id))
+            addAsPin(Pinable(group));
+        return SlotResult::NEXT_SLOT;
+    }
     if (const std::shared_ptr<Group> group = findGroup(id)) {
         const bool groupRow = dynamic_cast<PaintedGroup*>(element) != nullptr;
         const int count = canvas->getLastClickCount();
@@ -617,9 +629,6 @@ SlotResult GroupManager::onClickOnEntity(KaCanvasActionSlotData slotData) {
             if (editDlg)
                 showGroupEditDlg(group, editDialogPositionBeside(scope.getRect(), editDlg));
             break;
-        case PIN_SCOPE:
-            // The pin board comes with its own issue.
-            break;
         default:
             break;
         }
@@ -630,6 +639,29 @@ SlotResult GroupManager::onClickOnEntity(KaCanvasActionSlotData slotData) {
         if (const std::shared_ptr<Groupable> member = findMember(id))
             removeMember(member);
     return SlotResult::NEXT_SLOT;
+}
+
+bool GroupManager::barHolds(const PaintedToolBar* bar, const Painted* element) {
+    if (!bar || !element)
+        return false;
+    for (const PaintedSizerItem& item : *bar->getButtonSizer())
+        if (dynamic_cast<const Painted*>(item.getElement()) == element)
+            return true;
+    return false;
+}
+
+void GroupManager::pinMember(const std::shared_ptr<Groupable>& member) {
+    if (auto text = std::dynamic_pointer_cast<Text>(member))
+        addAsPin(Pinable(text));
+    else if (auto dialog = std::dynamic_pointer_cast<AIDialog>(member))
+        addAsPin(Pinable(dialog));
+}
+
+void GroupManager::addAsPin(const Pinable& item) {
+    // The manager pins without a view state: no origin, no search text.
+    if (!PinRequests::isInstalled())
+        return;
+    PinRequests::get().addPinable(item, DocRange(), kastr(), 0);
 }
 
 void GroupManager::deleteGroup(const std::shared_ptr<Group>& group) {
@@ -651,12 +683,20 @@ void GroupManager::useOnPaintedEntered(const PaintedScope& scope) {
     Painted* element = scope.getReference().getPainted();
     if (!element)
         return;
+    // The pin board may come or go: asked on every hover, the button disabled without one.
+    const bool pinnable = PinRequests::isInstalled();
     if (dynamic_cast<PaintedGroup*>(element)) {
         lastHoveredGroupId = element->getBusinessId();
         Manager::useOnPaintedEntered(scope);
+        if (toolBar)
+            toolBar->enableToolBarButton(PIN_SCOPE, pinnable);
+        canvas->refresh();
     } else if (isEntity(element)) {
         lastHoveredGroupId = findGroupBusinessIdInLayout(element->getId());
         enableToolBar(scope, memberToolBar, canvas);
+        if (memberToolBar)
+            memberToolBar->enableToolBarButton(PIN_SCOPE, pinnable);
+        canvas->refresh();
     }
 }
 

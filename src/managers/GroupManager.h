@@ -17,6 +17,7 @@ class DropTarget;
 class Group;
 class Groupable;
 class Memoable;
+class Pinable;
 class wxCommandEvent;
 struct AIDialogActionData;
 struct DropTargetActionSlotData;
@@ -160,6 +161,10 @@ public:
     bool handleDropData(const DropTarget* target);
     /// The drop of the dragged item at the position (the work of `handleDropData`).
     bool handleDrop(const std::any& dragged, const DropPosition& position);
+    /// Puts the group or member on the pin board; nothing while no pin board is installed.
+    void addAsPin(const Pinable& item);
+    /// Pins the member text or AI dialog; nothing for another kind or none.
+    void pinMember(const std::shared_ptr<Groupable>& member);
 
 protected:
     GroupManager(wxWindow* parent, int id, const wxPoint& position, const wxSize& size);
@@ -176,6 +181,8 @@ protected:
     void useOnPaintedEntered(const PaintedScope& scope) override;
 
 private:
+    /// Whether the element is one of the bar's buttons.
+    static bool barHolds(const PaintedToolBar* bar, const Painted* element);
     /// The business id of the last group row before the first other row of the layout id; -1
     /// without such a row, or the last group row's id when `lastWhenAbsent`.
     int groupAboveInLayout(int layoutId, bool lastWhenAbsent) const;

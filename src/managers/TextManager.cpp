@@ -1,5 +1,6 @@
 #include "managers/TextManager.h"
 
+#include "analysis/Pinable.h"
 #include "commands/Command.h"
 #include "commands/CommandBundle.h"
 #include "commands/CommandChain.h"
@@ -40,6 +41,7 @@
 #include "pgf/PaintedToolBar.h"
 #include "prefs/GlobalSwitch.h"
 #include "prefs/PreferenceManager.h"
+#include "uihooks/PinRequests.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
 #include "utils/HotkeyIds.h"
@@ -924,10 +926,13 @@ SlotResult TextManager::onClickOnEntity(KaCanvasActionSlotData data) {
             newPerson(text);
             break;
         case PIN_SCOPE:
-            // The pin board comes with its own issue.
+            addAsPin(text);
             break;
         case MENU_SCOPE:
             textMenu->enableItem(ID_REMOVE_PERSONS, PersonRegistry::hasPersons(text.get()));
+            // The pin board may come or go while the program runs: asked each time the menu
+            // opens.
+            textMenu->showItem(ID_COMMENT, PinRequests::isInstalled());
             openMenuAt(textMenu, scope);
             break;
         default:
@@ -975,7 +980,7 @@ void TextManager::onToolBarEvent(wxCommandEvent& event) {
         editText(*text);
         break;
     case ID_COMMENT:
-        // The pin board comes with its own issue.
+        addAsPin(*text);
         break;
     default:
         event.Skip();
@@ -985,10 +990,23 @@ void TextManager::onToolBarEvent(wxCommandEvent& event) {
 
 void TextManager::useOnPaintedEntered(const PaintedScope& scope) {
     Painted* element = scope.getReference().getPainted();
-    if (dynamic_cast<PaintedPerson*>(element))
+    if (dynamic_cast<PaintedPerson*>(element)) {
         enableToolBar(scope, personToolBar, canvas);
-    else
-        Manager::useOnPaintedEntered(scope);
+        return;
+    }
+    Manager::useOnPaintedEntered(scope);
+    // The pin board may come or go: asked on every hover, the button disabled without one.
+    if (toolBar && dynamic_cast<PaintedText*>(element)) {
+        toolBar->enableToolBarButton(PIN_SCOPE, PinRequests::isInstalled());
+        canvas->refresh();
+    }
+}
+
+void TextManager::addAsPin(const std::shared_ptr<Text>& text) {
+    // The manager pins without a view state: no origin, no search text.
+    if (!text || !PinRequests::isInstalled())
+        return;
+    PinRequests::get().addPinable(Pinable(text), DocRange(), kastr(), 0);
 }
 
 bool TextManager::useDisableToolBars() {

@@ -129,6 +129,8 @@ public:
     /// One numbered person, reported with PERSON_ADDED; nothing without the person dialog.
     void newPerson(const std::shared_ptr<Text>& text);
     void editText(const std::shared_ptr<Text>& text);
+    /// Puts the text on the pin board; nothing while no pin board is installed.
+    void addAsPin(const std::shared_ptr<Text>& text);
     void showTextEditDlg(const std::shared_ptr<Text>& text, const wxPoint& point);
     /// Cancels the text edit dialog while it is shown (what was typed is dropped).
     void cancelTextEditDlg();

@@ -229,13 +229,33 @@ void PinPopup::pushPin(const Pinable& item, const PinViewState& state) {
     requestLayout();
 }
 
+void PinPopup::pushPinFront(const Pinable& item, const PinViewState& state) {
+    if (contains(item))
+        return;
+    LayoutSupport* entry = makeEntry(item, state);
+    if (!entry)
+        return;
+    entries()->insert(0, entry);
+    keys.insert(keyOf(item));
+    requestLayout();
+}
+
 PinPopupEntry PinPopup::popPin() {
     if (isEmpty())
         throw std::logic_error("PinPopup::popPin on an empty popup");
-    const std::size_t last = size() - 1;
-    const PinableUserData* data = userDataOf(entries()->getSizerItems()[last].getElement());
+    return takeEntry(size() - 1);
+}
+
+PinPopupEntry PinPopup::popFirstPin() {
+    if (isEmpty())
+        throw std::logic_error("PinPopup::popFirstPin on an empty popup");
+    return takeEntry(0);
+}
+
+PinPopupEntry PinPopup::takeEntry(std::size_t index) {
+    const PinableUserData* data = userDataOf(entries()->getSizerItems()[index].getElement());
     PinPopupEntry entry{data->pinable, data->viewState};
-    eraseEntry(last);
+    eraseEntry(index);
     requestLayout();
     return entry;
 }

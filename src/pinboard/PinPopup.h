@@ -67,6 +67,11 @@ public:
     /// Takes the last entry off and returns it; the last selection stays. Throws
     /// `std::logic_error` on an empty popup.
     PinPopupEntry popPin();
+    /// Puts an entry for the item at the top of the list; nothing when the item has one.
+    void pushPinFront(const Pinable& item, const PinViewState& state);
+    /// Takes the first entry off and returns it; the last selection stays. Throws
+    /// `std::logic_error` on an empty popup.
+    PinPopupEntry popFirstPin();
     /// Removes every entry whose item the predicate accepts, forgetting the last selection when
     /// it is one of them; notifies nothing and leaves the visibility alone. Returns how many.
     std::size_t removePin(const Predicate& predicate);
@@ -123,6 +128,8 @@ private:
     PaintedSizer* entries() const;
     /// The entity of the item in the popup's theme with the view state, or null.
     LayoutSupport* makeEntry(const Pinable& item, const PinViewState& state) const;
+    /// Takes the entry at the index off and returns its item and view state.
+    PinPopupEntry takeEntry(std::size_t index);
     /// Takes the entry at the index off into the canvas's garbage.
     void eraseEntry(std::size_t index);
     /// Takes every entry whose user data the predicate accepts off, in one pass.

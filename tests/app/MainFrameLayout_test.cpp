@@ -3,6 +3,7 @@
 // user, the visibility controllers' hotkeys, and the window's end.
 
 #include "app/MainFrame.h"
+#include "app/ViewSelectorToolBarControllers.h"
 
 #include "main_frame_fixture.h"
 
@@ -43,12 +44,14 @@
 #include "managers/TextManager.h"
 #include "mediagui/MediaBar.h"
 #include "mediagui/WaveformSlider.h"
+#include "pinboard/PinBoard.h"
 #include "prefs/FeatureController.h"
 #include "prefs/GlobalSwitch.h"
 #include "prefs/PreferenceManager.h"
 #include "services/ai/AIEventData.h"
 #include "services/ai/AIQueryClient.h"
 #include "services/ai/AIRequestController.h"
+#include "uihooks/PinRequests.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
 #include "utils/PrefIds.h"
@@ -209,14 +212,44 @@ TEST_F(MainFrameLayoutTest, AfterConstructionTheTreeStandsAsLaidOut) {
     EXPECT_EQ(frame->getStatusCtrl()->GetSize().x, frame->GetClientSize().x);
 }
 
+TEST_F(MainFrameLayoutTest, TheWindowsPinBoardLivesAndDiesWithItAndTheRequestFollows) {
+    PinBoard* first = frame->getPinBoard();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->GetParent(), frame);
+    EXPECT_FALSE(first->IsShown()) << "hidden until used";
+    EXPECT_EQ(PinBoard::getInstance(nullptr), first);
+    EXPECT_TRUE(PinRequests::isInstalled());
+    ASSERT_TRUE(frame->getPinBoardToolBarController());
+    EXPECT_EQ(frame->getPinBoardToolBarController()->getPinBoard(), first);
+    Command::execute(DocumentCommand::createNewTextCommand(u"Pinned", project));
+    const auto text = DocumentRegistry::getAllTexts(project).back();
+    PinRequests::get().addPinable(Pinable(text), DocRange(), kastr(), 0);
+    ASSERT_TRUE(katest::waitFor([&] { return first->isOnBoard(Pinable(text)); }));
+    EXPECT_TRUE(frame->getToolBar()->isPinButSelected()) << "the board opened, the button follows";
+
+    frame->Destroy();
+    frame = nullptr;
+    ASSERT_TRUE(katest::waitFor([] { return PinBoard::findInstance() == nullptr; }));
+    EXPECT_FALSE(PinRequests::isInstalled()) << "the default again, which pins nothing";
+    PinRequests::get().addPinable(Pinable(text), DocRange(), kastr(), 0);
+    katest::processEvents();
+
+    frame = new MainFrame;
+    ASSERT_TRUE(katest::showAndWait(frame));
+    PinBoard* second = frame->getPinBoard();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->GetParent(), frame);
+    PinRequests::get().addPinable(Pinable(text), DocRange(), kastr(), 0);
+    EXPECT_TRUE(katest::waitFor([&] { return second->isOnBoard(Pinable(text)); }));
+}
+
 TEST_F(MainFrameLayoutTest, EachMissingComponentIsLoggedOnce) {
     frame->Destroy();
     frame = nullptr;
     katest::processEvents();
     katest::LogCapture log;
     frame = new MainFrame;
-    const std::vector<wxString> expected = {"transcription job panel", "account panel",
-                                            "pin board"};
+    const std::vector<wxString> expected = {"transcription job panel", "account panel"};
     ASSERT_EQ(frame->getMissingComponents().size(), expected.size());
     for (const wxString& name : expected) {
         int lines = 0;

@@ -13,6 +13,7 @@
 #include "commands/Command.h"
 #include "commands/DocumentCommand.h"
 #include "commands/PassageCommand.h"
+#include "controls/KaButton.h"
 #include "controls/KaTextCtrl.h"
 #include "data/AIDialogRegistry.h"
 #include "data/CodeRegistry.h"
@@ -27,6 +28,8 @@
 #include "mainframe/VerticalToolBar.h"
 #include "managers/GroupManager.h"
 #include "managers/TextManager.h"
+#include "pinboard/PinBoard.h"
+#include "uihooks/PinRequests.h"
 #include "views/SearchViewArea.h"
 #include "views/Table.h"
 #include "views/TableViewArea.h"
@@ -319,6 +322,50 @@ using namespace katest;
 
 /// The search view's partners in the main window: a real search view in the area in place of
 /// its stand-in, a real status line.
+TEST_F(ViewSelectorToolBarTest, PinBoardButtonsOpenAndCloseTheBoardAndFollowIt) {
+    PinBoard* board = PinBoard::getInstance(frame);
+    ASSERT_TRUE(board);
+    EXPECT_TRUE(PinRequests::isInstalled());
+    auto controller = std::make_unique<PinBoardToolBarController>();
+    controller->setPinBoard(board);
+    controller->addToolBar(toolBar);
+    controller->addToolBar(verticalToolBar);
+    const auto press = [](wxWindow* target, int id, wxWindow* source) {
+        wxCommandEvent event(wxEVT_BUTTON, id);
+        event.SetEventObject(source);
+        target->GetEventHandler()->ProcessEvent(event);
+        processEvents();
+    };
+    const auto pressPin = [&](ToolBar* bar) { press(bar, ToolBar::PIN_ID, bar->getPinButton()); };
+    const auto buttons = [&] {
+        return std::make_pair(toolBar->isPinButSelected(), verticalToolBar->isPinButSelected());
+    };
+    const auto both = [](bool on) { return std::make_pair(on, on); };
+
+    pressPin(toolBar);
+    ASSERT_TRUE(waitFor([&] { return board->IsShown(); })) << "a selected button opens it";
+    EXPECT_EQ(buttons(), both(true)) << "both tool bars follow";
+    pressPin(verticalToolBar);
+    ASSERT_TRUE(waitFor([&] { return !board->IsShown(); })) << "a deselected one closes it";
+    EXPECT_EQ(buttons(), both(false));
+
+    // Opened and closed by other ways: the buttons follow.
+    board->open();
+    ASSERT_TRUE(waitFor([&] { return board->IsShown(); }));
+    EXPECT_EQ(buttons(), both(true));
+    press(board->getCloseButton()->GetParent(), PinBoard::CLOSE_BUTTON_ID, board->getCloseButton());
+    ASSERT_TRUE(waitFor([&] { return !board->IsShown(); })) << "its own close button";
+    EXPECT_EQ(buttons(), both(false));
+
+    // A selected button pressed while the board is hidden leaves the board hidden.
+    toolBar->setPinButSelected(true);
+    pressPin(toolBar);
+    processEvents();
+    EXPECT_FALSE(board->IsShown());
+    EXPECT_FALSE(toolBar->isPinButSelected());
+    controller.reset();
+}
+
 class SearchViewToolBarTest : public ViewSelectorToolBarTest {
 public:
     void SetUp() override {

@@ -8,6 +8,7 @@
 #include "commands/AIDialogCommand.h"
 #include "commands/CommandStack.h"
 #include "commands/UndoContexts.h"
+#include "common/recording_pins.h"
 #include "common/window_pixels.h"
 #include "controls/KaButton.h"
 #include "controls/KaExtendedLabel.h"
@@ -15,6 +16,7 @@
 #include "data/AIDialogRegistry.h"
 #include "data/ProjectMutator.h"
 #include "dialogs/KaManagerDialog.h"
+#include "dialogs/KaMenuPopup.h"
 #include "dnd/DropPosition.h"
 #include "dnd/ListDropPositionFinders.h"
 #include "editorcore/OnlineServiceFacts.h"
@@ -22,6 +24,8 @@
 #include "gui/GuiColours.h"
 #include "managers/AIDialogManager.h"
 #include "prefs/FeatureController.h"
+#include "uihooks/PinRequests.h"
+#include "uihooks/UiHook.h"
 #include "utils/Converter.h"
 
 #include <wx/app.h>
@@ -487,6 +491,77 @@ TEST_F(AIDialogManagerTest, AfterThePanelIsGoneModelChangesReachNothingOfIt) {
     OnlineServiceFacts::notifyChanged();
     katest::processEvents();
     EXPECT_EQ(names(), (Names{"B"}));
+}
+
+TEST_F(AIDialogManagerTest, PinEntriesPinTheDialogOnlyWhileAPinBoardIsThere) {
+    const auto a = dialog(u"A");
+    const auto b = dialog(u"B");
+    manager->initManager();
+    show(manager);
+    KaCanvas* canvas = manager->getCanvas();
+    const auto rowOfDialog = [canvas](const std::shared_ptr<AIDialog>& d) {
+        const auto row = scopeOf(canvas, d->getId(), Manager::FULL_ELEMENT_SCOPE);
+        EXPECT_TRUE(row) << "no row for the dialog";
+        return row.value_or(PaintedScope());
+    };
+    const auto menuItemShown = [this] {
+        for (LayoutSupport* entry : manager->getDialogMenu()->getEntries())
+            if (entry->getBusinessId() == AIDialogManager::ID_COMMENT)
+                return entry->isDisplayed();
+        return false;
+    };
+    const auto openMenu = [&](const std::shared_ptr<AIDialog>& d) {
+        const auto button =
+            hoverBarButton(canvas, rowOfDialog(d), manager->getToolBar(), Manager::MENU_SCOPE);
+        ASSERT_TRUE(button) << "no menu button";
+        clickScope(canvas, *button);
+        ASSERT_TRUE(katest::waitFor([this] { return manager->getDialogMenu()->IsShown(); }));
+        manager->getDialogMenu()->cancel();
+        ASSERT_TRUE(katest::waitFor([this] { return !manager->getDialogMenu()->IsShown(); }));
+    };
+
+    ASSERT_FALSE(PinRequests::isInstalled());
+    ASSERT_TRUE(hoverBarButton(canvas, rowOfDialog(a), manager->getToolBar(), Manager::MENU_SCOPE));
+    EXPECT_FALSE(barButtonEnabled(manager->getToolBar(), Manager::PIN_SCOPE));
+    openMenu(a);
+    EXPECT_FALSE(menuItemShown());
+
+    katest::RecordingPins pins;
+    ScopedUiHook<PinRequests> installed(pins);
+    struct Case {
+        const char* label;
+        std::function<void()> pin;
+        std::shared_ptr<AIDialog> pinned;
+    };
+    const std::vector<Case> cases = {
+        {"pin button",
+         [&] {
+             const auto button =
+                 hoverBarButton(canvas, rowOfDialog(b), manager->getToolBar(), Manager::PIN_SCOPE);
+             ASSERT_TRUE(button);
+             EXPECT_TRUE(barButtonEnabled(manager->getToolBar(), Manager::PIN_SCOPE));
+             clickScope(canvas, *button);
+         },
+         b},
+        {"menu item 113",
+         [&] {
+             openMenu(a);
+             EXPECT_TRUE(menuItemShown()) << "decided when the menu opens";
+             wxCommandEvent item(wxEVT_BUTTON, AIDialogManager::ID_COMMENT);
+             manager->ProcessWindowEvent(item);
+         },
+         a},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        pins.pins.clear();
+        c.pin();
+        ASSERT_EQ(pins.pins.size(), 1u);
+        EXPECT_EQ(pins.pins.front().item, Pinable(c.pinned));
+        EXPECT_TRUE(isNullDocument(pins.pins.front().origin.getDocument().get())) << "no origin";
+        EXPECT_TRUE(pins.pins.front().search.empty());
+        EXPECT_EQ(pins.pins.front().mode, 0);
+    }
 }
 
 } // namespace

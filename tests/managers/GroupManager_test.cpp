@@ -11,6 +11,7 @@
 #include "commands/CommandStack.h"
 #include "commands/GroupCommand.h"
 #include "commands/UndoContexts.h"
+#include "common/recording_pins.h"
 #include "common/window_pixels.h"
 #include "controls/KaButton.h"
 #include "data/AIDialog.h"
@@ -32,6 +33,8 @@
 #include "managers/GroupManager.h"
 #include "pgf/PaintedBoxSizer.h"
 #include "pgf/PaintedToolBar.h"
+#include "uihooks/PinRequests.h"
+#include "uihooks/UiHook.h"
 #include "utils/Converter.h"
 
 #include <wx/image.h>
@@ -743,6 +746,54 @@ TEST_F(GroupManagerTest, AfterTheManagerIsGoneModelChangesReachNothingOfIt) {
     AIDialogCommand::executeNewAIDialog(u"D", project, -1);
     undo();
     EXPECT_EQ(names(), (Names{"H", "New group"}));
+}
+
+TEST_F(GroupManagerTest, PinButtonsPinGroupsAndMembersOnlyWhileAPinBoardIsThere) {
+    const auto t = newText(u"T");
+    const auto d = dialog(u"D");
+    const auto g = group(u"G", {t, d});
+    manager->initManager();
+    manager->setAllGroupsExpanded(true);
+    show(manager);
+    KaCanvas* canvas = manager->getCanvas();
+    const auto rowOf = [canvas](int businessId) {
+        const auto row = scopeOf(canvas, businessId, Manager::FULL_ELEMENT_SCOPE);
+        EXPECT_TRUE(row) << "no row for " << businessId;
+        return row.value_or(PaintedScope());
+    };
+    struct Case {
+        const char* label;
+        int row;
+        PaintedToolBar* bar;
+        Pinable pinned;
+    };
+    const std::vector<Case> cases = {
+        {"group row", g->getId(), manager->getToolBar(), Pinable(g)},
+        {"text member", t->getId(), manager->getMemberToolBar(), Pinable(t)},
+        {"dialog member", d->getId(), manager->getMemberToolBar(), Pinable(d)},
+    };
+    ASSERT_FALSE(PinRequests::isInstalled());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        (void)hoverBarButton(canvas, rowOf(c.row), c.bar, Manager::PIN_SCOPE);
+        ASSERT_TRUE(c.bar->isEnabled() && c.bar->getBusinessId() == c.row) << "the bar shows";
+        EXPECT_FALSE(barButtonEnabled(c.bar, Manager::PIN_SCOPE)) << "no board, disabled";
+    }
+    katest::RecordingPins pins;
+    ScopedUiHook<PinRequests> installed(pins);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        pins.pins.clear();
+        const auto button = hoverBarButton(canvas, rowOf(c.row), c.bar, Manager::PIN_SCOPE);
+        ASSERT_TRUE(button);
+        EXPECT_TRUE(barButtonEnabled(c.bar, Manager::PIN_SCOPE)) << "from the next hover on";
+        clickScope(canvas, *button);
+        ASSERT_EQ(pins.pins.size(), 1u);
+        EXPECT_EQ(pins.pins.front().item, c.pinned);
+        EXPECT_TRUE(isNullDocument(pins.pins.front().origin.getDocument().get())) << "no origin";
+        EXPECT_TRUE(pins.pins.front().search.empty());
+        EXPECT_EQ(pins.pins.front().mode, 0);
+    }
 }
 
 } // namespace

@@ -26,11 +26,14 @@
 #include "dnd/DropTarget.h"
 #include "input/HotkeyManager.h"
 #include "managers/Manager.h"
+#include "pgf/EventScopeProvider.h"
 #include "pgf/KaCanvas.h"
 #include "pgf/KaCanvasPanel.h"
 #include "pgf/Painted.h"
+#include "pgf/PaintedBoxSizer.h"
 #include "pgf/PaintedScope.h"
 #include "pgf/PaintedSizer.h"
+#include "pgf/PaintedToolBar.h"
 #include "prefs/GlobalSwitch.h"
 #include "prefs/Inits.h"
 #include "prefs/PreferenceManager.h"
@@ -256,6 +259,44 @@ inline double contrast(const wxColour& a, const wxColour& b) {
     const double la = luminance(a);
     const double lb = luminance(b);
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+/// Brings the bar up over the row of the business id with the pointer (from outside the
+/// canvas, so that the row is entered anew) and returns the bar's button of the scope id, found
+/// as a click finds it: along the row's middle line. Empty when the bar or the button does not
+/// come.
+inline std::optional<PaintedScope> hoverBarButton(KaCanvas* canvas, const PaintedScope& row,
+                                                  PaintedToolBar* bar, ScopeId button) {
+    wxUIActionSimulator sim;
+    sim.MouseMove(canvas->GetScreenRect().GetBottomRight() + wxPoint(40, 40));
+    katest::processEvents();
+    sim.MouseMove(screenCentre(canvas, row.getRect()));
+    const int businessId = row.getReference().getPainted()->getBusinessId();
+    if (!katest::waitFor(
+            [bar, businessId] { return bar->isEnabled() && bar->getBusinessId() == businessId; }))
+        return std::nullopt;
+    katest::processEvents(); // the bar laid out where it shows
+    const wxRect r = row.getRect();
+    std::vector<PaintedScope> found;
+    for (int x = r.GetRight(); x > r.x; x -= 2) {
+        found.clear();
+        canvas->findScopesByClickOrder(wxPoint(x, r.y + r.height / 2), found);
+        for (const PaintedScope& scope : found)
+            if (scope.getId() == button)
+                return scope;
+    }
+    return std::nullopt;
+}
+
+/// Whether the bar's button of the scope id is enabled (false without such a button).
+inline bool barButtonEnabled(PaintedToolBar* bar, ScopeId button) {
+    for (const PaintedSizerItem& item : *bar->getButtonSizer()) {
+        auto* painted = dynamic_cast<Painted*>(item.getElement());
+        const auto* provider = dynamic_cast<const EventScopeProvider*>(painted);
+        if (provider && provider->getEventScopeId() == button)
+            return painted->isEnabled();
+    }
+    return false;
 }
 
 } // namespace mgrtest

@@ -8,6 +8,7 @@
 #include "commands/CommandChain.h"
 #include "commands/CommandStack.h"
 #include "commands/UndoContexts.h"
+#include "common/recording_pins.h"
 #include "common/window_pixels.h"
 #include "controls/KaButton.h"
 #include "data/DataItem.h"
@@ -20,6 +21,8 @@
 #include "managers/TextManager.h"
 #include "pgf/PaintedBoxSizer.h"
 #include "pgf/PaintedToolBar.h"
+#include "uihooks/PinRequests.h"
+#include "uihooks/UiHook.h"
 #include "utils/Converter.h"
 #include "utils/HotkeyIds.h"
 #include "utils/PrefIds.h"
@@ -646,3 +649,80 @@ TEST_F(TextManagerTest, ADragThroughTheToolkitsLoopReordersTwoTexts) {
 }
 
 } // namespace
+
+TEST_F(TextManagerTest, PinEntriesPinTheTextOnlyWhileAPinBoardIsThere) {
+    const auto a = newText(u"A");
+    const auto b = newText(u"B");
+    manager->initManager();
+    show(manager);
+    KaCanvas* canvas = manager->getCanvas();
+    const auto rowOfText = [canvas](const std::shared_ptr<Text>& t) {
+        const auto row = scopeOf(canvas, t->getId(), Manager::FULL_ELEMENT_SCOPE);
+        EXPECT_TRUE(row) << "no row for the text";
+        return row.value_or(PaintedScope());
+    };
+    const auto menuItemShown = [this] {
+        for (LayoutSupport* entry : manager->getTextMenu()->getEntries())
+            if (entry->getBusinessId() == TextManager::ID_COMMENT)
+                return entry->isDisplayed();
+        return false;
+    };
+    const auto openMenu = [&](const std::shared_ptr<Text>& t) {
+        const auto button =
+            hoverBarButton(canvas, rowOfText(t), manager->getToolBar(), Manager::MENU_SCOPE);
+        ASSERT_TRUE(button) << "no menu button";
+        clickScope(canvas, *button);
+        ASSERT_TRUE(katest::waitFor([this] { return manager->getTextMenu()->IsShown(); }));
+        manager->getTextMenu()->cancel();
+        ASSERT_TRUE(katest::waitFor([this] { return !manager->getTextMenu()->IsShown(); }));
+    };
+    const auto runMenuItem = [this] {
+        wxCommandEvent item(wxEVT_BUTTON, TextManager::ID_COMMENT);
+        manager->ProcessWindowEvent(item);
+    };
+
+    // Without a pin board the button is disabled and the menu item hidden.
+    ASSERT_FALSE(PinRequests::isInstalled());
+    ASSERT_TRUE(hoverBarButton(canvas, rowOfText(a), manager->getToolBar(), Manager::MENU_SCOPE));
+    EXPECT_FALSE(barButtonEnabled(manager->getToolBar(), Manager::PIN_SCOPE));
+    openMenu(a);
+    EXPECT_FALSE(menuItemShown());
+
+    // A board installed after the manager was built: offered from the next hover on.
+    katest::RecordingPins pins;
+    ScopedUiHook<PinRequests> installed(pins);
+    struct Case {
+        const char* label;
+        std::function<void()> pin;
+        std::shared_ptr<Text> pinned;
+    };
+    const std::vector<Case> cases = {
+        {"pin button",
+         [&] {
+             const auto button =
+                 hoverBarButton(canvas, rowOfText(b), manager->getToolBar(), Manager::PIN_SCOPE);
+             ASSERT_TRUE(button);
+             EXPECT_TRUE(barButtonEnabled(manager->getToolBar(), Manager::PIN_SCOPE));
+             clickScope(canvas, *button);
+         },
+         b},
+        {"menu item 348",
+         [&] {
+             openMenu(a);
+             EXPECT_TRUE(menuItemShown()) << "decided when the menu opens";
+             runMenuItem();
+         },
+         a},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        pins.pins.clear();
+        c.pin();
+        ASSERT_EQ(pins.pins.size(), 1u);
+        EXPECT_EQ(pins.pins.front().item, Pinable(c.pinned));
+        const Document* origin = pins.pins.front().origin.getDocument().get();
+        EXPECT_TRUE(isNullDocument(origin)) << "no origin";
+        EXPECT_TRUE(pins.pins.front().search.empty());
+        EXPECT_EQ(pins.pins.front().mode, 0);
+    }
+}
