@@ -175,6 +175,9 @@ int MainFrame::getScaledCollapseThreshold() const {
 
 void MainFrame::refreshTitle() {
     const wxString project = curProjectFile.empty() ? uiText("NEW_PROJECT") : curProjectFile;
+    // Every change of the project's file comes past here: the dialogs start in its folder.
+    Files::setProjectFolder(curProjectFile.empty() ? wxString()
+                                                   : wxFileName(curProjectFile).GetPath());
     // The name the program is started by and the README uses.
     SetTitle(project + " - kat " + VERSION);
 }

@@ -239,6 +239,7 @@ void MainFrame::onAfterSaveProject(bool ok, const wxString& path,
         wxLogMessage("Project saved: %s", path);
         savePathProposal.reset();
         curProjectFile = path;
+        Files::setProjectFolder(wxFileName(path).GetPath());
         if (!quietResults) {
             showStatus("PROJECT_SAVE_SUCCESS");
             refreshTitle();

@@ -116,6 +116,26 @@ wxString Files::getValidatedLastPath() {
     return wxStandardPaths::Get().GetDocumentsDir();
 }
 
+namespace {
+
+wxString& projectFolder() {
+    static wxString folder;
+    return folder;
+}
+
+} // namespace
+
+void Files::setProjectFolder(const wxString& folder) {
+    projectFolder() = folder;
+}
+
+wxString Files::getStartFolder() {
+    const wxString& folder = projectFolder();
+    if (!folder.empty() && wxFileName::DirExists(folder))
+        return folder;
+    return getValidatedLastPath();
+}
+
 wxString Files::buildMediaFilter() {
     static const wxString filter = FileDescriptor::buildCombinedAndWildcardFilters(
         uiText("FILE_DESCRIPTION_MEDIA_FILES"), getMediaFileDescriptors());
@@ -165,8 +185,9 @@ namespace {
 /// Runs an open dialog; nothing when it was cancelled, else the chosen paths (the folder is
 /// remembered already).
 std::optional<wxArrayString> runOpenDialog(wxWindow* parent, const wxString& title,
-                                           const wxString& filter, long style) {
-    wxFileDialog dialog(parent, title, Files::getValidatedLastPath(), wxString(), filter, style);
+                                           const wxString& filter, long style,
+                                           const wxString& startFolder = Files::getStartFolder()) {
+    wxFileDialog dialog(parent, title, startFolder, wxString(), filter, style);
     if (dialog.ShowModal() != wxID_OK)
         return std::nullopt;
     wxArrayString paths;
@@ -209,8 +230,9 @@ FileDialogResult Files::choseFilesForProjectFusion(wxWindow* parent) {
 }
 
 FileDialogResult Files::choseMediaFiles(wxWindow* parent, const wxString& title) {
-    auto paths = runOpenDialog(parent, title, buildMediaFilter(),
-                               wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE);
+    auto paths =
+        runOpenDialog(parent, title, buildMediaFilter(),
+                      wxFD_OPEN | wxFD_FILE_MUST_EXIST | wxFD_MULTIPLE, getValidatedLastPath());
     if (!paths || paths->empty())
         return FileDialogResult::createCancelled();
     return FileDialogResult::createOk(*paths);
@@ -308,7 +330,7 @@ FileDialogResult Files::choseSavePath(wxTopLevelWindow* parent, const wxString& 
     std::vector<FileDescriptor> descriptors;
     for (DescriptorEnum k : kinds)
         descriptors.push_back(FileDescriptor::getDescriptor(k));
-    wxFileDialog dialog(parent, title, getValidatedLastPath(), defaultFileName,
+    wxFileDialog dialog(parent, title, getStartFolder(), defaultFileName,
                         FileDescriptor::buildWildcardFilters(descriptors),
                         wxFD_SAVE | wxFD_OVERWRITE_PROMPT | wxFD_CHANGE_DIR);
     if (hook)

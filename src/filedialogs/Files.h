@@ -47,6 +47,15 @@ public:
     /// LAST_PATH when it names an existing folder, else the user's documents folder.
     static wxString getValidatedLastPath();
 
+    /// The folder of the open project's file (empty for a project without a file); the main
+    /// window keeps it current. GUI thread.
+    static void setProjectFolder(const wxString& folder);
+    /// Where the dialogs for projects, texts and exports start: the open project's folder when
+    /// it exists, else `getValidatedLastPath` (the folder last used in any dialog, which after
+    /// choosing a recording is that recording's folder). The media chooser starts in the last
+    /// folder.
+    static wxString getStartFolder();
+
     /// Built once, with the UI texts active at the first call.
     static wxString buildMediaFilter();
     static wxString buildDocumentImportFilter();

@@ -456,7 +456,8 @@ TEST_F(MainFrameExportTest, FailedExportsAreReportedAndKeepAnExistingTarget) {
             SCOPED_TRACE(std::string(e.what) + ", " + name);
             const fs::path target_folder = folder / ("case" + std::to_string(++n));
             fs::create_directories(target_folder);
-            mainPrefs->ChangePref(PREFID_LAST_PATH, wx(target_folder));
+            // The save dialog starts in the open project's folder: each case its own.
+            frame->setProjectFile(wx(target_folder / "study.kaproject"));
             const fs::path target = target_folder / (std::string("out") + e.extension);
             std::optional<FileSizeLimit> limit;
             MainFrame::exportWorkerHook = [&, failure = failure](const fs::path& path) {
@@ -503,7 +504,7 @@ TEST_F(MainFrameExportTest, FailedExportsAreReportedAndKeepAnExistingTarget) {
     }
     MainFrame::exportWorkerHook = {};
     // The program goes on: the next export works.
-    mainPrefs->ChangePref(PREFID_LAST_PATH, wx(folder.path()));
+    frame->setProjectFile(wx(folder / "study.kaproject"));
     ASSERT_TRUE(exportAs("Text export", "fine", [&] { frame->exportText(firstText()); }));
     EXPECT_TRUE(fs::exists(folder / "fine.docx"));
 }

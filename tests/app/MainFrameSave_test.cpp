@@ -63,7 +63,8 @@ TEST_F(MainFrameSaveTest, QuickSavesRunOneAfterTheOtherAndAWaitingKeyDecidesAtIt
     EXPECT_EQ(frame->getOpToken().pendingCount(), 1u);
     ASSERT_TRUE(idle());
     driver.Stop();
-    const fs::path file = folder / "Fresh one.kaproject";
+    // The dialog starts in the open project's folder, not in the last folder.
+    const fs::path file = folder / "source" / "Fresh one.kaproject";
     EXPECT_EQ(frame->getProjectFile(), wx(file));
     EXPECT_EQ(changes.count, 2);
     EXPECT_EQ(xmllintErrors(file), "");

@@ -345,4 +345,40 @@ TEST_F(PrefsFixture, RealSaveDialogReturnsTheTypedNameWithTheKindsExtension) {
     katest::processEvents();
 }
 
+// The dialogs for projects and texts start in the open project's folder, not in the folder of
+// the recording chosen last; without a project file, or when its folder is gone, in the last
+// folder. The media chooser keeps the last folder.
+TEST_F(PrefsFixture, DialogsStartInTheProjectsFolderWhenItHasOne) {
+    katest::TempDir project;
+    katest::TempDir media;
+    mainPrefs->ChangePref(PREFID_LAST_PATH, wx(media.path()));
+    struct Case {
+        wxString projectFolder;
+        wxString expected;
+    };
+    const Case cases[] = {
+        {wx(project.path()), wx(project.path())},
+        {wxString(), wx(media.path())},
+        {wx(project / "gone"), wx(media.path())},
+    };
+    for (const Case& c : cases) {
+        Files::setProjectFolder(c.projectFolder);
+        EXPECT_EQ(Files::getStartFolder(), c.expected) << c.projectFolder;
+    }
+
+    // The real save dialog opens there: a typed name lands in the project's folder.
+    Files::setProjectFolder(wx(project.path()));
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "owner", wxPoint(0, 0), wxSize(200, 100));
+    frame->Show();
+    katest::DialogDriver driver("Save", "report");
+    FileDialogResult r = Files::choseSavePath(frame, "Save", "Interview", {DOCX});
+    driver.Stop();
+    Files::setProjectFolder(wxString());
+    EXPECT_TRUE(driver.typed);
+    ASSERT_EQ(r.getStatus(), FileDialogResult::OK);
+    EXPECT_EQ(r.getFirstWxPath(), wx(project / "report.docx"));
+    frame->Destroy();
+    katest::processEvents();
+}
+
 } // namespace
