@@ -15,7 +15,12 @@
 // automatic transcription over 500 and 2,000 job records placed into a service client's list (no
 // service): the rows' rebuild to the painted list, and one state change that changes only
 // progress texts, refreshed in place to the repaint (its 95th percentile as a counter);
-// yardstick: 500 bare file rows filled and laid out. Needs a display (xvfb-run).
+// yardstick: 500 bare file rows filled and laid out. And the take-over of a finished job whose
+// transcript holds 30,000 words, served by the in-process fake online service on 127.0.0.1: from
+// the panel's take-over call (what the row's button calls) until the new text is in the active
+// project, the download on the client's worker, the text made at the top of the main loop; the
+// longest single pass of the event loop meanwhile (the GUI thread busy, so the window not
+// answering) as a counter. Needs a display (xvfb-run).
 #include "commands/Command.h"
 #include "commands/CommandChain.h"
 #include "commands/CommandRegistry.h"
@@ -46,6 +51,7 @@
 #include "entityrows/PaintedPerson.h"
 #include "entityrows/PaintedRynFile.h"
 #include "entityrows/PaintedText.h"
+#include "files/CryptUtils.h"
 #include "managers/AIDialogManager.h"
 #include "managers/GroupCreatorController.h"
 #include "managers/GroupManager.h"
@@ -59,13 +65,19 @@
 #include "pgf/PaintedToolBar.h"
 #include "prefs/Inits.h"
 #include "services/Credentials.h"
+#include "services/HalLink.h"
+#include "services/KaRestClient.h"
 #include "services/ryn/RynClient.h"
 #include "services/ryn/RynJob.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
+#include "utils/MainLoopGate.h"
 #include "utils/SafeCallAfter.h"
 
+#include "FakeService.h"
+
 #include <benchmark/benchmark.h>
+#include <jansson.h>
 #include <wx/app.h>
 #include <wx/apptrait.h>
 #include <wx/evtloop.h>
@@ -73,10 +85,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -767,5 +785,234 @@ void BM_JobPanelBareRowsYardstick(benchmark::State& state) {
     canvas->clear();
 }
 BENCHMARK(BM_JobPanelBareRowsYardstick)->Unit(benchmark::kMillisecond);
+
+/// The JSON result of a recording of `words` words: two speakers taking turns every 40 to 80
+/// words, a comma after every 12th word.
+std::string transcriptResult(int words) {
+    std::string json;
+    json.reserve(static_cast<std::size_t>(words) * 140);
+    json = "{\"results\":[";
+    unsigned seed = 4711;
+    const auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7fff;
+    };
+    int speaker = 0;
+    int left = 40 + static_cast<int>(next() % 41);
+    double t = 0.0;
+    for (int i = 0; i < words; ++i) {
+        if (left-- == 0) {
+            speaker = 1 - speaker;
+            left = 40 + static_cast<int>(next() % 41);
+        }
+        const std::string label = speaker ? "spk_1" : "spk_0";
+        char times[64];
+        std::snprintf(times, sizeof times, "\"start_time\":%.3f,\"end_time\":%.3f", t, t + 0.25);
+        t += 0.36;
+        json += std::string(i == 0 ? "" : ",") + "{\"type\":\"word\"," + times +
+                ",\"alternatives\":[{\"confidence\":0.93,\"content\":\"word" +
+                std::to_string(i % 997) + "\",\"speaker\":\"" + label + "\"}]}";
+        if (i % 12 == 11)
+            json += ",{\"type\":\"punctuation\",\"alternatives\":[{\"confidence\":1.0,"
+                    "\"content\":\",\",\"speaker\":\"" +
+                    label + "\"}]}";
+    }
+    json += "]}";
+    return json;
+}
+
+constexpr int TAKE_OVER_WORDS = 30000;
+
+/// The in-process fake with one user, a client logged in to it over 127.0.0.1, one job created
+/// at the fake the way the client creates it, finished with a 30,000-word result, and a shown
+/// frame with a job panel over the client's list. Every worker ends with the client, before the
+/// fake goes.
+struct TakeOverWindow {
+    const char* const email = "takeover-panel@fake-service.test";
+    const char* const password = "Take-0ver-Panel!7";
+    std::filesystem::path folder;
+    std::unique_ptr<kafake::FakeService> fake;
+    AppCredentialsProvider provider;
+    std::unique_ptr<RynClient> client;
+    std::shared_ptr<RynJob> job;
+    wxEventLoop loop;
+    std::unique_ptr<wxEventLoopActivator> active;
+    wxFrame* frame = nullptr;
+    RynJobManager* manager = nullptr;
+    /// The longest `pumpOnce`: the events it found pending (an event handler, a paint) and the
+    /// next one it waited for (at most 10 ms of waiting), in which the worker's finished
+    /// download is handed over and the text is made.
+    double longestStepMs = 0;
+
+    TakeOverWindow()
+        : folder(std::filesystem::temp_directory_path() /
+                 ("ka-job-panel-bench-" + std::to_string(::getpid()))) {
+        std::filesystem::create_directories(folder);
+        // A loop activated but not run stands in for the main loop: work for the top of the
+        // main loop runs when the events are dispatched here.
+        active = std::make_unique<wxEventLoopActivator>(&loop);
+        kafake::Options options;
+        options.workFolder = folder;
+        fake = std::make_unique<kafake::FakeService>(options);
+        kafake::Account account;
+        account.email = email;
+        account.password = password;
+        fake->addAccount(account);
+        provider.setClientCredentials(
+            Credentials(kafake::kApplicationEmail, SecretValue(kafake::kApplicationPassword)));
+        client = std::make_unique<RynClient>(&provider);
+        client->addServer(fake->url(kafake::kHttp));
+        client->setJobPath(folder / "jobs");
+        client->setTakeOverAgainQuestion([](const std::string&) { return true; });
+        client->login(Credentials(email, SecretValue(password)));
+        pumpUntil([this] { return client->isLoggedIn(); });
+        frame = benchFrame();
+        manager = RynJobManager::create(frame, client.get());
+        showInFrame(frame, manager);
+        if (client->isLoggedIn())
+            createFinishedJob();
+        manager->layoutCanvas();
+        pumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    }
+    ~TakeOverWindow() {
+        if (frame)
+            frame->Destroy();
+        pumpUntil([] { return false; }, std::chrono::milliseconds(100));
+        client.reset();
+        MainLoopGate::dropWaiting();
+        fake.reset();
+        active.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+
+    bool ready() const { return job && job->getState() == RynJob::State::TRANSCRIPT_PROVIDED; }
+
+    void createFinishedJob() {
+        const auto rest = client->doLogin(true, RequestContextType::USER_ACTION);
+        if (!rest)
+            return;
+        auto made = std::make_shared<RynJob>();
+        made->setFilePath(L"/media/Three hours.wav");
+        made->setLang("de_DE");
+        made->setMediaLengthSeconds(10800);
+        made->setFileSize(1000);
+        Crc32 crc;
+        crc.update("media", 5);
+        made->setChkSum(crc);
+        made->setKeys(CryptUtils::createRynKeyPair());
+        RynJobOptions jobOptions;
+        jobOptions.setTsPlacement(RynJobOptions::TsPosition::BEGIN_OF_PARAGRAPH);
+        jobOptions.setPauseType(RynJobOptions::PauseType::NONE);
+        made->setOptions(jobOptions);
+        json_t* body = json_object();
+        json_object_set_new(body, "fileSize", json_integer(1000));
+        json_object_set_new(body, "duration", json_integer(10800));
+        json_object_set_new(body, "encryptionKey", json_string(made->getPubKey().c_str()));
+        json_object_set_new(body, "checksum", json_integer(made->getChkSum()));
+        json_object_set_new(body, "locale", json_string("de_DE"));
+        json_object_set_new(body, "options", jobOptions.asJsonObject());
+        char* text = json_dumps(body, JSON_COMPACT);
+        json_decref(body);
+        const std::string sent(text);
+        free(text);
+        if (!rest->resourcePost(hal::path::myuser(), hal::rel::jobs, sent))
+            return;
+        made->setTechnicalId(rest->getStringValue("technicalId"));
+        client->addJob(made);
+        client->saveJob(made);
+        fake->setJobResult(made->getTechnicalId(), transcriptResult(TAKE_OVER_WORDS));
+        fake->setJobStatus(made->getTechnicalId(), "TRANSCRIPT_PROVIDED");
+        client->updateJobs(std::vector<std::shared_ptr<RynJob>>{made});
+        job = made;
+    }
+
+    /// Dispatches what is pending, then waits in the loop for the next event (10 ms at most).
+    void pumpOnce() {
+        const auto start = std::chrono::steady_clock::now();
+        while (loop.Pending())
+            loop.Dispatch();
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
+        loop.DispatchTimeout(10);
+        longestStepMs = std::max(longestStepMs, std::chrono::duration<double, std::milli>(
+                                                    std::chrono::steady_clock::now() - start)
+                                                    .count());
+    }
+    /// Pumps until the condition holds or the time is up; the condition's last value.
+    bool pumpUntil(const std::function<bool()>& condition,
+                   std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() >= end)
+                return condition();
+            pumpOnce();
+        }
+        return true;
+    }
+
+    /// One take-over into a new active project; the seconds from the call until the new text
+    /// is in the project, negative when it did not come or came without the transcript.
+    double takeOverOnce() {
+        // The record counts as ready again, as the row of a finished job offers it (the client
+        // keeps a delivered job delivered whatever the service says); its earlier text is gone
+        // with its project, and the question about taking it over again answers yes.
+        job->setState(RynJob::State::TRANSCRIPT_PROVIDED);
+        pumpUntil([this] { return !manager->isBusy(); });
+        if (!ready())
+            return -1.0;
+        const auto project = ProjectRegistry::create();
+        Project::setActiveProject(project);
+        longestStepMs = 0;
+        const auto start = std::chrono::steady_clock::now();
+        manager->takeOver(job);
+        const bool arrived =
+            pumpUntil([&project] { return DocumentRegistry::getAllTexts(project).size() == 1; });
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        bool whole = false;
+        if (arrived) {
+            // Every word of the result reached the text: "word0" to "word996", each with its space
+            // at least six characters.
+            const auto text = DocumentRegistry::getAllTexts(project).front();
+            whole = text->getContent().size() >= static_cast<std::size_t>(TAKE_OVER_WORDS) * 5;
+        }
+        pumpUntil([this] { return !manager->isBusy(); });
+        Project::setActiveProject(nullptr);
+        ProjectRegistry::remove(project);
+        return arrived && whole ? seconds : -1.0;
+    }
+};
+
+/// The take-over of a finished 30,000-word job from the panel's call until the new text is in
+/// the project (manual time), the download served by the in-process fake.
+void BM_JobPanelTakeOver30kWords(benchmark::State& state) {
+    setUpOnce();
+    TakeOverWindow window;
+    if (!window.ready()) {
+        state.SkipWithError("the finished job could not be made at the fake");
+        return;
+    }
+    if (window.takeOverOnce() < 0) { // warm-up of the caches and allocators
+        state.SkipWithError("the warm-up take-over brought no text");
+        return;
+    }
+    double longest = 0;
+    for (auto _ : state) {
+        const double seconds = window.takeOverOnce();
+        if (seconds < 0) {
+            state.SkipWithError("a take-over brought no text or not the whole transcript");
+            break;
+        }
+        state.SetIterationTime(seconds);
+        longest = std::max(longest, window.longestStepMs);
+    }
+    state.counters["longest_gui_step_ms"] = longest;
+    state.counters["words"] = TAKE_OVER_WORDS;
+}
+BENCHMARK(BM_JobPanelTakeOver30kWords)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 } // namespace
