@@ -15,7 +15,8 @@
 // opening the hidden board (under 100 ms); swapping the popup's first entry into the row with
 // a real click (under 200 ms); shrinking to 600 and widening back to 900, each step (under
 // 150 ms); closing with every second item unpinned, and clearing (each under 200 ms). Needs a
-// display (xvfb-run).
+// display (xvfb-run); the swap's click reaches the popup only with a window manager
+// (tests/dialogs/run-with-window-manager.sh), without one it reports an error and no figure.
 #include "GuiBenchSupport.h"
 
 #include "analysis/FilterData.h"
