@@ -622,6 +622,11 @@ void PinBoard::beforeOpen() {
 void PinBoard::beforeOk() {
     setActive(false);
     removeUnpinnedPins();
+    // The pinned items that still wait stay in the popup, which goes with the board.
+    popupOwner = nullptr;
+    popupAnchor = nullptr;
+    if (popup->IsShown())
+        popup->ok();
 }
 
 void PinBoard::beforeCancel() {

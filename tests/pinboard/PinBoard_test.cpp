@@ -320,6 +320,35 @@ TEST_F(PinBoardTest, ClosingKeepsPinnedItemsAndRefillsTheRowClearingRemovesAll) 
     EXPECT_FALSE(board->getSearchBar()->IsShown());
 }
 
+// Pinned items the row has no room for wait in the popup while the board is closed; the popup
+// goes with the board and comes back with its items when the board opens again.
+TEST_F(PinBoardTest, ClosingWithPinnedItemsWaitingHidesThePopup) {
+    const std::vector<Pinable> items = newItems(5);
+    resizeTo(900);
+    for (const Pinable& item : items)
+        pin(item);
+    ASSERT_EQ(rowCount(), 3u);
+    for (Pin* shown : board->getPins())
+        shown->setPinned(true);
+    PinViewState kept;
+    kept.pinned = true;
+    board->getPopup()->setViewState(items[3], kept);
+    board->getPopup()->setViewState(items[4], kept);
+    ASSERT_TRUE(waitFor([&] { return board->getPopup()->IsShown(); }));
+
+    // Closed in the same step as the board, not by a later turn of the event loop.
+    board->ok();
+    EXPECT_FALSE(board->getPopup()->IsShown());
+    ASSERT_TRUE(waitFor([&] { return !board->IsShown(); }));
+    EXPECT_EQ(board->getAllPinables(), items);
+    EXPECT_FALSE(board->getPopup()->isEmpty());
+
+    board->open();
+    ASSERT_TRUE(waitFor([&] { return board->IsShown(); }));
+    EXPECT_EQ(board->getAllPinables(), items);
+    EXPECT_TRUE(popupButtonsShown());
+}
+
 TEST_F(PinBoardTest, ClearingTheRegistriesEmptiesTheBoard) {
     const std::vector<Pinable> items = newItems(4);
     resizeTo(900);
