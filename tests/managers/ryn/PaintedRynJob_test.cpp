@@ -165,7 +165,7 @@ TEST_F(PaintedRynJobTest, ALaterStateAndAJobThatWentChangeWhatTheRowShows) {
     }
 }
 
-TEST_F(PaintedRynJobTest, TheBusinessIdReachesEveryPartOfTheRow) {
+TEST_F(PaintedRynJobTest, TheBusinessIdReachesTheWholeRow) {
     const auto shownJob = job(7);
     const auto made = row(shownJob);
     made->setBusinessId(12);
