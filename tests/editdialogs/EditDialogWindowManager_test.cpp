@@ -422,18 +422,22 @@ TEST_F(EditDialogWindowManagerTest, ThePickerTakesEscapeAndTheCodeDialogHoldsThe
     const std::size_t depth = undoDepth();
     katest::DialogWatchdog watchdog;
     bool pickerActive = false;
-    wxTheApp->CallAfter([&] {
-        ColourDlg* picker = nullptr;
-        ASSERT_TRUE(katest::waitFor([&picker] {
-            for (KaDialogBase* open : KaDialogBase::getOpenDialogs())
-                if (auto* p = dynamic_cast<ColourDlg*>(open); p && p->IsShownOnScreen())
-                    picker = p;
-            return picker != nullptr;
-        }));
-        pickerActive = katest::waitFor([picker] { return picker->IsActive(); });
-        sim.Char(WXK_ESCAPE);
+    // Looked for on a timer inside the picker's own loop: a wait inside a queued call would
+    // hold back the queued calls the picker's opening may itself need.
+    wxTimer poll;
+    poll.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        for (KaDialogBase* open : KaDialogBase::getOpenDialogs())
+            if (auto* p = dynamic_cast<ColourDlg*>(open);
+                p && p->IsShownOnScreen() && p->IsActive()) {
+                poll.Stop();
+                pickerActive = true;
+                sim.Char(WXK_ESCAPE);
+                return;
+            }
     });
+    poll.Start(20);
     dialog->selectClr();
+    poll.Stop();
     EXPECT_TRUE(pickerActive) << "the modal picker is the active window";
     EXPECT_EQ(code->getColour(), colour);
     EXPECT_EQ(undoDepth(), depth);
