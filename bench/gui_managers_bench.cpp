@@ -75,6 +75,7 @@
 #include "utils/SafeCallAfter.h"
 
 #include "FakeService.h"
+#include "ServiceBenchSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <jansson.h>
@@ -892,33 +893,9 @@ struct TakeOverWindow {
         const auto rest = client->doLogin(true, RequestContextType::USER_ACTION);
         if (!rest)
             return;
-        auto made = std::make_shared<RynJob>();
-        made->setFilePath(L"/media/Three hours.wav");
-        made->setLang("de_DE");
-        made->setMediaLengthSeconds(10800);
-        made->setFileSize(1000);
-        Crc32 crc;
-        crc.update("media", 5);
-        made->setChkSum(crc);
-        made->setKeys(CryptUtils::createRynKeyPair());
-        RynJobOptions jobOptions;
-        jobOptions.setTsPlacement(RynJobOptions::TsPosition::BEGIN_OF_PARAGRAPH);
-        jobOptions.setPauseType(RynJobOptions::PauseType::NONE);
-        made->setOptions(jobOptions);
-        json_t* body = json_object();
-        json_object_set_new(body, "fileSize", json_integer(1000));
-        json_object_set_new(body, "duration", json_integer(10800));
-        json_object_set_new(body, "encryptionKey", json_string(made->getPubKey().c_str()));
-        json_object_set_new(body, "checksum", json_integer(made->getChkSum()));
-        json_object_set_new(body, "locale", json_string("de_DE"));
-        json_object_set_new(body, "options", jobOptions.asJsonObject());
-        char* text = json_dumps(body, JSON_COMPACT);
-        json_decref(body);
-        const std::string sent(text);
-        free(text);
-        if (!rest->resourcePost(hal::path::myuser(), hal::rel::jobs, sent))
+        const auto made = benchsupport::createJobAtService(*rest, L"/media/Three hours.wav");
+        if (!made)
             return;
-        made->setTechnicalId(rest->getStringValue("technicalId"));
         client->addJob(made);
         client->saveJob(made);
         fake->setJobResult(made->getTechnicalId(), transcriptResult(TAKE_OVER_WORDS));

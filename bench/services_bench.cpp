@@ -29,6 +29,9 @@
 //
 // The take-over of a finished job with a 3-hour result (see BM_RynClientTakeOver3Hours), the
 // chunked upload of 100 MB and a poll of 500 jobs (see BM_RynClientUpload100MB).
+
+#include "ServiceBenchSupport.h"
+
 #include "commands/CommandRegistry.h"
 #include "commands/CommandStack.h"
 #include "data/DocumentRegistry.h"
@@ -1042,37 +1045,15 @@ public:
         }();
         (void)added;
         client.addServer(fake().url(kafake::kHttp));
+        // Every round takes the same job over again.
+        client.setTakeOverAgainQuestion([](const std::string&) { return true; });
         client.login(Credentials(kUser, SecretValue(kPassword)));
         rest = client.doLogin(true, RequestContextType::USER_ACTION);
         if (!rest)
             return;
-        job = std::make_shared<RynJob>();
-        job->setFilePath(L"/media/three hours.wav");
-        job->setLang("de_DE");
-        job->setMediaLengthSeconds(10800);
-        job->setFileSize(1000);
-        Crc32 crc;
-        crc.update("media", 5);
-        job->setChkSum(crc);
-        job->setKeys(CryptUtils::createRynKeyPair());
-        RynJobOptions options;
-        options.setTsPlacement(RynJobOptions::TsPosition::BEGIN_OF_PARAGRAPH);
-        options.setPauseType(RynJobOptions::PauseType::NONE);
-        job->setOptions(options);
-        json_t* body = json_object();
-        json_object_set_new(body, "fileSize", json_integer(1000));
-        json_object_set_new(body, "duration", json_integer(10800));
-        json_object_set_new(body, "encryptionKey", json_string(job->getPubKey().c_str()));
-        json_object_set_new(body, "checksum", json_integer(job->getChkSum()));
-        json_object_set_new(body, "locale", json_string("de_DE"));
-        json_object_set_new(body, "options", options.asJsonObject());
-        char* text = json_dumps(body, JSON_COMPACT);
-        json_decref(body);
-        const std::string sent(text);
-        free(text);
-        if (!rest->resourcePost(hal::path::myuser(), hal::rel::jobs, sent))
+        job = benchsupport::createJobAtService(*rest, L"/media/three hours.wav");
+        if (!job)
             return;
-        job->setTechnicalId(rest->getStringValue("technicalId"));
         client.addJob(job);
         fake().setJobResult(job->getTechnicalId(), result);
         fake().setJobStatus(job->getTechnicalId(), "TRANSCRIPT_PROVIDED");

@@ -53,18 +53,6 @@ protected:
         if (!createWas)
             FeatureController::getInstance()->disableFeature(FeatureId::AI_DIALOG_CREATE);
     }
-    bool waitForExports() {
-        return katest::waitFor([&] {
-            return !frame->isExportRunning() && !frame->getOpToken().isBusy() &&
-                   frame->getOpToken().pendingCount() == 0;
-        });
-    }
-    std::set<std::string> entries() const {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder.path()))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
     bool createWas = false;
 };
 
@@ -134,7 +122,7 @@ TEST_F(MainFrameAIDialogExportTest, CurrentViewExportsTheShownDialog) {
     }
 
     // Cancelled: nothing written, nothing told.
-    const std::set<std::string> files = entries();
+    const std::set<std::string> files = folderEntries();
     status->clear();
     {
         katest::OpenDialogDriver escape("Export AI Dialogue", "");
@@ -143,7 +131,7 @@ TEST_F(MainFrameAIDialogExportTest, CurrentViewExportsTheShownDialog) {
         EXPECT_TRUE(escape.typed) << "no save dialog came";
     }
     EXPECT_TRUE(waitForExports());
-    EXPECT_EQ(entries(), files);
+    EXPECT_EQ(folderEntries(), files);
     EXPECT_EQ(status->getText(), "");
 
     // The dialog deleted: the entry goes off.

@@ -106,13 +106,6 @@ protected:
         EXPECT_TRUE(waitForExports());
         return driver.typed;
     }
-    /// Waits until no export runs or waits for the operation token and its outcome was told.
-    bool waitForExports() {
-        return katest::waitFor([&] {
-            return !frame->isExportRunning() && !frame->getOpToken().isBusy() &&
-                   frame->getOpToken().pendingCount() == 0;
-        });
-    }
     void command(int id) { frame->runExportCommand(id); }
     /// The text view's editor once it shows a text; null when it does not come.
     Editor* textViewEditor() {
@@ -668,12 +661,6 @@ TEST_F(MainFrameExportTest, TheTextViewsProposalCancelOtherViewsAndWarnings) {
         std::dynamic_pointer_cast<Text>(editor->getModel().getStartBlock()->getDocument());
     ASSERT_TRUE(shown);
     const std::string title = Converter::kastr2str(shown->getTitle());
-    const auto entries = [&] {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder.path()))
-            names.insert(entry.path().filename().string());
-        return names;
-    };
     const Untouched before = untouched();
 
     // The proposal, accepted as it is.
@@ -689,7 +676,7 @@ TEST_F(MainFrameExportTest, TheTextViewsProposalCancelOtherViewsAndWarnings) {
     frame->setProjectFile(wx(folder / "study.kaproject"));
 
     // Cancelled: nothing written, nothing told.
-    const std::set<std::string> files = entries();
+    const std::set<std::string> files = folderEntries();
     status->clear();
     {
         BoxAnswerer answerer(MessageDlg::ID_OK);
@@ -701,7 +688,7 @@ TEST_F(MainFrameExportTest, TheTextViewsProposalCancelOtherViewsAndWarnings) {
         EXPECT_TRUE(answerer.texts.empty());
     }
     EXPECT_TRUE(waitForExports());
-    EXPECT_EQ(entries(), files);
+    EXPECT_EQ(folderEntries(), files);
     EXPECT_EQ(status->getText(), "");
     expectUntouched(before);
 
@@ -725,7 +712,7 @@ TEST_F(MainFrameExportTest, TheTextViewsProposalCancelOtherViewsAndWarnings) {
         command(ToolBar::EXPORT_VIEW_ID);
         driver.Stop();
         EXPECT_FALSE(driver.seen) << "a save dialog came";
-        EXPECT_EQ(entries(), files);
+        EXPECT_EQ(folderEntries(), files);
         EXPECT_EQ(status->getText(), "");
         selector->setData(programViews);
         selector->setEnabledViews({TEXT_VIEW_ID});

@@ -36,18 +36,6 @@ std::string paragraphsOf(const fs::path& file) {
 
 class MainFrameSummaryExportTest : public MainFrameFixture {
 protected:
-    bool waitForExports() {
-        return katest::waitFor([&] {
-            return !frame->isExportRunning() && !frame->getOpToken().isBusy() &&
-                   frame->getOpToken().pendingCount() == 0;
-        });
-    }
-    std::set<std::string> entries() const {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder.path()))
-            names.insert(entry.path().filename().string());
-        return names;
-    }
 };
 
 } // namespace
@@ -108,7 +96,7 @@ TEST_F(MainFrameSummaryExportTest, CurrentViewExportsTheSummary) {
     EXPECT_EQ(status->getText(), "Export finished");
 
     // Cancelled: nothing written, nothing told.
-    const std::set<std::string> files = entries();
+    const std::set<std::string> files = folderEntries();
     status->clear();
     {
         katest::OpenDialogDriver escape("Export summary", "");
@@ -117,7 +105,7 @@ TEST_F(MainFrameSummaryExportTest, CurrentViewExportsTheSummary) {
         EXPECT_TRUE(escape.typed) << "no save dialog came";
     }
     EXPECT_TRUE(waitForExports());
-    EXPECT_EQ(entries(), files);
+    EXPECT_EQ(folderEntries(), files);
     EXPECT_EQ(status->getText(), "");
 
     // The summary emptied: the entry goes off, the command asks for nothing.

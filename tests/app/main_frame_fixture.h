@@ -47,6 +47,7 @@
 #include <iterator>
 #include <optional>
 #include <regex>
+#include <set>
 #include <string>
 #include <sys/resource.h>
 #include <thread>
@@ -229,6 +230,20 @@ protected:
         });
     }
     bool dirty() { return Project::getActiveProject()->isDirty(); }
+    /// Waits until no export runs or waits for the operation token and its outcome was told.
+    bool waitForExports() {
+        return katest::waitFor([&] {
+            return !frame->isExportRunning() && !frame->getOpToken().isBusy() &&
+                   frame->getOpToken().pendingCount() == 0;
+        });
+    }
+    /// The names of the files directly in the test's folder.
+    std::set<std::string> folderEntries() const {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
     std::string lock(const char* key) {
         return CrashGuard::read(key, CrashGuard::getInstance().getLockFile());
     }
