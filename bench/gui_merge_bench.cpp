@@ -80,6 +80,9 @@ const fs::path& sourceFile() {
         options.aiDialogs = 20;
         options.aiComments = 200;
         const auto project = generateProject(options);
+        // No media: a missing media file would stop the load with its error box.
+        for (const std::shared_ptr<Text>& text : DocumentRegistry::getAllTexts(project))
+            text->setMediaFile(kastr());
         const fs::path path = benchFolder() / "source.kaproject";
         const bool ok = KaProjectWriter::writeKaProjectFile(project, path);
         ProjectRegistry::remove(project);
