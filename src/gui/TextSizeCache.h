@@ -38,7 +38,11 @@ struct TextCacheKeyHash {
 /// the device context untouched, so callers set their font before they draw. GUI thread only.
 class TextSizeCache {
 public:
-    static constexpr std::size_t CACHE_LIMIT = 2000;
+    /// Texts kept measured: a list of a few thousand rows, each with a few labels, is laid out
+    /// again without measuring anew.
+    static constexpr std::size_t CACHE_LIMIT = 8000;
+    /// Texts whose prefix widths are kept (only words wider than a wrapping label's line).
+    static constexpr std::size_t PARTIAL_CACHE_LIMIT = 2000;
 
     static TextSizeCache& getInstance();
 
@@ -72,7 +76,7 @@ public:
     std::size_t size() const { return cache_.size(); }
 
 private:
-    TextSizeCache() : cache_(CACHE_LIMIT), partialCache_(CACHE_LIMIT) {}
+    TextSizeCache() : cache_(CACHE_LIMIT), partialCache_(PARTIAL_CACHE_LIMIT) {}
     wxSize measure(wxDC& dc, const wxFont& font, TextCacheKey key, const wxString& text);
 
     FastLRUCache<TextCacheKey, wxSize, TextCacheKeyHash> cache_;
