@@ -20,11 +20,13 @@ else()
 endif()
 if(KA_WERROR)
     list(APPEND KA_WARNINGS -Werror)
-    # GCC 12 at -O3 (the release build) reports overlapping or oversized copies inside the
-    # standard library's string concatenation that cannot happen; there they stay warnings.
+    # GCC 12 at -O3 (the release build) reports overlapping, oversized or out-of-bounds copies
+    # inside the standard library's string concatenation that cannot happen; there they stay
+    # warnings.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
         list(APPEND KA_WARNINGS $<$<CONFIG:Release>:-Wno-error=restrict>
-             $<$<CONFIG:Release>:-Wno-error=stringop-overflow>)
+             $<$<CONFIG:Release>:-Wno-error=stringop-overflow>
+             $<$<CONFIG:Release>:-Wno-error=array-bounds>)
     endif()
 endif()
 
