@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::array<const char*, 73> REASON_NAMES = {"NONE",
+constexpr std::array<const char*, 75> REASON_NAMES = {"NONE",
                                                       "UNKNOWN",
                                                       "WS_CONNECT_FAILED",
                                                       "WS_CLOSED_BY_ERROR",
@@ -85,7 +85,9 @@ constexpr std::array<const char*, 73> REASON_NAMES = {"NONE",
                                                       "QUOTA_EXCEEDED",
                                                       "ENGINE_OVERLOADED",
                                                       "SERVER_ERROR",
-                                                      "SERVICE_UNAVAILABLE"};
+                                                      "SERVICE_UNAVAILABLE",
+                                                      "ANSWER_TOO_LONG",
+                                                      "ANSWER_DEADLINE_PASSED"};
 
 kastr ascii(const std::string& text) {
     return kastr(text.begin(), text.end());

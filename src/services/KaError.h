@@ -89,6 +89,10 @@ enum class KaErrorReason : std::int32_t {
     ENGINE_OVERLOADED,
     SERVER_ERROR,
     SERVICE_UNAVAILABLE,
+    /// The program's own end of an AI answer: more text or more pieces than it accepts.
+    ANSWER_TOO_LONG,
+    /// The program's own end of an AI answer that was still streaming at its overall deadline.
+    ANSWER_DEADLINE_PASSED,
 };
 
 /// Type tags of the error classes, also used as a bit set of a class and its ancestors.

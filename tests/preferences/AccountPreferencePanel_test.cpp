@@ -300,11 +300,35 @@ TEST_F(AccountPageTest, LogoutEmptiesAndDisablesTheForm) {
     }));
 }
 
+// The stored account in every row, the country emptied: its row says it is required and the
+// save waits for it.
 TEST_F(AccountPageTest, ScreenshotWithFixtureData) {
     withAddress();
     login();
     showLoaded();
     set(Row::COUNTRY, "");
+    const struct {
+        Row row;
+        std::string value;
+        bool required;
+    } rows[] = {
+        {Row::EMAIL, kEmail, false},         {Row::LAST_NAME, "Muster", false},
+        {Row::FIRST_NAME, "Erika", false},   {Row::INSTITUTION, "", false},
+        {Row::STREET, "Hauptstr. 1", false}, {Row::ZIP_CODE, "10115", false},
+        {Row::CITY, "Berlin", false},        {Row::COUNTRY, "", true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.row);
+        EXPECT_TRUE(page->getField(r.row)->IsShownOnScreen());
+        EXPECT_TRUE(page->getField(r.row)->IsEnabled());
+        EXPECT_EQ(value(r.row), wxString::FromUTF8(r.value));
+        if (r.required)
+            EXPECT_TRUE(errorOf(r.row).Contains("This field is required")) << errorOf(r.row);
+        else
+            EXPECT_TRUE(blank(errorOf(r.row))) << errorOf(r.row);
+    }
+    EXPECT_FALSE(saveEnabled());
+    EXPECT_FALSE(page->getBanner()->IsShown());
     screenshot(host, "preferences-account");
 }
 

@@ -562,6 +562,27 @@ TEST_F(AvvPageTest, ScreenshotWithFixtureData) {
     showLoaded();
     type(Field::PERSONS, "Studierende");
     toggleAccept();
+    // The two agreements in the service's order, the valid one cancellable, the cancelled one
+    // with its state; the address block with the institution; the form half filled, accepted,
+    // its empty field marked and the submit waiting for it.
+    ASSERT_EQ(page->getRows().size(), 2u);
+    EXPECT_TRUE(page->getListSection()->IsShown());
+    EXPECT_EQ(drawnText(page->getRows()[0].date), "Contract from 05/09/2024");
+    EXPECT_NE(page->getRows()[0].cancel, nullptr);
+    EXPECT_EQ(drawnText(page->getRows()[1].date), "Contract from 11/20/2023");
+    EXPECT_EQ(page->getRows()[1].cancel, nullptr);
+    EXPECT_NE(page->getRows()[1].status, nullptr);
+    EXPECT_EQ(drawnText(page->getAddressLabel()),
+              "Muster Erika\nUniversit\xC3\xA4t Musterstadt\nHauptstr. 1\n10115 Berlin "
+              "Deutschland\n" +
+                  kEmail);
+    EXPECT_TRUE(page->getFormPanel()->IsShown());
+    EXPECT_EQ(page->getField(Field::PERSONS).input->GetValue(), "Studierende");
+    EXPECT_EQ(errorOf(Field::PERSONS), " ");
+    EXPECT_TRUE(page->getField(Field::DATA_TYPES).input->GetValue().empty());
+    EXPECT_EQ(errorOf(Field::DATA_TYPES), wxString::FromUTF8(kHint));
+    EXPECT_TRUE(page->getAcceptCheckbox()->isSelected());
+    EXPECT_FALSE(submitEnabled());
     screenshot(host, "preferences-avv-form");
     page->scrollTo(0, 1);
     screenshot(host, "preferences-avv");

@@ -349,10 +349,37 @@ TEST_F(BookingsPageTest, APageOfTwoThousandBookingsStaysResponsive) {
     katest::processEvents();
 }
 
+// Fourteen bookings in pages of six: the first page, newest first, with its dates, texts,
+// creators and signed amounts, and the bar that leads to the two further pages.
 TEST_F(BookingsPageTest, ScreenshotWithFixtureData) {
     withBookings(someBookings(14));
     mainPrefs->ChangePref(PREFID_BOOKING_PAGE_SIZE, 6);
     showLoggedIn();
+    ASSERT_EQ(page->getRowCount(), 6);
+    const struct {
+        const char* date;
+        const char* text;
+        const char* amount;
+    } rows[] = {
+        {"14.01.2024 10:13", "Booking 14", "- 0h 14m"},
+        {"13.01.2024 10:12", "Booking 13", "+ 1h 12m"},
+        {"12.01.2024 10:11", "Booking 12", "- 0h 12m"},
+        {"11.01.2024 10:10", "Booking 11", "+ 1h 10m"},
+        {"10.01.2024 10:09", "Booking 10", "- 0h 10m"},
+        {"09.01.2024 10:08", "Booking 9", "+ 1h 8m"},
+    };
+    for (int row = 0; row < 6; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(cell(row, 0), rows[row].date);
+        EXPECT_EQ(cell(row, 1), rows[row].text);
+        EXPECT_EQ(cell(row, 2), "Erika Muster");
+        EXPECT_EQ(cell(row, 3), rows[row].amount);
+    }
+    EXPECT_EQ(cell(6, 0), "<none>");
+    EXPECT_TRUE(barShown());
+    EXPECT_EQ(page->getPageIndicator()->getLabelText(), "Page 1 of 3");
+    EXPECT_FALSE(page->getPrevButton()->IsEnabled());
+    EXPECT_TRUE(page->getNextButton()->IsEnabled());
     screenshot(host, "preferences-bookings");
 }
 

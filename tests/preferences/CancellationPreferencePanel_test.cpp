@@ -226,10 +226,18 @@ TEST_F(CancellationPageTest, EachActivationHidesAnOldBanner) {
                     [this] { start(); }));
 }
 
+// A cancellation stopped at its code: the banner says so, the account stays with its login,
+// and the button offers the start again.
 TEST_F(CancellationPageTest, ScreenshotWithFixtureData) {
     login();
     activate();
     EXPECT_TRUE(run({cancelCode()}, [this] { start(); }));
+    EXPECT_TRUE(bannerShown());
+    EXPECT_EQ(bannerText(), "Account cancellation was stopped.");
+    EXPECT_TRUE(page->getSubmitButton()->IsShownOnScreen());
+    EXPECT_TRUE(page->getSubmitButton()->IsEnabled());
+    EXPECT_TRUE(client->isLoggedIn());
+    EXPECT_TRUE(fake->account(kEmail).has_value());
     screenshot(host, "preferences-cancellation");
 }
 

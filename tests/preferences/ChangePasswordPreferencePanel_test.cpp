@@ -379,6 +379,23 @@ TEST_F(ChangePasswordPageTest, ScreenshotWithFixtureData) {
     const int applied = page->getPolicyCheck().getAppliedCount();
     fill("Neu-Pass", "Neu-Pas");
     ASSERT_TRUE(answered(applied));
+    // The service's rules for the new password: the digit missing, the rest met in its order;
+    // the repetition differs, so the change cannot start.
+    PasswordPolicyPanel* policy = page->getPolicyPanel();
+    EXPECT_TRUE(policy->IsShownOnScreen());
+    EXPECT_TRUE(policy->getTitleLabel()->IsShown());
+    EXPECT_FALSE(policy->getAllRulesLabel()->IsShown());
+    const wxString missing = wxString::FromUTF8("\u2717 ");
+    const wxString met = wxString::FromUTF8("\u2713 ");
+    EXPECT_EQ(policy->getMissingRulesLabel()->getLabelText(), missing + "At least one digit");
+    EXPECT_EQ(policy->getMatchedRulesLabel()->getLabelText(),
+              met + "At least 8 characters\n" + met + "At least one upper-case letter\n" + met +
+                  "At least one special character");
+    EXPECT_EQ(first()->GetValue(), "Neu-Pass");
+    EXPECT_EQ(second()->GetValue(), "Neu-Pas");
+    EXPECT_TRUE(hint().Contains("Passwords do not match")) << hint();
+    EXPECT_FALSE(buttonEnabled());
+    EXPECT_FALSE(bannerShown());
     screenshot(host, "preferences-change-password");
 }
 

@@ -214,9 +214,24 @@ TEST_F(QuotaPageTest, TheShopLinkReachesTheLauncherOrTellsThatNoBrowserIsThere) 
     EXPECT_EQ(launcher.links.size(), 2u);
 }
 
+// The page after a voucher of 90 minutes on 10 hours, the next code typed: the reloaded
+// balance and total in the service's own form, the reserved time as it was, the success banner
+// and a code ready to redeem.
 TEST_F(QuotaPageTest, ScreenshotWithFixtureData) {
     redeem("GOOD-CODE", RynEvent::QUOTA_ADDED);
     typeInto(field(), "NEXT-CODE");
+    EXPECT_EQ(available(), "11:30 h");
+    EXPECT_EQ(page->getReservedValue()->getLabelText(), "0h 30m");
+    EXPECT_EQ(page->getTotalValue()->getLabelText(), "11:30 h");
+    for (KaExtendedLabel* value :
+         {page->getAvailableValue(), page->getReservedValue(), page->getTotalValue()})
+        EXPECT_TRUE(value->IsShownOnScreen());
+    EXPECT_TRUE(bannerShown());
+    EXPECT_EQ(bannerText(), "Quota topped up successfully.");
+    EXPECT_EQ(field()->GetValue(), "NEXT-CODE");
+    EXPECT_TRUE(hint().empty()) << hint();
+    EXPECT_TRUE(page->getRedeemButton()->IsEnabled());
+    EXPECT_TRUE(page->getBuyButton()->IsShownOnScreen());
     screenshot(host, "preferences-quota");
 }
 

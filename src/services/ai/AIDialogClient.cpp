@@ -395,6 +395,11 @@ void AIDialogClient::handleError(const AIEventData& data) {
         }
         return abort(sequence, error->getFormattedMessage(), error);
     case KaErrorType::WebSocketError:
+        // The program ended the answer itself: what arrived stays, the next model answers.
+        if (reason == KaErrorReason::ANSWER_TOO_LONG)
+            return continueAfterFailure(sequence, error, text("AI_ANSWER_TOO_LONG"), false);
+        if (reason == KaErrorReason::ANSWER_DEADLINE_PASSED)
+            return continueAfterFailure(sequence, error, text("AI_ANSWER_DEADLINE_PASSED"), false);
         if (oneOf(reason, {KaErrorReason::WS_CONNECT_FAILED, KaErrorReason::WS_HOST_NOT_FOUND,
                            KaErrorReason::WS_RCV_FAILED_BY_EXCEPTION,
                            KaErrorReason::WS_SEND_FAILED_BY_EXCEPTION}))

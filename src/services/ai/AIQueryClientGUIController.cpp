@@ -111,6 +111,10 @@ kastr AIQueryClientGUIController::messageFor(const KaError& error,
     if (own == KaErrorType::RestError)
         return formatted();
     if (own == KaErrorType::WebSocketError) {
+        if (reason == KaErrorReason::ANSWER_TOO_LONG)
+            return text("AI_ANSWER_TOO_LONG");
+        if (reason == KaErrorReason::ANSWER_DEADLINE_PASSED)
+            return text("AI_ANSWER_DEADLINE_PASSED");
         if (oneOf(reason, {KaErrorReason::WS_CONNECT_FAILED, KaErrorReason::WS_HOST_NOT_FOUND,
                            KaErrorReason::WS_RCV_FAILED_BY_EXCEPTION,
                            KaErrorReason::WS_SEND_FAILED_BY_EXCEPTION}))

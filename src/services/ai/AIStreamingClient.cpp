@@ -247,8 +247,9 @@ SlotResult AIStreamingClient::onWSReceive(KaWSEventData data) {
                 // The rest of such an answer is not read: the connection goes, the answer ends
                 // with an error that the request's tracking shows.
                 invalidateWebSocketClient(info);
-                reportError(document,
-                            plainError(Converter::wxstr2str(uiText("AI_ANSWER_TOO_LONG"))));
+                auto error = std::make_shared<WebSocketError>(KaErrorReason::ANSWER_TOO_LONG, -1);
+                error->setMessage(Converter::wxstr2kastr(uiText("AI_ANSWER_TOO_LONG")));
+                reportError(document, error);
                 break;
             }
             AIStreamingClientEventData event;

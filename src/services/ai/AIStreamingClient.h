@@ -54,8 +54,8 @@ public:
     };
 
     /// The most one answer (everything received between two requests of a document) may
-    /// bring: past either, the connection is dropped and the answer ends with an error; what
-    /// was delivered before stays with the subscribers.
+    /// bring: past either, the connection is dropped and the answer ends with an error of
+    /// reason `ANSWER_TOO_LONG`; what was delivered before stays with the subscribers.
     struct AnswerLimits {
         std::size_t bytes = 4 * 1024 * 1024;
         std::size_t messages = 65536;

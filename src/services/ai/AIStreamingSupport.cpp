@@ -9,6 +9,8 @@
 #include "services/ai/DefaultStreamMessageHandler.h"
 #include "services/ai/DocMessageUtil.h"
 #include "services/ai/LLMManager.h"
+#include "uitexts/UiTexts.h"
+#include "utils/Converter.h"
 #include "utils/SafeThread.h"
 
 #include <wx/event.h>
@@ -25,6 +27,12 @@ std::shared_ptr<KaError> timeoutError(AIStreamingSupport::TimeoutPhase phase) {
     const std::string text =
         std::string("Timeout in phase: ") + AIStreamingSupport::phaseName(phase);
     error->setMessage(kastr(text.begin(), text.end()));
+    return error;
+}
+
+std::shared_ptr<KaError> deadlineError() {
+    auto error = std::make_shared<WebSocketError>(KaErrorReason::ANSWER_DEADLINE_PASSED, -1);
+    error->setMessage(Converter::wxstr2kastr(uiText("AI_ANSWER_DEADLINE_PASSED")));
     return error;
 }
 
@@ -137,7 +145,7 @@ void AIStreamingSupport::timeoutCheckLoop() {
             std::lock_guard lock(phasesMutex);
             for (const auto& [document, state] : phases) {
                 const auto limit = std::chrono::milliseconds(getTimeoutForPhase(state.phase));
-                if (now - state.lastActivity > limit)
+                if (now - state.lastActivity > limit || pastDeadline(state, now))
                     due.push_back(document.get());
             }
         }
@@ -169,6 +177,7 @@ void AIStreamingSupport::onEvent(wxThreadEvent& event) {
 void AIStreamingSupport::handleTimeout(const Document* key) {
     std::shared_ptr<Document> document;
     TimeoutPhase phase = TimeoutPhase::IDLE;
+    bool deadline = false;
     {
         std::lock_guard lock(phasesMutex);
         auto found = phases.begin();
@@ -178,6 +187,8 @@ void AIStreamingSupport::handleTimeout(const Document* key) {
             return; // handled, cancelled or failed already
         document = found->first;
         phase = found->second.phase;
+        // Time only goes on: what the watch found past its deadline is so here too.
+        deadline = pastDeadline(found->second, Clock::now());
         phases.erase(found);
     }
     DocMessageUtil::getInstance().removeTemporaryMessage(document);
@@ -187,7 +198,7 @@ void AIStreamingSupport::handleTimeout(const Document* key) {
         return; // an idle connection is closed without a word
     AIEventData data;
     data.document = document;
-    data.error = timeoutError(phase);
+    data.error = deadline ? deadlineError() : timeoutError(phase);
     onStreamingError(data);
 }
 
@@ -242,18 +253,29 @@ AIStreamingSupport::phaseOf(const std::shared_ptr<Document>& document) const {
     return found->second.phase;
 }
 
+bool AIStreamingSupport::pastDeadline(const TimeoutState& state, Clock::time_point now) const {
+    return state.phase != TimeoutPhase::IDLE &&
+           now - state.answerStart > std::chrono::milliseconds(answerDeadline.load());
+}
+
 void AIStreamingSupport::touch(const std::shared_ptr<Document>& document,
-                               std::optional<TimeoutPhase> phase) {
+                               std::optional<TimeoutPhase> phase, bool newAnswer) {
+    const Clock::time_point now = Clock::now();
     std::lock_guard lock(phasesMutex);
-    TimeoutState& state = phases[document];
-    if (phase)
+    const auto [found, added] = phases.try_emplace(document);
+    TimeoutState& state = found->second;
+    if (phase) {
+        if (newAnswer ||
+            (*phase != TimeoutPhase::IDLE && (added || state.phase == TimeoutPhase::IDLE)))
+            state.answerStart = now;
         state.phase = *phase;
-    state.lastActivity = Clock::now();
+    }
+    state.lastActivity = now;
 }
 
 SlotResult AIStreamingSupport::onMessageSent(AIStreamingClientEventData data) {
     if (data.document)
-        touch(data.document, TimeoutPhase::WAITING_FOR_BEGIN);
+        touch(data.document, TimeoutPhase::WAITING_FOR_BEGIN, true);
     return SlotResult::NEXT_SLOT;
 }
 

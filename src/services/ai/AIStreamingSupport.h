@@ -25,6 +25,9 @@ struct KaServerConfigEventData;
 /// The common base of the AI clients: joins a streaming client to a stream message handler,
 /// follows the phase of every document's answer and ends one whose phase lasts longer than the
 /// service's time-out for it (a watch thread checks once a second and posts to the GUI thread).
+/// Pieces of text renew only the phase's time-out: an answer as a whole must end within its
+/// deadline (counted from its request), or it ends with an error of reason
+/// `ANSWER_DEADLINE_PASSED`, keeping what arrived.
 /// The same watch closes a connection left idle longer than the idle time-out, silently. Every
 /// error of a request reaches `onStreamingError`, after the document's status message, its
 /// connection and the handler's state have been cleaned up. Deleting a document ends its
@@ -39,7 +42,11 @@ public:
     struct TimeoutState {
         TimeoutPhase phase = TimeoutPhase::IDLE;
         Clock::time_point lastActivity;
+        /// When the answer in progress was asked for (or began, when nobody asked).
+        Clock::time_point answerStart;
     };
+    /// How long one answer may stream in all, however steadily its pieces come.
+    static constexpr std::chrono::milliseconds DEFAULT_ANSWER_DEADLINE{std::chrono::minutes(10)};
 
     /// Takes the handler (a `DefaultStreamMessageHandler` when null). Without a streaming
     /// client the support makes and owns one with the application's credentials. The time-outs
@@ -54,6 +61,14 @@ public:
 
     /// The phase's time-out in milliseconds; 0 for a value outside the four phases.
     std::int32_t getTimeoutForPhase(TimeoutPhase phase) const;
+    /// The deadline of every answer from its request on; applies at the watch's next check,
+    /// also to answers in progress.
+    void setAnswerDeadline(std::chrono::milliseconds deadline) {
+        answerDeadline = deadline.count();
+    }
+    std::chrono::milliseconds getAnswerDeadline() const {
+        return std::chrono::milliseconds(answerDeadline.load());
+    }
     /// Ends the document's request at once: its connection dropped, its status message removed,
     /// its phase and the handler's state forgotten, then `doRequestCancelled`.
     void cancelRequest(const std::shared_ptr<Document>& document);
@@ -93,8 +108,13 @@ private:
     void onEvent(wxThreadEvent& event);
     void readTimeouts();
     void beforeDeleteDocument(Document* document) override;
-    /// Sets the phase (or only the activity time when `phase` is empty) of the document.
-    void touch(const std::shared_ptr<Document>& document, std::optional<TimeoutPhase> phase);
+    /// Sets the phase (or only the activity time when `phase` is empty) of the document; an
+    /// answer starts when its request is sent (`newAnswer`) or when an idle document leaves
+    /// `IDLE`.
+    void touch(const std::shared_ptr<Document>& document, std::optional<TimeoutPhase> phase,
+               bool newAnswer = false);
+    /// Whether the answer in `state` has streamed past its deadline at `now`.
+    bool pastDeadline(const TimeoutState& state, Clock::time_point now) const;
 
     SlotResult onMessageSent(AIStreamingClientEventData data);
     SlotResult onRawMessageReceived(AIStreamingClientEventData data);
@@ -121,6 +141,7 @@ private:
     // The four time-outs in milliseconds, by phase value; written on the GUI thread, read by
     // the watch.
     std::atomic<std::int32_t> timeouts[4];
+    std::atomic<std::int64_t> answerDeadline{DEFAULT_ANSWER_DEADLINE.count()};
 
     std::thread watch;
     std::atomic<bool> running{false};

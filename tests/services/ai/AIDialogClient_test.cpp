@@ -251,6 +251,31 @@ TEST_F(AIDialogClientTest, DialogReactions) {
          u"",
          3,
          {u"A one.", u"B par", u"C three."}},
+        {"the second of three models answers more than the program accepts",
+         three,
+         [this] {
+             // Room for the first and third answers, not for the second's long piece.
+             client_->setAnswerLimits({120, 65536});
+             answer(1, "A one.");
+             fake_->addStreamScript(
+                 kRoute, {send(begin(2)), send("B par"), send(std::string(200, 't')), send(kEnd)});
+             answer(3, "C three.");
+         },
+         {},
+         {{STARTED, 1, ""},
+          {BEGUN, 1, ""},
+          {ENDED, 1, ""},
+          {BEGUN, 2, ""},
+          {BEGUN, 3, ""},
+          {ENDED, 3, ""},
+          {FINISHED, 3, ""}},
+         // What arrived before the limit stays, marked as Beta's, followed by the program's text.
+         M + q + P + M + u"A one." + P + M +
+             u"B par [The AI answer is longer than the program accepts; it was ended here.]" + P +
+             M + u"C three." + P,
+         u"",
+         3,
+         {u"A one.", u"B par", u"C three."}},
         {"the only model times out",
          {model(1, "Alpha", "DIALOG", 1)},
          [this] {

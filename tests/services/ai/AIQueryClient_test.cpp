@@ -16,15 +16,21 @@
 #include "data/StyleList.h"
 #include "data/Text.h"
 #include "services/ServiceSession.h"
+#include "services/ai/AIDialogClient.h"
+#include "services/ai/AIQueryClientGUIController.h"
+#include "services/ai/AIRequestController.h"
 #include "services/ai/AnswerRange.h"
 #include "services/ai/Conversation.h"
 #include "services/ai/DefaultStreamMessageHandler.h"
 #include "services/ai/LLMFormat.h"
+#include "uitexts/UiTexts.h"
+#include "utils/Converter.h"
 #include "utils/SignalHub.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -289,6 +295,98 @@ TEST_F(AIQueryClientTest, FailuresAfterSendingEndThePendingQuery) {
     EXPECT_EQ(log_->events, (std::vector<ClientEvent>{{ERROR, 0, "KAS01"}}));
     EXPECT_EQ(unavailable_, (std::vector<std::string>{"KAS01"}));
     EXPECT_EQ(unavailableRetry_, 30);
+}
+
+// An answer the program ends itself (more text or more pieces than it accepts, still streaming
+// at its deadline): what arrived stays in the document as the model's answer, followed by the
+// program's text for that end; the query is over and its connection closed.
+TEST_F(AIQueryClientTest, AnAnswerTheProgramEndsKeepsWhatArrivedAndSaysWhy) {
+    // What the program runs beside the client: the errors written into the document, and the
+    // tracking of running requests (with a dialog client on its own connections).
+    AIQueryClientGUIController errors(*query_);
+    AIStreamingClient dialogSockets(&credentials_, [] {});
+    AIDialogClient dialogs(&dialogSockets, services());
+    AIRequestController tracking(*query_, dialogs);
+    const std::string piece = "abcdefghij";
+    const AIStreamingClient::AnswerLimits open;
+    const struct {
+        const char* name;
+        AIStreamingClient::AnswerLimits limits;
+        std::chrono::milliseconds deadline;
+        int delayMs;
+        const char* says;
+        /// The whole pieces that arrive (BEGIN_OF_STREAM counts towards the limits); 0: some.
+        std::size_t pieces;
+    } cases[] = {
+        {"too much text",
+         {3000, open.messages},
+         AIStreamingSupport::DEFAULT_ANSWER_DEADLINE,
+         0,
+         "AI_ANSWER_TOO_LONG",
+         (3000 - begin(7).size()) / piece.size()},
+        {"too many pieces",
+         {open.bytes, 20},
+         AIStreamingSupport::DEFAULT_ANSWER_DEADLINE,
+         0,
+         "AI_ANSWER_TOO_LONG",
+         19},
+        {"past its deadline", open, std::chrono::milliseconds(1500), 100,
+         "AI_ANSWER_DEADLINE_PASSED", 0},
+    };
+    constexpr std::size_t kPieces = 600;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        client_->setAnswerLimits(c.limits);
+        query_->setAnswerDeadline(c.deadline);
+        std::vector<kafake::StreamStep> script{send(begin(7))};
+        for (std::size_t i = 0; i < kPieces; ++i)
+            script.push_back(send(piece, c.delayMs));
+        script.push_back(send(kEnd));
+        fake_->addStreamScript(kRoute, script);
+        auto impulse = listedText(u"Impulse");
+        log_->events.clear();
+        ASSERT_TRUE(query_->sendQuery(impulse, u"Go on", false));
+        ASSERT_TRUE(pumpUntil(
+            [&] {
+                for (const auto& e : log_->events)
+                    if (e.event == ERROR)
+                        return true;
+                return false;
+            },
+            30000));
+        katest::pumpPending();
+
+        const kastr content = impulse->getContent();
+        // The program's text follows the answer inline, after a blank.
+        const kastr says = u" " + Converter::wxstr2kastr(uiText(c.says));
+        ASSERT_GT(says.size(), 1u);
+        const kastr label = u"Sage: ";
+        ASSERT_GE(content.size(), label.size() + says.size()) << Converter::kastr2str(content);
+        EXPECT_EQ(content.substr(0, label.size()), label) << Converter::kastr2str(content);
+        EXPECT_EQ(content.substr(content.size() - says.size()), says)
+            << Converter::kastr2str(content);
+        const kastr answer =
+            content.substr(label.size(), content.size() - label.size() - says.size());
+        kastr whole;
+        while (whole.size() < answer.size())
+            whole += Converter::str2kastr(piece);
+        EXPECT_EQ(answer, whole) << "whole pieces only";
+        if (c.pieces > 0) {
+            EXPECT_EQ(answer.size(), c.pieces * piece.size());
+        } else {
+            EXPECT_GT(answer.size(), 0u);
+            EXPECT_LT(answer.size(), kPieces * piece.size());
+        }
+        // Marked as the model's answer; the query is over.
+        EXPECT_EQ(aiRanges(impulse),
+                  (std::vector<std::vector<int>>{
+                      {7, static_cast<int>(label.size()), static_cast<int>(answer.size())}}));
+        EXPECT_EQ(log_->events.front(), (ClientEvent{STARTED, 7, ""}));
+        EXPECT_EQ(log_->events.back().event, ERROR);
+        EXPECT_FALSE(tracking.hasActiveRequests());
+        EXPECT_EQ(query_->pendingQuery(impulse), nullptr);
+        EXPECT_FALSE(client_->connectionOf(impulse));
+    }
 }
 
 TEST_F(AIQueryClientTest, AnAnswerWithoutContentLaysNoRangeAndCancellingEndsAQuery) {

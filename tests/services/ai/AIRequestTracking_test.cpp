@@ -197,7 +197,17 @@ TEST(AIQueryErrorTextTest, EveryKindOfErrorByReasonAndModel) {
     llm->name = "Sage";
     const kastr noAnswer = Converter::wxstr2kastr(
         wxString::Format(uiText("AI_ERROR_LLM_DOES_NOT_ANSWER"), wxString("Sage")));
-    enum Says { NO_LLM, NOT_ANSWERED, TERMS, CONNECTION, TECHNICAL, OWN, FORMATTED };
+    enum Says {
+        NO_LLM,
+        NOT_ANSWERED,
+        TERMS,
+        CONNECTION,
+        TECHNICAL,
+        OWN,
+        FORMATTED,
+        TOO_LONG,
+        LATE
+    };
     const auto ws = [](KaErrorReason reason) {
         return std::make_shared<WebSocketError>(reason, 1006);
     };
@@ -229,6 +239,11 @@ TEST(AIQueryErrorTextTest, EveryKindOfErrorByReasonAndModel) {
         {"closed by error", ws(KaErrorReason::WS_CLOSED_BY_ERROR), true, NOT_ANSWERED},
         {"malformed", ws(KaErrorReason::RESPONSE_MALFORMED), true, TECHNICAL},
         {"another socket reason", ws(KaErrorReason::UNKNOWN), true, OWN},
+        {"too long, model known", ws(KaErrorReason::ANSWER_TOO_LONG), true, TOO_LONG},
+        {"too long, no model", ws(KaErrorReason::ANSWER_TOO_LONG), false, TOO_LONG},
+        {"past the deadline", ws(KaErrorReason::ANSWER_DEADLINE_PASSED), true, LATE},
+        // The service naming the same reason is the service's word, not the program's end.
+        {"broker: too long", broker(u"ANSWER_TOO_LONG", u"BROKER_ERROR"), true, OWN},
         {"broker: rate limit", broker(u"RATE_LIMIT_EXCEEDED", u"API_ERROR"), true, FORMATTED},
         {"broker: bad request", broker(u"BAD_REQUEST", u"BROKER_ERROR"), true, FORMATTED},
         {"broker: context too long", broker(u"CONTEXT_LENGTH_EXCEEDED", u"API_ERROR"), false,
@@ -267,6 +282,12 @@ TEST(AIQueryErrorTextTest, EveryKindOfErrorByReasonAndModel) {
             break;
         case FORMATTED:
             expected = c.error->getFormattedMessage();
+            break;
+        case TOO_LONG:
+            expected = ui("AI_ANSWER_TOO_LONG");
+            break;
+        case LATE:
+            expected = ui("AI_ANSWER_DEADLINE_PASSED");
             break;
         }
         ASSERT_FALSE(expected.empty());

@@ -268,6 +268,8 @@ TEST_F(AIStreamingClientTest, AnAnswerPastItsLimitsEndsWithAnErrorAndDropsTheCon
         events_->messages.clear();
         client_->send(text, kRequest, openStep());
         ASSERT_TRUE(pumpUntil([&] { return !events_->errors.empty(); }));
+        EXPECT_EQ(events_->errors[0].error->getReason(), KaErrorReason::ANSWER_TOO_LONG);
+        EXPECT_TRUE(events_->errors[0].error->isWebSocketError());
         EXPECT_EQ(events_->errors[0].error->getMessage(),
                   Converter::wxstr2kastr(uiText("AI_ANSWER_TOO_LONG")));
         EXPECT_FALSE(client_->connectionOf(text));

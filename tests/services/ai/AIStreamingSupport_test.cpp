@@ -8,6 +8,8 @@
 #include "data/DataLock.h"
 #include "data/DataLockRegistry.h"
 #include "services/ai/AIWebSocketError.h"
+#include "uitexts/UiTexts.h"
+#include "utils/Converter.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +72,47 @@ TEST_F(AIStreamingSupportTest, ThinkingHasItsOwnLongerTimeOut) {
     EXPECT_TRUE(support_->reports.empty());
     // A thinking message before the begin stands on a paragraph of its own; its break stays.
     EXPECT_EQ(text->getContent(), kastr(u"Q\u2029answer"));
+}
+
+// Pieces renew only the streaming phase's time-out: an answer that keeps coming, each piece well
+// within that time-out, ends at its deadline with its own error; the pieces before it stay, the
+// connection and the handler's state go, and no second report follows.
+TEST_F(AIStreamingSupportTest, AnEndlessSlowAnswerEndsAtItsDeadline) {
+    start({});
+    support_->setAnswerDeadline(std::chrono::milliseconds(1500));
+    EXPECT_EQ(support_->getAnswerDeadline(), std::chrono::milliseconds(1500));
+    std::vector<kafake::StreamStep> script{send(kBegin)};
+    constexpr int kPieces = 600; // a minute of pieces, ten a second
+    for (int i = 0; i < kPieces; ++i)
+        script.push_back(send("x", 100));
+    script.push_back(send(kEnd));
+    fake_->addStreamScript("aiQueryWebSocket", script);
+    auto text = listedText(u"T", u"Q");
+    send(text);
+    ASSERT_TRUE(pumpUntil([&] { return !support_->reports.empty(); }, 30000));
+    ASSERT_EQ(support_->reports.size(), 1u);
+    const auto& report = support_->reports[0];
+    EXPECT_EQ(report.document, text);
+    EXPECT_EQ(report.error->getReason(), KaErrorReason::ANSWER_DEADLINE_PASSED);
+    EXPECT_TRUE(report.error->isWebSocketError());
+    EXPECT_EQ(report.error->getMessage(),
+              Converter::wxstr2kastr(uiText("AI_ANSWER_DEADLINE_PASSED")));
+    EXPECT_FALSE(report.handlerStateLeft);
+    EXPECT_FALSE(report.connectionLeft);
+    EXPECT_FALSE(support_->phaseOf(text));
+    EXPECT_EQ(support_->ended, 0);
+    const std::uint64_t connection = *streamConnections().begin();
+    EXPECT_TRUE(pumpUntil([&] { return clientClosed(connection); }));
+
+    // What arrived before the deadline stayed, and nothing after it.
+    katest::pumpPending();
+    const kastr content = text->getContent();
+    ASSERT_GT(content.size(), 1u);
+    EXPECT_LT(content.size(), 1u + kPieces);
+    EXPECT_EQ(content.find_first_not_of(u'x', 1), kastr::npos) << Converter::kastr2str(content);
+    ASSERT_TRUE(waitChecks(2));
+    EXPECT_EQ(text->getContent(), content);
+    EXPECT_EQ(support_->reports.size(), 1u);
 }
 
 TEST_F(AIStreamingSupportTest, AnIdleConnectionIsClosedWithoutAnError) {
