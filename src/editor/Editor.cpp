@@ -453,10 +453,14 @@ void Editor::moveRows(int top, int shift) {
             ask(moved, asked);
         }
     }
-    if (framePointer)
+    // What the pointer hovered moved away from it; what moved under it may be hovered now
+    // (decided again at the paint, on the layout it draws).
+    if (framePointer && frameHoverShown)
         ask(pointerBand(framePointer->y + shift), framePosition);
-    if (const std::optional<wxPoint> pointer = pointerPosition())
+    if (const std::optional<wxPoint> pointer = pointerPosition();
+        pointer && hoverReactsAt(*pointer))
         ask(pointerBand(pointer->y), position);
+    rowsMovedUnderPointer = true;
     // Moved up, the rows at the picture's bottom are uncovered.
     if (shift < 0)
         ask(wxRect(0, size.y + shift, size.x, -shift), framePosition);
@@ -789,6 +793,12 @@ void Editor::onPaint(wxPaintEvent&) {
             redraw = wxRegion(client);
         else if (shift != 0)
             redraw = moveFrame(shift);
+        // The text moved under a resting pointer: what lies there now is drawn in its hover
+        // look, when anything there has one.
+        if (shift != 0 || rowsMovedUnderPointer)
+            if (const std::optional<wxPoint> pointer = pointerPosition();
+                pointer && hoverReactsAt(*pointer))
+                redraw.Union(pointerBand(pointer->y));
         // Each part where it was asked for and where its text has moved since.
         for (const auto& [part, asked] : frameDirty) {
             redraw.Union(part);
@@ -802,6 +812,7 @@ void Editor::onPaint(wxPaintEvent&) {
     }
     frameWhole = false;
     frameDirty.clear();
+    rowsMovedUnderPointer = false;
     framePosition = position;
     framePointer = pointerPosition();
 
@@ -822,6 +833,8 @@ void Editor::onPaint(wxPaintEvent&) {
             memory.DestroyClippingRegion();
         }
     }
+    // Decided on the layout just drawn.
+    frameHoverShown = framePointer && hoverReactsAt(*framePointer);
     const wxRegion& update = GetUpdateRegion();
     const wxRect box = update.IsEmpty() ? client : update.GetBox().Intersect(client);
     memory.SelectObject(wxNullBitmap);
@@ -854,13 +867,11 @@ wxRegion Editor::moveFrame(int shift) {
         redraw.Union(wxRect(0, 0, size.x, numberBand));
         redraw.Union(wxRect(0, -shift, size.x, numberBand));
     }
-    // Hovered parts follow the pointer, not the text: what lies under the pointer now and what
-    // lay under it at the last paint, where it has moved to. A hovered token lies in the line
-    // under the pointer, a comment marker or a paragraph number's padded box within a marker's
-    // size or a line and the padding from it.
-    if (const std::optional<wxPoint> pointer = pointerPosition())
-        redraw.Union(pointerBand(pointer->y));
-    if (framePointer)
+    // Hovered parts follow the pointer, not the text: what lay under it at the last paint,
+    // where it has moved to, when it was drawn hovered (what lies under the pointer now the
+    // paint adds). A hovered token lies in the line under the pointer, a comment marker or a
+    // paragraph number's padded box within a marker's size or a line and the padding from it.
+    if (framePointer && frameHoverShown)
         redraw.Union(pointerBand(framePointer->y - shift));
     redraw.Intersect(client);
     return redraw;
@@ -879,6 +890,34 @@ wxRect Editor::pointerBand(int y) const {
     const int reach =
         std::max(*commentMarkerSize, *paragraphNumberPadding + lineHeight) + CLIP_OVERLAP;
     return wxRect(0, y - reach, GetClientSize().x, 2 * reach);
+}
+
+bool Editor::hoverReactsAt(const wxPoint& point) const {
+    if (model->isDirty())
+        return true;
+    const EditorModel::Margins& margins = model->getMargins();
+    const int textWidth = model->getViewRect().width;
+    const int markers = GetClientSize().x - (scrollBar ? scrollBar->GetSize().x : 0) -
+                        *commentMarkerSize - CLIP_OVERLAP;
+    if (point.x < margins.left || point.x >= std::min(margins.left + textWidth, markers))
+        return true;
+    if (!hoveredDeleteTarget.expired() || model->getMemoSurfaceAt({point.x, point.y}))
+        return true;
+    // The blocks as the paint places them.
+    const int scrollPosition = model->getScrollPosition();
+    const int memoIndent = model->getMemoIndent();
+    const int height = GetClientSize().y;
+    int top = 0;
+    for (Block* b = model->getBlockAt(scrollPosition, top); b && top - scrollPosition < height;
+         top += b->getSize().height, b = b->getNextBlock()) {
+        const int y = top - scrollPosition;
+        if (point.y < y || point.y >= y + b->getSize().height)
+            continue;
+        const int x = margins.left + std::max(0, textWidth - model->getBlockWidth(*b, memoIndent));
+        if (b->reactsToPointerAt({point.x - x, point.y - y}))
+            return true;
+    }
+    return false;
 }
 
 void Editor::draw() {

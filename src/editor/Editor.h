@@ -469,6 +469,12 @@ private:
     /// The rows around the window row where hover states under the pointer are drawn: the line
     /// there, a comment marker's size or a paragraph number's padded box from it.
     wxRect pointerBand(int y) const;
+    /// Whether a paint with the pointer at the window point draws anything there in a hover
+    /// look (a timestamp, a speaker, a quote line or play button, a follow-up link, a memo's
+    /// surface or delete icon); the columns beside the text (paragraph numbers, comment
+    /// markers) and a layout not yet known always count. Where nothing reacts, the text
+    /// moving under a resting pointer needs no band drawn anew around it.
+    bool hoverReactsAt(const wxPoint& point) const;
     void onSetFocus(wxFocusEvent& event);
     void onKillFocus(wxFocusEvent& event);
     void onWriteBufferTimer(wxTimerEvent& event);
@@ -583,6 +589,10 @@ private:
     std::vector<std::pair<int, int>> requestedMoves;
     /// Where the pointer stood (window coordinates) at the last paint, if over the window.
     std::optional<wxPoint> framePointer;
+    /// The last paint drew something under `framePointer` in its hover look.
+    bool frameHoverShown = false;
+    /// Rows moved under the pointer since the last paint: what now lies there may be hovered.
+    bool rowsMovedUnderPointer = false;
     std::optional<wxPoint> pointerOverride;
     std::vector<int> altNumpadCodes;
     /// A drag's release is caught anywhere while this lives.
