@@ -723,12 +723,11 @@ void Editor::drawPlaceholder() {
 }
 
 void Editor::drawParagraphNumber(int number, const wxString& text, const wxPoint& point,
-                                 const wxSize& extent, Block* block, const wxPoint& mouse,
-                                 const wxRect& area) {
+                                 const wxSize& extent, Block* block, const wxPoint& mouse) {
     wxDC* dc = getDc();
     wxRect hit(point, extent);
     hit.Inflate(*paragraphNumberPadding);
-    if (area.Intersects(wxRect(point, extent))) {
+    if (meetsPaint(wxRect(point, extent))) {
         dc->SetTextForeground(hit.Contains(mouse) ? EDITOR_TXT_CLR : PARAGRAPH_NUMBER_CLR);
         dc->DrawText(text, point);
     }
@@ -750,6 +749,11 @@ wxRect Editor::paintArea() {
             area.Intersect(update);
     }
     return area;
+}
+
+bool Editor::meetsPaint(const wxRect& rect) const {
+    return std::any_of(drawnParts.begin(), drawnParts.end(),
+                       [&](const wxRect& part) { return part.Intersects(rect); });
 }
 
 void Editor::onPaint(wxPaintEvent&) {
@@ -821,17 +825,18 @@ void Editor::onPaint(wxPaintEvent&) {
         Reset reset{*this};
         context.dc = &memory;
         setDrawingContext(&context);
+        // All parts in one pass, each starting from a cleared picture as a whole paint does
+        // (the background's outline blends into its corners).
+        memory.SetDeviceClippingRegion(redraw);
+        memory.SetPen(*wxTRANSPARENT_PEN);
+        memory.SetBrush(*wxBLACK_BRUSH);
         for (wxRegionIterator part(redraw); part; ++part) {
-            // Each part starts from a cleared picture, as a whole paint does: the background's
-            // outline blends into its corners.
-            const wxRect rect = part.GetRect();
-            memory.SetClippingRegion(rect);
-            memory.SetPen(*wxTRANSPARENT_PEN);
-            memory.SetBrush(*wxBLACK_BRUSH);
-            memory.DrawRectangle(rect);
-            draw();
-            memory.DestroyClippingRegion();
+            paintParts.push_back(part.GetRect());
+            memory.DrawRectangle(part.GetRect());
         }
+        draw();
+        paintParts.clear();
+        memory.DestroyClippingRegion();
     }
     // Decided on the layout just drawn.
     frameHoverShown = framePointer && hoverReactsAt(*framePointer);
@@ -934,6 +939,12 @@ void Editor::draw() {
     const wxSize size = GetClientSize();
     // What lies outside the part to paint is laid out (the handles, the hit areas) but not drawn.
     const wxRect area = paintArea();
+    drawnParts.clear();
+    for (wxRect part : paintParts)
+        if (!part.Intersect(area).IsEmpty())
+            drawnParts.push_back(part);
+    if (paintParts.empty())
+        drawnParts.push_back(area);
     const int memoIndent = model->getMemoIndent();
     paragraphNumbers.clear();
     paintedCaretRect = wxRect();
@@ -985,7 +996,7 @@ void Editor::draw() {
                 numberY = 0;
             }
             const int x = margins.left - *paragraphNumberGap - extent.x;
-            drawParagraphNumber(number, text, wxPoint(x, numberY), extent, b, mouse, area);
+            drawParagraphNumber(number, text, wxPoint(x, numberY), extent, b, mouse);
             lastNumber = number;
             lastDocument = b->getDocument().get();
         }
@@ -1016,8 +1027,22 @@ void Editor::draw() {
     const GlobalSwitch* globalSwitch = GlobalSwitch::getInstance();
     DcBlockPainter painter(*dc, *measurer,
                            globalSwitch && globalSwitch->getMode() == GlobalMode::TRANSCRIPTION);
-    // A line reaching into the part to paint from above or below is drawn with it.
-    const CoreRect clip{0, area.y - CLIP_OVERLAP, size.x, area.height + 2 * CLIP_OVERLAP};
+    // A line reaching into a part to paint from above or below is drawn with it: each block
+    // draws the lines of the parts that meet it, in one pass.
+    const auto blockClip = [&](int y, int height, int x, CoreRect& clip) {
+        bool met = false;
+        for (const wxRect& part : drawnParts) {
+            const int from = part.y - CLIP_OVERLAP;
+            const int to = part.GetBottom() + 1 + CLIP_OVERLAP;
+            if (from >= y + height || to <= y || part.GetRight() + CLIP_OVERLAP < x)
+                continue;
+            const int top = met ? std::min(clip.y, from) : from;
+            const int bottom = met ? std::max(clip.y + clip.height, to) : to;
+            clip = CoreRect{0, top, size.x, bottom - top};
+            met = true;
+        }
+        return met;
+    };
     PassageHandles& handles = *model->getPassageHandler();
     handles.clearRects();
     bool endHandleLaidOut = false;
@@ -1029,15 +1054,15 @@ void Editor::draw() {
         const int y = top - scrollPosition;
         model->updateQuoteLinkMode(*b);
         // A part left of the text (the paragraph numbers' column) draws no block.
-        if (y < clip.y + clip.height && y + b->getSize().height > clip.y &&
-            area.GetRight() + CLIP_OVERLAP >= x)
+        CoreRect clip;
+        if (blockClip(y, b->getSize().height, x, clip))
             b->draw(StyleLayers::getStyledTextForBlock(*b, width, layers), width, painter, {x, y},
                     {mouse.x - x, mouse.y - y}, clip);
         handles.layoutOnBlock(*b, {x, y}, model->getLineSpace(), endHandleLaidOut);
     }
     if (handles.isPassageSet() && handles.hasRects())
         drawPassageHandles();
-    drawCommentMarkers(background, mouse, area);
+    drawCommentMarkers(background, mouse);
     drawMemoDeleteIcon(background, mouse);
 
     // Pass 3: the caret.
@@ -1063,8 +1088,7 @@ void Editor::draw() {
     updatePersonDropDown();
 }
 
-void Editor::drawCommentMarkers(const wxColour& background, const wxPoint& mouse,
-                                const wxRect& area) {
+void Editor::drawCommentMarkers(const wxColour& background, const wxPoint& mouse) {
     VisibleComments& markers = model->getVisibleComments();
     markers.setSize(*commentMarkerSize);
     model->calcVisibleComments(scrollBar ? scrollBar->GetSize().x : 0);
@@ -1082,7 +1106,7 @@ void Editor::drawCommentMarkers(const wxColour& background, const wxPoint& mouse
         // Only the left 0.625 of the square is painted; the whole square is hit.
         const wxRect painted(marker.markerRect.x, marker.markerRect.y,
                              static_cast<int>(size * 0.625), size);
-        if (!area.Intersects(painted))
+        if (!meetsPaint(painted))
             continue;
         dc->SetBrush(
             CachedBrushList::getInstance().findOrCreateBrush(background, wxBRUSHSTYLE_SOLID));

@@ -491,7 +491,7 @@ private:
     void drawPassageHandles();
     /// The comment markers of the visible lines (recalculated when dirty), left of the scroll
     /// bar: filled while all their comments' memos unfold, more opaque under the pointer.
-    void drawCommentMarkers(const wxColour& background, const wxPoint& mouse, const wxRect& area);
+    void drawCommentMarkers(const wxColour& background, const wxPoint& mouse);
     /// The surfaces behind the visible memo blocks in their colours (hovered ones lighter), a
     /// code's memo with a colour bar in the code's colour.
     void drawMemoSurfaces(Block* first, int firstTop, const std::shared_ptr<DataItem>& caretTarget);
@@ -532,13 +532,14 @@ private:
     std::shared_ptr<Passage> trimmedHandledPassage() const;
     void drawBackground(const wxColour& colour);
     void drawPlaceholder();
-    /// Draws the number when it meets the area to paint; its hit area is kept either way.
+    /// Draws the number when it meets the parts to paint; its hit area is kept either way.
     void drawParagraphNumber(int number, const wxString& text, const wxPoint& point,
-                             const wxSize& extent, Block* block, const wxPoint& mouse,
-                             const wxRect& area);
+                             const wxSize& extent, Block* block, const wxPoint& mouse);
     /// The part of the window the running paint covers: the device context's clipping box and,
     /// in a paint of the window, its update region's box; the whole window otherwise.
     wxRect paintArea();
+    /// The rectangle meets one of the parts the running paint draws.
+    bool meetsPaint(const wxRect& rect) const;
     void applyMargins();
     /// The blocks' scalable sizes at the current density and the handles' scale.
     void applyBlockSizes();
@@ -589,6 +590,10 @@ private:
     std::vector<std::pair<int, int>> requestedMoves;
     /// Where the pointer stood (window coordinates) at the last paint, if over the window.
     std::optional<wxPoint> framePointer;
+    /// The parts of the window the picture's paint draws in one pass (empty: the paint area).
+    std::vector<wxRect> paintParts;
+    /// The parts the running draw covers, each within the paint area.
+    std::vector<wxRect> drawnParts;
     /// The last paint drew something under `framePointer` in its hover look.
     bool frameHoverShown = false;
     /// Rows moved under the pointer since the last paint: what now lies there may be hovered.
