@@ -453,10 +453,14 @@ void Editor::moveRows(int top, int shift) {
             ask(moved, asked);
         }
     }
-    if (framePointer)
+    // What the pointer hovered moved away from it; what moved under it may be hovered now
+    // (decided again at the paint, on the layout it draws).
+    if (framePointer && frameHoverShown)
         ask(pointerBand(framePointer->y + shift), framePosition);
-    if (const std::optional<wxPoint> pointer = pointerPosition())
+    if (const std::optional<wxPoint> pointer = pointerPosition();
+        pointer && hoverReactsAt(*pointer))
         ask(pointerBand(pointer->y), position);
+    rowsMovedUnderPointer = true;
     // Moved up, the rows at the picture's bottom are uncovered.
     if (shift < 0)
         ask(wxRect(0, size.y + shift, size.x, -shift), framePosition);
@@ -719,12 +723,11 @@ void Editor::drawPlaceholder() {
 }
 
 void Editor::drawParagraphNumber(int number, const wxString& text, const wxPoint& point,
-                                 const wxSize& extent, Block* block, const wxPoint& mouse,
-                                 const wxRect& area) {
+                                 const wxSize& extent, Block* block, const wxPoint& mouse) {
     wxDC* dc = getDc();
     wxRect hit(point, extent);
     hit.Inflate(*paragraphNumberPadding);
-    if (area.Intersects(wxRect(point, extent))) {
+    if (meetsPaint(wxRect(point, extent))) {
         dc->SetTextForeground(hit.Contains(mouse) ? EDITOR_TXT_CLR : PARAGRAPH_NUMBER_CLR);
         dc->DrawText(text, point);
     }
@@ -746,6 +749,11 @@ wxRect Editor::paintArea() {
             area.Intersect(update);
     }
     return area;
+}
+
+bool Editor::meetsPaint(const wxRect& rect) const {
+    return std::any_of(drawnParts.begin(), drawnParts.end(),
+                       [&](const wxRect& part) { return part.Intersects(rect); });
 }
 
 void Editor::onPaint(wxPaintEvent&) {
@@ -789,6 +797,12 @@ void Editor::onPaint(wxPaintEvent&) {
             redraw = wxRegion(client);
         else if (shift != 0)
             redraw = moveFrame(shift);
+        // The text moved under a resting pointer: what lies there now is drawn in its hover
+        // look, when anything there has one.
+        if (shift != 0 || rowsMovedUnderPointer)
+            if (const std::optional<wxPoint> pointer = pointerPosition();
+                pointer && hoverReactsAt(*pointer))
+                redraw.Union(pointerBand(pointer->y));
         // Each part where it was asked for and where its text has moved since.
         for (const auto& [part, asked] : frameDirty) {
             redraw.Union(part);
@@ -802,6 +816,7 @@ void Editor::onPaint(wxPaintEvent&) {
     }
     frameWhole = false;
     frameDirty.clear();
+    rowsMovedUnderPointer = false;
     framePosition = position;
     framePointer = pointerPosition();
 
@@ -810,18 +825,21 @@ void Editor::onPaint(wxPaintEvent&) {
         Reset reset{*this};
         context.dc = &memory;
         setDrawingContext(&context);
+        // All parts in one pass, each starting from a cleared picture as a whole paint does
+        // (the background's outline blends into its corners).
+        memory.SetDeviceClippingRegion(redraw);
+        memory.SetPen(*wxTRANSPARENT_PEN);
+        memory.SetBrush(*wxBLACK_BRUSH);
         for (wxRegionIterator part(redraw); part; ++part) {
-            // Each part starts from a cleared picture, as a whole paint does: the background's
-            // outline blends into its corners.
-            const wxRect rect = part.GetRect();
-            memory.SetClippingRegion(rect);
-            memory.SetPen(*wxTRANSPARENT_PEN);
-            memory.SetBrush(*wxBLACK_BRUSH);
-            memory.DrawRectangle(rect);
-            draw();
-            memory.DestroyClippingRegion();
+            paintParts.push_back(part.GetRect());
+            memory.DrawRectangle(part.GetRect());
         }
+        draw();
+        paintParts.clear();
+        memory.DestroyClippingRegion();
     }
+    // Decided on the layout just drawn.
+    frameHoverShown = framePointer && hoverReactsAt(*framePointer);
     const wxRegion& update = GetUpdateRegion();
     const wxRect box = update.IsEmpty() ? client : update.GetBox().Intersect(client);
     memory.SelectObject(wxNullBitmap);
@@ -854,13 +872,11 @@ wxRegion Editor::moveFrame(int shift) {
         redraw.Union(wxRect(0, 0, size.x, numberBand));
         redraw.Union(wxRect(0, -shift, size.x, numberBand));
     }
-    // Hovered parts follow the pointer, not the text: what lies under the pointer now and what
-    // lay under it at the last paint, where it has moved to. A hovered token lies in the line
-    // under the pointer, a comment marker or a paragraph number's padded box within a marker's
-    // size or a line and the padding from it.
-    if (const std::optional<wxPoint> pointer = pointerPosition())
-        redraw.Union(pointerBand(pointer->y));
-    if (framePointer)
+    // Hovered parts follow the pointer, not the text: what lay under it at the last paint,
+    // where it has moved to, when it was drawn hovered (what lies under the pointer now the
+    // paint adds). A hovered token lies in the line under the pointer, a comment marker or a
+    // paragraph number's padded box within a marker's size or a line and the padding from it.
+    if (framePointer && frameHoverShown)
         redraw.Union(pointerBand(framePointer->y - shift));
     redraw.Intersect(client);
     return redraw;
@@ -881,6 +897,34 @@ wxRect Editor::pointerBand(int y) const {
     return wxRect(0, y - reach, GetClientSize().x, 2 * reach);
 }
 
+bool Editor::hoverReactsAt(const wxPoint& point) const {
+    if (model->isDirty())
+        return true;
+    const EditorModel::Margins& margins = model->getMargins();
+    const int textWidth = model->getViewRect().width;
+    const int markers = GetClientSize().x - (scrollBar ? scrollBar->GetSize().x : 0) -
+                        *commentMarkerSize - CLIP_OVERLAP;
+    if (point.x < margins.left || point.x >= std::min(margins.left + textWidth, markers))
+        return true;
+    if (!hoveredDeleteTarget.expired() || model->getMemoSurfaceAt({point.x, point.y}))
+        return true;
+    // The blocks as the paint places them.
+    const int scrollPosition = model->getScrollPosition();
+    const int memoIndent = model->getMemoIndent();
+    const int height = GetClientSize().y;
+    int top = 0;
+    for (Block* b = model->getBlockAt(scrollPosition, top); b && top - scrollPosition < height;
+         top += b->getSize().height, b = b->getNextBlock()) {
+        const int y = top - scrollPosition;
+        if (point.y < y || point.y >= y + b->getSize().height)
+            continue;
+        const int x = margins.left + std::max(0, textWidth - model->getBlockWidth(*b, memoIndent));
+        if (b->reactsToPointerAt({point.x - x, point.y - y}))
+            return true;
+    }
+    return false;
+}
+
 void Editor::draw() {
     wxDC* dc = getDc();
     if (!dc)
@@ -895,6 +939,12 @@ void Editor::draw() {
     const wxSize size = GetClientSize();
     // What lies outside the part to paint is laid out (the handles, the hit areas) but not drawn.
     const wxRect area = paintArea();
+    drawnParts.clear();
+    for (wxRect part : paintParts)
+        if (!part.Intersect(area).IsEmpty())
+            drawnParts.push_back(part);
+    if (paintParts.empty())
+        drawnParts.push_back(area);
     const int memoIndent = model->getMemoIndent();
     paragraphNumbers.clear();
     paintedCaretRect = wxRect();
@@ -946,7 +996,7 @@ void Editor::draw() {
                 numberY = 0;
             }
             const int x = margins.left - *paragraphNumberGap - extent.x;
-            drawParagraphNumber(number, text, wxPoint(x, numberY), extent, b, mouse, area);
+            drawParagraphNumber(number, text, wxPoint(x, numberY), extent, b, mouse);
             lastNumber = number;
             lastDocument = b->getDocument().get();
         }
@@ -977,8 +1027,22 @@ void Editor::draw() {
     const GlobalSwitch* globalSwitch = GlobalSwitch::getInstance();
     DcBlockPainter painter(*dc, *measurer,
                            globalSwitch && globalSwitch->getMode() == GlobalMode::TRANSCRIPTION);
-    // A line reaching into the part to paint from above or below is drawn with it.
-    const CoreRect clip{0, area.y - CLIP_OVERLAP, size.x, area.height + 2 * CLIP_OVERLAP};
+    // A line reaching into a part to paint from above or below is drawn with it: each block
+    // draws the lines of the parts that meet it, in one pass.
+    const auto blockClip = [&](int y, int height, int x, CoreRect& clip) {
+        bool met = false;
+        for (const wxRect& part : drawnParts) {
+            const int from = part.y - CLIP_OVERLAP;
+            const int to = part.GetBottom() + 1 + CLIP_OVERLAP;
+            if (from >= y + height || to <= y || part.GetRight() + CLIP_OVERLAP < x)
+                continue;
+            const int top = met ? std::min(clip.y, from) : from;
+            const int bottom = met ? std::max(clip.y + clip.height, to) : to;
+            clip = CoreRect{0, top, size.x, bottom - top};
+            met = true;
+        }
+        return met;
+    };
     PassageHandles& handles = *model->getPassageHandler();
     handles.clearRects();
     bool endHandleLaidOut = false;
@@ -990,15 +1054,15 @@ void Editor::draw() {
         const int y = top - scrollPosition;
         model->updateQuoteLinkMode(*b);
         // A part left of the text (the paragraph numbers' column) draws no block.
-        if (y < clip.y + clip.height && y + b->getSize().height > clip.y &&
-            area.GetRight() + CLIP_OVERLAP >= x)
+        CoreRect clip;
+        if (blockClip(y, b->getSize().height, x, clip))
             b->draw(StyleLayers::getStyledTextForBlock(*b, width, layers), width, painter, {x, y},
                     {mouse.x - x, mouse.y - y}, clip);
         handles.layoutOnBlock(*b, {x, y}, model->getLineSpace(), endHandleLaidOut);
     }
     if (handles.isPassageSet() && handles.hasRects())
         drawPassageHandles();
-    drawCommentMarkers(background, mouse, area);
+    drawCommentMarkers(background, mouse);
     drawMemoDeleteIcon(background, mouse);
 
     // Pass 3: the caret.
@@ -1024,8 +1088,7 @@ void Editor::draw() {
     updatePersonDropDown();
 }
 
-void Editor::drawCommentMarkers(const wxColour& background, const wxPoint& mouse,
-                                const wxRect& area) {
+void Editor::drawCommentMarkers(const wxColour& background, const wxPoint& mouse) {
     VisibleComments& markers = model->getVisibleComments();
     markers.setSize(*commentMarkerSize);
     model->calcVisibleComments(scrollBar ? scrollBar->GetSize().x : 0);
@@ -1043,7 +1106,7 @@ void Editor::drawCommentMarkers(const wxColour& background, const wxPoint& mouse
         // Only the left 0.625 of the square is painted; the whole square is hit.
         const wxRect painted(marker.markerRect.x, marker.markerRect.y,
                              static_cast<int>(size * 0.625), size);
-        if (!area.Intersects(painted))
+        if (!meetsPaint(painted))
             continue;
         dc->SetBrush(
             CachedBrushList::getInstance().findOrCreateBrush(background, wxBRUSHSTYLE_SOLID));

@@ -469,6 +469,12 @@ private:
     /// The rows around the window row where hover states under the pointer are drawn: the line
     /// there, a comment marker's size or a paragraph number's padded box from it.
     wxRect pointerBand(int y) const;
+    /// Whether a paint with the pointer at the window point draws anything there in a hover
+    /// look (a timestamp, a speaker, a quote line or play button, a follow-up link, a memo's
+    /// surface or delete icon); the columns beside the text (paragraph numbers, comment
+    /// markers) and a layout not yet known always count. Where nothing reacts, the text
+    /// moving under a resting pointer needs no band drawn anew around it.
+    bool hoverReactsAt(const wxPoint& point) const;
     void onSetFocus(wxFocusEvent& event);
     void onKillFocus(wxFocusEvent& event);
     void onWriteBufferTimer(wxTimerEvent& event);
@@ -485,7 +491,7 @@ private:
     void drawPassageHandles();
     /// The comment markers of the visible lines (recalculated when dirty), left of the scroll
     /// bar: filled while all their comments' memos unfold, more opaque under the pointer.
-    void drawCommentMarkers(const wxColour& background, const wxPoint& mouse, const wxRect& area);
+    void drawCommentMarkers(const wxColour& background, const wxPoint& mouse);
     /// The surfaces behind the visible memo blocks in their colours (hovered ones lighter), a
     /// code's memo with a colour bar in the code's colour.
     void drawMemoSurfaces(Block* first, int firstTop, const std::shared_ptr<DataItem>& caretTarget);
@@ -526,13 +532,14 @@ private:
     std::shared_ptr<Passage> trimmedHandledPassage() const;
     void drawBackground(const wxColour& colour);
     void drawPlaceholder();
-    /// Draws the number when it meets the area to paint; its hit area is kept either way.
+    /// Draws the number when it meets the parts to paint; its hit area is kept either way.
     void drawParagraphNumber(int number, const wxString& text, const wxPoint& point,
-                             const wxSize& extent, Block* block, const wxPoint& mouse,
-                             const wxRect& area);
+                             const wxSize& extent, Block* block, const wxPoint& mouse);
     /// The part of the window the running paint covers: the device context's clipping box and,
     /// in a paint of the window, its update region's box; the whole window otherwise.
     wxRect paintArea();
+    /// The rectangle meets one of the parts the running paint draws.
+    bool meetsPaint(const wxRect& rect) const;
     void applyMargins();
     /// The blocks' scalable sizes at the current density and the handles' scale.
     void applyBlockSizes();
@@ -583,6 +590,14 @@ private:
     std::vector<std::pair<int, int>> requestedMoves;
     /// Where the pointer stood (window coordinates) at the last paint, if over the window.
     std::optional<wxPoint> framePointer;
+    /// The parts of the window the picture's paint draws in one pass (empty: the paint area).
+    std::vector<wxRect> paintParts;
+    /// The parts the running draw covers, each within the paint area.
+    std::vector<wxRect> drawnParts;
+    /// The last paint drew something under `framePointer` in its hover look.
+    bool frameHoverShown = false;
+    /// Rows moved under the pointer since the last paint: what now lies there may be hovered.
+    bool rowsMovedUnderPointer = false;
     std::optional<wxPoint> pointerOverride;
     std::vector<int> altNumpadCodes;
     /// A drag's release is caught anywhere while this lives.

@@ -192,6 +192,11 @@ public:
     bool isQuoteOn(CorePoint p) const;
     bool isFollowUpOn(CorePoint p) const;
     bool isPlayButtonOn(CorePoint p) const;
+    /// Whether a paint with the pointer at the point (relative to the block) draws something
+    /// there in its hover look: a timestamp or speaker token, a linked quote line, a play
+    /// button or a follow-up link. True as well while the block's layout is not known (not
+    /// laid out since a change, or its text cut otherwise than its line maps).
+    bool reactsToPointerAt(CorePoint p) const;
 
     // --- range helpers -------------------------------------------------------------------------
     /// The range setters of a block stamp no time and tell no registry (blocks are never

@@ -168,3 +168,34 @@ bool Block::isFollowUpOn(CorePoint p) const {
 bool Block::isPlayButtonOn(CorePoint p) const {
     return playButtonRect != NULL_RECT && playButtonRect.contains(p);
 }
+
+bool Block::reactsToPointerAt(CorePoint p) const {
+    if (isQuoteOn(p) || isPlayButtonOn(p) || isFollowUpOn(p))
+        return true;
+    if (dirty || lineStarts.empty())
+        return true;
+    if (p.y < 0 || p.y >= size.height)
+        return false;
+    // The tokens walked as the paint walks them, each line from its start in the line maps.
+    auto line = lineStarts.begin();
+    int x = 0;
+    int lineTop = 0;
+    int at = 0;
+    for (const auto& token : styledText.getTokens()) {
+        for (; line != lineStarts.end() && line->first <= at; ++line) {
+            // A line starting inside a token: the text is cut otherwise than laid out.
+            if (line->first < at)
+                return true;
+            x = line->second.x;
+            lineTop = line->second.y;
+        }
+        const int width = token->isTab() ? StyledToken::TAB_STOP - x % StyledToken::TAB_STOP
+                                         : token->getWidth() - token->getKerning();
+        if ((token->hasTimeStamp() || token->hasPerson()) &&
+            CoreRect{x, lineTop, width, token->getHeight()}.contains(p))
+            return true;
+        x += width;
+        at += token->getLength();
+    }
+    return false;
+}

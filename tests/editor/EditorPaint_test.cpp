@@ -889,6 +889,130 @@ TEST_F(EditorPartialRepaintTest, LinesMovedBelowAnEditShowWhatAWholePaintShows) 
     EXPECT_GT(moved, 30);
 }
 
+// The hover look under a resting pointer follows what moves under it: with the pointer on a
+// timestamp, a speaker, plain words or the gap between paragraphs, after each of 120 random
+// scrolls, Returns and typed words through the window's own paints, the display shows what a
+// whole paint shows (the timestamp or speaker now under the pointer drawn hovered, the one
+// moved away drawn plain).
+TEST_F(EditorPartialRepaintTest, TheHoverUnderARestingPointerFollowsTheTextMovingUnderIt) {
+    PreferenceManager prefs(wxString(std::getenv("HOME")) + "/hover-follow-prefs.txt");
+    PreferenceManager* previousPrefs = mainPrefs;
+    mainPrefs = &prefs;
+    GlobalSwitch* modes = GlobalSwitch::getInstance();
+    const GlobalMode previousMode = modes->getMode();
+    modes->enabledMode(TRANSCRIPTION);
+    modes->setMode(TRANSCRIPTION);
+    prefs.ChangePref(PREFID_TIMESTAMP_ON_ENTER, true);
+    prefs.ChangePref(PREFID_TIMESTAMP_ON_ENTER_TYPE, PREFOPT_TIMESTAMP_ON_PARA_START_AND_END);
+    prefs.ChangePref(PREFID_PERSON_ON_ENTER, true);
+    struct Restore {
+        PreferenceManager* prefs;
+        GlobalMode mode;
+        ~Restore() {
+            mainPrefs = prefs;
+            if (mode != NO_MODE)
+                GlobalSwitch::getInstance()->setMode(mode);
+        }
+    } restore{previousPrefs, previousMode};
+
+    Editor* editor = makeEditor(0x434);
+    ASSERT_TRUE(show());
+    constexpr int PARAGRAPHS = 60;
+    kastr content;
+    for (int i = 0; i < PARAGRAPHS; ++i)
+        content += kastr(i ? u"\u2029" : u"") + PERSON_STRING +
+                   u"a speaker's words enough to wrap across the editor's width, then more of them";
+    auto text = makeText(u"T", content);
+    std::vector<int> turns;
+    for (int i = 0; i < PARAGRAPHS; ++i)
+        turns.push_back(i % 2);
+    katest::addSpeakerTurns(text, project, {u"Anna", u"Ben"}, turns);
+    // Timestamps inside the lines, from the back so the positions stay where they were counted.
+    for (int i = PARAGRAPHS - 1; i >= 0; --i) {
+        const int start = text->getParaStartPosition(i);
+        text->insertTimestamp(start + 40, 1000L * (3 * i + 2));
+        text->insertTimestamp(start + 12, 1000L * (3 * i + 1));
+    }
+    fill(editor, text);
+    EditorModel& model = editor->getModel();
+    model.setLastPlayerMediaProvider(text);
+    model.setMediaTime(75000);
+    editor->activate(true);
+    editor->setCaretPosition(text->getParaStartPosition(2) + 20, text, false);
+    const wxSize size = editor->GetClientSize();
+    ScrollBar* bar = editor->getScrollBar();
+    ASSERT_GT(model.getContentSize().height, 3 * size.y);
+    const auto showsWholePaint = [&] {
+        const wxRect compared(0, 0, size.x - (bar->IsShown() ? bar->GetSize().x : 0), size.y);
+        const wxImage whole = drawToImage(editor, size).GetSubImage(compared);
+        return katest::waitForScreen(editor, [&](const wxImage& shown) {
+            return shown.GetSize() == size &&
+                   differingPixels(shown.GetSubImage(compared), whole) == 0;
+        });
+    };
+
+    std::mt19937 random(3163);
+    const auto pick = [&](int from, int to) {
+        return std::uniform_int_distribution<int>(from, to)(random);
+    };
+    const EditorModel::Margins& margins = model.getMargins();
+    const int textRight = margins.left + model.getViewRect().width;
+    // A window point in the text column; on a timestamp when asked and one is found.
+    const auto pointInText = [&](bool onTimestamp) {
+        wxPoint point(pick(margins.left, textRight - 1), pick(4, size.y - 4));
+        for (int tries = 0; onTimestamp && tries < 4000; ++tries) {
+            CorePoint origin;
+            const CorePoint content{point.x, point.y + model.getScrollPosition()};
+            if (Block* block = model.getBlockOnPoint(content, &origin);
+                block &&
+                block->getTimestampOn({content.x - origin.x, content.y - origin.y}).getMillis() >=
+                    0)
+                break;
+            point = wxPoint(pick(margins.left, textRight - 1), pick(4, size.y - 4));
+        }
+        return point;
+    };
+    const auto blockAt = [&](int y) {
+        int top = 0;
+        return model.getBlockAt(model.getScrollPosition() + y, top);
+    };
+    int hoveredTimestamps = 0;
+    for (int i = 0; i < 120; ++i) {
+        SCOPED_TRACE(testing::Message() << "step " << i);
+        if (i % 3 == 0) {
+            const bool onTimestamp = pick(0, 1) == 0;
+            const wxPoint point = pointInText(onTimestamp);
+            editor->overridePointer(point);
+            ASSERT_TRUE(showsWholePaint());
+            // The pointer rests where a timestamp lies: the whole paint draws it hovered.
+            CorePoint origin;
+            const CorePoint at{point.x, point.y + model.getScrollPosition()};
+            if (Block* block = model.getBlockOnPoint(at, &origin);
+                block && block->getTimestampOn({at.x - origin.x, at.y - origin.y}).getMillis() >= 0)
+                ++hoveredTimestamps;
+        }
+        const int roll = pick(0, 9);
+        const int line = std::max(1, model.getScrollLineHeight());
+        if (roll < 5) {
+            // Mostly a line or a few down, as the wheel goes; now and then up.
+            const int lines = roll < 4 ? pick(1, 3) : -pick(1, 3);
+            model.scrollTo(model.getScrollPosition() + lines * line, 1);
+        } else if (roll < 8) {
+            const Block* block = blockAt(pick(0, size.y / 2));
+            ASSERT_NE(block, nullptr);
+            editor->setCaretPosition(
+                block->getStart() + pick(3, std::max(3, block->getLength() - 1)), text, true);
+            ASSERT_TRUE(showsWholePaint());
+            pressKey(editor, WXK_RETURN, WXK_RETURN);
+        } else {
+            editor->typeText(u"word ");
+            editor->writeBuffer();
+        }
+        ASSERT_TRUE(showsWholePaint());
+    }
+    EXPECT_GT(hoveredTimestamps, 10);
+}
+
 // A zoom, a font and a fixed width given to an editor that has painted (its token images made)
 // paint what a fresh editor given them before its text paints.
 TEST_F(EditorPartialRepaintTest, ZoomFontAndFixedWidthPaintAsAFreshEditor) {

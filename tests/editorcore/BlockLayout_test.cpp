@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -565,6 +566,51 @@ TEST_F(BlockHitTest, SpeakersAndTimestampsReactWhileDrawn) {
         EXPECT_EQ(painter.only("person"),
                   std::vector<std::string>{"person 'Anna: ' 20,0 highlighted"});
     }
+}
+
+// The hit test of the hover look answers as a paint with the pointer there draws: over every
+// third pixel of the block, a point reacts exactly where the paint draws the timestamp hovered
+// or the speaker highlighted; a block changed since its layout reacts everywhere.
+TEST_F(BlockHitTest, ThePointerReactsWhereAPaintDrawsAHoverLook) {
+    const struct {
+        const char* what;
+        CorePoint point;
+        bool reacts;
+    } cases[] = {
+        {"on the speaker label", {60, 10}, true},
+        {"the label's first column", {20, 0}, true},
+        {"right after the label", {86, 10}, false},
+        {"on the timestamp", {30, 35}, true},
+        {"the timestamp's last column", {99, 47}, true},
+        {"right of the timestamp", {100, 35}, false},
+        {"on a word", {73, 60}, false},
+        {"on the tab", {150, 35}, false},
+        {"above the block", {30, -1}, false},
+        {"below the block", {30, 76}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(block->reactsToPointerAt(c.point), c.reacts) << c.what;
+
+    RecordingPainter painter;
+    painter.transcription = true;
+    int reacting = 0;
+    for (int y = -3; y < block->getSize().height + 3; y += 3)
+        for (int x = -3; x < 203; x += 3) {
+            painter.calls.clear();
+            block->draw(block->getCurrentStyledText(), 200, painter, {0, 0}, CorePoint{x, y},
+                        NULL_RECT);
+            const bool drawnHovered =
+                std::any_of(painter.calls.begin(), painter.calls.end(), [](const std::string& c) {
+                    return c.find(" hovered") != std::string::npos ||
+                           c.find(" highlighted") != std::string::npos;
+                });
+            EXPECT_EQ(block->reactsToPointerAt({x, y}), drawnHovered) << x << "," << y;
+            reacting += drawnHovered ? 1 : 0;
+        }
+    EXPECT_GT(reacting, 100);
+
+    block->setStyledText(block->getCurrentStyledText());
+    EXPECT_TRUE(block->reactsToPointerAt({73, 60}));
 }
 
 TEST_F(BlockLayoutTest, QuotesOutsideAMemoSurfaceWithAPlayButton) {
