@@ -541,6 +541,12 @@ void AIDialogClient::continueOrFinishSequence(const std::shared_ptr<AIDialogSequ
 
 void AIDialogClient::unregister(const std::shared_ptr<AIDialogSequence>& sequence) {
     const std::shared_ptr<AIDialog> dialog = sequence->getDialog();
+    const auto listTask = listTasks.find(dialog);
+    if (listTask != listTasks.end()) {
+        // The model list's read stops; nothing it brings is used.
+        tasks->cancel(listTask->second);
+        listTasks.erase(listTask);
+    }
     dialogHandler().removeDialogSequence(dialog->getDialogText());
     const auto found = sequences.find(dialog);
     if (found != sequences.end() && found->second == sequence)

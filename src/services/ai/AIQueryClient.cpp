@@ -260,6 +260,18 @@ void AIQueryClient::cancelQuery(const std::shared_ptr<Document>& document) {
     raise(Event::REQUEST_CANCELLED, document, nullptr, llm);
 }
 
+void AIQueryClient::doDocumentDeleted(const std::shared_ptr<Document>& document) {
+    const auto opening = openings.find(document);
+    if (opening == openings.end())
+        return;
+    const Opening ended = opening->second;
+    openings.erase(opening);
+    if (ended.listTask != 0)
+        tasks->cancel(ended.listTask);
+    else
+        getStreamingClient().cancelOpening(document);
+}
+
 void AIQueryClient::doRequestCancelled(const std::shared_ptr<Document>& document) {
     const auto found = pending.find(document);
     if (found == pending.end())

@@ -79,6 +79,8 @@ protected:
     void doOnBeginResponse(const AIEventData& data) override;
     void doOnEndResponse(const AIEventData& data) override;
     void onStreamingError(const AIEventData& data) override;
+    /// A query still opening for the document ends silently: nothing is written into it.
+    void doDocumentDeleted(const std::shared_ptr<Document>& document) override;
 
 private:
     /// A query that opens: the read of the list under way (its task), or the model it goes to

@@ -3,6 +3,8 @@
 // socket, the end of the login drops what the opening brought, and the query and dialog clients
 // follow the opening with their own state.
 #include "AIClientFixture.h"
+#include "commands/Command.h"
+#include "commands/DocumentCommand.h"
 #include "data/AIDialog.h"
 #include "data/AIDialogRegistry.h"
 #include "files/CryptUtils.h"
@@ -279,6 +281,31 @@ TEST_F(AIQueryOpeningTest, AQueryOpeningIsCancelledOrDroppedWithItsLogin) {
             (std::vector<int>{Q_CANCELLED, Q_STARTED,
                               static_cast<int>(KaAIQueryClientEvent::BEGIN_RESPONSE), Q_FINISHED}));
         EXPECT_EQ(impulse->getContent(), u"Keep.Sage: Fine.");
+    }
+}
+
+// A document deleted while its query opens: the query ends without an event, nothing is written
+// or sent, and no socket stays open.
+TEST_F(AIQueryOpeningTest, ADocumentDeletedWhileItsQueryOpensEndsTheQuerySilently) {
+    for (const std::string route : {"llms", kQueryRoute.c_str()}) {
+        SCOPED_TRACE(route);
+        TearDown();
+        SetUp();
+        fake_->addFault(held(route));
+        auto impulse = listedText(u"Impulse", u"Keep.");
+        ASSERT_TRUE(query_->sendQuery(impulse, u"Hello", false));
+        ASSERT_TRUE(pumpUntil([&] { return holding(route); }, kWithinHoldMs));
+        Command::fireAndForget(DocumentCommand::createDeleteDocumentCommand(impulse));
+        EXPECT_FALSE(query_->isOpening(impulse));
+        EXPECT_FALSE(client_->isOpening(impulse));
+        ASSERT_TRUE(
+            pumpUntil([&] { return query_->listWorkers() == 0 && client_->openingWorkers() == 0; },
+                      kWithinHoldMs));
+        EXPECT_TRUE(pumpUntil([&] { return noSocketOpen(); }, kWithinHoldMs));
+        katest::pumpPending();
+        EXPECT_TRUE(log_->events.empty());
+        EXPECT_FALSE(client_->hasEntry(impulse));
+        EXPECT_TRUE(fake_->streamRequests().empty());
     }
 }
 
