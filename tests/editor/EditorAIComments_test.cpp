@@ -305,7 +305,8 @@ TEST_F(EditorAICommentsTest, TheImpulseItemAsksForThePromptAndCreatesTheImpulseI
     EXPECT_FALSE(CursorManager::getInstance().isCursorSet()) << "the busy cursor is gone";
 
     // The answer streams in behind the question; the caret goes on behind it.
-    ASSERT_TRUE(katest::waitFor([&] { return !query_->pendingQuery(impulse); }));
+    ASSERT_TRUE(katest::waitFor(
+        [&] { return !query_->pendingQuery(impulse) && !query_->isOpening(impulse); }));
     const kastr answered = impulse->getContent();
     EXPECT_EQ(answered, question + u"Quick: Look closer.");
     EXPECT_EQ(m.getCaretPosition().getDocument(), impulse);
@@ -453,7 +454,8 @@ TEST_F(EditorAICommentsTest, WithoutAPromptThePassageIsTheQueryNumberedFromItsPa
     ASSERT_TRUE(katest::waitFor([this] { return requestTexts(kRoute).size() == 1u; }));
     EXPECT_EQ(conversationOf(requestTexts(kRoute)[0]), "[8,[[\"USER\",\"[3] third words\"]]]\n")
         << "the short impulse model, numbered from the third paragraph";
-    ASSERT_TRUE(katest::waitFor([&] { return !query_->pendingQuery(impulse); }));
+    ASSERT_TRUE(katest::waitFor(
+        [&] { return !query_->pendingQuery(impulse) && !query_->isOpening(impulse); }));
     EXPECT_EQ(impulse->getContent(), u"Quick: Short.") << "no question before the answer";
     EXPECT_EQ(editor->getModel().getCaretPosition().getDocument(), impulse);
 }
@@ -467,7 +469,8 @@ TEST_F(EditorAICommentsTest, AnEmptyPromptWritesNothingAndSendsOnlyTheParagraphS
     ASSERT_TRUE(katest::waitFor([this] { return requestTexts(kRoute).size() == 1u; }));
     EXPECT_EQ(conversationOf(requestTexts(kRoute)[0]),
               "[8,[[\"TEXT\",\"[1] first\"],[\"USER\",\"\xE2\x80\xA9\"]]]\n");
-    ASSERT_TRUE(katest::waitFor([&] { return !query_->pendingQuery(impulse); }));
+    ASSERT_TRUE(katest::waitFor(
+        [&] { return !query_->pendingQuery(impulse) && !query_->isOpening(impulse); }));
     EXPECT_EQ(impulse->getContent(), u"Quick: Fine.");
 }
 
@@ -494,7 +497,8 @@ TEST_F(EditorAICommentsTest, PromptsOfBlanksMarkersAndGreatLengthAreCleanedAndBo
         EXPECT_EQ(impulse->getContent().substr(0, label().size() + c.written.size() + 1),
                   label() + c.written + u"\u2029");
         EXPECT_TRUE(DocumentUtils::validateParagraphs(*impulse));
-        ASSERT_TRUE(katest::waitFor([&] { return !query_->pendingQuery(impulse); }));
+        ASSERT_TRUE(katest::waitFor(
+            [&] { return !query_->pendingQuery(impulse) && !query_->isOpening(impulse); }));
     }
     // A prompt of 100,000 characters is refused by the prompt dialog's limit, not here; the
     // sending side writes and sends it whole.
@@ -533,7 +537,8 @@ TEST_F(EditorAICommentsTest, OnAMemoNeitherItemDoesAnything) {
     select(Range(0, 5));
     const auto memoImpulse = editor->createAIComment(wxString("q"));
     ASSERT_TRUE(memoImpulse);
-    ASSERT_TRUE(katest::waitFor([&] { return !query_->pendingQuery(memoImpulse); }));
+    ASSERT_TRUE(katest::waitFor(
+        [&] { return !query_->pendingQuery(memoImpulse) && !query_->isOpening(memoImpulse); }));
     // A selection inside the impulse itself.
     EditorModel& m = editor->getModel();
     m.clearSelections();
@@ -568,7 +573,8 @@ TEST_F(EditorAICommentsTest, InTheLocalMemoModeTheImpulseIsRememberedAndShownAlo
         }
     }
     EXPECT_EQ(m.getCaretPosition().getDocument(), impulse);
-    ASSERT_TRUE(katest::waitFor([&] { return !query_->pendingQuery(impulse); }));
+    ASSERT_TRUE(katest::waitFor(
+        [&] { return !query_->pendingQuery(impulse) && !query_->isOpening(impulse); }));
 }
 
 TEST_F(EditorAICommentsTest, ThePassageDeletedWhileThePromptIsOpenCreatesNothing) {
@@ -766,7 +772,7 @@ TEST_F(EditorAICommentsTest, TheViewAndTheSelectionsStayWhileTheAnswerStreams) {
             EXPECT_EQ(m.getScrollPosition(), scrolled) << "while streaming";
             EXPECT_EQ(selectionsOf(), before) << "while streaming";
         }
-        return !query_->pendingQuery(impulse);
+        return !query_->pendingQuery(impulse) && !query_->isOpening(impulse);
     }));
     EXPECT_TRUE(grew);
     katest::processEvents();
@@ -793,7 +799,8 @@ TEST_F(EditorAICommentsTest, ScreenshotOfAnImpulseWithItsStreamedAnswer) {
     select(Range(17, 18));
     const std::shared_ptr<AIImpuls> impulse = editor->createAIComment(wxString("What stands out?"));
     ASSERT_TRUE(impulse);
-    ASSERT_TRUE(katest::waitFor([&] { return !query_->pendingQuery(impulse); }));
+    ASSERT_TRUE(katest::waitFor(
+        [&] { return !query_->pendingQuery(impulse) && !query_->isOpening(impulse); }));
     // As after the menu's item: no selection and no bar over the impulse.
     editor->getModel().clearSelections();
     editor->getSelectionOptionPanel()->Hide();
