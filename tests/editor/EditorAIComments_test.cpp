@@ -730,6 +730,42 @@ TEST_F(EditorAICommentsTest, TypingWhileTheAnswerStreamsGoesAroundItAndEscapeCan
     EXPECT_FALSE(editor->cancelAIQueryAtCaret());
 }
 
+// The fake holds the query's upgrade: the impulse is shown with the caret at its end, where the
+// answer's label goes, and Escape there cancels the opening query; nothing is sent or written.
+TEST_F(EditorAICommentsTest, EscapeWhileTheQueryOpensCancelsIt) {
+    using Event = KaAIQueryClientEvent;
+    aitest::ClientEventLog<Event, AIQueryClient::EventHub> log(query_->getEventHub(), 5);
+    kafake::FaultRule held;
+    held.route = kRoute;
+    held.nth = 1;
+    held.fault.delay = std::chrono::milliseconds(20000);
+    fake_->addFault(held);
+    select(Range(17, 6));
+    const std::shared_ptr<AIImpuls> impulse = editor->createAIComment(wxString("Why"));
+    ASSERT_TRUE(impulse);
+    ASSERT_TRUE(katest::waitFor([&] {
+        for (const auto& request : fake_->requests())
+            if (request.route == kRoute && request.faulted)
+                return true;
+        return false;
+    }));
+    ASSERT_TRUE(query_->isOpening(impulse));
+    const kastr question = label() + u"Why\u2029";
+    EXPECT_EQ(impulse->getContent(), question);
+    EditorModel& m = editor->getModel();
+    EXPECT_EQ(m.getCaretPosition().getDocument(), impulse);
+    EXPECT_EQ(m.getCaretPosition().getStart(), static_cast<int>(question.size()));
+
+    EXPECT_TRUE(editor->cancelAIQueryAtCaret());
+    EXPECT_FALSE(query_->isOpening(impulse));
+    ASSERT_TRUE(katest::waitFor([&] { return !log.events.empty(); }));
+    katest::processEvents();
+    EXPECT_EQ(log.values(), (std::vector<int>{static_cast<int>(Event::REQUEST_CANCELLED)}));
+    EXPECT_EQ(impulse->getContent(), question);
+    EXPECT_TRUE(requestTexts(kRoute).empty());
+    EXPECT_FALSE(editor->cancelAIQueryAtCaret());
+}
+
 TEST_F(EditorAICommentsTest, TheViewAndTheSelectionsStayWhileTheAnswerStreams) {
     // A low window, so that the impulse below the last line needs the view scrolled.
     frame->SetSize(wxSize(760, 110));
