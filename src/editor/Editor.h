@@ -567,6 +567,11 @@ private:
     /// A caret that a piece of a streaming answer left inside the answer goes behind it, so
     /// that what the user types there goes on after the answer (and is never refused).
     SlotResult onAnswerPiece(AIEventData data);
+    /// The impulse whose query was still opening when it was shown: once the query starts, a
+    /// caret still where its answer goes is put behind the answer's label.
+    std::weak_ptr<Document> openingImpulse;
+    ScopedConnections queryStartConnections;
+    SlotResult onQueryStarted(AIEventData data);
 
     bool active = false;
     bool hasFocus = false;

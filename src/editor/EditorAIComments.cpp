@@ -229,12 +229,23 @@ void Editor::showCreatedImpuls(const std::shared_ptr<AIComment>& comment,
                 // types on after it (or before it, at the impulse's start).
                 AIQueryClient& client = queryClient ? *queryClient : AIQueryClient::getInstance();
                 const AIQueryClient::QueryState* query = client.pendingQuery(impulse);
-                const int caret = query != nullptr && query->answer ? query->answer->getEnd() : 0;
+                const bool opening = client.isOpening(impulse);
+                // While the query opens, the answer's label is still to come at the impulse's
+                // end: the caret waits there and goes behind the label when the query starts.
+                const int caret = query != nullptr && query->answer ? query->answer->getEnd()
+                                  : opening                         ? impulse->getContentLength()
+                                                                    : 0;
                 model->setCaretOnBlock(block, 0, false, false);
                 // The answer's end may lie in a later paragraph's block.
                 if (caret > 0)
                     model->setCaretPosition(caret, impulse.get(), false);
-                if (query != nullptr && answerPieceConnections.size() == 0) {
+                if (opening) {
+                    openingImpulse = impulse;
+                    if (queryStartConnections.size() == 0)
+                        queryStartConnections += client.getEventHub().connect(
+                            KaAIQueryClientEvent::REQUEST_STARTED, &Editor::onQueryStarted, this);
+                }
+                if ((query != nullptr || opening) && answerPieceConnections.size() == 0) {
                     auto& hub = client.getHandler().getEventHub();
                     answerPieceConnections +=
                         hub.connect(StreamMessageHandlerEvent::FIRST_TOKEN_RECEIVED,
@@ -257,11 +268,30 @@ bool Editor::cancelAIQueryAtCaret() {
     if (!block || !block->getDocument())
         return false;
     AIQueryClient& client = queryClient ? *queryClient : AIQueryClient::getInstance();
-    if (client.pendingQuery(block->getDocument()) == nullptr)
+    if (client.pendingQuery(block->getDocument()) == nullptr &&
+        !client.isOpening(block->getDocument()))
         return false;
     model->writeBuffer();
     client.cancelQuery(block->getDocument());
     return true;
+}
+
+SlotResult Editor::onQueryStarted(AIEventData data) {
+    const std::shared_ptr<Document> impulse = openingImpulse.lock();
+    if (!impulse || data.document != impulse)
+        return SlotResult::NEXT_SLOT;
+    openingImpulse.reset();
+    AIQueryClient& client = queryClient ? *queryClient : AIQueryClient::getInstance();
+    const AIQueryClient::QueryState* query = client.pendingQuery(impulse);
+    if (query == nullptr || !query->answer)
+        return SlotResult::NEXT_SLOT;
+    const DocPos caret = model->getCaretPosition();
+    if (caret.getDocument() == impulse && query->answer->getStart() <= caret.getStart() &&
+        caret.getStart() < query->answer->getEnd()) {
+        model->setCaretPosition(query->answer->getEnd(), impulse.get(), false);
+        model->scrollToCaret();
+    }
+    return SlotResult::NEXT_SLOT;
 }
 
 SlotResult Editor::onAnswerPiece(AIEventData data) {

@@ -209,6 +209,9 @@ protected:
     static void wipeAuthorization(Poco::Net::HTTPRequest& request);
     void setLastResponse(const RestResponse& response) { lastResponse = response; }
     std::chrono::milliseconds sessionTimeout() const { return timeout; }
+    /// The socket a stop shuts down (-1: none); for exchanges outside `sendRequest`.
+    void watchSocket(int fd);
+    bool isStopRequested() const { return stopRequested.load(); }
 
 private:
     void updateCurrentHalPathAfterSuccessfulResourceRequest(const HalRel& rel);
@@ -218,7 +221,6 @@ private:
     bool sendWithFollowPath(const std::string& method, const HalRel& rel, const std::string& body,
                             const std::optional<HalPath>& followPath);
     void setSessionTimeout(std::chrono::milliseconds timeout);
-    void watchSocket(int fd);
     bool pause();
     std::size_t answerLimitFor(const std::string& accept) const;
 

@@ -307,6 +307,8 @@ void KaWebSocketClient::open() {
     request.set("Connection", "Upgrade");
     request.set("Upgrade", "websocket");
 
+    if (isStopRequested())
+        throw Poco::Net::NetException("The opening was stopped");
     try {
         session->sendRequest(request);
     } catch (...) {
@@ -314,6 +316,14 @@ void KaWebSocketClient::open() {
         throw;
     }
     wipeAuthorization(request);
+    // The answer is awaited on the session's socket: a stop from another thread shuts it down.
+    watchSocket(session->socket().impl()->sockfd());
+    struct Unwatch {
+        KaWebSocketClient& client;
+        ~Unwatch() { client.watchSocket(-1); }
+    } unwatch{*this};
+    if (isStopRequested())
+        throw Poco::Net::NetException("The opening was stopped");
     Poco::Net::HTTPResponse response;
     std::istream& in = session->receiveResponse(response);
 

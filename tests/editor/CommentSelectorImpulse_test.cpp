@@ -316,7 +316,8 @@ TEST_F(CommentSelectorImpulseTest, AClickCreatesOneImpulseAndSendsTheWholeTextTo
     EXPECT_FALSE(log.contains("[300] word"));
 
     // One undo step takes the answer back, the next the impulse.
-    ASSERT_TRUE(katest::waitFor([&] { return !query_->pendingQuery(impulse); }));
+    ASSERT_TRUE(katest::waitFor(
+        [&] { return !query_->pendingQuery(impulse) && !query_->isOpening(impulse); }));
     offer({m, impulse});
     EXPECT_FALSE(button()->IsShown()) << "the text has its impulse now";
     stack()->undo();

@@ -305,7 +305,8 @@ TEST_F(EditorAICommentsTest, TheImpulseItemAsksForThePromptAndCreatesTheImpulseI
     EXPECT_FALSE(CursorManager::getInstance().isCursorSet()) << "the busy cursor is gone";
 
     // The answer streams in behind the question; the caret goes on behind it.
-    ASSERT_TRUE(katest::waitFor([&] { return !query_->pendingQuery(impulse); }));
+    ASSERT_TRUE(katest::waitFor(
+        [&] { return !query_->pendingQuery(impulse) && !query_->isOpening(impulse); }));
     const kastr answered = impulse->getContent();
     EXPECT_EQ(answered, question + u"Quick: Look closer.");
     EXPECT_EQ(m.getCaretPosition().getDocument(), impulse);
@@ -453,7 +454,8 @@ TEST_F(EditorAICommentsTest, WithoutAPromptThePassageIsTheQueryNumberedFromItsPa
     ASSERT_TRUE(katest::waitFor([this] { return requestTexts(kRoute).size() == 1u; }));
     EXPECT_EQ(conversationOf(requestTexts(kRoute)[0]), "[8,[[\"USER\",\"[3] third words\"]]]\n")
         << "the short impulse model, numbered from the third paragraph";
-    ASSERT_TRUE(katest::waitFor([&] { return !query_->pendingQuery(impulse); }));
+    ASSERT_TRUE(katest::waitFor(
+        [&] { return !query_->pendingQuery(impulse) && !query_->isOpening(impulse); }));
     EXPECT_EQ(impulse->getContent(), u"Quick: Short.") << "no question before the answer";
     EXPECT_EQ(editor->getModel().getCaretPosition().getDocument(), impulse);
 }
@@ -467,7 +469,8 @@ TEST_F(EditorAICommentsTest, AnEmptyPromptWritesNothingAndSendsOnlyTheParagraphS
     ASSERT_TRUE(katest::waitFor([this] { return requestTexts(kRoute).size() == 1u; }));
     EXPECT_EQ(conversationOf(requestTexts(kRoute)[0]),
               "[8,[[\"TEXT\",\"[1] first\"],[\"USER\",\"\xE2\x80\xA9\"]]]\n");
-    ASSERT_TRUE(katest::waitFor([&] { return !query_->pendingQuery(impulse); }));
+    ASSERT_TRUE(katest::waitFor(
+        [&] { return !query_->pendingQuery(impulse) && !query_->isOpening(impulse); }));
     EXPECT_EQ(impulse->getContent(), u"Quick: Fine.");
 }
 
@@ -494,7 +497,8 @@ TEST_F(EditorAICommentsTest, PromptsOfBlanksMarkersAndGreatLengthAreCleanedAndBo
         EXPECT_EQ(impulse->getContent().substr(0, label().size() + c.written.size() + 1),
                   label() + c.written + u"\u2029");
         EXPECT_TRUE(DocumentUtils::validateParagraphs(*impulse));
-        ASSERT_TRUE(katest::waitFor([&] { return !query_->pendingQuery(impulse); }));
+        ASSERT_TRUE(katest::waitFor(
+            [&] { return !query_->pendingQuery(impulse) && !query_->isOpening(impulse); }));
     }
     // A prompt of 100,000 characters is refused by the prompt dialog's limit, not here; the
     // sending side writes and sends it whole.
@@ -533,7 +537,8 @@ TEST_F(EditorAICommentsTest, OnAMemoNeitherItemDoesAnything) {
     select(Range(0, 5));
     const auto memoImpulse = editor->createAIComment(wxString("q"));
     ASSERT_TRUE(memoImpulse);
-    ASSERT_TRUE(katest::waitFor([&] { return !query_->pendingQuery(memoImpulse); }));
+    ASSERT_TRUE(katest::waitFor(
+        [&] { return !query_->pendingQuery(memoImpulse) && !query_->isOpening(memoImpulse); }));
     // A selection inside the impulse itself.
     EditorModel& m = editor->getModel();
     m.clearSelections();
@@ -568,7 +573,8 @@ TEST_F(EditorAICommentsTest, InTheLocalMemoModeTheImpulseIsRememberedAndShownAlo
         }
     }
     EXPECT_EQ(m.getCaretPosition().getDocument(), impulse);
-    ASSERT_TRUE(katest::waitFor([&] { return !query_->pendingQuery(impulse); }));
+    ASSERT_TRUE(katest::waitFor(
+        [&] { return !query_->pendingQuery(impulse) && !query_->isOpening(impulse); }));
 }
 
 TEST_F(EditorAICommentsTest, ThePassageDeletedWhileThePromptIsOpenCreatesNothing) {
@@ -724,6 +730,42 @@ TEST_F(EditorAICommentsTest, TypingWhileTheAnswerStreamsGoesAroundItAndEscapeCan
     EXPECT_FALSE(editor->cancelAIQueryAtCaret());
 }
 
+// The fake holds the query's upgrade: the impulse is shown with the caret at its end, where the
+// answer's label goes, and Escape there cancels the opening query; nothing is sent or written.
+TEST_F(EditorAICommentsTest, EscapeWhileTheQueryOpensCancelsIt) {
+    using Event = KaAIQueryClientEvent;
+    aitest::ClientEventLog<Event, AIQueryClient::EventHub> log(query_->getEventHub(), 5);
+    kafake::FaultRule held;
+    held.route = kRoute;
+    held.nth = 1;
+    held.fault.delay = std::chrono::milliseconds(20000);
+    fake_->addFault(held);
+    select(Range(17, 6));
+    const std::shared_ptr<AIImpuls> impulse = editor->createAIComment(wxString("Why"));
+    ASSERT_TRUE(impulse);
+    ASSERT_TRUE(katest::waitFor([&] {
+        for (const auto& request : fake_->requests())
+            if (request.route == kRoute && request.faulted)
+                return true;
+        return false;
+    }));
+    ASSERT_TRUE(query_->isOpening(impulse));
+    const kastr question = label() + u"Why\u2029";
+    EXPECT_EQ(impulse->getContent(), question);
+    EditorModel& m = editor->getModel();
+    EXPECT_EQ(m.getCaretPosition().getDocument(), impulse);
+    EXPECT_EQ(m.getCaretPosition().getStart(), static_cast<int>(question.size()));
+
+    EXPECT_TRUE(editor->cancelAIQueryAtCaret());
+    EXPECT_FALSE(query_->isOpening(impulse));
+    ASSERT_TRUE(katest::waitFor([&] { return !log.events.empty(); }));
+    katest::processEvents();
+    EXPECT_EQ(log.values(), (std::vector<int>{static_cast<int>(Event::REQUEST_CANCELLED)}));
+    EXPECT_EQ(impulse->getContent(), question);
+    EXPECT_TRUE(requestTexts(kRoute).empty());
+    EXPECT_FALSE(editor->cancelAIQueryAtCaret());
+}
+
 TEST_F(EditorAICommentsTest, TheViewAndTheSelectionsStayWhileTheAnswerStreams) {
     // A low window, so that the impulse below the last line needs the view scrolled.
     frame->SetSize(wxSize(760, 110));
@@ -766,7 +808,7 @@ TEST_F(EditorAICommentsTest, TheViewAndTheSelectionsStayWhileTheAnswerStreams) {
             EXPECT_EQ(m.getScrollPosition(), scrolled) << "while streaming";
             EXPECT_EQ(selectionsOf(), before) << "while streaming";
         }
-        return !query_->pendingQuery(impulse);
+        return !query_->pendingQuery(impulse) && !query_->isOpening(impulse);
     }));
     EXPECT_TRUE(grew);
     katest::processEvents();
@@ -793,7 +835,8 @@ TEST_F(EditorAICommentsTest, ScreenshotOfAnImpulseWithItsStreamedAnswer) {
     select(Range(17, 18));
     const std::shared_ptr<AIImpuls> impulse = editor->createAIComment(wxString("What stands out?"));
     ASSERT_TRUE(impulse);
-    ASSERT_TRUE(katest::waitFor([&] { return !query_->pendingQuery(impulse); }));
+    ASSERT_TRUE(katest::waitFor(
+        [&] { return !query_->pendingQuery(impulse) && !query_->isOpening(impulse); }));
     // As after the menu's item: no selection and no bar over the impulse.
     editor->getModel().clearSelections();
     editor->getSelectionOptionPanel()->Hide();

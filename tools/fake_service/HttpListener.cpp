@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstring>
 #include <list>
@@ -362,20 +363,42 @@ namespace {
 
 class ListenerExchange : public Exchange {
 public:
-    ListenerExchange(HttpListener::Impl& listener, std::uint64_t id)
-        : listener_(listener), id_(id) {}
+    ListenerExchange(HttpListener::Impl& listener, std::uint64_t id, int fd)
+        : listener_(listener), id_(id), fd_(fd) {}
     const std::string& listener() const override { return listener_.name; }
     bool tls() const override { return listener_.tlsFiles.has_value(); }
     unsigned short port() const override { return listener_.port; }
     std::uint64_t connection() const override { return id_; }
     bool pause(std::chrono::milliseconds delay) override {
+        // In slices, so that a client that gave up and closed its end is noticed: the answer is
+        // dropped and the connection ends, as a real server's would once it writes.
+        const auto until = std::chrono::steady_clock::now() + delay;
         std::unique_lock lock(listener_.mutex);
-        return !listener_.wake.wait_for(lock, delay, [this] { return listener_.stopping; });
+        for (;;) {
+            const auto left = until - std::chrono::steady_clock::now();
+            if (left <= std::chrono::milliseconds(0))
+                return true;
+            const auto slice =
+                std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(50));
+            if (listener_.wake.wait_for(lock, slice, [this] { return listener_.stopping; }))
+                return false;
+            if (peerClosed())
+                return false;
+        }
     }
 
 private:
+    bool peerClosed() const {
+        if (fd_ < 0)
+            return false;
+        char byte = 0;
+        const ssize_t got = ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        return got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+    }
+
     HttpListener::Impl& listener_;
     std::uint64_t id_;
+    int fd_;
 };
 
 class ListenerUpgrade : public UpgradedConnection {
@@ -508,7 +531,7 @@ void HttpListener::Impl::exchange(Poco::Net::StreamSocket& socket, std::uint64_t
     socket.setSendTimeout(Poco::Timespan(10, 0));
     SocketReader reader(socket);
     HttpRequest request;
-    ListenerExchange context(*this, id);
+    ListenerExchange context(*this, id, socket.impl()->sockfd());
 
     // The head: up to the first empty line.
     std::size_t headEnd = std::string::npos;

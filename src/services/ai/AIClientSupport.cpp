@@ -10,6 +10,7 @@
 #include "services/KaWebSocketClient.h"
 #include "services/RestResponse.h"
 #include "services/ServiceSession.h"
+#include "services/ai/AIServiceTasks.h"
 #include "services/ai/AnswerRange.h"
 #include "services/ai/LLMManager.h"
 #include "uitexts/UiTexts.h"
@@ -26,32 +27,87 @@ LLMManager& AIClientServices::models() const {
 
 namespace aiclient {
 
-std::shared_ptr<KaError> refreshModels(const AIClientServices& services, bool& maintenanceHandled) {
-    maintenanceHandled = false;
-    try {
-        services.models().updateLLMsIfNecessary();
-        return nullptr;
-    } catch (const Poco::Net::HTTPException& e) {
-        // The exception carries the answer's body as its message and the status as its code.
-        auto error = std::make_shared<KaRestError>(e.code(), e.message());
-        if (error->hasReason(KaErrorReason::KACE01)) {
-            if (services.connectivityLost)
-                services.connectivityLost();
-            else
-                ServiceSession::getInstance().reportConnectivityLost();
-        } else if (KaErrorUtil::isMaintenanceError(*error)) {
-            maintenanceHandled = true;
-            if (services.maintenance)
-                services.maintenance(*error);
-            else
-                ServiceSession::getInstance().reportMaintenance(*error, std::nullopt);
-        }
-        return error;
-    } catch (const Poco::Net::MessageException&) {
-        auto error = std::make_shared<KaRestError>(KaErrorReason::RESPONSE_MALFORMED);
-        error->setCurrentException();
-        return error;
+namespace {
+
+/// A failed read of the list as the worker saw it.
+struct ListFailure {
+    bool malformed = false;
+    int status = 0;
+    std::string body;
+};
+
+ModelsLoaded loadedWith(const AIClientServices& services, const ListFailure& failure) {
+    ModelsLoaded out;
+    if (failure.malformed) {
+        out.error = std::make_shared<KaRestError>(KaErrorReason::RESPONSE_MALFORMED);
+        return out;
     }
+    // The answer's body as the message and its status as the code, as the transport throws.
+    auto error = std::make_shared<KaRestError>(failure.status, failure.body);
+    if (error->hasReason(KaErrorReason::KACE01)) {
+        if (services.connectivityLost)
+            services.connectivityLost();
+        else
+            ServiceSession::getInstance().reportConnectivityLost();
+    } else if (KaErrorUtil::isMaintenanceError(*error)) {
+        out.maintenanceHandled = true;
+        if (services.maintenance)
+            services.maintenance(*error);
+        else
+            ServiceSession::getInstance().reportMaintenance(*error, std::nullopt);
+    }
+    out.error = error;
+    return out;
+}
+
+} // namespace
+
+std::uint64_t loadModels(const AIClientServices& services, TaskRunner& runner,
+                         std::function<void(const ModelsLoaded&)> done) {
+    LLMManager& models = services.models();
+    if (!models.getLLMs().empty()) {
+        done(ModelsLoaded{});
+        return 0;
+    }
+    const std::optional<LLMManager::ListRequest> request = models.listRequest();
+    if (!request) {
+        done(loadedWith(
+            services,
+            {false, 401, "Updating LLMs failed, creating client failed, credentials missing"}));
+        return 0;
+    }
+    return runner.start(
+        "AI model list",
+        [services, request = *request, done = std::move(done)](TaskStop& stop) -> TaskOutcome {
+            auto list = std::make_shared<std::vector<std::shared_ptr<LLM>>>();
+            std::optional<ListFailure> failure;
+            try {
+                *list = LLMManager::readList(
+                    request,
+                    [&stop](const std::shared_ptr<KaRestClient>& client) { stop.watch(client); });
+            } catch (const Poco::Net::HTTPException& e) {
+                failure = ListFailure{false, e.code(), e.message()};
+            } catch (const Poco::Net::MessageException&) {
+                failure = ListFailure{true, 0, {}};
+            } catch (const std::exception& e) {
+                failure = ListFailure{false, 0, e.what()};
+            }
+            TaskOutcome outcome;
+            outcome.apply = [services, session = request.session, list, failure, done] {
+                if (failure) {
+                    done(loadedWith(services, *failure));
+                    return;
+                }
+                services.models().takeList(std::move(*list), session);
+                done(ModelsLoaded{});
+            };
+            outcome.drop = [done] {
+                ModelsLoaded dropped;
+                dropped.dropped = true;
+                done(dropped);
+            };
+            return outcome;
+        });
 }
 
 std::function<void(const std::shared_ptr<KaWebSocketClient>&)>

@@ -41,13 +41,26 @@ struct AIClientServices {
 /// Helpers the AI clients share. GUI thread.
 namespace aiclient {
 
-/// Loads the model list when it is empty. Empty when it is loaded; otherwise the error: a
+class TaskRunner;
+
+/// How a load of the model list ended: `error` empty when the list is there; otherwise a
 /// refused request as the service's error (KACE01: `connectivityLost` has run), an unreadable
-/// answer as RESPONSE_MALFORMED. The maintenance answer runs `maintenance` and is returned
-/// with `maintenanceHandled` set.
-std::shared_ptr<KaError> refreshModels(const AIClientServices& services, bool& maintenanceHandled);
-/// The open step of a connection: the service root, then the socket its link names.
-/// `beforeOpen` (may be empty) runs between the two with the client.
+/// answer as RESPONSE_MALFORMED, the maintenance answer (after `maintenance` ran) with
+/// `maintenanceHandled` set. `dropped`: the load was cancelled or its login ended; nothing else
+/// is set then.
+struct ModelsLoaded {
+    std::shared_ptr<KaError> error;
+    bool maintenanceHandled = false;
+    bool dropped = false;
+};
+/// Makes sure the model list is loaded: when it is, `done` runs at once and 0 is returned;
+/// otherwise the list is read on a worker of `runner` and `done` runs on the GUI thread once
+/// the read has ended (the list taken first), and the task's number is returned (for
+/// `TaskRunner::cancel`, after which `done` still runs, with `dropped`).
+std::uint64_t loadModels(const AIClientServices& services, TaskRunner& runner,
+                         std::function<void(const ModelsLoaded&)> done);
+/// The open step of a connection (it runs on the opening's worker): the service root, then the
+/// socket its link names. `beforeOpen` (may be empty) runs between the two with the client.
 std::function<void(const std::shared_ptr<KaWebSocketClient>&)>
 openStep(const std::string& link,
          const std::function<void(const std::shared_ptr<KaWebSocketClient>&)>& beforeOpen = {});

@@ -25,6 +25,7 @@
 #include "services/ai/AIApplicationError.h"
 #include "services/ai/AIDialogSequence.h"
 #include "services/ai/AIDialogStreamMessageHandler.h"
+#include "services/ai/AIServiceTasks.h"
 #include "services/ai/AIStreamingClient.h"
 #include "services/ai/AIWebSocketError.h"
 #include "services/ai/AnswerRange.h"
@@ -43,6 +44,7 @@
 
 #include <exception>
 #include <initializer_list>
+#include <optional>
 #include <set>
 
 namespace {
@@ -73,30 +75,30 @@ bool oneOf(KaErrorReason reason, std::initializer_list<KaErrorReason> reasons) {
     return false;
 }
 
-/// Creates the dialog's id at the service once: a 201 answer's "id"; any other answer or a
-/// failure leaves it empty (the request then carries an empty id).
-void createDialogId(AIDialog& dialog, const std::shared_ptr<KaWebSocketClient>& client) {
-    if (!dialog.getDlgId().empty())
-        return;
+/// Creates a dialog at the service (on the opening's worker): a 201 answer's "id"; any other
+/// answer or a failure gives none (the request then carries an empty id).
+std::optional<std::string> createDialogId(const std::shared_ptr<KaWebSocketClient>& client) {
     try {
         client->resourcePost(hal::rel::dialogs);
     } catch (const std::exception& e) {
         wxLogWarning("The AI dialog could not be created at the service: %s", e.what());
-        return;
+        return std::nullopt;
     }
     if (client->getResponseStatusCode() != 201) {
         wxLogWarning("The AI dialog could not be created at the service (status %d).",
                      client->getResponseStatusCode());
-        return;
+        return std::nullopt;
     }
+    std::optional<std::string> out;
     json_error_t problem;
     json_t* answer = json_loads(client->getResponseString().c_str(), 0, &problem);
     const json_t* id = answer != nullptr ? json_object_get(answer, "id") : nullptr;
     if (json_is_string(id))
-        dialog.setDlgId(json_string_value(id));
+        out = json_string_value(id);
     else
         wxLogWarning("The service created the AI dialog without naming its id.");
     json_decref(answer);
+    return out;
 }
 
 } // namespace
@@ -110,7 +112,7 @@ AIDialogClient::AIDialogClient(AIStreamingClient* client, AIClientServices servi
     : AIStreamingSupport(
           std::make_unique<AIDialogStreamMessageHandler>(aiclient::lookupOf(servicesIn)), client,
           servicesIn.configuration),
-      services(std::move(servicesIn)), eventHub(6),
+      services(std::move(servicesIn)), eventHub(6), tasks(std::make_unique<aiclient::TaskRunner>()),
       events([this](int event, const AIEventData& data) {
           eventHub.notify(static_cast<Event>(event), data);
       }) {
@@ -121,7 +123,17 @@ AIDialogClient::AIDialogClient(AIStreamingClient* client, AIClientServices servi
 
 AIDialogClient::~AIDialogClient() {
     connections.clear();
+    // The openings' continuations never run now: what their workers bring is only let go.
+    for (const auto& [dialog, sequence] : sequences)
+        if (const auto text = dialog->getDialogText())
+            getStreamingClient().cancelOpening(text);
     sequences.clear();
+    listTasks.clear();
+    tasks.reset();
+}
+
+std::size_t AIDialogClient::listWorkers() const {
+    return tasks->running();
 }
 
 AIDialogStreamMessageHandler& AIDialogClient::dialogHandler() {
@@ -155,16 +167,37 @@ void AIDialogClient::startSequence(const std::shared_ptr<AIDialog>& dialog, cons
     auto sequence = std::make_shared<AIDialogSequence>(dialog, prompt);
     sequences[dialog] = sequence;
 
-    bool maintenance = false;
-    if (auto error = aiclient::refreshModels(services, maintenance)) {
-        if (maintenance) {
+    const std::uint64_t task = aiclient::loadModels(
+        services, *tasks, [this, sequence](const aiclient::ModelsLoaded& loaded) {
+            onModelsLoaded(sequence, loaded);
+        });
+    if (task != 0 && sequenceOf(dialogText) == sequence)
+        listTasks[dialog] = task;
+}
+
+void AIDialogClient::onModelsLoaded(const std::shared_ptr<AIDialogSequence>& sequence,
+                                    const aiclient::ModelsLoaded& loaded) {
+    const std::shared_ptr<AIDialog> dialog = sequence->getDialog();
+    const auto found = sequences.find(dialog);
+    if (found == sequences.end() || found->second != sequence)
+        return; // cancelled
+    listTasks.erase(dialog);
+    const std::shared_ptr<Document> dialogText = dialog->getDialogText();
+    if (loaded.dropped) {
+        // The login ended while the list was read: the sequence ends as a cancel does.
+        cancelRequest(dialogText);
+        raise(Event::SEQUENCE_CANCELLED, dialogText, nullptr, nullptr);
+        return;
+    }
+    if (loaded.error) {
+        if (loaded.maintenanceHandled) {
             // The service client has handled the maintenance answer; the dialog must not stay
             // busy: the sequence ends here, the prompt back in the prompt editor.
             cancelRequest(dialogText);
-            raise(Event::REQUEST_ABORTED, dialogText, error, nullptr);
+            raise(Event::REQUEST_ABORTED, dialogText, loaded.error, nullptr);
             return;
         }
-        handleError(eventData(dialogText, error, nullptr));
+        handleError(eventData(dialogText, loaded.error, nullptr));
         return;
     }
     const auto llms = determineRoundtripLLMs(dialog);
@@ -249,18 +282,52 @@ void AIDialogClient::sendRequest(const std::shared_ptr<AIDialogSequence>& sequen
         return;
     }
 
-    std::weak_ptr<AIDialog> weakDialog = dialog;
-    const auto open =
-        aiclient::openStep(kLink, [weakDialog](const std::shared_ptr<KaWebSocketClient>& client) {
-            if (auto owner = weakDialog.lock())
-                createDialogId(*owner, client);
+    // The dialog is created at the service by the opening's worker when it has no id yet; the
+    // id is written here, on the GUI thread, once the opening has ended.
+    const bool needsId = dialog->getDlgId().empty();
+    auto createdId = std::make_shared<std::optional<std::string>>();
+    const auto open = aiclient::openStep(
+        kLink, [needsId, createdId](const std::shared_ptr<KaWebSocketClient>& client) {
+            if (needsId)
+                *createdId = createDialogId(client);
         });
-    auto& info = getStreamingClient().findOrCreateWebSocketClient(dialogText, open);
-    if (!info.client) {
-        // Other failures of the opening were reported as streaming errors already.
-        if (!info.lastError)
+    const bool started = getStreamingClient().open(
+        dialogText, open,
+        [this, sequence, allowTermsRetry, person,
+         createdId](AIStreamingClient::OpenOutcome outcome) {
+            onOpened(sequence, allowTermsRetry, person, *createdId, outcome);
+        });
+    if (!started)
+        abort(sequence, text("AI_ERROR_TECHNICAL_PROBLEMS"), nullptr);
+}
+
+void AIDialogClient::onOpened(const std::shared_ptr<AIDialogSequence>& sequence,
+                              bool allowTermsRetry, const std::shared_ptr<Person>& person,
+                              const std::optional<std::string>& createdId,
+                              AIStreamingClient::OpenOutcome outcome) {
+    const std::shared_ptr<AIDialog> dialog = sequence->getDialog();
+    const auto found = sequences.find(dialog);
+    if (found == sequences.end() || found->second != sequence)
+        return;
+    const std::shared_ptr<Document> dialogText = dialog->getDialogText();
+    const std::shared_ptr<LLM> llm = sequence->getActualLLM();
+    const kastr prompt = sequence->getRequestUserPrompt();
+    using Outcome = AIStreamingClient::OpenOutcome;
+    if (outcome == Outcome::DROPPED) {
+        // The login ended while the connection opened: the sequence ends as a cancel does.
+        cancelRequest(dialogText);
+        raise(Event::SEQUENCE_CANCELLED, dialogText, nullptr, llm);
+        return;
+    }
+    if (createdId && dialog->getDlgId().empty())
+        dialog->setDlgId(*createdId);
+    if (outcome == Outcome::FAILED)
+        return; // reported as a streaming error already
+    if (outcome == Outcome::TERMS_REFUSED) {
+        const auto* entry = getStreamingClient().entryOf(dialogText);
+        if (entry == nullptr || !entry->lastError)
             return;
-        const KaRestError refusal = *info.lastError;
+        const KaRestError refusal = *entry->lastError;
         if (allowTermsRetry && refusal.getReasonStr() == u"KAE15") {
             const int answer =
                 TermsConfirmation::get().confirmAGBFromError(refusal, true, false, false);
@@ -283,7 +350,7 @@ void AIDialogClient::sendRequest(const std::shared_ptr<AIDialogSequence>& sequen
     prepareLLMResponse(sequence);
     DocMessageUtil::getInstance().placeTemporaryStatusMessage(
         AIStatus::WAITING_FOR_RESPONSE, dialogText, DocMessagePlacement::APPEND_INLINE);
-    getStreamingClient().send(dialogText, request, open);
+    getStreamingClient().send(dialogText, request, aiclient::openStep(kLink));
 }
 
 void AIDialogClient::prepareLLMResponse(const std::shared_ptr<AIDialogSequence>& sequence) {
@@ -479,6 +546,12 @@ void AIDialogClient::continueOrFinishSequence(const std::shared_ptr<AIDialogSequ
 
 void AIDialogClient::unregister(const std::shared_ptr<AIDialogSequence>& sequence) {
     const std::shared_ptr<AIDialog> dialog = sequence->getDialog();
+    const auto listTask = listTasks.find(dialog);
+    if (listTask != listTasks.end()) {
+        // The model list's read stops; nothing it brings is used.
+        tasks->cancel(listTask->second);
+        listTasks.erase(listTask);
+    }
     dialogHandler().removeDialogSequence(dialog->getDialogText());
     const auto found = sequences.find(dialog);
     if (found != sequences.end() && found->second == sequence)
@@ -489,6 +562,12 @@ void AIDialogClient::cancelSequence(const std::shared_ptr<AIDialog>& dialog) {
     const auto found = sequences.find(dialog);
     if (found == sequences.end())
         return;
+    const auto listTask = listTasks.find(dialog);
+    if (listTask != listTasks.end()) {
+        // The model list's read stops; nothing it brings is used.
+        tasks->cancel(listTask->second);
+        listTasks.erase(listTask);
+    }
     const std::shared_ptr<LLM> llm = found->second->getActualLLM();
     const std::shared_ptr<Document> dialogText = dialog->getDialogText();
     cancelRequest(dialogText);

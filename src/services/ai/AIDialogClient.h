@@ -2,13 +2,16 @@
 
 #include "data/RegistryActionObserveable.h"
 #include "services/ai/AIClientSupport.h"
+#include "services/ai/AIStreamingClient.h"
 #include "services/ai/AIStreamingSupport.h"
 #include "utils/EnumNames.h"
 #include "utils/SignalHub.h"
 #include "utils/kastr.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,7 +28,12 @@ struct AIDialogActionData;
 /// short by a failure or a cancel, which stays), removes turns that got no text, restores the
 /// prompt when no model answered, and reports the
 /// progress on the hub, queued on the event loop. A dialog is busy while its sequence runs.
-/// GUI thread only.
+///
+/// The model list (when it is not there) and each request's connection (when the dialog text
+/// has none) are read and opened on workers while the GUI thread goes on; a dialog without an
+/// id is created at the service in the same opening, its id written once the opening has
+/// ended. A cancel during the opening ends the sequence at once; the end of the login ends it
+/// with SEQUENCE_CANCELLED. GUI thread only.
 class AIDialogClient : public AIStreamingSupport {
 public:
     using EventHub = RegistryActionObserveable<KaAIDlgClientEvent, AIEventData>;
@@ -59,6 +67,8 @@ public:
                                     const kastr& requestUserPrompt);
 
     EventHub& getEventHub() { return eventHub; }
+    /// Workers of the model list's reads not joined yet (tests wait on them).
+    std::size_t listWorkers() const;
 
 protected:
     void doRequestCancelled(const std::shared_ptr<Document>& document) override;
@@ -69,7 +79,13 @@ protected:
 private:
     AIDialogStreamMessageHandler& dialogHandler();
     std::shared_ptr<AIDialogSequence> sequenceOf(const std::shared_ptr<Document>& document) const;
+    void onModelsLoaded(const std::shared_ptr<AIDialogSequence>& sequence,
+                        const aiclient::ModelsLoaded& loaded);
     void sendRequest(const std::shared_ptr<AIDialogSequence>& sequence, bool allowTermsRetry);
+    void onOpened(const std::shared_ptr<AIDialogSequence>& sequence, bool allowTermsRetry,
+                  const std::shared_ptr<Person>& person,
+                  const std::optional<std::string>& createdId,
+                  AIStreamingClient::OpenOutcome outcome);
     void prepareLLMResponse(const std::shared_ptr<AIDialogSequence>& sequence);
     void handleSuspendedLLM(const std::shared_ptr<AIDialogSequence>& sequence);
     void handleError(const AIEventData& data);
@@ -96,6 +112,9 @@ private:
     AIClientServices services;
     EventHub eventHub;
     std::map<std::shared_ptr<AIDialog>, std::shared_ptr<AIDialogSequence>> sequences;
+    /// The model list's read a sequence waits for.
+    std::map<std::shared_ptr<AIDialog>, std::uint64_t> listTasks;
+    std::unique_ptr<aiclient::TaskRunner> tasks;
     /// Set while a deleted dialog's request is cancelled: its documents are left alone.
     bool dialogBeingDeleted = false;
     aiclient::EventQueue events;

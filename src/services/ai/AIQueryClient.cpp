@@ -5,6 +5,7 @@
 #include "services/KaError.h"
 #include "services/ai/AIApplicationError.h"
 #include "services/ai/AIImpulsStreamMessageHandler.h"
+#include "services/ai/AIServiceTasks.h"
 #include "services/ai/AIStreamingClient.h"
 #include "services/ai/AnswerRange.h"
 #include "services/ai/Conversation.h"
@@ -40,12 +41,23 @@ AIQueryClient::AIQueryClient(AIStreamingClient* client, AIClientServices service
     : AIStreamingSupport(
           std::make_unique<AIImpulsStreamMessageHandler>(aiclient::lookupOf(servicesIn)), client,
           servicesIn.configuration),
-      services(std::move(servicesIn)), eventHub(5),
+      services(std::move(servicesIn)), eventHub(5), tasks(std::make_unique<aiclient::TaskRunner>()),
       events([this](int event, const AIEventData& data) {
           eventHub.notify(static_cast<Event>(event), data);
       }) {}
 
-AIQueryClient::~AIQueryClient() = default;
+AIQueryClient::~AIQueryClient() {
+    // The openings' continuations never run now: what their workers bring is only let go.
+    for (const auto& [document, opening] : openings)
+        if (opening.listTask == 0)
+            getStreamingClient().cancelOpening(document);
+    openings.clear();
+    tasks.reset();
+}
+
+std::size_t AIQueryClient::listWorkers() const {
+    return tasks->running();
+}
 
 const AIQueryClient::QueryState*
 AIQueryClient::pendingQuery(const std::shared_ptr<Document>& document) const {
@@ -60,13 +72,6 @@ void AIQueryClient::raise(Event event, const std::shared_ptr<Document>& document
 
 std::shared_ptr<LLM> AIQueryClient::chooseLLM(const std::shared_ptr<Document>& document,
                                               LLMType type, std::optional<LLMCategory> category) {
-    bool maintenance = false;
-    if (auto error = aiclient::refreshModels(services, maintenance)) {
-        // The service client has logged out with the maintenance notice; nothing more to say.
-        if (!maintenance)
-            raise(Event::ERROR_RESPONSE, document, error, nullptr);
-        return nullptr;
-    }
     const auto llms = services.models().getLLMs(type, category);
     if (llms.empty()) {
         raise(Event::ERROR_RESPONSE, document, applicationError(KaErrorReason::NO_LLMS_OF_TYPE),
@@ -76,75 +81,142 @@ std::shared_ptr<LLM> AIQueryClient::chooseLLM(const std::shared_ptr<Document>& d
     return llms.front();
 }
 
-std::shared_ptr<LLM> AIQueryClient::sendQuery(const std::shared_ptr<Document>& document,
-                                              const kastr& prompt, bool shortImpulse,
-                                              bool allowTermsRetry) {
+bool AIQueryClient::sendQuery(const std::shared_ptr<Document>& document, const kastr& prompt,
+                              bool shortImpulse, bool allowTermsRetry) {
     if (!document)
-        return nullptr;
-    auto llm = chooseLLM(document, shortImpulse ? LLMType::IMPULSE_SHORT : LLMType::IMPULSE, {});
-    if (!llm)
-        return nullptr;
+        return false;
     Conversation conversation;
     conversation.addContribution(
         {Conversation::OriginType::USER, Converter::wxstr2kastr(uiText("YOU")), prompt});
-    return sendQuery(document, llm, conversation, allowTermsRetry);
+    return sendToType(document, conversation,
+                      shortImpulse ? LLMType::IMPULSE_SHORT : LLMType::IMPULSE, {},
+                      allowTermsRetry);
 }
 
-std::shared_ptr<LLM> AIQueryClient::sendQuery(const std::shared_ptr<Document>& document,
-                                              const Conversation& conversation, LLMType type,
-                                              std::optional<LLMCategory> category) {
+bool AIQueryClient::sendQuery(const std::shared_ptr<Document>& document,
+                              const Conversation& conversation, LLMType type,
+                              std::optional<LLMCategory> category) {
     if (!document)
-        return nullptr;
-    auto llm = chooseLLM(document, type, category);
-    if (!llm)
-        return nullptr;
-    return sendQuery(document, llm, conversation, true);
+        return false;
+    return sendToType(document, conversation, type, category, true);
 }
 
-std::shared_ptr<LLM> AIQueryClient::sendQuery(const std::shared_ptr<Document>& document,
-                                              const std::shared_ptr<LLM>& llm,
-                                              const Conversation& conversation,
-                                              bool allowTermsRetry) {
-    if (!document)
-        return nullptr;
-    // A second answer streaming into the same document would interleave with the first one.
-    if (pending.count(document) != 0) {
+bool AIQueryClient::sendToType(const std::shared_ptr<Document>& document,
+                               const Conversation& conversation, LLMType type,
+                               std::optional<LLMCategory> category, bool allowTermsRetry) {
+    if (pending.count(document) != 0 || openings.count(document) != 0) {
         wxLogWarning("An AI query for this document is still pending; the new one is not sent.");
-        return nullptr;
+        return false;
+    }
+    const std::uint64_t serial = nextOpening++;
+    openings[document] = Opening{serial, 0, nullptr};
+    const std::uint64_t task = aiclient::loadModels(
+        services, *tasks,
+        [this, document, conversation, type, category, allowTermsRetry,
+         serial](const aiclient::ModelsLoaded& loaded) {
+            const auto found = openings.find(document);
+            if (found == openings.end() || found->second.serial != serial)
+                return; // cancelled
+            openings.erase(found);
+            if (loaded.dropped) {
+                raise(Event::REQUEST_CANCELLED, document, nullptr, nullptr);
+                return;
+            }
+            if (loaded.error) {
+                // After maintenance the service client has logged out with its notice; nothing
+                // more to say.
+                if (!loaded.maintenanceHandled)
+                    raise(Event::ERROR_RESPONSE, document, loaded.error, nullptr);
+                return;
+            }
+            if (auto llm = chooseLLM(document, type, category))
+                sendQuery(document, llm, conversation, allowTermsRetry);
+        });
+    const auto found = openings.find(document);
+    if (found != openings.end() && found->second.serial == serial)
+        found->second.listTask = task;
+    return pending.count(document) != 0 || openings.count(document) != 0;
+}
+
+bool AIQueryClient::sendQuery(const std::shared_ptr<Document>& document,
+                              const std::shared_ptr<LLM>& llm, const Conversation& conversation,
+                              bool allowTermsRetry) {
+    if (!document)
+        return false;
+    // A second answer streaming into the same document would interleave with the first one.
+    if (pending.count(document) != 0 || openings.count(document) != 0) {
+        wxLogWarning("An AI query for this document is still pending; the new one is not sent.");
+        return false;
     }
     if (!llm) {
         raise(Event::ERROR_RESPONSE, document, applicationError(KaErrorReason::NO_LLMS_OF_TYPE),
               nullptr);
-        return nullptr;
+        return false;
     }
     if (LLMFormat::isSuspended(*llm)) {
         auto error = applicationError(KaErrorReason::LLM_SUSPENDED);
         error->setMessage(aiclient::llmDoesNotAnswer(llm));
         raise(Event::ERROR_RESPONSE, document, error, llm);
-        return nullptr;
+        return false;
     }
-
-    const auto open = aiclient::openStep(kLink);
-    auto& info = getStreamingClient().findOrCreateWebSocketClient(document, open);
-    if (!info.client) {
-        // Other failures of the opening were reported as streaming errors already.
-        if (!info.lastError)
-            return nullptr;
-        const KaRestError refusal = *info.lastError;
-        if (allowTermsRetry && refusal.getReasonStr() == u"KAE15") {
-            const int answer =
-                TermsConfirmation::get().confirmAGBFromError(refusal, true, false, false);
-            if (answer == TermsConfirmation::ACCEPTED)
-                return sendQuery(document, llm, conversation, false);
-            if (answer == TermsConfirmation::DECLINED)
-                raise(Event::ERROR_RESPONSE, document,
-                      applicationError(KaErrorReason::TERMS_AND_CONDITIONS_NOT_CONFIRMED), nullptr);
-            return nullptr;
-        }
-        raise(Event::ERROR_RESPONSE, document, std::make_shared<KaRestError>(refusal), nullptr);
-        return nullptr;
+    const std::uint64_t serial = nextOpening++;
+    openings[document] = Opening{serial, 0, llm};
+    const bool started = getStreamingClient().open(
+        document, aiclient::openStep(kLink),
+        [this, document, llm, conversation, allowTermsRetry,
+         serial](AIStreamingClient::OpenOutcome outcome) {
+            onOpened(document, llm, conversation, allowTermsRetry, serial, outcome);
+        });
+    if (!started) {
+        openings.erase(document);
+        wxLogWarning("The AI connection of this document is being opened; the query is not sent.");
+        return false;
     }
+    return pending.count(document) != 0 || openings.count(document) != 0;
+}
 
+void AIQueryClient::onOpened(const std::shared_ptr<Document>& document,
+                             const std::shared_ptr<LLM>& llm, const Conversation& conversation,
+                             bool allowTermsRetry, std::uint64_t serial,
+                             AIStreamingClient::OpenOutcome outcome) {
+    const auto found = openings.find(document);
+    if (found == openings.end() || found->second.serial != serial)
+        return; // cancelled
+    openings.erase(found);
+    using Outcome = AIStreamingClient::OpenOutcome;
+    switch (outcome) {
+    case Outcome::OPENED:
+        sendOnConnection(document, llm, conversation);
+        return;
+    case Outcome::FAILED:
+        // Reported as a streaming error already.
+        return;
+    case Outcome::DROPPED:
+        raise(Event::REQUEST_CANCELLED, document, nullptr, llm);
+        return;
+    case Outcome::TERMS_REFUSED:
+        break;
+    }
+    const auto* entry = getStreamingClient().entryOf(document);
+    if (entry == nullptr || !entry->lastError)
+        return;
+    const KaRestError refusal = *entry->lastError;
+    if (allowTermsRetry && refusal.getReasonStr() == u"KAE15") {
+        const int answer =
+            TermsConfirmation::get().confirmAGBFromError(refusal, true, false, false);
+        if (answer == TermsConfirmation::ACCEPTED)
+            sendQuery(document, llm, conversation, false);
+        else if (answer == TermsConfirmation::DECLINED)
+            raise(Event::ERROR_RESPONSE, document,
+                  applicationError(KaErrorReason::TERMS_AND_CONDITIONS_NOT_CONFIRMED), nullptr);
+        return;
+    }
+    raise(Event::ERROR_RESPONSE, document, std::make_shared<KaRestError>(refusal), nullptr);
+}
+
+void AIQueryClient::sendOnConnection(const std::shared_ptr<Document>& document,
+                                     const std::shared_ptr<LLM>& llm,
+                                     const Conversation& conversation) {
     json_t* request = json_object();
     json_object_set_new(request, "llmId", json_integer(llm->id));
     json_object_set_new(request, "conversation", conversation.toJson());
@@ -159,8 +231,7 @@ std::shared_ptr<LLM> AIQueryClient::sendQuery(const std::shared_ptr<Document>& d
         state.answer = handler->getAnswerRange(document);
     DocMessageUtil::getInstance().placeTemporaryStatusMessage(
         AIStatus::WAITING_FOR_RESPONSE, document, DocMessagePlacement::APPEND_INLINE);
-    getStreamingClient().send(document, text, open);
-    return llm;
+    getStreamingClient().send(document, text, aiclient::openStep(kLink));
 }
 
 void AIQueryClient::keepAnswer(const QueryState& state) {
@@ -169,12 +240,36 @@ void AIQueryClient::keepAnswer(const QueryState& state) {
 }
 
 void AIQueryClient::cancelQuery(const std::shared_ptr<Document>& document) {
+    const auto opening = openings.find(document);
+    if (opening != openings.end()) {
+        // Its workers' requests stop; nothing they bring is used.
+        const Opening ended = opening->second;
+        openings.erase(opening);
+        if (ended.listTask != 0)
+            tasks->cancel(ended.listTask);
+        else
+            getStreamingClient().cancelOpening(document);
+        raise(Event::REQUEST_CANCELLED, document, nullptr, ended.llm);
+        return;
+    }
     const auto found = pending.find(document);
     if (found == pending.end())
         return;
     const auto llm = found->second.llm;
     cancelRequest(document);
     raise(Event::REQUEST_CANCELLED, document, nullptr, llm);
+}
+
+void AIQueryClient::doDocumentDeleted(const std::shared_ptr<Document>& document) {
+    const auto opening = openings.find(document);
+    if (opening == openings.end())
+        return;
+    const Opening ended = opening->second;
+    openings.erase(opening);
+    if (ended.listTask != 0)
+        tasks->cancel(ended.listTask);
+    else
+        getStreamingClient().cancelOpening(document);
 }
 
 void AIQueryClient::doRequestCancelled(const std::shared_ptr<Document>& document) {

@@ -9,6 +9,7 @@
 #include "services/RestResponse.h"
 #include "services/ServerConfiguration.h"
 #include "services/ServiceSession.h"
+#include "services/ai/AIServiceTasks.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
 #include "utils/PrefIds.h"
@@ -18,6 +19,7 @@
 #include <wx/event.h>
 #include <wx/log.h>
 
+#include <atomic>
 #include <vector>
 
 wxDEFINE_EVENT(AI_STREAM_CLIENT_EVENT, wxThreadEvent);
@@ -44,6 +46,7 @@ AIStreamingClient::AIStreamingClient(CredentialsProvider* credentials,
                                      std::function<void()> connectivityLost)
     : RegistryActionObserveable<AIStreamingClientEvent, AIStreamingClientEventData>(3),
       eventHandler(std::make_unique<wxEvtHandler>()),
+      tasks(std::make_unique<aiclient::TaskRunner>()),
       credentialsProvider(credentials != nullptr ? credentials
                                                  : &AppCredentialsProvider::getInstance()),
       onConnectivityLost(std::move(connectivityLost)) {
@@ -64,6 +67,8 @@ AIStreamingClient::~AIStreamingClient() {
     lifeToken.reset();
     for (auto& entry : connections)
         invalidateWebSocketClient(entry.second);
+    // Openings under way are stopped and joined; what they opened is closed.
+    tasks.reset();
     // Events still queued are never emitted: unbinding and deleting the handler drops them.
     eventHandler->Unbind(AI_STREAM_CLIENT_EVENT, &AIStreamingClient::onEvent, this);
     eventHandler->DeletePendingEvents();
@@ -72,89 +77,239 @@ AIStreamingClient::~AIStreamingClient() {
     connections.clear();
 }
 
-std::shared_ptr<KaWebSocketClient> AIStreamingClient::createClient() {
-    const std::optional<Credentials> user = credentialsProvider->getUserCredentials();
-    if (!user)
-        return nullptr;
-    const std::string locale =
-        mainPrefs != nullptr ? Converter::wxstr2str(mainPrefs->GetPref(PREFID_LANGUAGE)) : "";
-    return ClientFactory::createWebSocketClient(AI::getInstance().getServerConfig(), *user, locale);
-}
-
 KaRestError AIStreamingClient::restErrorOf(const std::shared_ptr<KaWebSocketClient>& client) {
     const KaRestError error(client->getResponseStatusCode(), client->getResponseString());
     return error.withRequestContext({RequestContextType::USER_ACTION, client});
 }
 
-AIStreamingClient::DocumentWebSocketInfo&
-AIStreamingClient::findOrCreateWebSocketClient(const std::shared_ptr<Document>& document,
-                                               const OpenStep& openStep) {
-    const std::uint64_t session = ServiceSession::getInstance().generation();
-    DocumentWebSocketInfo& info = connections[document];
-    info.lastError.reset();
-    if (info.client && info.sessionGeneration != session)
-        // Opened under a login that has ended: its credentials are not the current user's.
-        invalidateWebSocketClient(info);
-    if (info.client)
-        return info;
-
+/// What an opening's worker brought: the open connection, or the refusal, or the error to
+/// report.
+struct AIStreamingClient::OpenResult {
     std::shared_ptr<KaWebSocketClient> client;
+    std::optional<KaRestError> refusal;
+    std::shared_ptr<KaError> error;
+    bool connectivityLost = false;
+};
+
+std::shared_ptr<AIStreamingClient::OpenResult>
+AIStreamingClient::openOnWorker(aiclient::TaskStop& stop, const Credentials& credentials,
+                                const std::string& locale, const OpenStep& openStep,
+                                std::shared_ptr<KaWebSocketClient> stopped) {
+    auto result = std::make_shared<OpenResult>();
+    std::shared_ptr<KaWebSocketClient> client = std::move(stopped);
+    const bool reconnecting = client != nullptr;
     try {
-        client = createClient();
+        if (reconnecting) {
+            stop.watch(client);
+            client->reconnect();
+            result->client = client;
+            return result;
+        }
+        client = ClientFactory::createClient<KaWebSocketClient>(
+            AI::getInstance().getServerConfig(), credentials, locale,
+            [&stop](const std::shared_ptr<KaRestClient>& made) { stop.watch(made); });
         if (!client) {
-            reportError(document, std::make_shared<KaError>(u"", u"AI needs login", u"KACE00"));
-            return info;
+            result->error = std::make_shared<KaError>(u"", u"AI needs login", u"KACE00");
+            return result;
         }
         if (!client->isServiceAvailable()) {
             auto error = std::make_shared<KaRestError>(restErrorOf(client));
-            if (error->hasReason(KaErrorReason::KACE01))
-                onConnectivityLost();
-            reportError(document, error);
-            return info;
+            result->connectivityLost = error->hasReason(KaErrorReason::KACE01);
+            result->error = error;
+            return result;
         }
         if (openStep)
             openStep(client);
-        connectWSClient(client, true);
-        info.client = client;
-        info.sessionGeneration = session;
-        return info;
+        result->client = client;
+        return result;
     } catch (const Poco::Net::HTTPException& e) {
         if (!client) {
-            reportError(document, plainError(e.displayText()));
-            return info;
+            result->error = plainError(e.displayText());
+            return result;
         }
         KaRestError error = restErrorOf(client);
         error.setCurrentException();
         client->close();
         if (error.getReasonStr() == u"KAE15") {
             // The caller asks the user to accept the terms; nothing is reported.
-            info.lastError = error;
-            return info;
+            result->refusal = error;
+            return result;
         }
-        if (error.hasReason(KaErrorReason::KACE01))
-            onConnectivityLost();
-        reportError(document, std::make_shared<KaRestError>(error));
+        result->connectivityLost = error.hasReason(KaErrorReason::KACE01);
+        result->error = std::make_shared<KaRestError>(error);
     } catch (const Poco::Net::NetException& e) {
         if (client)
             client->close();
-        reportError(document, webSocketError(KaErrorReason::WS_CONNECT_FAILED, e));
+        result->error = webSocketError(KaErrorReason::WS_CONNECT_FAILED, e);
     } catch (const Poco::Exception& e) {
         if (client)
             client->close();
-        reportError(document, plainError(e.displayText()));
+        result->error = plainError(e.displayText());
     } catch (const std::exception& e) {
         if (client)
             client->close();
-        reportError(document, plainError(e.what()));
+        result->error = plainError(e.what());
     }
-    return info;
+    return result;
+}
+
+bool AIStreamingClient::open(const std::shared_ptr<Document>& document, const OpenStep& openStep,
+                             OpenDone done) {
+    const std::uint64_t session = ServiceSession::getInstance().generation();
+    DocumentWebSocketInfo& info = connections[document];
+    if (info.opening != 0)
+        return false;
+    info.lastError.reset();
+    if (info.client && info.sessionGeneration != session)
+        // Opened under a login that has ended: its credentials are not the current user's.
+        invalidateWebSocketClient(info);
+    std::shared_ptr<KaWebSocketClient> stopped;
+    if (info.client && info.client->isConnected()) {
+        if (done)
+            done(OpenOutcome::OPENED);
+        return true;
+    }
+    if (info.client) {
+        // Stopped by the service (a close with an error): the same client connects again, on
+        // the worker; its signals come back with it.
+        stopped = std::move(info.client);
+        info.client.reset();
+        connectWSClient(stopped, false);
+    }
+    const std::optional<Credentials> user = credentialsProvider->getUserCredentials();
+    if (!user) {
+        if (stopped)
+            stopped->close();
+        reportError(document, std::make_shared<KaError>(u"", u"AI needs login", u"KACE00"));
+        info.waiting.clear();
+        if (done)
+            done(OpenOutcome::FAILED);
+        return true;
+    }
+    const std::string locale =
+        mainPrefs != nullptr ? Converter::wxstr2str(mainPrefs->GetPref(PREFID_LANGUAGE)) : "";
+    info.openDone = std::move(done);
+    // The task's number is known only once it has started: the outcome finds its entry by it.
+    auto number = std::make_shared<std::atomic<std::uint64_t>>(0);
+    info.opening =
+        tasks->start("AIStreamingClient::open",
+                     [this, credentials = *user, locale, openStep, stopped = std::move(stopped),
+                      session, number](aiclient::TaskStop& stop) mutable -> aiclient::TaskOutcome {
+                         auto result =
+                             openOnWorker(stop, credentials, locale, openStep, std::move(stopped));
+                         aiclient::TaskOutcome outcome;
+                         outcome.apply = [this, session, number, result] {
+                             finishOpening(number->load(), session, result, true);
+                         };
+                         outcome.drop = [this, session, number, result] {
+                             finishOpening(number->load(), session, result, false);
+                         };
+                         return outcome;
+                     });
+    number->store(info.opening);
+    return true;
+}
+
+void AIStreamingClient::finishOpening(std::uint64_t task, std::uint64_t session,
+                                      const std::shared_ptr<OpenResult>& result, bool applied) {
+    std::shared_ptr<Document> document;
+    DocumentWebSocketInfo* info = nullptr;
+    for (auto& [owner, entry] : connections)
+        if (task != 0 && entry.opening == task) {
+            document = owner;
+            info = &entry;
+            break;
+        }
+    if (info == nullptr || !applied) {
+        // Cancelled, its document gone, or its login ended: nothing of it stays open.
+        if (result->client)
+            result->client->close();
+        if (info == nullptr)
+            return;
+    }
+    OpenDone done = std::move(info->openDone);
+    info->openDone = nullptr;
+    info->opening = 0;
+    std::vector<std::string> waiting = std::move(info->waiting);
+    info->waiting.clear();
+    OpenOutcome outcome = OpenOutcome::DROPPED;
+    if (applied) {
+        if (result->connectivityLost)
+            onConnectivityLost();
+        if (result->client) {
+            connectWSClient(result->client, true);
+            info->client = result->client;
+            info->sessionGeneration = session;
+            outcome = OpenOutcome::OPENED;
+        } else if (result->refusal) {
+            info->lastError = result->refusal;
+            outcome = OpenOutcome::TERMS_REFUSED;
+        } else {
+            reportError(document, result->error ? result->error : plainError("AI"));
+            outcome = OpenOutcome::FAILED;
+        }
+    }
+    if (outcome == OpenOutcome::OPENED)
+        for (const std::string& request : waiting) {
+            if (!info->client)
+                break;
+            sendNow(document, *info, request);
+        }
+    if (done)
+        done(outcome);
+}
+
+bool AIStreamingClient::isOpening(const std::shared_ptr<Document>& document) const {
+    const auto found = connections.find(document);
+    return found != connections.end() && found->second.opening != 0;
+}
+
+bool AIStreamingClient::cancelOpening(const std::shared_ptr<Document>& document) {
+    const auto found = connections.find(document);
+    if (found == connections.end() || found->second.opening == 0)
+        return false;
+    cancelOpening(found->second);
+    return true;
+}
+
+void AIStreamingClient::cancelOpening(DocumentWebSocketInfo& info) {
+    if (info.opening == 0)
+        return;
+    if (tasks)
+        tasks->cancel(info.opening);
+    info.opening = 0;
+    info.openDone = nullptr;
+    info.waiting.clear();
+}
+
+std::size_t AIStreamingClient::openingWorkers() const {
+    return tasks ? tasks->running() : 0;
+}
+
+const AIStreamingClient::DocumentWebSocketInfo*
+AIStreamingClient::entryOf(const std::shared_ptr<Document>& document) const {
+    const auto found = connections.find(document);
+    return found == connections.end() ? nullptr : &found->second;
 }
 
 void AIStreamingClient::send(const std::shared_ptr<Document>& document, const std::string& request,
                              const OpenStep& openStep) {
-    DocumentWebSocketInfo& info = findOrCreateWebSocketClient(document, openStep);
-    if (!info.client)
+    DocumentWebSocketInfo& info = connections[document];
+    if (info.opening != 0) {
+        info.waiting.push_back(request);
         return;
+    }
+    if (info.client && info.client->isConnected() &&
+        info.sessionGeneration == ServiceSession::getInstance().generation()) {
+        sendNow(document, info, request);
+        return;
+    }
+    info.waiting.push_back(request);
+    open(document, openStep, {});
+}
+
+void AIStreamingClient::sendNow(const std::shared_ptr<Document>& document,
+                                DocumentWebSocketInfo& info, const std::string& request) {
     std::shared_ptr<KaError> error;
     info.answerBytes = 0;
     info.answerMessages = 0;
@@ -183,6 +338,7 @@ bool AIStreamingClient::invalidateWebSocketClient(const std::shared_ptr<Document
 }
 
 void AIStreamingClient::invalidateWebSocketClient(DocumentWebSocketInfo& info) {
+    cancelOpening(info);
     if (!info.client)
         return;
     const std::shared_ptr<KaWebSocketClient> client = std::move(info.client);
@@ -211,9 +367,16 @@ AIStreamingClient::connectionOf(const std::shared_ptr<Document>& document) const
 }
 
 void AIStreamingClient::dropAllConnections() {
-    for (auto& entry : connections)
+    // Openings under way end too; their callers hear of it after the table is empty.
+    std::vector<OpenDone> dropped;
+    for (auto& entry : connections) {
+        if (entry.second.opening != 0 && entry.second.openDone)
+            dropped.push_back(std::move(entry.second.openDone));
         invalidateWebSocketClient(entry.second);
+    }
     connections.clear();
+    for (const OpenDone& done : dropped)
+        done(OpenOutcome::DROPPED);
 }
 
 void AIStreamingClient::beforeDeleteDocument(Document* document) {

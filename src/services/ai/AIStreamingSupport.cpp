@@ -211,6 +211,7 @@ void AIStreamingSupport::beforeDeleteDocument(Document* deleted) {
         phases.erase(document);
     }
     handler->forceCleanup(document);
+    doDocumentDeleted(document);
 }
 
 void AIStreamingSupport::cancelRequest(const std::shared_ptr<Document>& document) {

@@ -93,6 +93,8 @@ protected:
     virtual void doOnEndResponse(const AIEventData& /*data*/) {}
     /// Every error of a request (time-outs, streaming-client and handler errors); `error` set.
     virtual void onStreamingError(const AIEventData& data) = 0;
+    /// The document is about to be deleted; its answer has been forgotten already.
+    virtual void doDocumentDeleted(const std::shared_ptr<Document>& /*document*/) {}
 
     /// Posts a time-out of the document to the GUI thread.
     void postTimeout(const Document* document);

@@ -163,8 +163,36 @@ std::shared_ptr<LLM> LLMManager::findLLM(int id) {
     };
     if (auto found = search())
         return found;
-    updateLLMsSilent();
-    return search();
+    // A model the list lacks came in an answer: the list is read anew, never on this thread.
+    updateLLMsSilentAsync();
+    return nullptr;
+}
+
+std::optional<LLMManager::ListRequest> LLMManager::listRequest() const {
+    // The login before the credentials: a login that ends after this is seen when the list
+    // comes.
+    const std::uint64_t session = ServiceSession::getInstance().generation();
+    const std::optional<Credentials> user = credentialsProvider.getUserCredentials();
+    if (!user)
+        return std::nullopt;
+    const std::string locale =
+        mainPrefs != nullptr ? Converter::wxstr2str(mainPrefs->GetPref(PREFID_LANGUAGE)) : "";
+    return ListRequest{session, *user, locale};
+}
+
+std::vector<std::shared_ptr<LLM>>
+LLMManager::readList(const ListRequest& request,
+                     const std::function<void(const std::shared_ptr<KaRestClient>&)>& watch) {
+    const auto client = ClientFactory::createRestClient(AI::getInstance().getServerConfig(),
+                                                        request.credentials, request.locale, watch);
+    if (!client)
+        throw Poco::Net::HTTPException(
+            "Updating LLMs failed, creating client failed, credentials missing", 401);
+    if (!client->isServiceAvailable())
+        throw Poco::Net::HTTPException(client->getResponseString(),
+                                       client->getResponseStatusCode());
+    client->resourceGet(HalPath{hal::rel::root, hal::rel::llms}, listQuery());
+    return parseJsonResponse(client->getResponseString());
 }
 
 void LLMManager::updateLLMsIfNecessary() {

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "data/RegistryActionObserveable.h"
+#include "services/Credentials.h"
 #include "services/ai/LLMFormat.h"
 #include "utils/EnumNames.h"
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +16,7 @@
 
 class CredentialsProvider;
 class FeatureController;
+class KaRestClient;
 class Project;
 class wxEvtHandler;
 class wxTimer;
@@ -27,10 +30,10 @@ struct LLMEventData {
 };
 
 /// The list of the AI service's active models, in the service's slot order. Reloaded every five
-/// minutes, when an AI-creating feature is switched on and on request in the background, each
-/// time on a worker; when a model id is not in the list and when a query needs the list it has
-/// not got, on the caller's thread (which waits for the two requests). `LLMS_CHANGED` when a
-/// reload changed it. The list belongs to the login it was read under: it goes when that login
+/// minutes, when an AI-creating feature is switched on, when a model id is not in the list and
+/// on request in the background, each time on a worker; a query that needs the list it has not
+/// got reads it on a worker of its own (`listRequest`, `readList`, `takeList`). `LLMS_CHANGED` when
+/// a reload changed it. The list belongs to the login it was read under: it goes when that login
 /// ends and is never served to the next one. GUI thread (any thread may ask for a background
 /// reload).
 class LLMManager : public RegistryActionObserveable<LLMEvent, LLMEventData> {
@@ -59,8 +62,26 @@ public:
     /// The models whose received texts match; an empty type text matches every type.
     std::vector<std::shared_ptr<LLM>> getLLMs(const std::string& type,
                                               const std::optional<std::string>& category) const;
-    /// The model of the id; a list without it is reloaded once first.
+    /// The model of the id; empty when the list lacks it, which then starts a background reload
+    /// (the caller never waits for the service).
     std::shared_ptr<LLM> findLLM(int id);
+
+    /// What a read of the list on a worker needs, taken on the GUI thread: the login first, then
+    /// the user's credentials and the language. Empty without user credentials.
+    struct ListRequest {
+        std::uint64_t session = 0;
+        Credentials credentials;
+        std::string locale;
+    };
+    std::optional<ListRequest> listRequest() const;
+    /// Reads the list as `updateLLMs` does, on the calling thread (a worker), and throws as it
+    /// does; every client it makes goes to `watch` first, so that a stop reaches its request.
+    static std::vector<std::shared_ptr<LLM>>
+    readList(const ListRequest& request,
+             const std::function<void(const std::shared_ptr<KaRestClient>&)>& watch);
+    /// Takes a list read under the login `session`; one of a login that has ended is dropped
+    /// and the list stays as the current login has it. GUI thread.
+    void takeList(std::vector<std::shared_ptr<LLM>> list, std::uint64_t session);
 
     /// Loads the list when it is empty; throws like `updateLLMs`.
     void updateLLMsIfNecessary();
@@ -102,9 +123,6 @@ private:
     /// reload is the current one, was not stopped and its login still holds.
     void onReloadDone(const std::shared_ptr<BackgroundReload>& done,
                       std::vector<std::shared_ptr<LLM>> list, bool read);
-    /// Takes a list read under the login `session`; one of a login that has ended is dropped and
-    /// the list stays as the current login has it.
-    void takeList(std::vector<std::shared_ptr<LLM>> list, std::uint64_t session);
     /// The end of a login, on the GUI thread: the list read for it goes (`LLMS_CHANGED` when it
     /// held models) and its reload is stopped.
     void onLoginEnded();

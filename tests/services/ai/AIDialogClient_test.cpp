@@ -520,12 +520,13 @@ TEST_F(AIDialogClientTest, EditsWhileTheFirstOfTwoModelsAnswersStayAndTheAnswers
     }
 }
 
-TEST_F(AIDialogClientTest, MaintenanceWhileTheModelsLoadEndsTheSequenceAtOnce) {
+TEST_F(AIDialogClientTest, MaintenanceWhileTheModelsLoadEndsTheSequence) {
     start();
     fake_->setMaintenance({true, false, false, 20});
     sendPrompt(u"Anyone?");
-    // Not busy from the moment the start returns.
-    EXPECT_FALSE(dialogs_->isDialogBusy(dialog_));
+    // Busy while the list is read on its worker; not busy from the moment the refusal came.
+    EXPECT_TRUE(dialogs_->isDialogBusy(dialog_));
+    ASSERT_TRUE(pumpUntil([&] { return !dialogs_->isDialogBusy(dialog_); }));
     EXPECT_EQ(maintenance_, (std::vector<std::string>{"KAS01"}));
     ASSERT_TRUE(waitFor(ABORTED));
     EXPECT_EQ(log_->events, (std::vector<ClientEvent>{{ABORTED, 0, "KAS01"}}));

@@ -95,12 +95,13 @@ protected:
 TEST_F(AIQueryClientTest, APromptGoesToTheFirstImpulseModelAndItsAnswerLandsInTheDocument) {
     auto impulse = listedText(u"Impulse");
     fake_->addStreamScript(kRoute, {send(begin(7)), send("Good point."), send(kEnd)});
-    const auto llm = query_->sendQuery(impulse, u"What stands out?", false);
-    ASSERT_TRUE(llm);
-    EXPECT_EQ(llm->id, 7);
-    // Queued, not raised inside the call.
+    ASSERT_TRUE(query_->sendQuery(impulse, u"What stands out?", false));
+    // Queued, not raised inside the call; the model list and the connection come on workers.
     EXPECT_TRUE(log_->events.empty());
-    ASSERT_NE(query_->pendingQuery(impulse), nullptr);
+    EXPECT_TRUE(query_->isOpening(impulse));
+    ASSERT_TRUE(waitFor(STARTED));
+    EXPECT_FALSE(query_->isOpening(impulse));
+    EXPECT_NE(query_->pendingQuery(impulse), nullptr);
     ASSERT_TRUE(waitFor(FINISHED));
 
     EXPECT_EQ(log_->events,
@@ -123,20 +124,23 @@ TEST_F(AIQueryClientTest, AShortImpulseAndAConversationChooseTheirModelType) {
     auto first = listedText(u"First");
     auto second = listedText(u"Second");
     fake_->addStreamScript(kRoute, {send(begin(8)), send("Short."), send(kEnd)});
-    ASSERT_EQ(query_->sendQuery(first, u"Brief?", true)->id, 8);
+    ASSERT_TRUE(query_->sendQuery(first, u"Brief?", true));
     ASSERT_TRUE(waitFor(FINISHED));
+    EXPECT_EQ(log_->events.front(), (ClientEvent{STARTED, 8, ""}));
 
     Conversation conversation;
     conversation.addContribution({Conversation::OriginType::INTERVIEW, u"Ann", u"I was there."});
     conversation.addContribution({Conversation::OriginType::USER, u"You", u"Comment."});
     fake_->addStreamScript(kRoute, {send(begin(9)), send("Fine."), send(kEnd)});
     // A category no impulse model has: nothing is sent.
+    // The list is there: refused at once.
     EXPECT_FALSE(query_->sendQuery(second, conversation, LLMType::IMPULSE,
                                    LLMCategory::ONE_LLM_SERENDIPITY));
     ASSERT_TRUE(waitFor(ERROR));
     EXPECT_EQ(log_->events.back(), (ClientEvent{ERROR, 0, "NO_LLMS_OF_TYPE"}));
-    ASSERT_EQ(query_->sendQuery(second, conversation, LLMType::IMPULSE)->id, 7);
+    ASSERT_TRUE(query_->sendQuery(second, conversation, LLMType::IMPULSE));
     ASSERT_TRUE(waitFor(FINISHED, 2));
+    EXPECT_EQ(log_->events[log_->events.size() - 3], (ClientEvent{STARTED, 7, ""}));
     const auto texts = requestTexts(kRoute);
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(
@@ -167,7 +171,7 @@ TEST_F(AIQueryClientTest, FailuresBeforeSendingSendNothing) {
     struct Case {
         const char* name;
         std::function<void()> arrange;
-        std::function<std::shared_ptr<LLM>(const std::shared_ptr<Document>&)> query;
+        std::function<bool(const std::shared_ptr<Document>&)> query;
         std::vector<ClientEvent> events;
         std::vector<std::string> maintenance;
         int connectivityLost;
@@ -254,7 +258,12 @@ TEST_F(AIQueryClientTest, FailuresBeforeSendingSendNothing) {
         SetUp();
         c.arrange();
         auto impulse = listedText(u"Impulse", u"Keep.");
-        EXPECT_FALSE(c.query(impulse));
+        // Refused at once, or once the list has come.
+        c.query(impulse);
+        ASSERT_TRUE(pumpUntil([&] {
+            return !query_->isOpening(impulse) && query_->listWorkers() == 0 &&
+                   client_->openingWorkers() == 0;
+        }));
         katest::pumpPending();
         EXPECT_EQ(log_->events, c.events);
         EXPECT_EQ(maintenance_, c.maintenance);
@@ -290,8 +299,10 @@ TEST_F(AIQueryClientTest, FailuresAfterSendingEndThePendingQuery) {
     log_->events.clear();
     fake_->setMaintenance({false, true, false, 30});
     auto other = listedText(u"Other");
-    EXPECT_FALSE(query_->sendQuery(other, u"Two", false));
+    // The query opens; the refusal comes once the opening has ended.
+    EXPECT_TRUE(query_->sendQuery(other, u"Two", false));
     ASSERT_TRUE(waitFor(ERROR));
+    EXPECT_FALSE(query_->isOpening(other));
     EXPECT_EQ(log_->events, (std::vector<ClientEvent>{{ERROR, 0, "KAS01"}}));
     EXPECT_EQ(unavailable_, (std::vector<std::string>{"KAS01"}));
     EXPECT_EQ(unavailableRetry_, 30);
@@ -619,8 +630,13 @@ TEST_F(AIQueryClientTest, TermsNotAcceptedAskTheUserOnce) {
         fake_->addFault(termsRefusal(kRoute, c.refusals));
         auto impulse = listedText(u"Impulse");
         fake_->addStreamScript(kRoute, {send(begin(7)), send("Agreed."), send(kEnd)});
-        const bool sent = query_->sendQuery(impulse, u"Hello", false) != nullptr;
-        EXPECT_EQ(sent, c.events.size() == 3);
+        // The refusal comes once the connection's opening has ended.
+        EXPECT_TRUE(query_->sendQuery(impulse, u"Hello", false));
+        ASSERT_TRUE(pumpUntil([&] {
+            return !query_->isOpening(impulse) && query_->listWorkers() == 0 &&
+                   client_->openingWorkers() == 0;
+        }));
+        const bool sent = c.events.size() == 3;
         if (!c.events.empty()) {
             ASSERT_TRUE(waitFor(c.events.back().event));
         }

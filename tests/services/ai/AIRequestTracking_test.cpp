@@ -170,8 +170,9 @@ TEST_F(AIRequestTrackingTest, AQueryThatFindsNoModelWritesItsErrorIntoTheDocumen
     auto impulse = listedText(u"Impulse");
     Conversation conversation;
     conversation.addContribution({Conversation::OriginType::USER, u"You", u"Comment."});
-    EXPECT_FALSE(query_->sendQuery(impulse, conversation, LLMType::IMPULSE,
-                                   LLMCategory::ONE_LLM_SERENDIPITY));
+    // Under way while the model list is read; the missing model is found once it has come.
+    EXPECT_TRUE(query_->sendQuery(impulse, conversation, LLMType::IMPULSE,
+                                  LLMCategory::ONE_LLM_SERENDIPITY));
     ASSERT_TRUE(waitFor(Event::ERROR_RESPONSE));
     katest::pumpPending();
     const kastr expected = ui("AI_ERROR_NO_MATCHING_LLM");

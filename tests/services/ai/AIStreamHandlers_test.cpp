@@ -163,9 +163,11 @@ TEST_F(AIStreamHandlersTest, AnUnpreparedDialogAnswerTakesItsSpeakerFromTheBegin
     EXPECT_EQ(log.count("Failed to find LLM for id 4"), 1);
 }
 
-TEST_F(AIStreamHandlersTest, AModelIdMissingFromTheListReloadsItOnceBeforeTheLabel) {
+TEST_F(AIStreamHandlersTest, AModelIdMissingFromTheListReloadsItInTheBackgroundForTheNextLabel) {
     // An unprepared dialog answer takes its speaker from the begin, which names model 4; the
-    // list loaded before the answer holds 1 and 2.
+    // list loaded before the answer holds 1 and 2. The lookup never waits for the service: the
+    // answer is labelled "Unknown" and the list reloads in the background, once per lookup; the
+    // next answer is labelled by the list that reload brought.
     const auto model = [](std::int64_t id) {
         kafake::Llm llm;
         llm.id = id;
@@ -182,11 +184,12 @@ TEST_F(AIStreamHandlersTest, AModelIdMissingFromTheListReloadsItOnceBeforeTheLab
     };
     struct Case {
         std::vector<kafake::Llm> listAtTheAnswer;
-        const char16_t* label;
+        const char16_t* label; // of the second answer
+        int reloads;           // the list's reads after the second answer
     };
     const Case cases[] = {
-        {{model(1), model(2)}, u"Unknown"},
-        {{model(1), model(2), model(4)}, u"Model 4"}, // added to the service meanwhile
+        {{model(1), model(2)}, u"Unknown", 2},
+        {{model(1), model(2), model(4)}, u"Model 4", 1}, // added to the service meanwhile
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.listAtTheAnswer.size());
@@ -198,15 +201,23 @@ TEST_F(AIStreamHandlersTest, AModelIdMissingFromTheListReloadsItOnceBeforeTheLab
                       [&](std::int32_t id) { return manager.findLLM(id); }));
         fake_->setLlms(c.listAtTheAnswer);
         const int before = llmRequests();
-        auto dialog = AIDialogRegistry::create(u"Dialog", project, -1, false);
-        std::shared_ptr<Document> text = dialog->getDialogText();
-        Command::fireAndForget(DocumentCommand::createInsertPlainTextCommand(text, 0, u"Q", {}));
-        fake_->addStreamScript("aiQueryWebSocket", {send(kBegin), send("Answer"), send(kEnd)});
-        client_->send(text, aitest::kRequest, openStep());
-        ASSERT_TRUE(pumpUntil([&] { return support_->ended == 1; }));
-        EXPECT_EQ(text->getContent(), kastr(u"Q") + PAR + PERSON_STRING + u"Answer" + PAR);
-        EXPECT_EQ(PersonRegistry::getPersons(text.get()).at(0)->getName(), c.label);
-        EXPECT_EQ(llmRequests(), before + 1);
+        const char16_t* labels[] = {u"Unknown", c.label};
+        for (int answer = 0; answer < 2; ++answer) {
+            SCOPED_TRACE(answer);
+            auto dialog = AIDialogRegistry::create(u"Dialog", project, -1, false);
+            std::shared_ptr<Document> text = dialog->getDialogText();
+            Command::fireAndForget(
+                DocumentCommand::createInsertPlainTextCommand(text, 0, u"Q", {}));
+            fake_->addStreamScript("aiQueryWebSocket", {send(kBegin), send("Answer"), send(kEnd)});
+            client_->send(text, aitest::kRequest, openStep());
+            ASSERT_TRUE(pumpUntil([&] { return support_->ended == answer + 1; }));
+            EXPECT_EQ(text->getContent(), kastr(u"Q") + PAR + PERSON_STRING + u"Answer" + PAR);
+            EXPECT_EQ(PersonRegistry::getPersons(text.get()).at(0)->getName(), labels[answer]);
+            // A lookup that found the model asks nothing.
+            const int reloads = answer == 0 ? 1 : c.reloads;
+            ASSERT_TRUE(pumpUntil(
+                [&] { return llmRequests() == before + reloads && !manager.isReloadRunning(); }));
+        }
         EXPECT_TRUE(support_->reports.empty());
         support_.reset();
     }

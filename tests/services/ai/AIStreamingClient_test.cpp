@@ -142,9 +142,11 @@ TEST_F(AIStreamingClientTest, WithoutAUserNothingIsSentAndTheErrorAsksForALogin)
 TEST_F(AIStreamingClientTest, DeletingADocumentClosesOnlyItsConnection) {
     auto first = listedText(u"A");
     auto second = listedText(u"B");
+    // One after the other: the first document's request is the first the fake records.
     client_->send(first, kRequest, openStep());
+    ASSERT_TRUE(pumpUntil([&] { return answered(first.get(), 1); }));
     client_->send(second, kRequest, openStep());
-    ASSERT_TRUE(pumpUntil([&] { return answered(first.get(), 1) && answered(second.get(), 1); }));
+    ASSERT_TRUE(pumpUntil([&] { return answered(second.get(), 1); }));
     ASSERT_EQ(streamConnections().size(), 2u);
     const std::uint64_t firstConnection = fake_->streamRequests()[0].connection;
 
@@ -198,16 +200,29 @@ TEST_F(AIStreamingClientTest, RefusedUpgradesBecomeErrorsOrTheTermsRefusal) {
     terms.fault.body = R"({"reason":"KAE15","title":"Terms","detail":"Accept the new terms"})";
     fake_->addFault(terms);
     events_->errors.clear();
-    auto& info = client_->findOrCreateWebSocketClient(text, openStep());
-    ASSERT_TRUE(info.lastError);
-    EXPECT_EQ(info.lastError->getReasonStr(), u"KAE15");
-    EXPECT_FALSE(info.client);
+    std::optional<AIStreamingClient::OpenOutcome> outcome;
+    const auto record = [&](AIStreamingClient::OpenOutcome ended) { outcome = ended; };
+    ASSERT_TRUE(client_->open(text, openStep(), record));
+    ASSERT_TRUE(pumpUntil([&] { return outcome.has_value(); }));
+    EXPECT_EQ(*outcome, AIStreamingClient::OpenOutcome::TERMS_REFUSED);
+    const auto* info = client_->entryOf(text);
+    ASSERT_NE(info, nullptr);
+    ASSERT_TRUE(info->lastError);
+    EXPECT_EQ(info->lastError->getReasonStr(), u"KAE15");
+    EXPECT_FALSE(info->client);
     katest::pumpPending();
     EXPECT_TRUE(events_->errors.empty());
 
-    auto& again = client_->findOrCreateWebSocketClient(text, openStep());
-    EXPECT_FALSE(again.lastError);
-    EXPECT_TRUE(again.client);
+    outcome.reset();
+    ASSERT_TRUE(client_->open(text, openStep(), record));
+    ASSERT_TRUE(pumpUntil([&] { return outcome.has_value(); }));
+    EXPECT_EQ(*outcome, AIStreamingClient::OpenOutcome::OPENED);
+    EXPECT_FALSE(client_->entryOf(text)->lastError);
+    EXPECT_TRUE(client_->entryOf(text)->client);
+    // Open already: the next call ends at once.
+    outcome.reset();
+    ASSERT_TRUE(client_->open(text, openStep(), record));
+    EXPECT_EQ(outcome, AIStreamingClient::OpenOutcome::OPENED);
 }
 
 TEST_F(AIStreamingClientTest, TransportErrorsKeepOrDropTheConnectionByTheirReason) {

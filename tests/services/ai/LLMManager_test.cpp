@@ -174,15 +174,31 @@ TEST_F(LLMManagerTest, OnlyARealChangeOfTheListIsSignalled) {
     EXPECT_EQ(changes, 3);
 }
 
-TEST_F(LLMManagerTest, AnUnknownIdReloadsOncePerLookup) {
+// The lookup never waits for the service: an id the list lacks starts one background reload
+// per lookup, and a model that came with it is found by the next lookup.
+TEST_F(LLMManagerTest, AnUnknownIdStartsABackgroundReloadPerLookup) {
     manager->updateLLMs();
     ASSERT_EQ(llmRequests().size(), 1u);
     EXPECT_EQ(manager->findLLM(2)->name, "Model 2");
+    katest::pumpPending();
     EXPECT_EQ(llmRequests().size(), 1u);
+    kafake::Llm added;
+    added.id = 99;
+    added.name = "Model 99";
+    added.type = "IMPULSE";
+    added.slot = 9;
+    auto listed = fake_->llms();
+    listed.push_back(added);
+    fake_->setLlms(listed);
     EXPECT_FALSE(manager->findLLM(99));
-    EXPECT_EQ(llmRequests().size(), 2u);
-    EXPECT_FALSE(manager->findLLM(99));
-    EXPECT_EQ(llmRequests().size(), 3u);
+    EXPECT_EQ(llmRequests().size(), 1u); // nothing asked on this thread
+    ASSERT_TRUE(katest::pumpUntil(
+        [&] { return llmRequests().size() == 2u && !manager->isReloadRunning(); }, 10000));
+    ASSERT_TRUE(manager->findLLM(99));
+    EXPECT_EQ(manager->findLLM(99)->name, "Model 99");
+    EXPECT_FALSE(manager->findLLM(100));
+    ASSERT_TRUE(katest::pumpUntil(
+        [&] { return llmRequests().size() == 3u && !manager->isReloadRunning(); }, 10000));
 }
 
 TEST_F(LLMManagerTest, TwoBackgroundReloadsBeforeTheLoopRunsAreOne) {
@@ -429,7 +445,9 @@ TEST_F(LLMManagerTest, OneAccountsModelsAreNeverServedToTheNextLogin) {
         ServiceSession::getInstance().end();
         katest::pumpPending();
         EXPECT_TRUE(manager->getLLMs().empty());
-        EXPECT_FALSE(manager->findLLM(1)); // reloads with B's credentials
+        EXPECT_FALSE(manager->findLLM(1)); // a reload with B's credentials starts
+        ASSERT_TRUE(katest::pumpUntil(
+            [&] { return !manager->getLLMs().empty() && !manager->isReloadRunning(); }, 10000));
         EXPECT_EQ(ids(manager->getLLMs()), (std::vector<int>{5}));
         EXPECT_EQ(ids(manager->getLLMs(LLMType::IMPULSE)), (std::vector<int>{5}));
         const auto requests = llmRequests();
