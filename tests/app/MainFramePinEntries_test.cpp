@@ -18,6 +18,7 @@
 #include "data/Code.h"
 #include "data/CodeRegistry.h"
 #include "data/Coding.h"
+#include "data/Comment.h"
 #include "data/DocRange.h"
 #include "data/Document.h"
 #include "data/DocumentRegistry.h"
@@ -361,9 +362,10 @@ TEST_F(MainFramePinEntriesTest, TheCodeManagersEntriesPinTheirCodeOnTheBoard) {
     }
 }
 
-// A click on the pin button of a coding's row in the code assignment popup of the text view
-// pins the coding's code; without the board that button is disabled.
-TEST_F(MainFramePinEntriesTest, TheCodeAssignmentPopupsPinButtonPinsTheCode) {
+// A click on the pin button of a row of the code assignment popup of the text view pins the
+// row's code: a coding's code, for a comment the memo code, for an AI comment the AI memo code;
+// without the board that button is disabled.
+TEST_F(MainFramePinEntriesTest, TheCodeAssignmentPopupsPinButtonPinsTheRowsCode) {
     auto* view = dynamic_cast<TextViewArea*>(frame->getViewPanelArea()->getView(TEXT_VIEW_ID));
     ASSERT_NE(view, nullptr);
     Editor* editor = view->getEditor();
@@ -376,26 +378,28 @@ TEST_F(MainFramePinEntriesTest, TheCodeAssignmentPopupsPinButtonPinsTheCode) {
         std::dynamic_pointer_cast<Text>(editor->getModel().getStartBlock()->getDocument());
     ASSERT_TRUE(text);
     ASSERT_GE(text->getContentLength(), 12);
-    // A code of its own on a stretch of the shown text.
+    // A code of its own, a comment and an AI comment on one stretch of the shown text.
     const std::shared_ptr<Code> code = std::make_shared<Code>(u"Pinned from the popup", project);
     CodeRegistry::insert(code);
-    PassageCommand::executeNewCoding(text, Range(2, 6), code);
-    std::shared_ptr<Coding> coding;
-    for (const auto& candidate : PassageRegistry::getCodings(text.get()))
-        if (candidate->getCode() == code)
-            coding = candidate;
-    ASSERT_TRUE(coding);
+    const std::shared_ptr<Passage> coding =
+        PassageCommand::executeNewCoding(text, Range(2, 6), code);
+    const std::shared_ptr<Passage> comment = PassageCommand::executeNewComment(text, Range(2, 6));
+    const std::shared_ptr<Passage> aiComment =
+        PassageCommand::executeNewAIComment(text, Range(2, 4));
+    ASSERT_TRUE(coding && comment && aiComment);
+    ASSERT_TRUE(project->getMemoCode() && project->getAIMemoCode());
     CodeAssignmentDlg* popup = editor->getCodeAssignmentPopup();
     ASSERT_TRUE(popup);
 
-    // The popup opened by a click into the underline lanes below the coded stretch, the
-    // pointer over the coding's row; the row's rectangle, or none.
-    const auto openAndHover = [&]() -> std::optional<wxRect> {
+    // The popup opened by a click into the underline lanes below the stretch, the pointer over
+    // the passage's row; the row's rectangle, or none.
+    const auto openAndHover =
+        [&](const std::shared_ptr<Passage>& passage) -> std::optional<wxRect> {
         editor->Refresh(false);
         katest::processEvents();
         EditorModel& model = editor->getModel();
         model.clearSelections();
-        const int position = 4;
+        const int position = 3;
         Block* block = Block::getBlockOnPos(position, text.get(), model.getStartBlock());
         if (!block)
             return std::nullopt;
@@ -409,33 +413,44 @@ TEST_F(MainFramePinEntriesTest, TheCodeAssignmentPopupsPinButtonPinsTheCode) {
             !katest::waitUntilDrawn(popup->getCanvas()))
             return std::nullopt;
         const auto row =
-            scopeOfPainted(popup->getCanvas(), popup->findRow(coding.get()), FULL_SCOPE_ID);
+            scopeOfPainted(popup->getCanvas(), popup->findRow(passage.get()), FULL_SCOPE_ID);
         if (!row)
             return std::nullopt;
         moveTo(mgrtest::screenCentre(popup->getCanvas(), row->getRect()));
-        if (!katest::waitFor([&] { return popup->getMouseOverSelection() == coding; }))
+        if (!katest::waitFor([&] { return popup->getMouseOverSelection() == passage; }))
             return std::nullopt;
         katest::processEvents();
         return row->getRect();
     };
 
-    {
+    struct Case {
+        const char* label;
+        std::shared_ptr<Passage> passage;
+        std::shared_ptr<Code> pinned;
+    };
+    const std::vector<Case> cases = {
+        {"coding", coding, code},
+        {"comment", comment, project->getMemoCode()},
+        {"AI comment", aiComment, project->getAIMemoCode()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
         WatchedBoard watch(board);
-        const auto row = openAndHover();
-        ASSERT_TRUE(row) << "the popup with the coding's row under the pointer";
+        const auto row = openAndHover(c.passage);
+        ASSERT_TRUE(row) << "the popup with the passage's row under the pointer";
         const auto pin = clickScopeAlong(popup->getCanvas(), *row, CodeAssignmentDlg::PIN_SCOPE);
         ASSERT_TRUE(pin) << "the row's pin button";
         EXPECT_TRUE(mgrtest::barButtonEnabled(popup->getToolBar(), CodeAssignmentDlg::PIN_SCOPE));
         mgrtest::clickScope(popup->getCanvas(), *pin);
         ASSERT_TRUE(katest::waitFor([&] { return !watch.seen.empty(); })) << "nothing pinned";
-        expectPinnedAndHighlighted(watch, Pinable(code));
+        expectPinnedAndHighlighted(watch, Pinable(c.pinned));
         EXPECT_TRUE(isNullDocument(watch.seen.front().origin.getDocument().get()));
         EXPECT_TRUE(katest::waitFor([&] { return !popup->IsShown(); })) << "pinning closes it";
+        closeBoard();
     }
-    closeBoard();
 
     endTheBoard();
-    const auto row = openAndHover();
+    const auto row = openAndHover(coding);
     ASSERT_TRUE(row) << "the popup and its row still come";
     EXPECT_TRUE(mgrtest::barButtonEnabled(popup->getToolBar(), CodeAssignmentDlg::DELETE_SCOPE))
         << "the bar came for its delete button";
