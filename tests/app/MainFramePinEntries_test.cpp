@@ -40,6 +40,7 @@
 #include "pgf/PaintedCell.h"
 #include "pinboard/Pin.h"
 #include "pinboard/PinBoard.h"
+#include "pinboard/PinPopup.h"
 #include "prefs/FeatureController.h"
 #include "prefs/GlobalSwitch.h"
 #include "uihooks/PinRequests.h"
@@ -115,8 +116,14 @@ protected:
         answerer = std::make_unique<BoxAnswerer>(wxID_OK);
         openFixture(folder / "pins" / "pins.kaproject");
         katest::processEvents();
-        modes()->enabledMode(ANALYSIS);
-        modes()->setMode(ANALYSIS);
+        // The code manager shows in the analysis mode; a mode switched is switched back.
+        previousMode = modes()->getMode();
+        switchedMode = previousMode != ANALYSIS;
+        if (switchedMode) {
+            analysisWasEnabled = modes()->isModeEnabled(ANALYSIS);
+            modes()->enabledMode(ANALYSIS);
+            modes()->setMode(ANALYSIS);
+        }
         katest::processEvents();
         project = Project::getActiveProject();
         texts = DocumentRegistry::getAllTexts(project);
@@ -130,8 +137,12 @@ protected:
     }
     void TearDown() override {
         wxUIActionSimulator().MouseUp();
-        modes()->setMode(TRANSCRIPTION);
         MainFrameFixture::TearDown();
+        if (switchedMode) {
+            modes()->setMode(previousMode);
+            if (!analysisWasEnabled)
+                modes()->disabledMode(ANALYSIS);
+        }
         answerer.reset();
     }
     static GlobalSwitch* modes() { return GlobalSwitch::getInstance(); }
@@ -148,9 +159,23 @@ protected:
     }
     /// Closes a shown board, as its close button does, so that it covers nothing of the window.
     void closeBoard() {
-        if (board && board->IsShown())
+        if (!board)
+            return;
+        struct Openings {
+            SlotResult onOpen(KaDialogActionSlotData) {
+                ++count;
+                return SlotResult::NEXT_SLOT;
+            }
+            int count = 0;
+            ScopedConnections connections;
+        } openings;
+        openings.connections +=
+            board->connectKaDialogAction(KaDialogAction::OPEN, &Openings::onOpen, &openings);
+        if (board->IsShown())
             board->ok();
-        ASSERT_TRUE(katest::waitFor([&] { return !board || !board->IsShown(); }));
+        ASSERT_TRUE(katest::waitFor([&] { return !board->IsShown(); }))
+            << "opened again " << openings.count << " times, " << board->getPins().size()
+            << " pins, popup shown " << board->getPopup()->IsShown();
     }
     /// The one request the watch saw, for the item it names in failures.
     static void expectPinnedAndHighlighted(const WatchedBoard& watch, const Pinable& item) {
@@ -194,6 +219,9 @@ protected:
     }
 
     std::unique_ptr<BoxAnswerer> answerer;
+    GlobalMode previousMode = TRANSCRIPTION;
+    bool switchedMode = false;
+    bool analysisWasEnabled = true;
     std::shared_ptr<Project> project;
     std::vector<std::shared_ptr<Text>> texts;
     std::vector<std::shared_ptr<Code>> codes;
@@ -532,8 +560,11 @@ TEST_F(MainFramePinEntriesTest, AQuoteClickInTheSelectionViewPinsItsStretch) {
         Pin* pin = board->findPinOnBoard(seen.item);
         ASSERT_TRUE(pin);
         EXPECT_EQ(pin->getViewState().searchString, term) << "the pin marks it too";
+        ASSERT_TRUE(katest::waitFor([] { return !wxGetMouseState().LeftIsDown(); }));
+        closeBoard();
+        katest::processEvents();
+        EXPECT_EQ(watch.seen.size(), 1u) << "one click, one request";
     }
-    closeBoard();
 
     endTheBoard();
     editor->Refresh();
