@@ -116,6 +116,7 @@ public:
     KaButton* getExpandAllButton() const { return expandAllButton; }
     PaintedToolBar* getFusionToolBar() const { return fusionToolBar; }
     PaintedToolBar* getMemoCodeToolBar() const { return memoCodeToolBar; }
+    PaintedToolBar* getAIMemoCodeToolBar() const { return aiMemoCodeToolBar; }
     /// How often rows were recounted (`PaintedEntity::updateItemCount`), for tests and
     /// benchmarks.
     int getRecountCount() const { return recountCount; }

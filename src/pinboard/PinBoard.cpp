@@ -53,6 +53,17 @@ bool ofActiveProject(const DataItem* item) {
     return item && active && item->getProject() == active;
 }
 
+/// A code the active project holds: one of its registry, or its memo code or AI memo code,
+/// which belong to the project without a place in the registry.
+bool isLiveCodeOfActiveProject(const Code* code) {
+    const std::shared_ptr<Project> active = Project::getActiveProject();
+    if (!code || !active)
+        return false;
+    if (code == active->getMemoCode().get() || code == active->getAIMemoCode().get())
+        return true;
+    return CodeRegistry::isRegistered(code) && ofActiveProject(code);
+}
+
 } // namespace
 
 PinBoard* PinBoard::getInstance(wxTopLevelWindow* parent) {
@@ -284,8 +295,7 @@ bool PinBoard::isPinnable(const Pinable& item) {
         return DocumentRegistry::getDocument(item.getTxt().get()) &&
                ofActiveProject(item.getTxt().get());
     if (item.handlesCode())
-        return CodeRegistry::isRegistered(item.getCode().get()) &&
-               ofActiveProject(item.getCode().get());
+        return isLiveCodeOfActiveProject(item.getCode().get());
     if (item.handlesGroup())
         return GroupRegistry::getGroup(item.getGrp().get()) && ofActiveProject(item.getGrp().get());
     if (item.handlesAIDialog())
@@ -299,7 +309,7 @@ bool PinBoard::isPinnable(const Pinable& item) {
         const std::shared_ptr<Memoable> rowItem = row ? row->getItem() : nullptr;
         const auto* rowData = dynamic_cast<const DataItem*>(rowItem.get());
         return rowData && ofActiveProject(rowData) && column &&
-               CodeRegistry::isRegistered(column->getCode().get());
+               isLiveCodeOfActiveProject(column->getCode().get());
     }
     if (item.handlesAIMetaInfo())
         return ofActiveProject(item.getAIMetaInfo().get());

@@ -462,6 +462,35 @@ TEST_F(PinBoardTest, ACellOfTheTableIsPinnedWithItsCount) {
     EXPECT_TRUE(board->IsShown());
 }
 
+// The project's memo code and AI memo code belong to it outside the code registry: they are
+// pinned as its other codes are (the all-memos and AI impulses rows and the comment rows of
+// the code assignment popup pin them), and so is a table cell of their columns; those of
+// another project are not.
+TEST_F(PinBoardTest, TheProjectsMemoCodesArePinnedLikeItsCodes) {
+    resizeTo(900);
+    const auto text = newText(u"Memos");
+    const std::shared_ptr<Code> memo = project->getMemoCode();
+    const std::shared_ptr<Code> aiMemo = project->getAIMemoCode();
+    ASSERT_TRUE(memo && aiMemo);
+    TableFilterData filter;
+    filter.setTexts(std::vector<std::shared_ptr<Text>>{text});
+    filter.setCodes(std::vector<std::shared_ptr<Code>>{memo});
+    const std::vector<Pinable> items = {
+        Pinable(memo), Pinable(aiMemo),
+        Pinable(TableCell(Calculation::FREQUENCY_ABSOLUTE, text, memo, filter))};
+    for (const Pinable& item : items)
+        pin(item);
+    EXPECT_EQ(board->getAllPinables(), items);
+    for (const Pinable& item : items)
+        EXPECT_TRUE(board->isOnBoard(item));
+
+    const auto other = ProjectRegistry::create();
+    ASSERT_TRUE(other->getMemoCode());
+    pin(Pinable(other->getMemoCode()));
+    EXPECT_EQ(board->getAllPinables(), items) << "another project's memo code";
+    ProjectRegistry::remove(other);
+}
+
 TEST_F(PinBoardTest, ItemsItMustNotPinChangeNothing) {
     const auto other = ProjectRegistry::create();
     Command::execute(
