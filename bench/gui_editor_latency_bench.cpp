@@ -25,6 +25,8 @@
 // the end of the paint that shows it. Yardstick in the same run, in alternating blocks: the
 // same keystrokes with the player stopped and the waveform hidden.
 //
+// The opening of the three-hour transcript: the time to the first visible text (below).
+//
 // The real path, over the same fixture and over 160,000 units (a three-hour transcript): key
 // presses and wheel steps sent to the display through XTest on a connection of their own, as a
 // user's reach the program. Each is timed from its event's arrival at the toolkit (the first
@@ -782,6 +784,76 @@ void BM_RealPathWhilePlaying(benchmark::State& state) {
     delete wxLog::SetActiveTarget(new wxLogStderr);
 }
 BENCHMARK(BM_RealPathWhilePlaying)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Opening the three-hour transcript (160,000 units with its codings and comments) in a
+// 1280 x 800 editor: from the fill's start (the editor cleared, the text's blocks made and laid
+// out) to the end of the window's paint event that shows the first text, then a round trip to
+// the display. Two ways in alternating rounds: the whole layout before the paint (the way
+// before the visible-first layout; "whole"), and the window's blocks first with the rest on
+// idle ("visible_first"), whose end of the idle layout is reported as "settled" (from the
+// fill's start; the toolkit's events run meanwhile).
+void BM_FirstVisibleText(benchmark::State& state) {
+    CommandRegistry::installProjectHooks();
+    TranscriptShape s = shape();
+    s.length = PLAYING_LENGTH;
+    s.paragraphs = PLAYING_LENGTH / 400;
+    s.timestamps = PLAYING_LENGTH / 50;
+    s.codings = PLAYING_LENGTH / 20;
+    s.comments = PLAYING_LENGTH / 1200;
+    TranscriptFixture fixture(s);
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "opening", wxPoint(0, 0), wxSize(WIDTH, HEIGHT));
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* editor = new Editor(frame, wxID_ANY);
+    editor->setEditorStyle(0x700);
+    sizer->Add(editor, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    frame->SetClientSize(WIDTH, HEIGHT);
+    frame->Show();
+    waitUntil([&] { return editor->GetClientSize() == wxSize(WIDTH, HEIGHT); });
+    constexpr int ROUNDS = 9;
+    std::vector<double> whole;
+    std::vector<double> visibleFirst;
+    std::vector<double> settled;
+    const auto open = [&](bool first) {
+        EditorModel& model = editor->getModel();
+        const auto start = Clock::now();
+        editor->clear();
+        editor->addText(fixture.text);
+        // As the text view fills: the memo switch before the whole layout, after the
+        // visible-first one (which it then does not undo).
+        if (first) {
+            model.renderVisibleFirst();
+            model.updateShowMemos();
+        } else {
+            model.updateShowMemos();
+            model.renderAll(true, kastr());
+        }
+        model.scrollTo(0, 1);
+        editor->Refresh(false);
+        editor->Update();
+        xinput::syncToolkit();
+        const double shown = millis(Clock::now() - start);
+        (first ? visibleFirst : whole).push_back(shown);
+        if (first) {
+            const auto end = Clock::now() + std::chrono::seconds(30);
+            while (model.hasEstimatedBlocks() && Clock::now() < end)
+                wxTheApp->Yield(true);
+            settled.push_back(millis(Clock::now() - start));
+        }
+    };
+    for (auto _ : state) {
+        for (int round = 0; round < ROUNDS; ++round) {
+            open(round % 2 == 0);
+            open(round % 2 != 0);
+        }
+    }
+    report(state, "whole", whole, {95});
+    report(state, "visible_first", visibleFirst, {95});
+    report(state, "settled", settled, {95});
+    frame->Destroy();
+    waitUntil([] { return !wxTheApp->Pending(); });
+}
+BENCHMARK(BM_FirstVisibleText)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

@@ -33,6 +33,7 @@
 #include "utils/MainLoopGate.h"
 #include "utils/PrefIds.h"
 
+#include <wx/app.h>
 #include <wx/dc.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -88,6 +89,11 @@ public:
         bar->autoShowHide();
     }
     void startRenderTimer() override { editor.renderTimer.StartOnce(RENDER_DELAY_MS); }
+    void requestIdleLayout() override {
+        editor.idleLayoutAsked = true;
+        wxWakeUpIdle();
+    }
+    void contentMovedAbove(int shift) override { editor.followContentAbove(shift); }
     void startWriteBufferTimer() override {
         if (!editor.writeBufferTimer.IsRunning())
             editor.writeBufferTimer.StartOnce(WRITE_BUFFER_INTERVAL_MS);
@@ -172,6 +178,7 @@ Editor::Editor(wxWindow* parent, wxWindowID id, Theme theme)
     Bind(wxEVT_TIMER, &Editor::onWriteBufferTimer, this, WRITE_BUFFER_TIMER_ID);
     Bind(wxEVT_TIMER, &Editor::onCursorRefresh, this, CARET_TIMER_ID);
     Bind(wxEVT_TIMER, &Editor::onRenderTimer, this, RENDER_TIMER_ID);
+    Bind(wxEVT_IDLE, &Editor::onIdleLayout, this);
     Bind(wxEVT_BUTTON, &Editor::onMemoButton, this, SelectionOptionPanel::ID_MEMO);
     Bind(wxEVT_BUTTON, &Editor::onPlayButton, this, SelectionOptionPanel::ID_PLAY);
     Bind(wxEVT_TEXT, &Editor::onPersonPopup, this, PERSON_DROP_DOWN_ID);
@@ -470,6 +477,14 @@ void Editor::moveRows(int top, int shift) {
     if (frameDirty.size() > MOST_MOVED_PARTS)
         frameWhole = true;
     wxWindow::Refresh(false, &below);
+}
+
+void Editor::followContentAbove(int shift) {
+    // The text the picture shows moved down the content with the scroll position; so did the
+    // text of each part waiting to be drawn.
+    framePosition += shift;
+    for (auto& part : frameDirty)
+        part.second += shift;
 }
 
 bool Editor::SetBackgroundColour(const wxColour& colour) {
@@ -1281,6 +1296,22 @@ void Editor::onCursorRefresh(wxTimerEvent&) {
 
 void Editor::onRenderTimer(wxTimerEvent&) {
     model->onRenderTimer();
+}
+
+void Editor::onIdleLayout(wxIdleEvent& event) {
+    event.Skip();
+    if (!idleLayoutAsked)
+        return;
+    // A slice short enough that a key or a click waiting behind it is not felt.
+    constexpr double SLICE_MS = 6.0;
+    const int height = model->getContentSize().height;
+    if (model->layOutEstimatedSlice(SLICE_MS))
+        event.RequestMore();
+    else
+        idleLayoutAsked = false;
+    // The bar's thumb settles as the content's height does.
+    if (scrollBar && scrollBar->IsShown() && model->getContentSize().height != height)
+        scrollBar->Refresh();
 }
 
 void Editor::onScrollEvent(wxCommandEvent& event) {

@@ -410,6 +410,9 @@ public:
     /// pointer and the rows uncovered at the bottom are drawn at the next paint. Without a
     /// picture the rows are repainted.
     void moveRows(int top, int shift);
+    /// The content above the view grew by `shift` rows with the scroll position: the picture
+    /// still shows the view's text, now at the moved scroll position.
+    void followContentAbove(int shift);
     /// The moves of `moveRows` made on the picture since the last paint, each as its top and
     /// shift.
     const std::vector<std::pair<int, int>>& getRequestedMoves() const { return requestedMoves; }
@@ -480,6 +483,8 @@ private:
     void onWriteBufferTimer(wxTimerEvent& event);
     void onCursorRefresh(wxTimerEvent& event);
     void onRenderTimer(wxTimerEvent& event);
+    /// Lays out a slice of the blocks that stand with estimated heights, while asked to.
+    void onIdleLayout(wxIdleEvent& event);
     void onScrollEvent(wxCommandEvent& event);
     void onWheel(wxMouseEvent& event);
     void onLeave(wxMouseEvent& event);
@@ -555,6 +560,8 @@ private:
     wxTimer writeBufferTimer;
     wxTimer caretTimer;
     wxTimer renderTimer;
+    /// The model asked for its estimated blocks to be laid out while the program is idle.
+    bool idleLayoutAsked = false;
     ScrollBar* scrollBar = nullptr;
     // The three popups, each built on first use (null until then).
     SelectionOptionPanel* selectionOptionPanel = nullptr;

@@ -53,6 +53,31 @@ bool Block::mergeable(const Block* other) const {
            getRange().mergeable(other->getRange());
 }
 
+void Block::setEstimated(int width, int height, double zoom, BlockLayouter* owner) {
+    estimated = true;
+    dirty = false;
+    estimatedZoom = zoom;
+    layouter.value = owner;
+    size = CoreSize{width, height};
+    lineStarts.clear();
+    lineEnds.clear();
+    lastRenderPos = CoreRect{0, 0, lastRenderPos.width, height};
+    lastLineTop = 0;
+}
+
+void Block::ensureLaidOut() const {
+    if (!estimated)
+        return;
+    auto& self = const_cast<Block&>(*this);
+    if (layouter.value) {
+        layouter.value->layOutEstimated(self);
+        if (!estimated)
+            return;
+    }
+    self.estimated = false;
+    self.render(self.createStyledText(estimatedZoom, size.width), size.width);
+}
+
 void Block::setStyledText(StyledText text) {
     styledText = std::move(text);
     dirty = true;

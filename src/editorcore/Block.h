@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Passage.h"
+#include "editorcore/BlockLayouter.h"
 #include "editorcore/Geometry.h"
 #include "editorcore/StyledText.h"
 #include "utils/Range.h"
@@ -67,6 +68,16 @@ public:
     void setDirty() { dirty = true; }
     /// Cleared by a full render.
     void clearDirty() { dirty = false; }
+    /// The block holds a height guessed from its length instead of a layout: it has no lines
+    /// yet, yet it needs none to be counted in the content's height. Unlike a dirty block it
+    /// does not hold up a paint; whatever asks for its lines (a query, a paint, a line map)
+    /// has it laid out through the layouter first. Cleared by a full render.
+    bool isEstimated() const { return estimated; }
+    /// Gives the block the estimated height (at the width and zoom) and the layouter to call when
+    /// its lines are needed; clears dirty.
+    void setEstimated(int width, int height, double zoom, BlockLayouter* layouter);
+    /// Forgets the estimate without calling the layouter (its owner lays the block out).
+    void clearEstimated() { estimated = false; }
     int getMaxUnderlines() const { return maxUnderlinings; }
     void setMaxUnderlinings(int value) { maxUnderlinings = value; }
     void setQuoteSpace(int value) { quoteSpace = value; }
@@ -91,12 +102,30 @@ public:
     bool hasNoDocument() const { return noDocument; }
     CoreSize getSize() const { return size; }
     CorePoint getPosition() const { return position; }
-    CoreRect getLastRenderPos() const { return lastRenderPos; }
-    CoreRect getQouteRect() const { return quoteRect; }
-    CoreRect getPlayButtonRect() const { return playButtonRect; }
-    CoreRect getFollowUpRect() const { return followUpRect; }
-    int getQuoteHeightOutsideSurface() const { return quoteHeightOutsideSurface; }
-    int getSpaceBelowSurface() const { return spaceBelowSurface; }
+    CoreRect getLastRenderPos() const {
+        ensureLaidOut();
+        return lastRenderPos;
+    }
+    CoreRect getQouteRect() const {
+        ensureLaidOut();
+        return quoteRect;
+    }
+    CoreRect getPlayButtonRect() const {
+        ensureLaidOut();
+        return playButtonRect;
+    }
+    CoreRect getFollowUpRect() const {
+        ensureLaidOut();
+        return followUpRect;
+    }
+    int getQuoteHeightOutsideSurface() const {
+        ensureLaidOut();
+        return quoteHeightOutsideSurface;
+    }
+    int getSpaceBelowSurface() const {
+        ensureLaidOut();
+        return spaceBelowSurface;
+    }
     Block* getNextBlock() const { return nextBlock; }
     void setNextBlock(Block* block) { nextBlock = block; }
     Block* getPrevBlock() const { return prevBlock; }
@@ -156,10 +185,19 @@ public:
     /// The room below every text line for the underline lanes.
     int getLineSpace() const;
     int getSpaceBeforeMemoSurface() const;
-    int getLastLineTop() const { return lastLineTop; }
+    int getLastLineTop() const {
+        ensureLaidOut();
+        return lastLineTop;
+    }
     /// Line starts and ends of the last full render: relative position → caret rectangle.
-    const std::map<int, CoreRect>& getLineStarts() const { return lineStarts; }
-    const std::map<int, CoreRect>& getLineEnds() const { return lineEnds; }
+    const std::map<int, CoreRect>& getLineStarts() const {
+        ensureLaidOut();
+        return lineStarts;
+    }
+    const std::map<int, CoreRect>& getLineEnds() const {
+        ensureLaidOut();
+        return lineEnds;
+    }
 
     // --- hit-testing (relative to the block's top-left corner) ---------------------------------
     /// The relative position at a point and its caret rectangle; 0 for a point above the block
@@ -321,6 +359,10 @@ public:
     static void moveBlocks(Block* block, int n);
 
 private:
+    /// An estimated block is laid out through its layouter before its lines are read. The
+    /// lines are a cache of the block's text: filling it changes nothing a reader could tell
+    /// apart but the cost, so readers that only look (const) may fill it too.
+    void ensureLaidOut() const;
     Block* makeSibling(int start, int length) const;
     struct RenderPass;
     /// render's walk over the text given, or for a query without one over the block's own.
@@ -374,6 +416,16 @@ private:
     int quoteHeightOutsideSurface = 0;
     int spaceBelowSurface = 0;
     bool dirty = true;
+    bool estimated = false;
+    double estimatedZoom = 1.0;
+    /// A copy lays itself out: the layouter keeps the content height of its own list only.
+    struct Layouter {
+        BlockLayouter* value = nullptr;
+        Layouter() = default;
+        Layouter(const Layouter&) noexcept {}
+        Layouter& operator=(const Layouter&) noexcept { return *this; }
+    };
+    Layouter layouter;
     bool quoteRefresh = true;
     QuoteLinkMode quoteLinkMode = LINKED_QUOTE;
     int lastLineTop = 0;

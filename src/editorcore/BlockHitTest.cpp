@@ -6,6 +6,7 @@
 #include <algorithm>
 
 int Block::getCaret(CorePoint p, CoreRect& rect) {
+    ensureLaidOut();
     int y = p.y;
     if (y < 0 || y > size.height)
         return 0;
@@ -59,6 +60,7 @@ void Block::setCaret(CorePoint p) {
 }
 
 CoreRect Block::getCaretRectOn(int pos) {
+    ensureLaidOut();
     int q = std::clamp(pos - getStart(), 0, std::max(0, getLength()));
     const auto start = lineStarts.find(q);
     if (start != lineStarts.end())
@@ -73,6 +75,7 @@ CoreRect Block::getCaretRect() {
 }
 
 std::shared_ptr<StyledToken> Block::getTokenOnPos(const CorePoint& p, int& pos, CoreRect& rect) {
+    ensureLaidOut();
     CoreRect caret;
     const int q = getCaret(p, caret);
     pos = q;
@@ -121,6 +124,7 @@ Timestamp Block::getTimestampOn(CorePoint p) {
 }
 
 int Block::renderForPosition(CoreRect* rect, int* pos) {
+    ensureLaidOut();
     // The query walks the block's own text without copying it: it changes no layout field and
     // at most cuts wide tokens as the layout did.
     return renderText(nullptr, size.width, nullptr, true, NO_POINT, NO_POINT, NULL_RECT, rect, pos,
@@ -128,11 +132,13 @@ int Block::renderForPosition(CoreRect* rect, int* pos) {
 }
 
 int Block::renderForTimestamp(CorePoint mouse, Timestamp* timestamp) {
+    ensureLaidOut();
     return render(styledText, size.width, nullptr, true, NO_POINT, mouse, NULL_RECT, nullptr,
                   nullptr, timestamp);
 }
 
 int Block::getLineHeightOn(int pos) const {
+    ensureLaidOut();
     int previousTop = 0;
     for (const auto& [key, r] : lineStarts) {
         if (key > pos)
@@ -143,29 +149,35 @@ int Block::getLineHeightOn(int pos) const {
 }
 
 int Block::getPrevLineStart(int pos) const {
+    ensureLaidOut();
     const auto it = lineStarts.lower_bound(pos);
     return it == lineStarts.begin() ? 0 : std::prev(it)->first;
 }
 
 int Block::getNextLineEnd(int pos) const {
+    ensureLaidOut();
     const auto it = lineEnds.upper_bound(pos);
     return it == lineEnds.end() ? getLength() : it->first;
 }
 
 int Block::getRelativePosToLineStart(int pos) const {
+    ensureLaidOut();
     const auto it = lineStarts.upper_bound(pos);
     return it == lineStarts.begin() ? pos : pos - std::prev(it)->first;
 }
 
 bool Block::isQuoteOn(CorePoint p) const {
+    ensureLaidOut();
     return quoteLinkMode == LINKED_QUOTE && quoteRect != NULL_RECT && quoteRect.contains(p);
 }
 
 bool Block::isFollowUpOn(CorePoint p) const {
+    ensureLaidOut();
     return followUpRect != NULL_RECT && followUpRect.contains(p);
 }
 
 bool Block::isPlayButtonOn(CorePoint p) const {
+    ensureLaidOut();
     return playButtonRect != NULL_RECT && playButtonRect.contains(p);
 }
 

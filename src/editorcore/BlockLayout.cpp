@@ -262,7 +262,11 @@ int Block::renderText(StyledText* given, int width, BlockPainter* painter, bool 
     const bool timestampQuery = timestampOut && !rectOut && !posOut && noClip;
     const bool full = !rectOut && !posOut && noClip;
     const bool query = caretQuery || positionQuery;
+    // A paint or a query needs the lines of a full render; a full render replaces the estimate.
+    if (estimated && !full)
+        ensureLaidOut();
     if (full) {
+        estimated = false;
         quoteRect = NULL_RECT;
         playButtonRect = NULL_RECT;
         followUpRect = NULL_RECT;

@@ -29,6 +29,7 @@
 #include "utils/TextReplacementMap.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <unordered_map>
 
@@ -283,6 +284,7 @@ void EditorModel::clear() {
     Block::deleteAllBlock(startBlock);
     Block::deleteAllBlock(bufferStartBlock);
     startBlock = bufferStartBlock = nullptr;
+    estimatesPending = false;
     retiredQuotePolicies.clear();
     forgetLocallyCreatedMemos();
     commentsDirty = true;
@@ -1000,27 +1002,209 @@ void EditorModel::renderAll(bool onlyDirty, const kastr& progressText) {
     StatusProgress progress(Converter::kastr2wxstr(progressText), !progressText.empty());
     long long done = 0;
     for (Block* b = startBlock; b; b = b->getNextBlock()) {
-        if (!onlyDirty || b->isDirty()) {
-            const int width = getBlockWidth(*b, memoIndent);
-            b->render(b->createStyledText(zoom, width), width);
-            if (stampsFollowing.document && docOf(b) == stampsFollowing.document) {
-                // Many blocks laid out meanwhile: the stamps' move refreshes them all.
-                if (stampsFollowing.laidOut.size() < 32)
-                    stampsFollowing.laidOut.push_back(b);
-                else
-                    stampsFollowing = {};
-            }
-        }
+        if (!onlyDirty || b->isDirty())
+            layOutBlock(*b, memoIndent);
         done += std::max(0, b->getLength());
         if (total > 0 && !progressText.empty())
             progress.update(static_cast<double>(done) * 100.0 / static_cast<double>(total));
         contentSize.height += b->getSize().height;
     }
+    if (!onlyDirty)
+        estimatesPending = false;
     if (contentSize.height != oldHeight && anchor.document)
         scrollToCaret(anchor, 1);
     view.updateScrollBar(viewRect.y, contentSize.height, getScrollLineHeight());
     commentsDirty = true;
     memoTargetsDirty = true;
+}
+
+void EditorModel::layOutBlock(Block& block, int memoIndent) {
+    block.clearEstimated();
+    const int width = getBlockWidth(block, memoIndent);
+    block.render(block.createStyledText(zoom, width), width);
+    if (stampsFollowing.document && docOf(&block) == stampsFollowing.document) {
+        // Many blocks laid out meanwhile: the stamps' move refreshes them all.
+        if (stampsFollowing.laidOut.size() < 32)
+            stampsFollowing.laidOut.push_back(&block);
+        else
+            stampsFollowing = {};
+    }
+}
+
+int EditorModel::estimateHeight(const Block& block, int width) const {
+    EditorTextMeasurer& measurer = view.getMeasurer();
+    const TextFont font{0, zoom, 0};
+    const int lineHeight = measurer.getCharHeight(font) + block.getLineSpace();
+    const long long textWidth =
+        static_cast<long long>(std::max(0, block.getLength())) * measurer.getAverageCharWidth(font);
+    const long long lines = std::max(1LL, (textWidth + width - 1) / std::max(1, width));
+    int height = static_cast<int>(std::min<long long>(lines * lineHeight, 1 << 24));
+    // The space between paragraphs that the layout adds.
+    const Block* next = block.getNextBlock();
+    if (next && !block.isEmpty() && !next->isEmpty() &&
+        next->getDocument() == block.getDocument() && next->getParNum() != block.getParNum())
+        height += 10;
+    return height;
+}
+
+void EditorModel::renderVisibleFirst() {
+    if (deferredRenderContext != -1 || CommandRegistry::getContext(getUsedProject()) != -1) {
+        renderAll(true, kastr());
+        return;
+    }
+    ++renderCount;
+    const ScrollPos anchor = getScrollPos();
+    ScopedMainWindowLock lock;
+    const int oldHeight = contentSize.height;
+    contentSize = {textWidth(), margins.top + margins.bottom};
+    const int memoIndent = getMemoIndent();
+    const int viewTop = viewRect.y;
+    const int viewBottom = viewRect.y + std::max(viewRect.height, view.getWindowSize().height);
+    int top = margins.top;
+    bool estimated = false;
+    for (Block* b = startBlock; b; b = b->getNextBlock()) {
+        if (b->isDirty() || b->isEstimated()) {
+            const int width = getBlockWidth(*b, memoIndent);
+            const int guess = estimateHeight(*b, width);
+            // What reaches into the window by its guessed height is laid out for real.
+            if (top < viewBottom && top + guess > viewTop) {
+                layOutBlock(*b, memoIndent);
+            } else {
+                b->setEstimated(width, guess, zoom, this);
+                estimated = true;
+            }
+        }
+        top += b->getSize().height;
+        contentSize.height += b->getSize().height;
+    }
+    estimatesPending = estimatesPending || estimated;
+    if (contentSize.height != oldHeight && anchor.document)
+        scrollToCaret(anchor, 1);
+    layOutView();
+    view.updateScrollBar(viewRect.y, contentSize.height, getScrollLineHeight());
+    commentsDirty = true;
+    memoTargetsDirty = true;
+    if (estimatesPending)
+        view.requestIdleLayout();
+}
+
+void EditorModel::followLandedEstimate(int top, int before, int after) {
+    const int shift = after - before;
+    if (shift == 0)
+        return;
+    contentSize.height += shift;
+    commentsDirty = true;
+    memoTargetsDirty = true;
+    if (top + before <= viewRect.y) {
+        viewRect.y += shift;
+        view.contentMovedAbove(shift);
+    } else if (top < viewRect.y + viewRect.height) {
+        // Laid out inside the view: what lies below it there moved.
+        repaintAll();
+    }
+}
+
+void EditorModel::layOutEstimated(Block& block) {
+    if (!block.isEstimated())
+        return;
+    const int top = getBlockTop(&block);
+    const int before = block.getSize().height;
+    layOutBlock(block, getMemoIndent());
+    if (top < 0)
+        return;
+    followLandedEstimate(top, before, block.getSize().height);
+    view.updateScrollBar(viewRect.y, contentSize.height, getScrollLineHeight());
+}
+
+bool EditorModel::layOutEstimatedSlice(double millis) {
+    if (!estimatesPending)
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::microseconds(static_cast<long long>(millis * 1000.0));
+    const int memoIndent = getMemoIndent();
+    bool landed = false;
+    bool more = false;
+    // First what lies from the view down, then what lies above it.
+    for (int pass = 0; pass < 2 && !more; ++pass) {
+        int top = margins.top;
+        for (Block* b = startBlock; b; b = b->getNextBlock()) {
+            const int before = b->getSize().height;
+            if (b->isEstimated() && (pass == 1 || top + before > viewRect.y)) {
+                if (landed && std::chrono::steady_clock::now() >= deadline) {
+                    more = true;
+                    break;
+                }
+                layOutBlock(*b, memoIndent);
+                followLandedEstimate(top, before, b->getSize().height);
+                landed = true;
+            }
+            top += b->getSize().height;
+        }
+    }
+    if (landed) {
+        const int most = std::max(0, contentSize.height - viewRect.height);
+        if (viewRect.y > most) {
+            viewRect.y = most;
+            repaintAll();
+        }
+        view.updateScrollBar(viewRect.y, contentSize.height, getScrollLineHeight());
+    }
+    estimatesPending = more;
+    return more;
+}
+
+void EditorModel::layOutView() {
+    if (!estimatesPending)
+        return;
+    bool landed = false;
+    const int memoIndent = getMemoIndent();
+    // A shorter content than guessed can leave the scroll position below its end: once more
+    // from the clamped position.
+    for (int round = 0; round < 2; ++round) {
+        int top = 0;
+        for (Block* b = getBlockAt(viewRect.y, top); b && top < viewRect.y + viewRect.height;
+             b = b->getNextBlock()) {
+            if (b->isEstimated()) {
+                const int before = b->getSize().height;
+                layOutBlock(*b, memoIndent);
+                followLandedEstimate(top, before, b->getSize().height);
+                landed = true;
+            }
+            top += b->getSize().height;
+        }
+        const int most = std::max(0, contentSize.height - viewRect.height);
+        if (viewRect.y <= most)
+            break;
+        viewRect.y = most;
+        repaintAll();
+    }
+    if (landed)
+        view.updateScrollBar(viewRect.y, contentSize.height, getScrollLineHeight());
+}
+
+void EditorModel::layOutAbove(int bottom, const Block* through) {
+    if (!estimatesPending)
+        return;
+    const int memoIndent = getMemoIndent();
+    const int reach = std::max(1, viewRect.height);
+    bool landed = false;
+    int top = margins.top;
+    for (Block* b = startBlock; b && (through || top < bottom); b = b->getNextBlock()) {
+        if (b->isEstimated()) {
+            const int before = b->getSize().height;
+            layOutBlock(*b, memoIndent);
+            followLandedEstimate(top, before, b->getSize().height);
+            landed = true;
+        }
+        if (b == through) {
+            // The block and one window height below it.
+            bottom = top + b->getSize().height + reach;
+            through = nullptr;
+        }
+        top += b->getSize().height;
+    }
+    if (landed)
+        view.updateScrollBar(viewRect.y, contentSize.height, getScrollLineHeight());
 }
 
 void EditorModel::repaintRange(const Document* document, const Range& range) {
@@ -1219,6 +1403,7 @@ void EditorModel::resetViewRect() {
     const CoreSize window = view.getWindowSize();
     viewRect = {margins.left, viewRect.y, window.width - margins.left - margins.right,
                 window.height};
+    layOutView();
     commentsDirty = true;
     memoTargetsDirty = true;
     repaintAll();
@@ -1255,10 +1440,14 @@ void EditorModel::scrollTo(int target, int flags) {
         position = target - height / 2;
     else if (flags & 4)
         position = target - height + 1;
+    // A place among estimated heights: what lies above it and in the window is laid out first,
+    // so that the position shows what a whole layout shows there.
+    layOutAbove(position + height, nullptr);
     position = std::clamp(position, 0, std::max(0, contentSize.height - height));
     if (position == viewRect.y)
         return;
     viewRect.y = position;
+    layOutView();
     commentsDirty = true;
     memoTargetsDirty = true;
     view.updateScrollBar(viewRect.y, contentSize.height, getScrollLineHeight());
@@ -1353,6 +1542,7 @@ void EditorModel::scrollToCaret() {
     Block* holder = Block::getBlockWithCaret(startBlock);
     if (!holder)
         return;
+    layOutAbove(0, holder);
     const CoreRect caret = holder->getCaretRect();
     if (caret == NULL_RECT)
         return;
@@ -1391,6 +1581,12 @@ void EditorModel::scrollForwardToCaret(Block* start, int pos, const Document* do
     }
     if (!target)
         return;
+    if (estimatesPending) {
+        // Everything down to the place and a window below it, so that the place lies where a
+        // whole layout has it.
+        layOutAbove(0, target);
+        top = getBlockTop(target);
+    }
     const CoreRect caret = target->getCaretRectOn(pos);
     const int caretTop = top + (caret == NULL_RECT ? 0 : caret.y);
     const int caretBottom = caretTop + (caret == NULL_RECT ? 0 : caret.height);

@@ -6,6 +6,7 @@
 #include "data/DocumentRegistryObserver.h"
 #include "data/PassageRegistryObserver.h"
 #include "data/SelectionUtils.h"
+#include "editorcore/BlockLayouter.h"
 #include "editorcore/EditorInputPolicy.h"
 #include "editorcore/EditorRecords.h"
 #include "editorcore/Geometry.h"
@@ -66,7 +67,8 @@ class TextReplacementMap;
 class EditorModel : public DocumentRegistryObserver,
                     public CommandObserver,
                     public PassageRegistryObserver,
-                    public CodeRegistryObserver {
+                    public CodeRegistryObserver,
+                    private BlockLayouter {
 public:
     /// The margins around the text, in pixels.
     struct Margins {
@@ -812,6 +814,19 @@ public:
     /// their arguments, and `onRenderTimer` runs the last of them.
     void delayedRenderAll(bool onlyDirty, const kastr& progressText);
     void onRenderTimer();
+    /// The first layout of a long text: the blocks that reach into the window are laid out
+    /// now, every other block stands with a height estimated from its length until the idle
+    /// layout (`layOutEstimatedSlice`, asked for through `EditorView::requestIdleLayout`) or a
+    /// use of its lines lays it out. As `renderAll(true, ...)` inside a command context or
+    /// while a render waits for one (then nothing is estimated). No progress is shown.
+    void renderVisibleFirst();
+    /// Lays out estimated blocks until the time given has passed (at least one): those from
+    /// the view's top down first, then those above the view, whose landing moves the scroll
+    /// position by their height change so that the view's text stays in place. Updates the
+    /// content height and the scroll bar. Whether estimated blocks remain.
+    bool layOutEstimatedSlice(double millis);
+    /// Whether some block may still stand with an estimated height.
+    bool hasEstimatedBlocks() const { return estimatesPending; }
     /// The renders that ran (not those postponed or coalesced).
     int getRenderCount() const { return renderCount; }
     int getDeferredRenderContext() const { return deferredRenderContext; }
@@ -937,6 +952,24 @@ public:
     void onBlockPlayButton(Block* block);
 
 private:
+    /// A block's lines are asked for while it stands estimated: laid out at once, the content
+    /// height and the scroll position following.
+    void layOutEstimated(Block& block) override;
+    /// The full layout of one block at its width, clearing its estimate.
+    void layOutBlock(Block& block, int memoIndent);
+    /// A height guessed from the block's length, the font's line height and the text width.
+    int estimateHeight(const Block& block, int width) const;
+    /// An estimated block at the content top laid out from one height to the other: the
+    /// content height follows, and when it lay wholly above the view the scroll position
+    /// follows too (the view's text stays in place). The scroll bar is left to the caller.
+    void followLandedEstimate(int top, int before, int after);
+    /// Lays out the estimated blocks reaching into the view (one window height from the
+    /// scroll position), keeping the scroll position inside the content.
+    void layOutView();
+    /// Lays out every estimated block from the first one down to the content y `bottom`, or,
+    /// with a block given, down through that block and one window height below it: what a
+    /// scroll to a place there shows then lies where a whole layout has it.
+    void layOutAbove(int bottom, const Block* through);
     Block* createBlock(const std::shared_ptr<Document>& document, int start, int length);
     /// What a fill of many ranges keeps between its adds, so that no add walks the chain: its
     /// last block, and per document its last block (null: none in the chain) for the
@@ -1150,6 +1183,8 @@ private:
     };
     std::vector<DeletedCoding> deletedCodings;
     int renderCount = 0;
+    /// Set by a visible-first layout; cleared when a walk over the blocks finds none estimated.
+    bool estimatesPending = false;
     bool commentsDirty = true;
     bool memoTargetsDirty = true;
     std::vector<MemoDeleteTarget> visibleDeleteTargets;

@@ -36,6 +36,14 @@ public:
         if (from < size.height)
             repaintRect({0, std::max(0, from), size.width, size.height - std::max(0, from)});
     }
+    /// The content above the view grew by `shift` rows (shrank when negative) and the scroll
+    /// position moved with it: the view shows the same text as painted. A window that keeps its
+    /// last picture keeps it; the whole window is repainted by default.
+    virtual void contentMovedAbove(int) { repaint(); }
+    /// Asks for `EditorModel::layOutEstimatedSlice` to run while the program is idle, again
+    /// and again until it reports that no estimated block is left. Nothing by default (the
+    /// blocks are then laid out as they are used).
+    virtual void requestIdleLayout() {}
     /// The client size of the window in pixels.
     virtual CoreSize getWindowSize() const = 0;
     /// The mouse pointer in window coordinates while it is over the window; nothing otherwise.

@@ -6,8 +6,6 @@
 #include "editorcore/EditorModel.h"
 #include "gui/CursorManager.h"
 #include "prefs/FeatureController.h"
-#include "uitexts/UiTexts.h"
-#include "utils/Converter.h"
 #include "utils/StreamFormatGuard.h"
 
 #include <chrono>
@@ -59,11 +57,10 @@ void SingleFilterEditorController::updateEditorFromFilter() {
             return;
         chars = text->getContentLength();
         target->addText(text);
-        // Folded or unfolded by the memo switch before the layout, not after it.
+        // What the window shows is laid out now, the rest while the program is idle; the memo
+        // switch then lays out only the blocks it changes (its own layout would lay out all).
+        target->getModel().renderVisibleFirst();
         target->getModel().updateShowMemos();
-        const wxString message = wxString::Format(uiText("LOADING_TEXT"),
-                                                  Converter::kastr2wxstr(text->getName()).wc_str());
-        target->renderAll(true, Converter::wxstr2kastr(message));
         resetCaretAndScrollPos(text);
         // A window not yet on the screen (a project opened while the program starts) cannot
         // take the focus; its view's activation gives it later.

@@ -170,6 +170,8 @@ public:
     void closePopup() override { ++closedPopups; }
     void updateScrollBar(int, int, int) override {}
     void startRenderTimer() override { ++timerStarts; }
+    int idleLayoutRequests = 0;
+    void requestIdleLayout() override { ++idleLayoutRequests; }
     void setEnabled(bool value) override { enabled = value; }
     /// The panel's play button as the model last showed it (null: never set).
     std::optional<bool> playButtonSelected;
