@@ -37,6 +37,9 @@ failure before the time it may take (the optional fourth argument, in seconds) r
 With the fake online service (its executable started here and ended by its pid), a start with
 KA_SERVICE_SETTINGS naming a settings file for it logs the configured service and never the
 application account's password, and its end runs both shutdown steps of the online services once.
+A login typed into the login dialog (opened from the preferences) while the fake keeps the user
+resource's answer back: SIGTERM ends the program with 0 within 5 s, the request still held, the
+unsaved changes of a recovered project kept as at every SIGTERM.
 
 Usage: program_test.py <kat> <Version.h> <fixture project> [<seconds for the whole test>
                        [<projtool> [<fake-service>]]]
@@ -57,10 +60,11 @@ import tempfile
 import threading
 import time
 import urllib.parse
+import urllib.request
 
 import program_harness
 from program_harness import (CHANGES, WAIT, Display, Run, answer, check, closed_port,
-                             configure, end_processes, homes, launched, lines_in_order,
+                             configure, end_processes, grab, homes, launched, lines_in_order,
                              lock_entries, make_home, message_box, mode, run_guarded,
                              run_isolated, screenshot, spawn, stacking, top_window, top_windows,
                              wait_until, xtool)
@@ -1399,27 +1403,51 @@ def test_update_check_against_a_local_https_server(display):
         silent.close()
 
 
-def test_online_service_from_settings(display):
-    if not FAKE_SERVICE:
-        return
+APPLICATION_PASSWORD = "fake-application-password"
+
+
+def start_fake_service():
+    """The fake service's executable with the demo account, and a settings file of the program
+    for it: (the process, its ports, the settings file, the two service URLs), or None when it
+    did not write its ports in time (the process is ended by the caller's end_processes)."""
     folder = tempfile.mkdtemp(prefix="kat-service-")
     homes.append(folder)
     ports_file = os.path.join(folder, "ports.json")
     fake = spawn([FAKE_SERVICE, "--port-file", ports_file, "--seed", "demo", "--second-http"],
                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # (its folder is not watched: looked at every 0.2 s)
+    if not check(wait_until(lambda: os.path.exists(ports_file), WAIT, poll=0.2),
+                 "the fake service writes its ports"):
+        return fake, None, None, None
+    ports = json.load(open(ports_file))
+    urls = ["http://127.0.0.1:%d" % ports["http"], "http://127.0.0.1:%d" % ports["httpSecond"]]
+    settings = os.path.join(folder, "service-settings.json")
+    with open(settings, "w") as f:
+        json.dump({"serviceUrls": urls, "aiServiceUrls": urls,
+                   "applicationEmail": "application@fake-service.test",
+                   "applicationPassword": APPLICATION_PASSWORD}, f)
+    return fake, ports, settings, urls
+
+
+def fake_control(ports, method, path, body=None):
+    """One call of the fake's control endpoint; its JSON answer."""
+    request = urllib.request.Request(
+        "http://127.0.0.1:%d%s" % (ports["control"], path), method=method,
+        data=None if body is None else json.dumps(body).encode(),
+        headers={"Content-Type": "application/json"})
+    with urllib.request.urlopen(request, timeout=30) as reply:
+        text = reply.read()
+    return json.loads(text) if text else None
+
+
+def test_online_service_from_settings(display):
+    if not FAKE_SERVICE:
+        return
+    fake, ports, settings, urls = start_fake_service()
     try:
-        # (its folder is not watched: looked at every 0.2 s)
-        if not check(wait_until(lambda: os.path.exists(ports_file), WAIT, poll=0.2),
-                     "the fake service writes its ports"):
+        if ports is None:
             return
-        ports = json.load(open(ports_file))
-        urls = ["http://127.0.0.1:%d" % ports["http"], "http://127.0.0.1:%d" % ports["httpSecond"]]
-        password = "fake-application-password"
-        settings = os.path.join(folder, "service-settings.json")
-        with open(settings, "w") as f:
-            json.dump({"serviceUrls": urls, "aiServiceUrls": urls,
-                       "applicationEmail": "application@fake-service.test",
-                       "applicationPassword": password}, f)
+        password = APPLICATION_PASSWORD
         run = Run(display)
         run.env["KA_SERVICE_SETTINGS"] = settings
         run.seed(prefs=SEEDED)
@@ -1440,6 +1468,135 @@ def test_online_service_from_settings(display):
             check(lines_in_order(log, ["Cleanup status checks", "Cleanup ryn workers",
                                        "Cleanup finished"]) is None,
                   "the online services' shutdown steps run in order")
+        finally:
+            run.end()
+    finally:
+        end_processes([fake])
+
+
+# The colour of the service's pill buttons (the preferences' login button among them).
+SERVICE_BUTTON = (255, 25, 84)
+
+
+def new_top_window(run, before):
+    """A top-level window of the program that was not among `before`; None when none came in
+    time or the program ended."""
+    def find():
+        if run.proc.poll() is not None:
+            return "ended"
+        new = [window for window in top_windows(run) if window not in before]
+        return new[0] if new else None
+    found = wait_until(find, WAIT, poll=0.5)
+    return None if found == "ended" else found
+
+
+def window_box(run, window):
+    """The window's (left, top, right, bottom) on the screen."""
+    values = dict(line.split("=", 1) for line in run.xdo(
+        "getwindowgeometry", "--shell", window).stdout.split() if "=" in line)
+    left, top = int(values["X"]), int(values["Y"])
+    return left, top, left + int(values["WIDTH"]), top + int(values["HEIGHT"])
+
+
+def test_sigterm_during_a_stalled_login(display):
+    # A login started from the login dialog while the service's user resource keeps its answer
+    # back far longer than the program's end may take: SIGTERM still ends the program at once
+    # with 0, the fake still holding the request, and the unsaved changes of the recovered
+    # project are kept as at every SIGTERM.
+    if not FAKE_SERVICE:
+        return
+    fake, ports, settings, urls = start_fake_service()
+    try:
+        if ports is None:
+            return
+        fake_control(ports, "POST", "/control/faults", {"route": "myuser", "delayMs": 30000})
+        run = Run(display)
+        run.env["KA_SERVICE_SETTINGS"] = settings
+        original = os.path.join(run.home, "study.kaproject")
+        saved = os.path.join(run.home, "autosave copy.kaproject")
+        with open(FIXTURE, "rb") as src, open(saved, "wb") as dst:
+            dst.write(src.read())
+        plant_orphan(run, dead_pid(), {
+            "LAST_SAVE": saved, "LAST_PROJECT": original, "DIRTY_STATE": "DIRTY",
+            "LOG_FILE": os.path.join(run.home, "gone.txt")})
+        start_seeded(run)
+        try:
+            dialog = crash_dialog(run)
+            if not check(dialog is not None, "the planted orphan brings the crash dialog"):
+                return
+            answer(run, dialog, "Return")
+            if not run.wait_started():
+                return
+            title = original + " - kat " + VERSION
+            window = run.window("^" + re.escape(title) + "$")
+            if not check(window is not None, "the recovered project is open, unsaved"):
+                return
+            # The preferences (or the same dialog at its information page) from the first menu.
+            run.activate(window)
+            before = set(top_windows(run))
+            visible = set(run.xdo("search", "--onlyvisible", "--pid", str(run.proc.pid),
+                                  "--name", "").stdout.split())
+            run.xdo("key", "F10")
+            check(wait_until(lambda: set(run.xdo(
+                "search", "--onlyvisible", "--pid", str(run.proc.pid), "--name",
+                "").stdout.split()) - visible, WAIT), "F10 opens the first menu")
+            run.xdo("key", "Down")
+            run.xdo("key", "Return")
+            preferences = new_top_window(run, before)
+            if not check(preferences is not None, "the first menu opens the preferences"):
+                return
+            box = window_box(run, preferences)
+
+            def login_button():
+                image = grab(run)
+                return image.find_colour(SERVICE_BUTTON, box) if image else None
+            button = wait_until(login_button, WAIT, poll=0.5)
+            if button is None:
+                check(False, "the preferences show the login button (screenshot: %s)" %
+                      screenshot(run, "no-login-button"))
+                return
+            before = set(top_windows(run))
+            run.xdo("mousemove", str((button[0] + button[2]) // 2),
+                    str((button[1] + button[3]) // 2), "click", "1")
+            login = new_top_window(run, before)
+            if not check(login is not None, "the login button opens the login dialog"):
+                return
+            run.activate(login)
+            run.xdo("type", "--delay", "40", "demo@fake-service.test")
+            run.xdo("key", "Tab")
+            run.xdo("type", "--delay", "40", "fake-demo-password")
+            run.xdo("key", "Return")
+
+            def held():
+                asked = [request for request in fake_control(ports, "GET", "/control/requests")
+                         if request.get("route") == "myuser"]
+                return asked[0] if asked else None
+            # (the fake's recorder is not watched: asked every 0.2 s)
+            request = wait_until(held, WAIT, poll=0.2)
+            if request is None:
+                check(False, "the login asks for the user resource (screenshot: %s)" %
+                      screenshot(run, "no-login"))
+                return
+            os.kill(run.proc.pid, signal.SIGTERM)
+            status = run.wait_exit(5)
+            check(status == 0, "SIGTERM during the stalled login ends with 0 (got %s)" % status)
+            connections = {entry["id"]: entry
+                           for entry in fake_control(ports, "GET", "/control/connections")}
+            check(connections.get(request["connection"], {}).get("closedMs", 0) is None,
+                  "the program ended while the fake still held the user resource's answer")
+            log = run.log()
+            check("Signal 15 received" in log, "the signal reaches the event loop")
+            check(os.path.exists(run.lock_file()) and
+                  lock_entries(run.lock_file()).get("DIRTY_STATE") == "DIRTY",
+                  "the unsaved recovered changes keep the lock file DIRTY")
+            check("Project has unsaved changes: the crash guard lock file is kept" in log,
+                  "the end logs why the lock file stays")
+            kept = os.path.exists(run.lock_file())
+            last_save = lock_entries(run.lock_file()).get("LAST_SAVE", "") if kept else ""
+            check(os.path.dirname(last_save) == os.path.join(run.cfg, "autosave") and
+                  os.path.exists(last_save) and
+                  ElementTree.parse(last_save).getroot().tag.endswith("project"),
+                  "the end writes a whole autosave of the changes as LAST_SAVE: %s" % last_save)
         finally:
             run.end()
     finally:
@@ -1469,7 +1626,8 @@ def main():
                          test_recovery_variants,
                          test_segv_is_logged_and_recovered,
                          test_update_check_against_a_local_https_server,
-                         test_online_service_from_settings):
+                         test_online_service_from_settings,
+                         test_sigterm_during_a_stalled_login):
                 if only and test.__name__ not in only:
                     continue
                 step[0] = test.__name__
