@@ -9,8 +9,8 @@ and a saved project without texts (so the text view shows its transcription card
 trusts the fake's test authority through SSL_CERT_FILE; its job list is polled every second
 (KA_TEST_JOB_POLL_MS) instead of every 30 s.
 
-The runs: the automatic-transcription card clicked while logged out asks for the login; a wrong
-password there shows the service's refusal once, offers the login again and keeps nothing of
+The runs: the automatic-transcription card clicked twice quickly while logged out asks for the
+login once; a wrong password there shows the service's refusal once, offers the login again and keeps nothing of
 the credentials, and the right password then logs in; neither password nor an authorisation
 value reaches the log or standard error.
 
@@ -316,10 +316,15 @@ def test_wrong_password(display):
         if not session.start():
             return
         before = set(top_windows(run))
-        # The card asks for the login.
-        if not session.click_card():
+        # The card, clicked twice quickly, asks for the login once.
+        card = session.card_280(session.screen.shot())
+        if not check(card is not None, "the text view shows the automatic-transcription card"):
             return
+        run.xdo("mousemove", str(centre(card)[0]), str(centre(card)[1]), "click", "--repeat",
+                "2", "--delay", "80", "1")
         dialog = session.login_dialog(before, password="wrong-" + DEMO_PASSWORD)
+        check(list(top_windows(run).values()).count("Login") <= 1,
+              "the card clicked twice opens one login dialog")
         if dialog is None:
             return
         refusal = session.message_box(dialog)
