@@ -54,6 +54,8 @@ class PageAwareRegistration;
 class StatusCtrl;
 class Switch;
 class TextManager;
+class RynAccountManager;
+class RynJobManager;
 class ToolBar;
 class ToolBarSyncController;
 class VerticalToolBar;
@@ -240,13 +242,12 @@ public:
     TextManager* getTextManager() const { return textManager; }
     /// The preference dialog, made hidden with the window and destroyed with it.
     PreferenceDlg* getPreferenceDlg() const { return preferenceDlg; }
-    /// The stand-ins of the managers this build does not have (or null once they exist).
     GroupManager* getGroupManager() const { return groupManager; }
     AIDialogManager* getAIDialogManager() const { return aiDialogManager; }
     MnemonicManager* getMnemonicManager() const { return mnemonicsManager; }
     AutomaticFunctionsManager* getAutomaticManager() const { return automaticManager; }
-    wxWindow* getJobManager() const { return rynJobManager; }
-    wxWindow* getAccountManager() const { return kaAccountManager; }
+    RynJobManager* getJobManager() const { return rynJobManager; }
+    RynAccountManager* getAccountManager() const { return kaAccountManager; }
     CodeManager* getCodeManager() const { return codeManager; }
     FootSwitch* getFootSwitch() const { return footswitch.get(); }
     /// Start-up: the playback hotkeys and media keys on the active player, with this window
@@ -671,8 +672,8 @@ private:
     PreferenceDlg* preferenceDlg = nullptr;
     GroupManager* groupManager = nullptr;
     AIDialogManager* aiDialogManager = nullptr;
-    wxWindow* rynJobManager = nullptr;
-    wxWindow* kaAccountManager = nullptr;
+    RynJobManager* rynJobManager = nullptr;
+    RynAccountManager* kaAccountManager = nullptr;
     MnemonicManager* mnemonicsManager = nullptr;
     AutomaticFunctionsManager* automaticManager = nullptr;
     CodeManager* codeManager = nullptr;

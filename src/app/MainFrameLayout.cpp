@@ -53,6 +53,8 @@
 #include "managers/CodeManager.h"
 #include "managers/GroupManager.h"
 #include "managers/MnemonicManager.h"
+#include "managers/RynAccountManager.h"
+#include "managers/RynJobManager.h"
 #include "managers/TextManager.h"
 #include "managers/account/RynAccountCoordinator.h"
 #include "pinboard/PinBoard.h"
@@ -226,8 +228,8 @@ void MainFrame::createLeftPanel() {
     toolBar = new ToolBar(leftPanel, ToolBar::WINDOW_ID, true);
     textManager = TextManager::create(leftPanel, TEXT_MANAGER_ID);
     groupManager = GroupManager::create(leftPanel, GROUP_MANAGER_ID);
-    rynJobManager = createMissingComponent(leftPanel, wxID_ANY, "transcription job panel");
-    kaAccountManager = createMissingComponent(leftPanel, wxID_ANY, "account panel");
+    rynJobManager = RynJobManager::create(leftPanel);
+    kaAccountManager = RynAccountManager::create(leftPanel);
     leftManagerBook = new KaBook<LeftManagerPages>(leftPanel, wxID_ANY);
     leftManagerBook->SetBackgroundColour(MANAGER_BG_CLR);
 
@@ -736,7 +738,10 @@ SlotResult MainFrame::onFeature(FeatureActionSlotData) {
         last == FeatureId::AI_DIALOG_CREATE) {
         ensureAIControllers();
         updateFeatureDependentManagerSlots();
-        // Logging out of the online service comes with the account panel.
+        // Nothing left that needs the account: its login ends.
+        RynClient* ryn = RynClient::getInstance();
+        if (!hasAnyAccountFeature() && ryn->isLoggedIn())
+            ryn->logout();
     }
     if (last == FeatureId::FOOT_SWITCH) {
         if (footswitch)

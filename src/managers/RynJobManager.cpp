@@ -329,10 +329,15 @@ void RynJobManager::onCommandEvent(wxCommandEvent& event) {
 }
 
 void RynJobManager::startUpload() {
-    if (!client->isLoggedIn() || creating)
+    // A second press while the file chooser or the upload dialog is open (a quick second click
+    // on the text view's card reaches the panel inside their loops) opens nothing more.
+    if (!client->isLoggedIn() || creating || choosing)
         return;
     KaDialogBase::cancelAllDialogs();
-    if (uploadDlg->chooseFilesAndOpen() != RynUploadDlg::UPLOAD_CODE)
+    choosing = true;
+    const int answer = uploadDlg->chooseFilesAndOpen();
+    choosing = false;
+    if (answer != RynUploadDlg::UPLOAD_CODE)
         return;
     upload();
 }

@@ -69,6 +69,8 @@ public:
     void deleteJob(const std::shared_ptr<RynJob>& job);
     /// Whether a job creation or a take-over started here has not ended yet.
     bool isBusy() const { return creating || takingOver; }
+    /// Whether the file chooser or the upload dialog of a press is open.
+    bool isChoosing() const { return choosing; }
 
     RynUploadDlg* getUploadDlg() const { return uploadDlg; }
     KaButton* getTakeOverAllButton() const { return takeOverAllButton; }
@@ -115,6 +117,8 @@ private:
     Styles* rowButtonStyles = nullptr;
     ScopedConnections rynConnections;
     bool bound = false;
+    /// The file chooser or the upload dialog of a press is open.
+    bool choosing = false;
     bool creating = false;
     bool takingOver = false;
     /// The jobs a take-over-all run still has to take over, in list order.

@@ -331,6 +331,9 @@ void TextViewArea::onAutomaticTranscriptionClicked() {
         postAutomaticTranscription();
         return;
     }
+    // A second click while the first one's login dialog is open: that login replays the click.
+    if (loginPending)
+        return;
     // The click waits for the login; a login request that ends without one leaves nothing
     // waiting, so a later login of another origin starts nothing.
     loginPending = true;

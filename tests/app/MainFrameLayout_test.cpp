@@ -41,6 +41,8 @@
 #include "managers/CodeManager.h"
 #include "managers/GroupManager.h"
 #include "managers/MnemonicManager.h"
+#include "managers/RynAccountManager.h"
+#include "managers/RynJobManager.h"
 #include "managers/TextManager.h"
 #include "mediagui/MediaBar.h"
 #include "mediagui/WaveformSlider.h"
@@ -243,23 +245,22 @@ TEST_F(MainFrameLayoutTest, TheWindowsPinBoardLivesAndDiesWithItAndTheRequestFol
     EXPECT_TRUE(katest::waitFor([&] { return second->isOnBoard(Pinable(text)); }));
 }
 
-TEST_F(MainFrameLayoutTest, EachMissingComponentIsLoggedOnce) {
+TEST_F(MainFrameLayoutTest, NoComponentIsMissing) {
     frame->Destroy();
     frame = nullptr;
     katest::processEvents();
     katest::LogCapture log;
     frame = new MainFrame;
-    const std::vector<wxString> expected = {"transcription job panel", "account panel"};
-    ASSERT_EQ(frame->getMissingComponents().size(), expected.size());
-    for (const wxString& name : expected) {
-        int lines = 0;
-        for (const auto& entry : log.entries())
-            if (entry.text.find(name.utf8_string()) != std::string::npos)
-                ++lines;
-        EXPECT_EQ(lines, 1) << name;
-    }
+    EXPECT_TRUE(frame->getMissingComponents().empty());
+    EXPECT_FALSE(log.contains("Not in this build yet"));
     EXPECT_FALSE(log.contains("preferences dialog"));
-    EXPECT_EQ(frame->getAccountManager()->GetName(), "account panel");
+    // The online panels are the real ones, in their slots of the left book.
+    ASSERT_TRUE(frame->getJobManager());
+    ASSERT_TRUE(frame->getAccountManager());
+    EXPECT_EQ(frame->getJobManager()->GetParent()->GetParent()->GetParent(),
+              frame->getLeftManagerBook());
+    EXPECT_EQ(frame->getAccountManager()->GetParent()->GetParent()->GetParent(),
+              frame->getLeftManagerBook());
     EXPECT_EQ(frame->getCodeManager()->GetParent(), frame->getRightPanel()) << "in its slot";
     // The text shortcuts and the automatic functions share the right column's lower slot.
     ASSERT_TRUE(frame->getMnemonicManager());

@@ -259,6 +259,12 @@ void RynAccountCoordinator::requestLogin(wxTopLevelWindow* parent) {
     ensureInitialized();
     if (!initialized)
         return;
+    // One login dialog at a time: a second request (a second click queued behind the first)
+    // brings the open one to the front.
+    if (isLoginDialogOpen()) {
+        openLoginDialog->Raise();
+        return;
+    }
     currentFlowParent = parent != nullptr ? parent : mainWindow.get();
     loginOrRegister(currentFlowParent.get());
 }

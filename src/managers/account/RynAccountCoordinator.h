@@ -94,7 +94,8 @@ public:
     void useConfiguration(KaServerConfigurationManager* configuration);
 
     /// Starts the login flow over the parent (null: the main window); nothing when the
-    /// coordinator cannot be initialised.
+    /// coordinator cannot be initialised. While a login dialog is open it only comes to the
+    /// front.
     void requestLogin(wxTopLevelWindow* parent);
     /// Brings the preference dialog (id 305 among the main window's children) to the front
     /// with the page selected (through its `PreferencePageSelection`); nothing while there is

@@ -152,6 +152,11 @@ void RynClient::addServer(const std::string& url) {
     servers.push_back(url);
 }
 
+void RynClient::clearServers() {
+    std::lock_guard lock(serversMutex);
+    servers.clear();
+}
+
 std::vector<std::string> RynClient::getServers() const {
     std::lock_guard lock(serversMutex);
     return servers;

@@ -130,6 +130,8 @@ public:
     // Servers and clients ------------------------------------------------------------------
     /// Appends a server URL ("scheme://host:port"); the first one is tried first. Start-up.
     void addServer(const std::string& url);
+    /// Forgets every server: the process-wide client pointed at another service (tests).
+    void clearServers();
     /// The server list in its current order.
     std::vector<std::string> getServers() const;
     /// Where the local job files lie.
