@@ -276,8 +276,7 @@ class Session:
         return max((r.get("sequence", 0) for r in requests), default=0)
 
     def click_card(self):
-        image = self.screen.shot()
-        card = self.card_280(image)
+        card = wait_until(lambda: self.card_280(self.screen.shot()), WAIT, poll=0.3)
         if not check(card is not None, "the text view shows the automatic-transcription card"):
             self.screen.shot("no-card")
             return False
@@ -317,7 +316,7 @@ def test_wrong_password(display):
             return
         before = set(top_windows(run))
         # The card, clicked twice quickly, asks for the login once.
-        card = session.card_280(session.screen.shot())
+        card = wait_until(lambda: session.card_280(session.screen.shot()), WAIT, poll=0.3)
         if not check(card is not None, "the text view shows the automatic-transcription card"):
             return
         run.xdo("mousemove", str(centre(card)[0]), str(centre(card)[1]), "click", "--repeat",
@@ -353,6 +352,13 @@ def test_wrong_password(display):
         check(wait_until(lambda: session.logged_in_on_fake(since), WAIT, poll=0.3),
               "the right password then logs in")
         check(wait_until(lambda: not shown(run, retry), WAIT), "the login dialog closes")
+        # The card's click goes on after the login: its file chooser, declined here.
+        chooser = session.new_window(before | {refusal, dialog, retry}, "Select media files")
+        if not check(chooser is not None, "after the login the card's file chooser opens"):
+            return
+        run.activate(chooser)
+        run.xdo("key", "Escape")
+        check(wait_until(lambda: not shown(run, chooser), WAIT), "Escape closes the file chooser")
         run.activate(session.window)
         session.screen.shot("logged-in")
         session.close_window("after the wrong password")
