@@ -9,10 +9,15 @@ and a saved project without texts (so the text view shows its transcription card
 trusts the fake's test authority through SSL_CERT_FILE; its job list is polled every second
 (KA_TEST_JOB_POLL_MS) instead of every 30 s.
 
-The runs: the automatic-transcription card clicked twice quickly while logged out asks for the
-login once; a wrong password there shows the service's refusal once, offers the login again and keeps nothing of
-the credentials, and the right password then logs in; neither password nor an authorisation
-value reaches the log or standard error.
+The runs: the account panel's login button, the login dialog typed into, the e-mail in the
+panel; the automatic-transcription card, the file chooser (the path typed), the upload dialog's
+button; the upload in several chunks (every byte received once, the file's CRC-32 matching);
+the result handed to the fake and the job moved on; at the next poll the row's "Take over",
+which makes the text; the job's file in the account's job folder, readable by its owner only.
+The card clicked while logged out asks for the login first and opens the file chooser after it,
+once. Clicked twice quickly it asks once; a wrong password there shows the service's refusal
+once, offers the login again and keeps nothing of the credentials, and the right password then
+logs in. Neither password nor an authorisation value reaches the log or standard error.
 
 Every step leaves a screenshot in the artifacts folder; every wait is on a condition (the window
 list, the fake's control endpoint, the program's log, the screen), generous for a loaded
@@ -28,7 +33,9 @@ import re
 import shutil
 import subprocess
 import sys
+import time
 import urllib.request
+import zlib
 
 from program_harness import (WAIT, Display, Run, check, closed_port, configure, end_processes,
                              grab, run_guarded, run_isolated, shown, spawn, top_windows, wait_until)
@@ -45,8 +52,15 @@ APPLICATION_EMAIL = "application@fake-service.test"
 APPLICATION_PASSWORD = "fake-application-password"
 # A transcribing user of the current version in English; the online service is on.
 PREFS = ("LANGUAGE=en\nLAST_VERSION=%s\nGLOBAL_MODE=2\n" % VERSION).encode()
-# The text view's transcription cards.
+RESULT = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "data", "services",
+                      "transcription_result.json")
+# The side panels' background, the service's buttons (the account panel's login button, a job
+# row's buttons) and the text view's transcription cards.
+MANAGER_BG = (71, 71, 71)
+SERVICE_PINK = (255, 25, 84)
 CARD_BG = (253, 235, 228)
+# The fake cuts the upload into chunks of this size: the recording takes several.
+CHUNK_SIZE = 64 * 1024
 TOOLS = ("xdotool", "wmctrl", "openbox", "sox", "Xvfb", "xev", "xwininfo")
 
 
@@ -92,8 +106,18 @@ class Fake:
             text = answer.read()
         return json.loads(text) if text.strip() else None
 
+    def jobs(self):
+        return [job for job in self.call("GET", "/control/jobs") if not job.get("deleted")]
+
     def requests(self):
         return self.call("GET", "/control/requests")
+
+    def hooks(self, **hooks):
+        self.call("POST", "/control/jobs/hooks", hooks)
+
+    def chunk_posts(self, technical_id):
+        return [r for r in self.requests() if r.get("route") == "jobChunk" and
+                r.get("method") == "POST" and r.get("path", "").endswith("/" + technical_id)]
 
 
 def write_settings(folder, fake):
@@ -110,6 +134,14 @@ def make_recording(path, seconds=30):
     subprocess.run(["sox", "-n", "-r", "16000", "-c", "1", "-b", "16", path, "synth",
                     str(seconds), "sine", "300-900", "tremolo", "2", "80"], check=True)
     return path
+
+
+def crc32_of(path):
+    value = 0
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(1 << 16), b""):
+            value = zlib.crc32(block, value)
+    return value & 0xFFFFFFFF
 
 
 class Screen:
@@ -189,6 +221,7 @@ class Session:
         self.title = self.project + " - kat " + VERSION
         self.screen = Screen(run, prefix)
         self.window = self.frame = None
+        self.timings = {}
 
     def start(self):
         self.run.start("-u", "127.0.0.1:%d" % closed_port(), self.project)
@@ -206,6 +239,16 @@ class Session:
         self.fake.end()
 
     # --- What is on the screen ---
+
+    def left_panel(self, image):
+        """The left side panels' box: the side panels' background in the window's left third."""
+        frame = self.frame
+        return image.find_colour(MANAGER_BG, (frame[0], frame[1], frame[0] +
+                                              (frame[2] - frame[0]) // 3, frame[3]))
+
+    def pink_areas(self, image):
+        panel = self.left_panel(image) if image else None
+        return runs_of(image, SERVICE_PINK, panel) if panel else []
 
     def card_280(self, image):
         """The automatic-transcription card, the last of the transcription cards in reading
@@ -275,6 +318,34 @@ class Session:
         requests = self.fake.requests()
         return max((r.get("sequence", 0) for r in requests), default=0)
 
+    def login_through_panel(self):
+        """The account panel's login button, the dialog; True once the panel shows the e-mail
+        (its pink button gone from the panel's bottom)."""
+        areas = wait_until(lambda: self.pink_areas(self.screen.shot()), WAIT, poll=0.3)
+        self.screen.shot("logged-out")
+        if not check(areas, "the account panel shows its login button"):
+            return False
+        button = max(areas, key=lambda area: area[1])
+        before = set(top_windows(self.run))
+        since = self.last_sequence()
+        started = time.monotonic()
+        self.click(centre(button))
+        dialog = self.login_dialog(before)
+        if dialog is None:
+            return False
+        check(wait_until(lambda: not shown(self.run, dialog), WAIT),
+              "the login dialog closes after the login")
+        if not check(wait_until(lambda: self.logged_in_on_fake(since), WAIT, poll=0.3),
+                     "the fake records the login"):
+            return False
+        self.timings["login"] = time.monotonic() - started
+        self.run.activate(self.window)
+        gone = wait_until(lambda: button not in self.pink_areas(self.screen.shot()), WAIT,
+                          poll=0.3)
+        check(gone, "the account panel's login button gives way to the e-mail")
+        self.screen.shot("logged-in")
+        return True
+
     def click_card(self):
         card = wait_until(lambda: self.card_280(self.screen.shot()), WAIT, poll=0.3)
         if not check(card is not None, "the text view shows the automatic-transcription card"):
@@ -282,6 +353,53 @@ class Session:
             return False
         self.click(centre(card))
         return True
+
+    def choose_recording(self, before):
+        """The file chooser: the recording's path typed into its location field; then the
+        upload dialog's upload button. True once the upload dialog closed."""
+        run = self.run
+        chooser = self.new_window(before, "Select media files")
+        if not check(chooser is not None, "the file chooser opens"):
+            self.screen.shot("no-file-chooser")
+            return False
+        run.activate(chooser)
+        self.screen.shot("file-chooser")
+        run.xdo("key", "ctrl+l")
+        run.xdo("type", "--delay", "30", self.recording)
+        closed = False
+        for _ in range(10):
+            run.xdo("key", "Return")
+            closed = wait_until(lambda: not shown(run, chooser), 5)
+            if closed:
+                break
+        if not check(closed, "the file chooser takes the typed path"):
+            self.screen.shot("file-chooser-stays")
+            return False
+        upload = self.new_window(before | {chooser})
+        if not check(upload is not None, "the upload dialog opens"):
+            return False
+        run.activate(upload)
+        self.screen.shot("upload-dialog")
+        # The upload button has the focus.
+        run.xdo("key", "Return")
+        return check(wait_until(lambda: not shown(run, upload), WAIT),
+                     "the upload dialog closes with its upload button")
+
+    def wait_job(self, condition, what, seconds=WAIT):
+        found = wait_until(lambda: next((job for job in self.fake.jobs() if condition(job)),
+                                        None), seconds, poll=0.3)
+        check(found is not None, what)
+        return found
+
+    def take_over_button(self):
+        """The job row's pink "Take over" button: the pink area of the left panel that is not
+        the account panel's (which shows no button once logged in)."""
+        areas = self.pink_areas(self.screen.shot())
+        return min(areas, key=lambda area: area[1]) if areas else None
+
+    def job_files(self, technical_id):
+        return glob.glob(os.path.join(self.run.home, "**", "jobs", "*", technical_id + ".*"),
+                         recursive=True, include_hidden=True)
 
     def close_window(self, what):
         subprocess.run(["wmctrl", "-c", self.title], env=self.run.env)
@@ -295,6 +413,124 @@ class Session:
                   "no password in the log or on standard error")
         check("Authorization" not in log and "Basic " not in log and "Basic " not in err,
               "no authorisation value in the log or on standard error")
+
+
+def upload_and_take_over(session):
+    """From the card's click while logged in to the taken-over text; the job's id or None."""
+    run, fake = session.run, session.fake
+    fake.hooks(chunkSize=CHUNK_SIZE)
+    before = set(top_windows(run))
+    run.activate(session.window)
+    if not session.click_card():
+        return None
+    started = time.monotonic()
+    if not session.choose_recording(before):
+        return None
+    size = os.path.getsize(session.recording)
+    whole = crc32_of(session.recording)
+    job = session.wait_job(lambda job: job.get("status") != "JOB_IN_UPLOAD" and
+                           job.get("received") == [[0, size]], "the upload reaches its end")
+    if job is None:
+        session.screen.shot("upload-stuck")
+        return None
+    session.timings["upload"] = time.monotonic() - started
+    session.screen.shot("uploaded")
+    technical_id = job["technicalId"]
+    check(job["fileSize"] == size and job["receivedCrc32"] == whole and
+          job["checksum"] == whole, "the fake received the whole file once, its CRC-32 matching")
+    posts = [r for r in fake.chunk_posts(technical_id) if r.get("status") == 200]
+    chunks = -(-size // CHUNK_SIZE)
+    check(len(posts) == chunks, "the upload took %d chunks, each once (%d taken)" %
+          (chunks, len(posts)))
+    check(session.job_files(technical_id), "the job's file is in the account's job folder")
+
+    fake.call("POST", "/control/jobs/result",
+              {"technicalId": technical_id, "text": open(RESULT, encoding="utf-8").read()})
+    fake.call("POST", "/control/jobs/status",
+              {"technicalId": technical_id, "status": "TRANSCRIPT_PROVIDED"})
+    button = wait_until(session.take_over_button, WAIT, poll=0.5)
+    if not check(button is not None, "at the next poll the job's row offers 'Take over'"):
+        session.screen.shot("no-take-over")
+        return None
+    image = session.screen.shot("ready-to-take-over")
+    if image is not None and not os.path.exists(os.path.join(ARTIFACTS, "both-panels.png")):
+        image.save(os.path.join(ARTIFACTS, "both-panels.png"))
+    started = time.monotonic()
+    session.click(centre(button))
+
+    def taken_over():
+        # The client has made the text, and the text view shows it instead of its cards.
+        return ("Take over of job %s finished" % technical_id in run.log() and
+                session.card_280(session.screen.shot()) is None)
+    if not check(wait_until(taken_over, WAIT, poll=0.5), "the take-over makes a new text"):
+        session.screen.shot("not-taken-over")
+        return None
+    session.timings["take-over"] = time.monotonic() - started
+    session.screen.shot("taken-over")
+    return technical_id
+
+
+def test_walk_through(display):
+    """Logged in through the account panel, the recording uploaded through the card in several
+    chunks, the result handed to the fake, the row's "Take over": the text shows, the job's
+    file stays in the account's job folder, readable by its owner only."""
+    session = Session(display, "walk")
+    try:
+        if not session.start() or not session.login_through_panel():
+            return
+        technical_id = upload_and_take_over(session)
+        if technical_id is None:
+            return
+        files = session.job_files(technical_id)
+        if check(len(files) == 1, "the job's file stays in the account's job folder"):
+            check(os.stat(files[0]).st_mode & 0o777 == 0o600,
+                  "the job's file is readable by its owner only: %o" %
+                  (os.stat(files[0]).st_mode & 0o777))
+        session.check_no_secrets()
+        print("(wall times: %s)" % ", ".join("%s %.1f s" % item
+                                             for item in session.timings.items()), flush=True)
+    finally:
+        session.close()
+
+
+def test_login_asked_for_by_the_card(display):
+    """The card clicked while logged out: the login dialog first, and once logged in the file
+    chooser, once."""
+    session = Session(display, "card-login")
+    run = session.run
+    try:
+        if not session.start():
+            return
+        before = set(top_windows(run))
+        since = session.last_sequence()
+        if not session.click_card():
+            return
+        dialog = session.login_dialog(before)
+        if dialog is None:
+            return
+        check(wait_until(lambda: session.logged_in_on_fake(since), WAIT, poll=0.3),
+              "the fake records the login")
+        chooser = session.new_window(before | {dialog}, "Select media files")
+        if not check(chooser is not None, "after the login the file chooser opens"):
+            session.screen.shot("no-file-chooser")
+            return
+        session.screen.shot("file-chooser")
+        choosers = [w for w, title in top_windows(run).items() if title == "Select media files"]
+        check(len(choosers) == 1, "one file chooser opens: %s" % choosers)
+        check(not shown(run, dialog), "the login dialog has closed")
+        run.activate(chooser)
+        run.xdo("key", "Escape")
+        check(wait_until(lambda: not shown(run, chooser), WAIT), "Escape closes the file chooser")
+        run.activate(session.window)
+        session.screen.shot("chooser-closed")
+        # The main window takes the keys again: no second dialog waits in the way.
+        check(not [w for w, title in top_windows(run).items()
+                   if title in ("Select media files", "Login")],
+              "neither a second file chooser nor a second login dialog opens")
+        session.close_window("after the card's login")
+        session.check_no_secrets()
+    finally:
+        session.close()
 
 
 def stored_anywhere(session, secret):
@@ -380,7 +616,8 @@ def main():
 
     def body(step):
         with Display("1600x1000") as display:
-            for test in (test_wrong_password,):
+            for test in (test_walk_through, test_login_asked_for_by_the_card,
+                         test_wrong_password):
                 if only and test.__name__ not in only:
                     continue
                 step[0] = test.__name__
