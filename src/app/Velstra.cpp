@@ -246,6 +246,12 @@ void configureOnlineServicesAtStart(const std::optional<ServiceSettings>& settin
         line.accountUser = commandLine.accountUser->utf8_string();
     const std::filesystem::path jobFolder =
         Converter::wxstr2StdPath(wxStandardPaths::Get().GetUserDataDir()) / "jobs";
+    // Test seam of the program's own tests: the job list's poll period in milliseconds.
+    long testPollMs = 0;
+    wxString testValue;
+    if (wxGetEnv("KA_TEST_JOB_POLL_MS", &testValue) && testValue.ToLong(&testPollMs) &&
+        testPollMs >= 100 && testPollMs < 30000)
+        RynClient::getInstance()->setUpdatePeriodForTests(std::chrono::milliseconds(testPollMs));
     if (configureOnlineServices(settings, settingsFile, problem, line, jobFolder,
                                 {*RynClient::getInstance(), PasswordPolicyService::getInstance(),
                                  AI::getInstance(), AppCredentialsProvider::getInstance()}))

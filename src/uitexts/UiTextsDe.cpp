@@ -480,6 +480,8 @@ constexpr UiTextEntry kDeTexts[] = {
     {u"RYN_KACE08_TITLE", u"Transkript kann nicht importiert werden"},
     {u"RYN_KACE09_MESSAGE", u"Die Verbindung wurde unterbrochen. Bitte logge dich erneut ein."},
     {u"RYN_KACE09_TITLE", u"Verbindung unterbrochen"},
+    {u"RYN_KACE10_MESSAGE", u"Deine Sitzung ist abgelaufen. Bitte logge dich erneut ein."},
+    {u"RYN_KACE10_TITLE", u"Abgemeldet"},
     {u"RYN_KAE05_MESSAGE", u"Die E-Mail-Adresse oder das Passwort ist falsch, oder es gibt noch keinen kat Account mit dieser Adresse."},
     {u"RYN_KAE05_TITLE", u"Vertippt?"},
     {u"RYN_KAE13_MESSAGE", u"Dein Passwort ist zu schwach. Bitte verwende:"},

@@ -481,6 +481,8 @@ constexpr UiTextEntry kEnTexts[] = {
     {u"RYN_KACE08_TITLE", u"Transcript cannot be imported"},
     {u"RYN_KACE09_MESSAGE", u"The connection was lost. Please sign in again."},
     {u"RYN_KACE09_TITLE", u"Connection interrupted"},
+    {u"RYN_KACE10_MESSAGE", u"Your session has ended. Please sign in again."},
+    {u"RYN_KACE10_TITLE", u"Signed out"},
     {u"RYN_KAE05_MESSAGE", u"The e-mail address or password is incorrect, or there is no kat account with this address yet."},
     {u"RYN_KAE05_TITLE", u"Typo?"},
     {u"RYN_KAE13_MESSAGE", u"Your password is too weak. Please use:"},

@@ -477,6 +477,8 @@ constexpr UiTextEntry kEsTexts[] = {
     {u"RYN_KACE08_TITLE", u"No se puede importar la transcripción"},
     {u"RYN_KACE09_MESSAGE", u"Se ha perdido la conexión. Por favor, vuelve a iniciar sesión."},
     {u"RYN_KACE09_TITLE", u"Conexión interrumpida"},
+    {u"RYN_KACE10_MESSAGE", u"Tu sesión ha finalizado. Por favor, vuelve a iniciar sesión."},
+    {u"RYN_KACE10_TITLE", u"Sesión cerrada"},
     {u"RYN_KAE05_MESSAGE", u"La dirección de correo electrónico o la contraseña no son correctas, o todavía no existe ninguna cuenta kat con esta dirección."},
     {u"RYN_KAE05_TITLE", u"¿Error de escritura?"},
     {u"RYN_KAE13_MESSAGE", u"Tu contraseña es demasiado débil. Por favor, usa:"},

@@ -477,6 +477,8 @@ constexpr UiTextEntry kFrTexts[] = {
     {u"RYN_KACE08_TITLE", u"Impossible d'importer la transcription"},
     {u"RYN_KACE09_MESSAGE", u"La connexion a été perdue. Veuillez vous reconnecter."},
     {u"RYN_KACE09_TITLE", u"Connexion interrompue"},
+    {u"RYN_KACE10_MESSAGE", u"Votre session a pris fin. Veuillez vous reconnecter."},
+    {u"RYN_KACE10_TITLE", u"Déconnecté"},
     {u"RYN_KAE05_MESSAGE", u"L'adresse e-mail ou le mot de passe est incorrect, ou il n'existe pas encore de compte kat avec cette adresse."},
     {u"RYN_KAE05_TITLE", u"Faute de frappe ?"},
     {u"RYN_KAE13_MESSAGE", u"Votre mot de passe est trop faible. Veuillez utiliser :"},

@@ -477,6 +477,8 @@ constexpr UiTextEntry kPtTexts[] = {
     {u"RYN_KACE08_TITLE", u"A transcrição não pode ser importada"},
     {u"RYN_KACE09_MESSAGE", u"A conexão foi perdida. Entre novamente."},
     {u"RYN_KACE09_TITLE", u"Conexão interrompida"},
+    {u"RYN_KACE10_MESSAGE", u"A sua sessão terminou. Entre novamente."},
+    {u"RYN_KACE10_TITLE", u"Sessão terminada"},
     {u"RYN_KAE05_MESSAGE", u"O endereço de e-mail ou a senha está incorreto, ou ainda não existe uma conta kat com este endereço."},
     {u"RYN_KAE05_TITLE", u"Erro de digitação?"},
     {u"RYN_KAE13_MESSAGE", u"Sua senha é fraca demais. Use:"},

@@ -477,6 +477,8 @@ constexpr UiTextEntry kTrTexts[] = {
     {u"RYN_KACE08_TITLE", u"Transkript içe aktarılamıyor"},
     {u"RYN_KACE09_MESSAGE", u"Bağlantı kesildi. Lütfen tekrar oturum açın."},
     {u"RYN_KACE09_TITLE", u"Bağlantı kesildi"},
+    {u"RYN_KACE10_MESSAGE", u"Oturumunuz sona erdi. Lütfen tekrar oturum açın."},
+    {u"RYN_KACE10_TITLE", u"Oturum kapatıldı"},
     {u"RYN_KAE05_MESSAGE", u"E-posta adresi veya parola yanlış ya da bu adresle henüz bir kat hesabı yok."},
     {u"RYN_KAE05_TITLE", u"Yazım hatası mı?"},
     {u"RYN_KAE13_MESSAGE", u"Parolanız çok zayıf. Lütfen şunları kullanın:"},

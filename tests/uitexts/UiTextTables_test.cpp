@@ -343,7 +343,7 @@ TEST(UiTextTables, ComposedKeyFamiliesAreComplete) {
         if (std::regex_match(key, m, errorKey))
             parts[m[1]].insert(m[2]);
     }
-    EXPECT_EQ(parts.size(), 13u);
+    EXPECT_EQ(parts.size(), 14u);
     for (const auto& [reason, kinds] : parts)
         EXPECT_EQ(kinds.size(), 2u) << reason;
 }

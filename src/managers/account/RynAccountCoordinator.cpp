@@ -36,6 +36,16 @@ bool hasReason(const KaRestError& error, const char16_t* reason) {
     return error.getReasonStr() == reason;
 }
 
+/// Whether the error is the service refusing the signed-in account's credentials in one of its
+/// requests: the service client logs out for it, as the session has ended.
+bool endsTheSession(const KaRestError& error, bool loggedIn) {
+    if (error.getStatusCode() != 401 || !loggedIn)
+        return false;
+    const std::optional<RestRequestContext> context = error.getRequestContext();
+    return context && (context->type == RequestContextType::USER_ACTION ||
+                       context->type == RequestContextType::BACKGROUND);
+}
+
 /// The dialog's e-mail field as UTF-8.
 std::string utf8Of(const wxString& text) {
     const wxScopedCharBuffer utf8 = text.utf8_str();
@@ -698,6 +708,16 @@ SlotResult RynAccountCoordinator::onLoggedOut(RynEventSlotData) {
         requestLogin(parent);
         break;
     }
+    case LogoutReason::SESSION_ENDED: {
+        // The service refused the account's credentials: the user learns why the account is
+        // signed out and may sign in again at once.
+        KaRestError ended;
+        ended.setReasonStr(u"KACE10");
+        KaErrorUtil::i18n(ended, "RYN_");
+        MessageDlg::notifyKaError(parent, ended);
+        requestLogin(parent);
+        break;
+    }
     case LogoutReason::MAINTENANCE:
         if (context.error)
             showError(parent, *context.error);
@@ -791,7 +811,10 @@ SlotResult RynAccountCoordinator::onKaRecError(RynEventSlotData) {
             doRegister();
             return SlotResult::BREAK_HANDLING;
         }
-        showError(mainWindow.get(), *error);
+        // A refusal of the signed-in account's credentials ends the session, and the logout it
+        // brings tells the user once; so does a forced logout that is already pending.
+        if (!client().isLogoutPending() && !endsTheSession(*error, client().isLoggedIn()))
+            showError(mainWindow.get(), *error);
     }
     if (registering || verifying || resetInProgress)
         forgetStoreChoice();

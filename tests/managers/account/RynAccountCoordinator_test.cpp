@@ -976,6 +976,23 @@ TEST_F(CoordinatorTest, ForcedLogoutsTellTheUserAndOfferTheLoginAgain) {
     EXPECT_FALSE(shown.empty());
     fake->setMaintenance(kafake::Maintenance{});
 
+    // The account's credentials refused by a background request: the session has ended, which
+    // is told once (not the refusal itself as well), then the login over the main window.
+    loginNow();
+    shown.clear();
+    EXPECT_TRUE(run(
+        {box("session ended", &shown, main), cancelLogin(main)},
+        [this] {
+            kafake::FaultRule refused;
+            refused.route = "quota";
+            refused.nth = 1;
+            refused.fault.status = 401;
+            fake->addFault(refused);
+            client->doRefreshQuota();
+        },
+        [this] { return !client->isLoggedIn(); }));
+    EXPECT_EQ(shown, "Signed out\nYour session has ended. Please sign in again.");
+
     // A plain logout shows nothing.
     loginNow();
     const int before = events->count(RynEvent::LOGGED_OUT);

@@ -1,0 +1,629 @@
+#!/usr/bin/env python3
+"""The online service in the real program against the fake service's executable, under its own
+virtual display.
+
+Set up at test time in the run's own folder: the fake (`fake-service --seed demo`, its ports
+and its test authority read from its port file), a settings file naming its HTTPS listener as
+the service and the AI service with the application account, about 30 s of sound made by sox,
+and a saved project without texts (so the text view shows its transcription cards). The program
+trusts the fake's test authority through SSL_CERT_FILE; its job list is polled every second
+(KA_TEST_JOB_POLL_MS) instead of every 30 s.
+
+The runs: the account panel's login button, the login dialog typed into, the e-mail in the
+panel; the automatic-transcription card, the file chooser (the path typed), the upload dialog's
+button; the upload in several chunks (every byte received once, the file's CRC-32 matching);
+the result handed to the fake and the job moved on; at the next poll the row's "Take over",
+which makes the text; the job's file in the account's job folder, readable by its owner only.
+The card clicked while logged out asks for the login first and opens the file chooser after it,
+once. Clicked twice quickly it asks once; a wrong password there shows the service's refusal
+once, offers the login again and keeps nothing of the credentials, and the right password then
+logs in. Neither password nor an authorisation value reaches the log or standard error.
+
+Every step leaves a screenshot in the artifacts folder; every wait is on a condition (the window
+list, the fake's control endpoint, the program's log, the screen), generous for a loaded
+machine; the whole test ends itself before the given seconds.
+
+Usage: online_transcription_test.py <kat> <Version.h> <fake-service> <projtool>
+                                    <artifacts folder> [<seconds for the whole test>]
+"""
+import glob
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import time
+import urllib.request
+import zlib
+
+from program_harness import (WAIT, Display, Run, check, closed_port, configure, end_processes,
+                             grab, run_guarded, run_isolated, shown, spawn, top_windows, wait_until)
+
+configure(sys.argv[1], sys.argv[6] if len(sys.argv) > 6 else None)
+VERSION = re.search(r'VERSION\[\] = "([^"]+)"', open(sys.argv[2]).read()).group(1)
+FAKE_SERVICE = sys.argv[3]
+PROJTOOL = sys.argv[4]
+ARTIFACTS = sys.argv[5]
+
+DEMO_EMAIL = "demo@fake-service.test"
+DEMO_PASSWORD = "fake-demo-password"
+APPLICATION_EMAIL = "application@fake-service.test"
+APPLICATION_PASSWORD = "fake-application-password"
+# A transcribing user of the current version in English; the online service is on.
+PREFS = ("LANGUAGE=en\nLAST_VERSION=%s\nGLOBAL_MODE=2\n" % VERSION).encode()
+RESULT = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "data", "services",
+                      "transcription_result.json")
+# The side panels' background, the service's buttons (the account panel's login button, a job
+# row's buttons) and the text view's transcription cards.
+MANAGER_BG = (71, 71, 71)
+SERVICE_PINK = (255, 25, 84)
+CARD_BG = (253, 235, 228)
+# The fake cuts the upload into chunks of this size: the recording takes several.
+CHUNK_SIZE = 64 * 1024
+TOOLS = ("xdotool", "wmctrl", "openbox", "sox", "Xvfb", "xev", "xwininfo")
+
+
+class Fake:
+    """The fake service's executable, started with the demo account in the run's folder; ended
+    by its pid when the sub-test ends (the harness ends every process it started)."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.ports_file = os.path.join(folder, "ports.json")
+        self.proc = None
+        self.start()
+
+    def start(self):
+        self.proc = spawn([FAKE_SERVICE, "--port-file", self.ports_file, "--seed", "demo"],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if not wait_until(lambda: os.path.exists(self.ports_file) or
+                          self.proc.poll() is not None, WAIT):
+            raise RuntimeError("the fake service wrote no port file")
+        if self.proc.poll() is not None:
+            raise RuntimeError("the fake service ended at its start")
+        # The file may still be being written when it appears: read until it parses.
+        self.ports = wait_until(self.read_ports, WAIT, poll=0.1)
+        self.authority = self.ports["authority"]
+        self.url = "https://127.0.0.1:%d" % self.ports["https"]
+
+    def read_ports(self):
+        try:
+            return json.load(open(self.ports_file))
+        except (OSError, ValueError):
+            return None
+
+    def end(self):
+        end_processes([self.proc])
+
+    def call(self, method, path, body=None):
+        """A control call; its JSON answer (None for an empty one)."""
+        data = None if body is None else json.dumps(body).encode()
+        request = urllib.request.Request("http://127.0.0.1:%d%s" % (self.ports["control"], path),
+                                         data=data, method=method,
+                                         headers={"Content-Type": "application/json"})
+        with urllib.request.urlopen(request, timeout=60) as answer:
+            text = answer.read()
+        return json.loads(text) if text.strip() else None
+
+    def jobs(self):
+        return [job for job in self.call("GET", "/control/jobs") if not job.get("deleted")]
+
+    def requests(self):
+        return self.call("GET", "/control/requests")
+
+    def hooks(self, **hooks):
+        self.call("POST", "/control/jobs/hooks", hooks)
+
+    def chunk_posts(self, technical_id):
+        return [r for r in self.requests() if r.get("route") == "jobChunk" and
+                r.get("method") == "POST" and r.get("path", "").endswith("/" + technical_id)]
+
+
+def write_settings(folder, fake):
+    settings = os.path.join(folder, "service-settings.json")
+    with open(settings, "w") as f:
+        json.dump({"serviceUrls": [fake.url], "aiServiceUrls": [fake.url],
+                   "applicationEmail": APPLICATION_EMAIL,
+                   "applicationPassword": APPLICATION_PASSWORD}, f)
+    return settings
+
+
+def make_recording(path, seconds=30):
+    """About `seconds` of a sweeping, pulsing tone, 16 kHz mono WAV, made by sox."""
+    subprocess.run(["sox", "-n", "-r", "16000", "-c", "1", "-b", "16", path, "synth",
+                    str(seconds), "sine", "300-900", "tremolo", "2", "80"], check=True)
+    return path
+
+
+def crc32_of(path):
+    value = 0
+    with open(path, "rb") as f:
+        for block in iter(lambda: f.read(1 << 16), b""):
+            value = zlib.crc32(block, value)
+    return value & 0xFFFFFFFF
+
+
+class Screen:
+    def __init__(self, run, prefix):
+        self.run, self.prefix, self.number = run, prefix, 0
+
+    def shot(self, step=None):
+        image = grab(self.run)
+        if image is not None and step:
+            self.number += 1
+            image.save(os.path.join(ARTIFACTS, "%s-%02d-%s.png" % (self.prefix, self.number,
+                                                                      step)))
+        return image
+
+
+def window_box(run, window):
+    out = subprocess.run(["xwininfo", "-id", window], env=run.env, capture_output=True,
+                         text=True).stdout
+    values = dict(re.findall(r"^\s*(Absolute upper-left [XY]|Width|Height):\s*(-?\d+)", out, re.M))
+    x, y = int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"])
+    return x, y, x + int(values["Width"]), y + int(values["Height"])
+
+
+def runs_of(image, colour, box, min_width=3):
+    """The boxes (left, top, right, bottom) of the separate areas of the colour inside the box:
+    the runs of each row at least `min_width` wide, merged with the area of the row above that
+    they touch."""
+    areas = []
+    left, top, right, bottom = box
+    for y in range(top, bottom):
+        row = image.find_colour(colour, (left, y, right, y + 1))
+        if row is None:
+            continue
+        # The separate runs of this row.
+        x = row[0]
+        while x < row[2]:
+            if image.pixel(x, y) != colour:
+                x += 1
+                continue
+            start = x
+            while x < row[2] and image.pixel(x, y) == colour:
+                x += 1
+            if x - start < min_width:
+                continue
+            for area in areas:
+                if area[3] >= y and start < area[2] and x > area[0]:
+                    area[0], area[2], area[3] = min(area[0], start), max(area[2], x), y + 1
+                    break
+            else:
+                areas.append([start, y, x, y + 1])
+    return [tuple(area) for area in areas]
+
+
+def centre(box):
+    return (box[0] + box[2]) // 2, (box[1] + box[3]) // 2
+
+
+class Session:
+    """One start of the program on its own project, pointed at the fake."""
+
+    def __init__(self, display, prefix):
+        self.run = Run(display)
+        run = self.run
+        self.folder = os.path.join(run.home, "run")
+        os.makedirs(self.folder)
+        self.fake = Fake(self.folder)
+        self.settings = write_settings(self.folder, self.fake)
+        self.recording = make_recording(os.path.join(self.folder, "interview recording.wav"))
+        self.project = os.path.join(run.home, "study", "online study.kaproject")
+        os.makedirs(os.path.dirname(self.project))
+        subprocess.run([PROJTOOL, "generate", self.project, "--texts", "0", "--codes", "0",
+                        "--codings", "0"], check=True, stdout=subprocess.DEVNULL)
+        run.seed(prefs=PREFS)
+        run.env["KA_SERVICE_SETTINGS"] = self.settings
+        run.env["SSL_CERT_FILE"] = self.fake.authority
+        run.env["KA_TEST_JOB_POLL_MS"] = "1000"
+        self.title = self.project + " - kat " + VERSION
+        self.screen = Screen(run, prefix)
+        self.window = self.frame = None
+        self.timings = {}
+
+    def start(self):
+        self.run.start("-u", "127.0.0.1:%d" % closed_port(), self.project)
+        if not self.run.wait_started():
+            return False
+        self.window = self.run.window("^" + re.escape(self.title) + "$")
+        if not check(self.window is not None, "the main window shows the project"):
+            return False
+        self.run.activate(self.window)
+        self.frame = window_box(self.run, self.window)
+        return True
+
+    def close(self):
+        self.run.end()
+        self.fake.end()
+
+    # --- What is on the screen ---
+
+    def left_panel(self, image):
+        """The left side panels' box: the side panels' background in the window's left third."""
+        frame = self.frame
+        return image.find_colour(MANAGER_BG, (frame[0], frame[1], frame[0] +
+                                              (frame[2] - frame[0]) // 3, frame[3]))
+
+    def pink_areas(self, image):
+        panel = self.left_panel(image) if image else None
+        return runs_of(image, SERVICE_PINK, panel) if panel else []
+
+    def card_280(self, image):
+        """The automatic-transcription card, the last of the transcription cards in reading
+        order (they wrap in a narrow window): the card's box, its parts of the background
+        colour (cut apart by the lines of its text) joined by their left edge."""
+        cards = {}
+        for area in runs_of(image, CARD_BG, self.frame, 40):
+            if area[2] - area[0] < 80:
+                continue
+            box = cards.setdefault(area[0], list(area))
+            box[1], box[2], box[3] = min(box[1], area[1]), max(box[2], area[2]), max(box[3],
+                                                                                   area[3])
+        cards = [tuple(box) for box in cards.values() if box[3] - box[1] > 80]
+        return max(cards, key=lambda box: (box[1], box[0])) if cards else None
+
+    def click(self, point):
+        self.run.xdo("mousemove", str(point[0]), str(point[1]), "click", "1")
+
+    def new_window(self, before, title=None):
+        """A top-level window of the program not among `before` (of the title, when given)."""
+        def find():
+            if self.run.proc.poll() is not None:
+                return "ended"
+            found = [w for w, t in top_windows(self.run).items() if w not in before and
+                     (title is None or t == title)]
+            return found[0] if found else None
+        found = wait_until(find, WAIT)
+        return None if found == "ended" else found
+
+    def message_box(self, gone=None):
+        """A message box of the program (a top-level window without a title) once the window
+        `gone` has closed; None when none shows."""
+        def find():
+            if self.run.proc.poll() is not None:
+                return "ended"
+            if gone is not None and shown(self.run, gone):
+                return None
+            untitled = [w for w, t in top_windows(self.run).items() if not t]
+            return untitled[0] if untitled else None
+        found = wait_until(find, WAIT)
+        return None if found == "ended" else found
+
+    # --- The user's steps ---
+
+    def login_dialog(self, before, password=DEMO_PASSWORD):
+        """Waits for the login dialog, types the e-mail and the password and presses Enter;
+        the dialog's window or None."""
+        dialog = self.new_window(before, "Login")
+        if not check(dialog is not None, "the login dialog opens"):
+            self.screen.shot("no-login-dialog")
+            return None
+        self.run.activate(dialog)
+        self.screen.shot("login-dialog")
+        self.run.xdo("key", "ctrl+a")
+        self.run.xdo("type", "--delay", "30", DEMO_EMAIL)
+        self.run.xdo("key", "Tab")
+        self.run.xdo("type", "--delay", "30", password)
+        self.run.xdo("key", "Return")
+        return dialog
+
+    def logged_in_on_fake(self, since):
+        """Whether the fake answered a request of the user's with 200 since the sequence."""
+        return any(r.get("sequence", 0) > since and r.get("route") == "myuser" and
+                   r.get("status") == 200 for r in self.fake.requests())
+
+    def last_sequence(self):
+        requests = self.fake.requests()
+        return max((r.get("sequence", 0) for r in requests), default=0)
+
+    def login_through_panel(self):
+        """The account panel's login button, the dialog; True once the panel shows the e-mail
+        (its pink button gone from the panel's bottom)."""
+        areas = wait_until(lambda: self.pink_areas(self.screen.shot()), WAIT, poll=0.3)
+        self.screen.shot("logged-out")
+        if not check(areas, "the account panel shows its login button"):
+            return False
+        button = max(areas, key=lambda area: area[1])
+        before = set(top_windows(self.run))
+        since = self.last_sequence()
+        started = time.monotonic()
+        self.click(centre(button))
+        dialog = self.login_dialog(before)
+        if dialog is None:
+            return False
+        check(wait_until(lambda: not shown(self.run, dialog), WAIT),
+              "the login dialog closes after the login")
+        if not check(wait_until(lambda: self.logged_in_on_fake(since), WAIT, poll=0.3),
+                     "the fake records the login"):
+            return False
+        self.timings["login"] = time.monotonic() - started
+        self.run.activate(self.window)
+        gone = wait_until(lambda: button not in self.pink_areas(self.screen.shot()), WAIT,
+                          poll=0.3)
+        check(gone, "the account panel's login button gives way to the e-mail")
+        self.screen.shot("logged-in")
+        return True
+
+    def click_card(self):
+        card = wait_until(lambda: self.card_280(self.screen.shot()), WAIT, poll=0.3)
+        if not check(card is not None, "the text view shows the automatic-transcription card"):
+            self.screen.shot("no-card")
+            return False
+        self.click(centre(card))
+        return True
+
+    def choose_recording(self, before):
+        """The file chooser: the recording's path typed into its location field; then the
+        upload dialog's upload button. True once the upload dialog closed."""
+        run = self.run
+        chooser = self.new_window(before, "Select media files")
+        if not check(chooser is not None, "the file chooser opens"):
+            self.screen.shot("no-file-chooser")
+            return False
+        run.activate(chooser)
+        self.screen.shot("file-chooser")
+        run.xdo("key", "ctrl+l")
+        run.xdo("type", "--delay", "30", self.recording)
+        closed = False
+        for _ in range(10):
+            run.xdo("key", "Return")
+            closed = wait_until(lambda: not shown(run, chooser), 5)
+            if closed:
+                break
+        if not check(closed, "the file chooser takes the typed path"):
+            self.screen.shot("file-chooser-stays")
+            return False
+        upload = self.new_window(before | {chooser})
+        if not check(upload is not None, "the upload dialog opens"):
+            return False
+        run.activate(upload)
+        self.screen.shot("upload-dialog")
+        # The upload button has the focus.
+        run.xdo("key", "Return")
+        return check(wait_until(lambda: not shown(run, upload), WAIT),
+                     "the upload dialog closes with its upload button")
+
+    def wait_job(self, condition, what, seconds=WAIT):
+        found = wait_until(lambda: next((job for job in self.fake.jobs() if condition(job)),
+                                        None), seconds, poll=0.3)
+        check(found is not None, what)
+        return found
+
+    def take_over_button(self):
+        """The job row's pink "Take over" button: the pink area of the left panel that is not
+        the account panel's (which shows no button once logged in)."""
+        areas = self.pink_areas(self.screen.shot())
+        return min(areas, key=lambda area: area[1]) if areas else None
+
+    def job_files(self, technical_id):
+        return glob.glob(os.path.join(self.run.home, "**", "jobs", "*", technical_id + ".*"),
+                         recursive=True, include_hidden=True)
+
+    def close_window(self, what):
+        subprocess.run(["wmctrl", "-c", self.title], env=self.run.env)
+        check(self.run.wait_exit() == 0, "%s: the close through the window manager exits 0" %
+              what)
+
+    def check_no_secrets(self):
+        log, err = self.run.log(), self.run.stderr_text()
+        for secret in (DEMO_PASSWORD, APPLICATION_PASSWORD):
+            check(secret not in log and secret not in err,
+                  "no password in the log or on standard error")
+        check("Authorization" not in log and "Basic " not in log and "Basic " not in err,
+              "no authorisation value in the log or on standard error")
+
+
+def upload_and_take_over(session):
+    """From the card's click while logged in to the taken-over text; the job's id or None."""
+    run, fake = session.run, session.fake
+    fake.hooks(chunkSize=CHUNK_SIZE)
+    before = set(top_windows(run))
+    run.activate(session.window)
+    if not session.click_card():
+        return None
+    started = time.monotonic()
+    if not session.choose_recording(before):
+        return None
+    size = os.path.getsize(session.recording)
+    whole = crc32_of(session.recording)
+    job = session.wait_job(lambda job: job.get("status") != "JOB_IN_UPLOAD" and
+                           job.get("received") == [[0, size]], "the upload reaches its end")
+    if job is None:
+        session.screen.shot("upload-stuck")
+        return None
+    session.timings["upload"] = time.monotonic() - started
+    session.screen.shot("uploaded")
+    technical_id = job["technicalId"]
+    check(job["fileSize"] == size and job["receivedCrc32"] == whole and
+          job["checksum"] == whole, "the fake received the whole file once, its CRC-32 matching")
+    posts = [r for r in fake.chunk_posts(technical_id) if r.get("status") == 200]
+    chunks = -(-size // CHUNK_SIZE)
+    check(len(posts) == chunks, "the upload took %d chunks, each once (%d taken)" %
+          (chunks, len(posts)))
+    check(session.job_files(technical_id), "the job's file is in the account's job folder")
+
+    fake.call("POST", "/control/jobs/result",
+              {"technicalId": technical_id, "text": open(RESULT, encoding="utf-8").read()})
+    fake.call("POST", "/control/jobs/status",
+              {"technicalId": technical_id, "status": "TRANSCRIPT_PROVIDED"})
+    button = wait_until(session.take_over_button, WAIT, poll=0.5)
+    if not check(button is not None, "at the next poll the job's row offers 'Take over'"):
+        session.screen.shot("no-take-over")
+        return None
+    image = session.screen.shot("ready-to-take-over")
+    if image is not None and not os.path.exists(os.path.join(ARTIFACTS, "both-panels.png")):
+        image.save(os.path.join(ARTIFACTS, "both-panels.png"))
+    started = time.monotonic()
+    session.click(centre(button))
+
+    def taken_over():
+        # The client has made the text, and the text view shows it instead of its cards.
+        return ("Take over of job %s finished" % technical_id in run.log() and
+                session.card_280(session.screen.shot()) is None)
+    if not check(wait_until(taken_over, WAIT, poll=0.5), "the take-over makes a new text"):
+        session.screen.shot("not-taken-over")
+        return None
+    session.timings["take-over"] = time.monotonic() - started
+    session.screen.shot("taken-over")
+    return technical_id
+
+
+def test_walk_through(display):
+    """Logged in through the account panel, the recording uploaded through the card in several
+    chunks, the result handed to the fake, the row's "Take over": the text shows, the job's
+    file stays in the account's job folder, readable by its owner only."""
+    session = Session(display, "walk")
+    try:
+        if not session.start() or not session.login_through_panel():
+            return
+        technical_id = upload_and_take_over(session)
+        if technical_id is None:
+            return
+        files = session.job_files(technical_id)
+        if check(len(files) == 1, "the job's file stays in the account's job folder"):
+            check(os.stat(files[0]).st_mode & 0o777 == 0o600,
+                  "the job's file is readable by its owner only: %o" %
+                  (os.stat(files[0]).st_mode & 0o777))
+        session.check_no_secrets()
+        print("(wall times: %s)" % ", ".join("%s %.1f s" % item
+                                             for item in session.timings.items()), flush=True)
+    finally:
+        session.close()
+
+
+def test_login_asked_for_by_the_card(display):
+    """The card clicked while logged out: the login dialog first, and once logged in the file
+    chooser, once."""
+    session = Session(display, "card-login")
+    run = session.run
+    try:
+        if not session.start():
+            return
+        before = set(top_windows(run))
+        since = session.last_sequence()
+        if not session.click_card():
+            return
+        dialog = session.login_dialog(before)
+        if dialog is None:
+            return
+        check(wait_until(lambda: session.logged_in_on_fake(since), WAIT, poll=0.3),
+              "the fake records the login")
+        chooser = session.new_window(before | {dialog}, "Select media files")
+        if not check(chooser is not None, "after the login the file chooser opens"):
+            session.screen.shot("no-file-chooser")
+            return
+        session.screen.shot("file-chooser")
+        choosers = [w for w, title in top_windows(run).items() if title == "Select media files"]
+        check(len(choosers) == 1, "one file chooser opens: %s" % choosers)
+        check(not shown(run, dialog), "the login dialog has closed")
+        run.activate(chooser)
+        run.xdo("key", "Escape")
+        check(wait_until(lambda: not shown(run, chooser), WAIT), "Escape closes the file chooser")
+        run.activate(session.window)
+        session.screen.shot("chooser-closed")
+        # The main window takes the keys again: no second dialog waits in the way.
+        check(not [w for w, title in top_windows(run).items()
+                   if title in ("Select media files", "Login")],
+              "neither a second file chooser nor a second login dialog opens")
+        session.close_window("after the card's login")
+        session.check_no_secrets()
+    finally:
+        session.close()
+
+
+def stored_anywhere(session, secret):
+    """The preference files of the run holding the text."""
+    found = []
+    for path in glob.glob(os.path.join(session.run.cfg, "*.pref")):
+        if secret.encode() in open(path, "rb").read():
+            found.append(path)
+    return found
+
+
+def test_wrong_password(display):
+    """A wrong password: the service's refusal is shown once, the login is offered again and
+    nothing of the credentials is kept; the right password then logs in."""
+    session = Session(display, "wrong-password")
+    run = session.run
+    try:
+        if not session.start():
+            return
+        before = set(top_windows(run))
+        # The card, clicked twice quickly, asks for the login once.
+        card = wait_until(lambda: session.card_280(session.screen.shot()), WAIT, poll=0.3)
+        if not check(card is not None, "the text view shows the automatic-transcription card"):
+            return
+        run.xdo("mousemove", str(centre(card)[0]), str(centre(card)[1]), "click", "--repeat",
+                "2", "--delay", "80", "1")
+        dialog = session.login_dialog(before, password="wrong-" + DEMO_PASSWORD)
+        check(list(top_windows(run).values()).count("Login") <= 1,
+              "the card clicked twice opens one login dialog")
+        if dialog is None:
+            return
+        refusal = session.message_box(dialog)
+        if not check(refusal is not None, "the refusal is shown once the login dialog closed"):
+            session.screen.shot("no-refusal")
+            return
+        session.screen.shot("refusal")
+        titles = top_windows(run)
+        check(list(titles.values()).count("Login") <= 1, "at most one login dialog is open")
+        run.activate(refusal)
+        run.xdo("key", "Return")
+        check(wait_until(lambda: not shown(run, refusal), WAIT), "the refusal's box closes")
+        check(not stored_anywhere(session, DEMO_EMAIL) and
+              not stored_anywhere(session, "wrong-" + DEMO_PASSWORD),
+              "nothing of the refused login is in the preference files")
+        # The login is offered again: the same dialog, or a new one.
+        again = wait_until(lambda: next((w for w, t in top_windows(run).items()
+                                         if t == "Login"), None), WAIT)
+        if not check(again is not None, "the login is offered for another try"):
+            session.screen.shot("no-second-try")
+            return
+        since = session.last_sequence()
+        retry = session.login_dialog(before | {refusal} - {again})
+        if retry is None:
+            return
+        check(wait_until(lambda: session.logged_in_on_fake(since), WAIT, poll=0.3),
+              "the right password then logs in")
+        check(wait_until(lambda: not shown(run, retry), WAIT), "the login dialog closes")
+        # The card's click goes on after the login: its file chooser, declined here.
+        chooser = session.new_window(before | {refusal, dialog, retry}, "Select media files")
+        if not check(chooser is not None, "after the login the card's file chooser opens"):
+            return
+        run.activate(chooser)
+        run.xdo("key", "Escape")
+        check(wait_until(lambda: not shown(run, chooser), WAIT), "Escape closes the file chooser")
+        run.activate(session.window)
+        session.screen.shot("logged-in")
+        session.close_window("after the wrong password")
+        session.check_no_secrets()
+    finally:
+        session.close()
+
+
+def main():
+    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
+    if missing:
+        print("FAIL: not installed (scripts/packages.txt lists them): %s" % ", ".join(missing))
+        return 1
+    os.makedirs(ARTIFACTS, exist_ok=True)
+    for old in os.listdir(ARTIFACTS):
+        if old.endswith(".png"):
+            os.remove(os.path.join(ARTIFACTS, old))
+    only = [name for name in os.environ.get("KA_PROGRAM_TESTS", "").split(",") if name]
+
+    def body(step):
+        with Display("1600x1000") as display:
+            for test in (test_walk_through, test_login_asked_for_by_the_card,
+                         test_wrong_password):
+                if only and test.__name__ not in only:
+                    continue
+                step[0] = test.__name__
+                run_isolated(test.__name__, test, display)
+    return run_guarded(body)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
