@@ -1478,7 +1478,7 @@ def test_online_service_from_settings(display):
 SERVICE_BUTTON = (255, 25, 84)
 
 
-def new_top_window(run, before):
+def new_top_window(run, before, seconds=WAIT):
     """A top-level window of the program that was not among `before`; None when none came in
     time or the program ended."""
     def find():
@@ -1486,7 +1486,7 @@ def new_top_window(run, before):
             return "ended"
         new = [window for window in top_windows(run) if window not in before]
         return new[0] if new else None
-    found = wait_until(find, WAIT, poll=0.5)
+    found = wait_until(find, seconds, poll=0.5)
     return None if found == "ended" else found
 
 
@@ -1505,11 +1505,12 @@ def test_sigterm_during_a_stalled_login(display):
     # project are kept as at every SIGTERM.
     if not FAKE_SERVICE:
         return
+    hold_ms = 30000  # the longest the fake holds an answer
     fake, ports, settings, urls = start_fake_service()
     try:
         if ports is None:
             return
-        fake_control(ports, "POST", "/control/faults", {"route": "myuser", "delayMs": 30000})
+        fake_control(ports, "POST", "/control/faults", {"route": "myuser", "delayMs": hold_ms})
         run = Run(display)
         run.env["KA_SERVICE_SETTINGS"] = settings
         original = os.path.join(run.home, "study.kaproject")
@@ -1549,16 +1550,30 @@ def test_sigterm_during_a_stalled_login(display):
 
             def login_button():
                 image = grab(run)
-                return image.find_colour(SERVICE_BUTTON, box) if image else None
-            button = wait_until(login_button, WAIT, poll=0.5)
-            if button is None:
-                check(False, "the preferences show the login button (screenshot: %s)" %
-                      screenshot(run, "no-login-button"))
-                return
+                found = image.find_colour(SERVICE_BUTTON, box) if image else None
+                # The main window's account panel has a login button of the same colour, which
+                # can show below the settings window's foot: the topmost button is the page's.
+                if found and found[3] - found[1] > 60:
+                    found = image.find_colour(SERVICE_BUTTON,
+                                              (box[0], box[1], box[2], found[1] + 40))
+                return found
             before = set(top_windows(run))
-            run.xdo("mousemove", str((button[0] + button[2]) // 2),
-                    str((button[1] + button[3]) // 2), "click", "1")
-            login = new_top_window(run, before)
+            login = None
+            started = time.monotonic()
+            # A click while the page is still being laid out can miss the button: the button is
+            # looked up again and clicked until the dialog comes (a second login request brings
+            # an open login dialog forward, it never opens another).
+            while login is None and time.monotonic() - started < WAIT:
+                button = wait_until(login_button, WAIT, poll=0.5)
+                if button is None:
+                    check(False, "the preferences show the login button (screenshot: %s)" %
+                          screenshot(run, "no-login-button"))
+                    return
+                run.xdo("mousemove", str((button[0] + button[2]) // 2),
+                        str((button[1] + button[3]) // 2), "click", "1")
+                login = new_top_window(run, before, seconds=10)
+                if run.proc.poll() is not None:
+                    break
             if not check(login is not None, "the login button opens the login dialog"):
                 return
             run.activate(login)
@@ -1580,10 +1595,13 @@ def test_sigterm_during_a_stalled_login(display):
             os.kill(run.proc.pid, signal.SIGTERM)
             status = run.wait_exit(5)
             check(status == 0, "SIGTERM during the stalled login ends with 0 (got %s)" % status)
-            connections = {entry["id"]: entry
-                           for entry in fake_control(ports, "GET", "/control/connections")}
-            check(connections.get(request["connection"], {}).get("closedMs", 0) is None,
-                  "the program ended while the fake still held the user resource's answer")
+            # The fake notices a client that went away while it holds an answer, so what tells
+            # is the time: the program had ended before the held answer was due.
+            ended_ms = time.time() * 1000
+            check(request.get("faulted") and ended_ms - request["timeMs"] < hold_ms,
+                  "the program ended while the fake still held the user resource's answer "
+                  "(%.0f ms after the request, held %d ms)" % (ended_ms - request["timeMs"],
+                                                               hold_ms))
             log = run.log()
             check("Signal 15 received" in log, "the signal reaches the event loop")
             check(os.path.exists(run.lock_file()) and
