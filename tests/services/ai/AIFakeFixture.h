@@ -9,6 +9,7 @@
 #include "services/KaWebSocketClient.h"
 #include "services/ServerConfiguration.h"
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <set>
@@ -95,7 +96,8 @@ protected:
     std::unique_ptr<kafake::FakeService> fake_;
     std::vector<std::string> savedServers_;
     TestCredentials credentials_;
-    int opened_ = 0;
+    /// Counted on the workers that open the sockets.
+    std::atomic<int> opened_{0};
 };
 
 } // namespace aitest
