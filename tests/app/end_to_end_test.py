@@ -44,9 +44,9 @@ import subprocess
 import sys
 import time
 
-from program_harness import (WAIT, Display, Run, answer, check, closed_port, configure, grab,
-                             lock_entries, message_box, run_guarded, run_isolated, shown,
-                             top_window, top_windows, wait_until)
+from program_harness import (WAIT, Display, Run, Screen, answer, check, closed_port, configure,
+                             grab, lock_entries, message_box, run_guarded, run_isolated, shown,
+                             top_window, top_windows, wait_until, window_box)
 from virtual_pedal import LEFT, MIDDLE, Pedal
 
 configure(sys.argv[1], sys.argv[7] if len(sys.argv) > 7 else None)
@@ -66,21 +66,6 @@ PREFS = ("LANGUAGE=en\nLAST_VERSION=%s\nGLOBAL_MODE=2\nPLAYPAUSE_MODE=1\n"
          "AUTO_PLAYPAUSE_STOPTIME=600\nTIMESTAMP_ON_ENTER=1\nWAVEFORM=1\n" % VERSION).encode()
 TOOLS = ("xdotool", "wmctrl", "openbox", "espeak-ng", "xmllint", "ffmpeg", "ffprobe", "Xvfb", "xev",
          "xwininfo")
-
-
-class Screen:
-    """The screenshots of one run: each step's is saved in the artifacts folder."""
-
-    def __init__(self, run, prefix):
-        self.run, self.prefix, self.number = run, prefix, 0
-
-    def shot(self, step=None):
-        image = grab(self.run)
-        if image is not None and step:
-            self.number += 1
-            image.save(os.path.join(ARTIFACTS, "%s-%02d-%s.png" % (self.prefix, self.number,
-                                                                      step)))
-        return image
 
 
 def media_bar(image):
@@ -147,15 +132,6 @@ def last_dark_x(image, box, row):
     return None
 
 
-def window_box(run, window):
-    """The window's inside on the screen (left, top, right, bottom), as xwininfo tells it."""
-    out = subprocess.run(["xwininfo", "-id", window], env=run.env,
-                                     capture_output=True, text=True).stdout
-    values = dict(re.findall(r"^\s*(Absolute upper-left [XY]|Width|Height):\s*(-?\d+)", out, re.M))
-    x, y = int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"])
-    return x, y, x + int(values["Width"]), y + int(values["Height"])
-
-
 def projtool_dump(path):
     result = subprocess.run([PROJTOOL, "dump", path, "--quotes"], capture_output=True,
                             text=True)
@@ -215,7 +191,7 @@ class Session:
         self.pedal = Pedal(os.path.join(self.run.home, "pedal.fifo"))
         self.run.seed(prefs=PREFS)
         self.title = self.project + " - kat " + VERSION
-        self.screen = Screen(self.run, prefix)
+        self.screen = Screen(self.run, prefix, ARTIFACTS)
         self.window = self.frame = None
 
     def close(self):
@@ -410,7 +386,7 @@ def test_walk_through(display):
 
         # A second start shows the same content.
         first_dump = subprocess.run([PROJTOOL, "dump", project], capture_output=True).stdout
-        session.screen = Screen(run, "again")
+        session.screen = Screen(run, "again", ARTIFACTS)
         session.start(project)
         if run.wait_started() and session.find_window():
             check(wait_until(session.underlined, WAIT, poll=0.5),
@@ -456,7 +432,7 @@ def test_corrupt_project(display):
     corrupt = os.path.join(run.home, "broken study.kaproject")
     with open(corrupt, "w") as f:
         f.write('<?xml version="1.0"?><ka:project')
-    screen = Screen(run, "corrupt")
+    screen = Screen(run, "corrupt", ARTIFACTS)
     try:
         run.start("-u", "127.0.0.1:%d" % closed_port(), corrupt)
         box = message_box(run, "Project could not be loaded")
@@ -720,7 +696,7 @@ def recovery_variant(display, ending):
         check(not coded_in(session.project), "%s: the project file is not saved" % ending)
 
         del run.env["KA_TEST_AUTOSAVE_MS"]
-        session.screen = Screen(run, "recovered-" + ending.replace(" ", ""))
+        session.screen = Screen(run, "recovered-" + ending.replace(" ", ""), ARTIFACTS)
         session.start()
         dialog = message_box(run, "Project recovery will be tried")
         if not check(dialog is not None, "%s: the next start offers the recovery" % ending):

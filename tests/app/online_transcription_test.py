@@ -37,8 +37,9 @@ import time
 import urllib.request
 import zlib
 
-from program_harness import (WAIT, Display, Run, check, closed_port, configure, end_processes,
-                             grab, run_guarded, run_isolated, shown, spawn, top_windows, wait_until)
+from program_harness import (WAIT, Display, Run, Screen, check, closed_port, configure,
+                             end_processes, grab, run_guarded, run_isolated, shown, spawn,
+                             top_windows, wait_until, window_box)
 
 configure(sys.argv[1], sys.argv[6] if len(sys.argv) > 6 else None)
 VERSION = re.search(r'VERSION\[\] = "([^"]+)"', open(sys.argv[2]).read()).group(1)
@@ -144,27 +145,6 @@ def crc32_of(path):
     return value & 0xFFFFFFFF
 
 
-class Screen:
-    def __init__(self, run, prefix):
-        self.run, self.prefix, self.number = run, prefix, 0
-
-    def shot(self, step=None):
-        image = grab(self.run)
-        if image is not None and step:
-            self.number += 1
-            image.save(os.path.join(ARTIFACTS, "%s-%02d-%s.png" % (self.prefix, self.number,
-                                                                      step)))
-        return image
-
-
-def window_box(run, window):
-    out = subprocess.run(["xwininfo", "-id", window], env=run.env, capture_output=True,
-                         text=True).stdout
-    values = dict(re.findall(r"^\s*(Absolute upper-left [XY]|Width|Height):\s*(-?\d+)", out, re.M))
-    x, y = int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"])
-    return x, y, x + int(values["Width"]), y + int(values["Height"])
-
-
 def runs_of(image, colour, box, min_width=3):
     """The boxes (left, top, right, bottom) of the separate areas of the colour inside the box:
     the runs of each row at least `min_width` wide, merged with the area of the row above that
@@ -219,7 +199,7 @@ class Session:
         run.env["SSL_CERT_FILE"] = self.fake.authority
         run.env["KA_TEST_JOB_POLL_MS"] = "1000"
         self.title = self.project + " - kat " + VERSION
-        self.screen = Screen(run, prefix)
+        self.screen = Screen(run, prefix, ARTIFACTS)
         self.window = self.frame = None
         self.timings = {}
 

@@ -530,6 +530,30 @@ def screenshot(run, name, folder=None):
     return image.save(os.path.join(folder or run.home, name + ".png")) if image else None
 
 
+class Screen:
+    """The screenshots of one run: each step's is saved in the folder, numbered in order."""
+
+    def __init__(self, run, prefix, folder):
+        self.run, self.prefix, self.folder, self.number = run, prefix, folder, 0
+
+    def shot(self, step=None):
+        image = grab(self.run)
+        if image is not None and step:
+            self.number += 1
+            image.save(os.path.join(self.folder, "%s-%02d-%s.png" % (self.prefix, self.number,
+                                                                        step)))
+        return image
+
+
+def window_box(run, window):
+    """The window's inside on the screen (left, top, right, bottom), as xwininfo tells it."""
+    out = subprocess.run(["xwininfo", "-id", window], env=run.env,
+                         capture_output=True, text=True).stdout
+    values = dict(re.findall(r"^\s*(Absolute upper-left [XY]|Width|Height):\s*(-?\d+)", out, re.M))
+    x, y = int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"])
+    return x, y, x + int(values["Width"]), y + int(values["Height"])
+
+
 def top_windows(run):
     """The ids of the program's top-level windows as the window manager lists them, each with
     its title."""

@@ -771,30 +771,45 @@ TEST_F(EditorPartialRepaintTest, ScrolledPicturesShowWhatAWholePaintShows) {
     }
 }
 
+namespace {
+
+/// The transcription mode with timestamps at each paragraph's start and end and a speaker on
+/// Enter, in preferences of the test's own; the preferences and mode before come back after.
+class TranscriptionSettings {
+public:
+    explicit TranscriptionSettings(const char* file)
+        : prefs(wxString(std::getenv("HOME")) + "/" + file), previousPrefs(mainPrefs) {
+        mainPrefs = &prefs;
+        GlobalSwitch* modes = GlobalSwitch::getInstance();
+        previousMode = modes->getMode();
+        modes->enabledMode(TRANSCRIPTION);
+        modes->setMode(TRANSCRIPTION);
+        prefs.ChangePref(PREFID_TIMESTAMP_ON_ENTER, true);
+        prefs.ChangePref(PREFID_TIMESTAMP_ON_ENTER_TYPE, PREFOPT_TIMESTAMP_ON_PARA_START_AND_END);
+        prefs.ChangePref(PREFID_PERSON_ON_ENTER, true);
+    }
+    ~TranscriptionSettings() {
+        mainPrefs = previousPrefs;
+        if (previousMode != NO_MODE)
+            GlobalSwitch::getInstance()->setMode(previousMode);
+    }
+    TranscriptionSettings(const TranscriptionSettings&) = delete;
+    TranscriptionSettings& operator=(const TranscriptionSettings&) = delete;
+
+private:
+    PreferenceManager prefs;
+    PreferenceManager* previousPrefs;
+    GlobalMode previousMode = NO_MODE;
+};
+
+} // namespace
+
 // Return with its timestamps and a speaker change, Delete joining two paragraphs, typing and
 // undo move the lines below the edited block as painted and draw that block and the paragraph
 // numbers' column anew; Return on the window's last line scrolls as well. After each of 100
 // random edits through the window's own paints, the display shows what a whole paint shows.
 TEST_F(EditorPartialRepaintTest, LinesMovedBelowAnEditShowWhatAWholePaintShows) {
-    PreferenceManager prefs(wxString(std::getenv("HOME")) + "/moved-lines-prefs.txt");
-    PreferenceManager* previousPrefs = mainPrefs;
-    mainPrefs = &prefs;
-    GlobalSwitch* modes = GlobalSwitch::getInstance();
-    const GlobalMode previousMode = modes->getMode();
-    modes->enabledMode(TRANSCRIPTION);
-    modes->setMode(TRANSCRIPTION);
-    prefs.ChangePref(PREFID_TIMESTAMP_ON_ENTER, true);
-    prefs.ChangePref(PREFID_TIMESTAMP_ON_ENTER_TYPE, PREFOPT_TIMESTAMP_ON_PARA_START_AND_END);
-    prefs.ChangePref(PREFID_PERSON_ON_ENTER, true);
-    struct Restore {
-        PreferenceManager* prefs;
-        GlobalMode mode;
-        ~Restore() {
-            mainPrefs = prefs;
-            if (mode != NO_MODE)
-                GlobalSwitch::getInstance()->setMode(mode);
-        }
-    } restore{previousPrefs, previousMode};
+    const TranscriptionSettings transcribing("moved-lines-prefs.txt");
 
     Editor* editor = makeEditor(0x430);
     ASSERT_TRUE(show());
@@ -895,25 +910,7 @@ TEST_F(EditorPartialRepaintTest, LinesMovedBelowAnEditShowWhatAWholePaintShows) 
 // whole paint shows (the timestamp or speaker now under the pointer drawn hovered, the one
 // moved away drawn plain).
 TEST_F(EditorPartialRepaintTest, TheHoverUnderARestingPointerFollowsTheTextMovingUnderIt) {
-    PreferenceManager prefs(wxString(std::getenv("HOME")) + "/hover-follow-prefs.txt");
-    PreferenceManager* previousPrefs = mainPrefs;
-    mainPrefs = &prefs;
-    GlobalSwitch* modes = GlobalSwitch::getInstance();
-    const GlobalMode previousMode = modes->getMode();
-    modes->enabledMode(TRANSCRIPTION);
-    modes->setMode(TRANSCRIPTION);
-    prefs.ChangePref(PREFID_TIMESTAMP_ON_ENTER, true);
-    prefs.ChangePref(PREFID_TIMESTAMP_ON_ENTER_TYPE, PREFOPT_TIMESTAMP_ON_PARA_START_AND_END);
-    prefs.ChangePref(PREFID_PERSON_ON_ENTER, true);
-    struct Restore {
-        PreferenceManager* prefs;
-        GlobalMode mode;
-        ~Restore() {
-            mainPrefs = prefs;
-            if (mode != NO_MODE)
-                GlobalSwitch::getInstance()->setMode(mode);
-        }
-    } restore{previousPrefs, previousMode};
+    const TranscriptionSettings transcribing("hover-follow-prefs.txt");
 
     Editor* editor = makeEditor(0x434);
     ASSERT_TRUE(show());

@@ -78,7 +78,7 @@ std::uint64_t loadModels(const AIClientServices& services, TaskRunner& runner,
     }
     return runner.start(
         "AI model list",
-        [services, request = *request, done = std::move(done)](TaskStop& stop) -> TaskOutcome {
+        [services, request = *request, done = std::move(done)](RequestStop& stop) -> TaskOutcome {
             auto list = std::make_shared<std::vector<std::shared_ptr<LLM>>>();
             std::optional<ListFailure> failure;
             try {

@@ -10,38 +10,11 @@
 
 namespace aiclient {
 
-void TaskStop::watch(const std::shared_ptr<KaRestClient>& client) {
-    if (!client)
-        return;
-    {
-        std::lock_guard lock(mutex);
-        if (!flag.load()) {
-            clients.push_back(client);
-            return;
-        }
-    }
-    client->requestStop();
-}
-
-void TaskStop::stop() {
-    std::vector<std::shared_ptr<KaRestClient>> living;
-    {
-        std::lock_guard lock(mutex);
-        flag.store(true);
-        for (const auto& weak : clients)
-            if (auto client = weak.lock())
-                living.push_back(std::move(client));
-        clients.clear();
-    }
-    for (const auto& client : living)
-        client->requestStop();
-}
-
 struct TaskRunner::Task {
     std::uint64_t id = 0;
     /// The login the task was started under (`ServiceSession::generation`).
     std::uint64_t session = 0;
-    std::shared_ptr<TaskStop> stop = std::make_shared<TaskStop>();
+    std::shared_ptr<RequestStop> stop = std::make_shared<RequestStop>();
     bool cancelled = false;
     std::thread worker;
     /// Written by the worker as its last act before the post, read after the join.
@@ -51,10 +24,10 @@ struct TaskRunner::Task {
 /// The stops of the running tasks, reachable from a login's end on any thread.
 struct TaskRunner::Shared {
     std::mutex mutex;
-    std::map<std::uint64_t, std::shared_ptr<TaskStop>> stops;
+    std::map<std::uint64_t, std::shared_ptr<RequestStop>> stops;
 
     void stopAll() {
-        std::vector<std::shared_ptr<TaskStop>> all;
+        std::vector<std::shared_ptr<RequestStop>> all;
         {
             std::lock_guard lock(mutex);
             for (const auto& [id, stop] : stops)

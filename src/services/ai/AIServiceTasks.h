@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/RequestStop.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -15,21 +17,6 @@ class KaRestClient;
 class wxEvtHandler;
 
 namespace aiclient {
-
-/// The stop of one task: its work hands every client it makes to `watch`, so that a stop from
-/// another thread ends the request under way (within the transport's stop time). Any thread.
-class TaskStop {
-public:
-    /// Stops the client at once when the task is stopped already, else when it is.
-    void watch(const std::shared_ptr<KaRestClient>& client);
-    void stop();
-    bool stopped() const { return flag.load(); }
-
-private:
-    std::atomic<bool> flag{false};
-    std::mutex mutex;
-    std::vector<std::weak_ptr<KaRestClient>> clients;
-};
 
 /// What a finished work brings back to the GUI thread: `apply` when the task still counts,
 /// `drop` when it was cancelled, stopped or its login ended meanwhile (either may be empty).
@@ -49,7 +36,7 @@ struct TaskOutcome {
 /// thread's.
 class TaskRunner {
 public:
-    using Work = std::function<TaskOutcome(TaskStop&)>;
+    using Work = std::function<TaskOutcome(RequestStop&)>;
 
     TaskRunner();
     ~TaskRunner();

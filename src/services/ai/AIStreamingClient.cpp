@@ -92,7 +92,7 @@ struct AIStreamingClient::OpenResult {
 };
 
 std::shared_ptr<AIStreamingClient::OpenResult>
-AIStreamingClient::openOnWorker(aiclient::TaskStop& stop, const Credentials& credentials,
+AIStreamingClient::openOnWorker(RequestStop& stop, const Credentials& credentials,
                                 const std::string& locale, const OpenStep& openStep,
                                 std::shared_ptr<KaWebSocketClient> stopped) {
     auto result = std::make_shared<OpenResult>();
@@ -194,7 +194,7 @@ bool AIStreamingClient::open(const std::shared_ptr<Document>& document, const Op
     info.opening =
         tasks->start("AIStreamingClient::open",
                      [this, credentials = *user, locale, openStep, stopped = std::move(stopped),
-                      session, number](aiclient::TaskStop& stop) mutable -> aiclient::TaskOutcome {
+                      session, number](RequestStop& stop) mutable -> aiclient::TaskOutcome {
                          auto result =
                              openOnWorker(stop, credentials, locale, openStep, std::move(stopped));
                          aiclient::TaskOutcome outcome;

@@ -19,9 +19,9 @@
 class Credentials;
 class CredentialsProvider;
 class KaWebSocketClient;
+class RequestStop;
 namespace aiclient {
 class TaskRunner;
-class TaskStop;
 } // namespace aiclient
 class wxEvtHandler;
 class wxThreadEvent;
@@ -132,11 +132,9 @@ public:
 private:
     struct OpenResult;
     /// The opening's work on the worker.
-    static std::shared_ptr<OpenResult> openOnWorker(aiclient::TaskStop& stop,
-                                                    const Credentials& credentials,
-                                                    const std::string& locale,
-                                                    const OpenStep& openStep,
-                                                    std::shared_ptr<KaWebSocketClient> stopped);
+    static std::shared_ptr<OpenResult>
+    openOnWorker(RequestStop& stop, const Credentials& credentials, const std::string& locale,
+                 const OpenStep& openStep, std::shared_ptr<KaWebSocketClient> stopped);
     /// The opening's outcome on the GUI thread; `applied` false when it was stopped.
     void finishOpening(std::uint64_t task, std::uint64_t session,
                        const std::shared_ptr<OpenResult>& result, bool applied);

@@ -7,6 +7,7 @@
 #include "services/Credentials.h"
 #include "services/HalLink.h"
 #include "services/KaRestClient.h"
+#include "services/RequestStop.h"
 #include "services/ServerConfiguration.h"
 #include "services/ServiceSession.h"
 #include "utils/Converter.h"
@@ -36,33 +37,7 @@ const KaRestClient::Query& listQuery() {
 /// runs, and the login it was started under.
 struct LLMManager::BackgroundReload {
     std::uint64_t session = 0;
-    std::atomic<bool> stopped{false};
-    std::mutex mutex;
-    std::vector<std::weak_ptr<KaRestClient>> clients;
-
-    void watch(const std::shared_ptr<KaRestClient>& client) {
-        {
-            std::lock_guard lock(mutex);
-            if (!stopped.load()) {
-                clients.push_back(client);
-                return;
-            }
-        }
-        client->requestStop();
-    }
-    void stop() {
-        std::vector<std::shared_ptr<KaRestClient>> living;
-        {
-            std::lock_guard lock(mutex);
-            stopped.store(true);
-            for (const auto& weak : clients)
-                if (auto client = weak.lock())
-                    living.push_back(std::move(client));
-            clients.clear();
-        }
-        for (const auto& client : living)
-            client->requestStop();
-    }
+    RequestStop stop;
 };
 
 namespace {
@@ -259,26 +234,28 @@ void LLMManager::startBackgroundReload() {
     reload = started;
     // The worker's last act is the post of its outcome; the destruction joins it before the
     // handler goes, so the post always finds one.
-    reloadWorker = SafeThread::create("LLMManager::reload", [this, started, credentials = *user,
-                                                             locale] {
-        std::vector<std::shared_ptr<LLM>> list;
-        bool read = false;
-        try {
-            const auto client = ClientFactory::createRestClient(
-                AI::getInstance().getServerConfig(), credentials, locale,
-                [&started](const std::shared_ptr<KaRestClient>& made) { started->watch(made); });
-            if (client && client->isServiceAvailable() && !started->stopped.load()) {
-                client->resourceGet(HalPath{hal::rel::root, hal::rel::llms}, listQuery());
-                list = parseJsonResponse(client->getResponseString());
-                read = true;
+    reloadWorker =
+        SafeThread::create("LLMManager::reload", [this, started, credentials = *user, locale] {
+            std::vector<std::shared_ptr<LLM>> list;
+            bool read = false;
+            try {
+                const auto client = ClientFactory::createRestClient(
+                    AI::getInstance().getServerConfig(), credentials, locale,
+                    [&started](const std::shared_ptr<KaRestClient>& made) {
+                        started->stop.watch(made);
+                    });
+                if (client && client->isServiceAvailable() && !started->stop.stopped()) {
+                    client->resourceGet(HalPath{hal::rel::root, hal::rel::llms}, listQuery());
+                    list = parseJsonResponse(client->getResponseString());
+                    read = true;
+                }
+            } catch (const std::exception&) {
+                // A refused, stopped or unreadable reload keeps the list; the next one tries again.
             }
-        } catch (const std::exception&) {
-            // A refused, stopped or unreadable reload keeps the list; the next one tries again.
-        }
-        timerHandler->CallAfter([this, started, list = std::move(list), read]() mutable {
-            onReloadDone(started, std::move(list), read);
+            timerHandler->CallAfter([this, started, list = std::move(list), read]() mutable {
+                onReloadDone(started, std::move(list), read);
+            });
         });
-    });
 }
 
 void LLMManager::onReloadDone(const std::shared_ptr<BackgroundReload>& done,
@@ -288,7 +265,7 @@ void LLMManager::onReloadDone(const std::shared_ptr<BackgroundReload>& done,
     if (reloadWorker.joinable())
         reloadWorker.join();
     reload.reset();
-    if (read && !done->stopped.load())
+    if (read && !done->stop.stopped())
         takeList(std::move(list), done->session);
 }
 
@@ -304,7 +281,7 @@ void LLMManager::onLoginEnded() {
 void LLMManager::stopBackgroundReload(bool wait) {
     if (!reload)
         return;
-    reload->stop();
+    reload->stop.stop();
     if (!wait)
         return;
     if (reloadWorker.joinable())

@@ -1,6 +1,5 @@
 #include "services/ryn/RynTask.h"
 
-#include "services/KaRestClient.h"
 #include "services/ryn/RynClient.h"
 
 namespace {
@@ -17,31 +16,12 @@ RynTask* RynTask::current() {
 }
 
 void RynTask::cancel() {
-    std::vector<std::shared_ptr<KaRestClient>> living;
-    {
-        std::lock_guard lock(mutex);
-        cancelled.store(true);
-        for (const auto& weak : clients)
-            if (auto client = weak.lock())
-                living.push_back(std::move(client));
-        clients.clear();
-    }
-    for (const auto& client : living)
-        client->requestStop();
+    requests.stop();
 }
 
 void RynTask::watch(const std::shared_ptr<KaRestClient>& client) {
-    if (!client)
-        return;
-    {
-        std::lock_guard lock(mutex);
-        if (!cancelled.load()) {
-            clients.push_back(client);
-            return;
-        }
-    }
-    // Made after the cancel: it never sends.
-    client->requestStop();
+    // One made after the cancel never sends.
+    requests.watch(client);
 }
 
 bool RynTask::hold(int type, int payload) {
@@ -59,7 +39,7 @@ void RynTask::release() {
         holding = false;
         taken.swap(held);
     }
-    owner.releaseTaskEvents(taken, cancelled.load());
+    owner.releaseTaskEvents(taken, requests.stopped());
 }
 
 void RynTask::enter(RynTask* task) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/RequestStop.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -29,7 +31,7 @@ public:
 
     /// Stops the task's requests, those under way and those it makes from now on. Any thread.
     void cancel();
-    bool isCancelled() const { return cancelled.load(); }
+    bool isCancelled() const { return requests.stopped(); }
     /// Whether the body has returned (its events may still be held). Any thread.
     bool hasEnded() const { return ended.load(); }
     /// Whether the end was handled on the GUI thread (`onEnd` ran). GUI thread.
@@ -54,12 +56,13 @@ private:
     static void enter(RynTask* task);
 
     RynClient& owner;
-    std::atomic<bool> cancelled{false};
+    /// The requests of the body, stopped by `cancel`.
+    RequestStop requests;
     std::atomic<bool> ended{false};
     bool finished = false;
     bool holding;
+    /// Guards `holding` and `held`.
     std::mutex mutex;
-    std::vector<std::weak_ptr<KaRestClient>> clients;
     std::vector<std::pair<int, int>> held;
     std::function<void()> onEnd;
 };
