@@ -356,7 +356,8 @@ void BM_StreamedPieceDelay(benchmark::State& state) {
         AIStreamingClient client(&credentials, [] {});
         BenchSupport support(nullptr, &client, &configuration);
         Stamps stamps;
-        client.connect(AIStreamingClientEvent::RAW_MESSAGE_RECEIVED, &Stamps::on, &stamps);
+        const ScopedHubConnection stamped =
+            client.connect(AIStreamingClientEvent::RAW_MESSAGE_RECEIVED, &Stamps::on, &stamps);
 
         kafake::StreamScript script;
         kafake::StreamStep begin;

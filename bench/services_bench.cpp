@@ -885,7 +885,8 @@ void BM_WebSocketClientReceiveLatency(benchmark::State& state) {
                                                 SecretValue(kSocketPassword), "1.0");
         client->resourceGetUrl(RestResponse::ROOT_HREF);
         StreamReader reader;
-        client->connect(KaWSEvent::MSG_RECEIVED, &StreamReader::onReceived, &reader);
+        const ScopedHubConnection received =
+            client->connect(KaWSEvent::MSG_RECEIVED, &StreamReader::onReceived, &reader);
         client->open("aiQueryWebSocket");
         client->send(kRequest);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);

@@ -25,8 +25,9 @@ struct Counter {
 void BM_Notify(benchmark::State& state) {
     BenchActionObserveable hub;
     std::vector<Counter> counters(static_cast<std::size_t>(state.range(0)));
+    ScopedConnections connections;
     for (auto& c : counters)
-        hub.connectBenchAction(BenchAction::TYPED, &Counter::onTyped, &c);
+        connections += hub.connectBenchAction(BenchAction::TYPED, &Counter::onTyped, &c);
     for (auto _ : state)
         benchmark::DoNotOptimize(hub.notifyBenchAction(BenchAction::TYPED));
     state.SetItemsProcessed(state.iterations());
