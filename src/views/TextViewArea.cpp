@@ -32,9 +32,11 @@
 
 #include <wx/log.h>
 #include <wx/panel.h>
+#include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/toplevel.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -68,6 +70,35 @@ void postAutomaticTranscription() {
         wxQueueEvent(target,
                      new wxCommandEvent(wxEVT_BUTTON, TextViewArea::AUTOMATIC_TRANSCRIPTION_ID));
 }
+
+/// An information page scrolls up and down when the view is too low for its cards. The row of
+/// cards wraps by the width of its last layout, so the height the page needs is known only after
+/// a layout at the current width: the scrolled height follows then.
+class InfoPage : public wxScrolled<wxPanel> {
+public:
+    explicit InfoPage(wxWindow* parent)
+        : wxScrolled<wxPanel>(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                              wxTAB_TRAVERSAL | wxBORDER_NONE | wxVSCROLL, "panel") {
+        ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_DEFAULT);
+        SetScrollRate(0, FromDIP(10));
+    }
+
+    bool Layout() override {
+        const bool laidOut = wxScrolled<wxPanel>::Layout();
+        if (GetSizer() && !fitting) {
+            fitting = true;
+            const wxSize client = GetClientSize();
+            const int needed = GetSizer()->GetMinSize().y;
+            if (GetVirtualSize().y != std::max(needed, client.y))
+                SetVirtualSize(client.x, needed); // lays the page out again
+            fitting = false;
+        }
+        return laidOut;
+    }
+
+private:
+    bool fitting = false;
+};
 
 } // namespace
 
@@ -134,8 +165,13 @@ void TextViewArea::createComponents() {
 
     book = new KaBook<TextViewAreaPages>(this, wxID_ANY);
     for (std::size_t i = 0; i < pages.size(); ++i) {
-        pages[i] = new wxPanel(book, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                               wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
+        const auto page = static_cast<TextViewAreaPages>(i);
+        if (page == TextViewAreaPages::TRANSCRIPTION_INFO ||
+            page == TextViewAreaPages::ANALYSIS_INFO)
+            pages[i] = new InfoPage(book);
+        else
+            pages[i] = new wxPanel(book, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                   wxTAB_TRAVERSAL | wxBORDER_NONE, "panel");
         pages[i]->SetBackgroundColour(EDITOR_BG_CLR);
         book->addPage(pages[i], static_cast<TextViewAreaPages>(i));
     }

@@ -10,6 +10,7 @@
 #include "common/window_pixels.h"
 
 #include <gtest/gtest.h>
+#include <wx/scrolwin.h>
 #include <wx/uiaction.h>
 
 #include <functional>
@@ -144,6 +145,47 @@ TEST_F(TextViewInfoPanelTest, CardsWrapIntoCentredRows) {
             EXPECT_EQ(tops.size(), 1u);
         else
             EXPECT_GE(tops.size(), 2u);
+    }
+}
+
+// A view too low for the cards scrolls up and down to the last one; a view that holds them all
+// does not scroll.
+TEST_F(TextViewInfoPanelTest, APageTooLowForItsCardsScrollsToTheLastOne) {
+    auto* infoPage = dynamic_cast<wxScrolled<wxPanel>*>(view->getPage(Page::TRANSCRIPTION_INFO));
+    ASSERT_NE(infoPage, nullptr);
+    TextViewInfoPanel* last = cards(Page::TRANSCRIPTION_INFO).back();
+    struct Case {
+        wxSize client;
+        bool scrolls;
+    };
+    for (const Case& c : {Case{{560, 600}, true}, Case{{1400, 1000}, false}}) {
+        SCOPED_TRACE(testing::Message() << c.client.x << "x" << c.client.y);
+        frame->SetClientSize(c.client);
+        ASSERT_TRUE(katest::waitFor([&] {
+            frame->Layout();
+            return frame->GetClientSize() == c.client;
+        }));
+        katest::processEvents();
+        infoPage->Scroll(0, 0);
+        const int pageHeight = infoPage->GetClientSize().y;
+        SCOPED_TRACE(testing::Message() << "page height " << pageHeight);
+        const int lastBottom = last->GetRect().GetBottom(); // from the page's top
+        EXPECT_EQ(lastBottom >= pageHeight, c.scrolls);
+        // The scrolled height reaches below the last card, also when the page scrolls.
+        EXPECT_GT(infoPage->GetVirtualSize().y, lastBottom);
+        // Scrolled to its end the page shows the last card whole.
+        int unitX = 0;
+        int unitY = 0;
+        infoPage->GetScrollPixelsPerUnit(&unitX, &unitY);
+        ASSERT_GT(unitY, 0);
+        infoPage->Scroll(0, infoPage->GetVirtualSize().y / unitY + 1);
+        katest::processEvents();
+        const wxRect shown = last->GetRect();
+        EXPECT_GE(shown.y, 0);
+        EXPECT_LT(shown.GetBottom(), pageHeight);
+        int firstShown = 0;
+        infoPage->GetViewStart(&unitX, &firstShown);
+        EXPECT_EQ(firstShown > 0, c.scrolls);
     }
 }
 
