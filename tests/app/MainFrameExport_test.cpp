@@ -87,6 +87,10 @@ protected:
 
 class MainFrameExportTest : public MainFrameFixture {
 protected:
+    void SetUp() override {
+        useAnalysisMode();
+        MainFrameFixture::SetUp();
+    }
     void TearDown() override {
         MainFrame::exportWorkerHook = {};
         MainFrameFixture::TearDown();

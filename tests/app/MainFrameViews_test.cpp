@@ -46,6 +46,7 @@ namespace {
 class MainFrameViewsTest : public MainFrameFixture {
 protected:
     void SetUp() override {
+        useAnalysisMode();
         MainFrameFixture::SetUp();
         frame->SetSize(1400, 900);
         // The fixture's status line stands at the frame's top left, over the text manager.
@@ -322,7 +323,7 @@ TEST_F(MainFrameViewsTest, TheWiredControllersCodeTheSelectionAndGiveItTheAddedP
     ASSERT_TRUE(codeManager->isInMode(CodeManagerMode::CODE_ON_CLICK)) << "the selection waits";
     const auto row = mgrtest::scopeOf(codeManager->getCanvas(), code->getId(), Manager::ROW_SCOPE);
     ASSERT_TRUE(row);
-    mgrtest::clickScope(codeManager->getCanvas(), *row);
+    mgrtest::clickRowName(codeManager->getCanvas(), *row);
     ASSERT_TRUE(katest::waitFor([&] { return codingsHere() == 1; }));
     EXPECT_EQ(PassageRegistry::getCodings(first.get()).size(), codingsBefore + 1);
     EXPECT_TRUE(katest::waitFor([&] { return count() == countBefore + 1; }));

@@ -34,6 +34,7 @@
 #include "mainframe/StatusController.h"
 #include "mainframe/StatusCtrl.h"
 #include "media/WaveformGenerator.h"
+#include "prefs/GlobalSwitch.h"
 #include "prefs/PreferenceManager.h"
 #include "uihooks/UiHook.h"
 #include "uihooks/UserMessages.h"
@@ -200,6 +201,15 @@ protected:
         WaveformGenerator::cleanupIfCreated();
         CrashGuard::getInstance().tearDown();
         MainFrame::dragAndDropCleanUp = {};
+    }
+
+    /// The analysis mode with both modes offered, as a user picks it for the analysis views: the
+    /// working mode is the process's, and an earlier test may have left another one.
+    static void useAnalysisMode() {
+        GlobalSwitch* modes = GlobalSwitch::getInstance();
+        modes->enabledMode(TRANSCRIPTION);
+        modes->enabledMode(ANALYSIS);
+        modes->setMode(ANALYSIS);
     }
 
     /// Opens a copy of the rich fixture as the project in use, saved at `file`.

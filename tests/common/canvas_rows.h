@@ -67,6 +67,18 @@ inline void clickScope(KaCanvas* canvas, const PaintedScope& scope, int count = 
     katest::processEvents();
 }
 
+/// Clicks a row once where its name stands, a quarter of its width in: the middle of a row may
+/// be under the buttons it shows while the pointer is over it (its pin button, for one).
+inline void clickRowName(KaCanvas* canvas, const PaintedScope& row) {
+    ClickCounter counter(canvas);
+    wxUIActionSimulator sim;
+    const wxRect rect = row.getRect();
+    katest::clickAt(sim, canvas->virtualToScreenPos(rect.GetPosition() +
+                                                    wxPoint(rect.width / 4, rect.height / 2)));
+    ASSERT_TRUE(katest::waitFor([&counter] { return counter.clicks > 0; }));
+    katest::processEvents();
+}
+
 /// What a drag may do besides moving: before it enters the target and between its last move
 /// over the target and the drop.
 struct DragSteps {

@@ -56,6 +56,7 @@
 namespace mgrtest {
 
 using katest::ClickCounter;
+using katest::clickRowName;
 using katest::clickScope;
 using katest::dragRowTo;
 using katest::scopeOf;
