@@ -717,8 +717,10 @@ def test_wrong_password(display):
         session.close()
 
 
-def told_once(seen, what):
-    """Checks that the waits saw one message box and at most one login dialog."""
+def told_once(session, seen, what):
+    """Checks that the waits saw one message box and at most one login dialog, and that no box
+    shown since waits for an answer (a box stays until the user answers it)."""
+    session.watch_boxes(seen, lambda: True)()
     boxes = [w for w, t in seen.items() if not t]
     logins = [w for w, t in seen.items() if t == "Login"]
     check(len(boxes) == 1, "%s: told once (%d message boxes shown)" % (what, len(boxes)))
@@ -771,11 +773,12 @@ def test_listener_stopped(display):
             return
         if session.uploaded_once(technical_id, what) is None:
             return
+        # Before the take-over, which asks about the correction mode in a box of its own.
+        told_once(session, seen, what)
         if not session.take_over(technical_id, what):
             return
         check(session.job_files(technical_id), "%s: the job's file stays after the take-over" %
               what)
-        told_once(seen, what)
         session.check_no_secrets()
     finally:
         session.close()
@@ -800,7 +803,7 @@ def test_chunk_refused(display):
             return
         check(session.job_files(technical_id), "%s: the job's file stays" % what)
         session.screen.shot("after-refusal")
-        told_once(seen, what)
+        told_once(session, seen, what)
         # The next login, in the program's next start on the same home, goes on with the upload.
         session.close_window(what)
         if not session.start_clear() or not session.login_through_panel():
@@ -847,7 +850,7 @@ def test_service_ended(display):
               "%s: Escape closes the login dialog" % what)
         session.screen.shot("login-declined")
         check(session.job_files(technical_id), "%s: the job's file stays" % what)
-        told_once(seen, what)
+        told_once(session, seen, what)
         # The program takes typing: the type-manually card makes a new text, the words go in.
         run.activate(session.window)
         cards = wait_until(session.watch_boxes(seen, lambda: session.transcription_cards(
@@ -932,11 +935,12 @@ def test_session_refused(display):
                      "%s: the same credentials log in again" % what):
             return
         session.screen.shot("logged-in-again")
+        # Before the take-over, which asks about the correction mode in a box of its own.
+        told_once(session, seen, what)
         if not session.take_over(technical_id, what):
             return
         check(session.job_files(technical_id), "%s: the job's file stays after the take-over" %
               what)
-        told_once(seen, what)
         session.check_no_secrets()
     finally:
         session.close()
