@@ -764,6 +764,12 @@ def test_listener_stopped(display):
             return
         check(session.job_files(technical_id), "%s: the job's file stays" % what)
         session.screen.shot("login-offered")
+        # The held chunk was taken before its answer was lost.
+        missing = 3 * CHUNK_SIZE
+        held = [job for job in fake.jobs() if job["technicalId"] == technical_id]
+        check(held and held[0].get("received") == [[0, missing]],
+              "%s: the fake holds the first three chunks: %s" %
+              (what, held[0].get("received") if held else None))
         fake.call("POST", "/control/listeners", {"name": "https", "running": True})
         since = session.last_sequence()
         if session.login_dialog(set()) is None:
@@ -773,6 +779,12 @@ def test_listener_stopped(display):
             return
         if session.uploaded_once(technical_id, what) is None:
             return
+        offers = [json.loads(r["responseBody"]) for r in fake.requests()
+                  if r.get("sequence", 0) > since and r.get("route") == "jobNextChunk" and
+                  r.get("status") == 200]
+        check(offers and offers[0].get("offset") == missing,
+              "%s: after the login the upload goes on at the first missing byte %d (offered: %s)"
+              % (what, missing, offers[0] if offers else None))
         # Before the take-over, which asks about the correction mode in a box of its own.
         told_once(session, seen, what)
         if not session.take_over(technical_id, what):
