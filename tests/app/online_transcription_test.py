@@ -19,6 +19,14 @@ once. Clicked twice quickly it asks once; a wrong password there shows the servi
 once, offers the login again and keeps nothing of the credentials, and the right password then
 logs in. Neither password nor an authorisation value reaches the log or standard error.
 
+The failures, each told by one message box with nothing lost: the service's listener stopped
+while the fake holds its answer to a chunk (the login offered again goes on at the first missing
+byte and on to the take-over); a chunk refused with 500 (the job panel's box; the next start's
+login finishes the upload); the fake's process ended in the middle of an upload (a new text takes
+typing, the close asks to save and exits 0 with the job's file kept); the account's credentials
+refused at a job poll (the session's end told, the same credentials log in again and the job goes
+on to the take-over). KA_PROGRAM_TESTS=name,name runs only the named test functions.
+
 Every step leaves a screenshot in the artifacts folder; every wait is on a condition (the window
 list, the fake's control endpoint, the program's log, the screen), generous for a loaded
 machine; the whole test ends itself before the given seconds.
