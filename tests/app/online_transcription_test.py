@@ -19,6 +19,14 @@ once. Clicked twice quickly it asks once; a wrong password there shows the servi
 once, offers the login again and keeps nothing of the credentials, and the right password then
 logs in. Neither password nor an authorisation value reaches the log or standard error.
 
+The failures, each told by one message box with nothing lost: the service's listener stopped
+while the fake holds its answer to a chunk (the login offered again goes on at the first missing
+byte and on to the take-over); a chunk refused with 500 (the job panel's box; the next start's
+login finishes the upload); the fake's process ended in the middle of an upload (a new text takes
+typing, the close asks to save and exits 0 with the job's file kept); the account's credentials
+refused at a job poll (the session's end told, the same credentials log in again and the job goes
+on to the take-over). KA_PROGRAM_TESTS=name,name runs only the named test functions.
+
 Every step leaves a screenshot in the artifacts folder; every wait is on a condition (the window
 list, the fake's control endpoint, the program's log, the screen), generous for a loaded
 machine; the whole test ends itself before the given seconds.
@@ -62,6 +70,8 @@ SERVICE_PINK = (255, 25, 84)
 CARD_BG = (253, 235, 228)
 # The fake cuts the upload into chunks of this size: the recording takes several.
 CHUNK_SIZE = 64 * 1024
+# Typed into a new text while the service is gone.
+TYPED = "Notes typed while offline"
 TOOLS = ("xdotool", "wmctrl", "openbox", "sox", "Xvfb", "xev", "xwininfo")
 
 
@@ -234,15 +244,8 @@ class Session:
         """The automatic-transcription card, the last of the transcription cards in reading
         order (they wrap in a narrow window): the card's box, its parts of the background
         colour (cut apart by the lines of its text) joined by their left edge."""
-        cards = {}
-        for area in runs_of(image, CARD_BG, self.frame, 40):
-            if area[2] - area[0] < 80:
-                continue
-            box = cards.setdefault(area[0], list(area))
-            box[1], box[2], box[3] = min(box[1], area[1]), max(box[2], area[2]), max(box[3],
-                                                                                   area[3])
-        cards = [tuple(box) for box in cards.values() if box[3] - box[1] > 80]
-        return max(cards, key=lambda box: (box[1], box[0])) if cards else None
+        cards = self.transcription_cards(image)
+        return cards[-1] if cards else None
 
     def click(self, point):
         self.run.xdo("mousemove", str(point[0]), str(point[1]), "click", "1")
@@ -393,6 +396,145 @@ class Session:
                   "no password in the log or on standard error")
         check("Authorization" not in log and "Basic " not in log and "Basic " not in err,
               "no authorisation value in the log or on standard error")
+
+    # --- The failures' steps ---
+
+    def transcription_cards(self, image):
+        """The text view's transcription cards in reading order: each card's box, its parts of
+        the background colour (cut apart by the lines of its text) joined by their left edge."""
+        cards = {}
+        for area in runs_of(image, CARD_BG, self.frame, 40):
+            if area[2] - area[0] < 80:
+                continue
+            box = cards.setdefault(area[0], list(area))
+            box[1], box[2], box[3] = min(box[1], area[1]), max(box[2], area[2]), max(box[3],
+                                                                                   area[3])
+        cards = [tuple(box) for box in cards.values() if box[3] - box[1] > 80]
+        return sorted(cards, key=lambda box: (box[1], box[0]))
+
+    def boxes(self):
+        """The program's message boxes now on the screen (top-level windows without a title)."""
+        return [w for w, t in top_windows(self.run).items() if not t]
+
+    def watch_boxes(self, seen, condition):
+        """A condition that also remembers every message box and login dialog it sees in
+        `seen` (window id to title): a box stays until the user answers it, so each one shown
+        is seen by the waits around it."""
+        def look():
+            if self.run.proc.poll() is None:
+                for w, t in top_windows(self.run).items():
+                    if not t or t == "Login":
+                        seen.setdefault(w, t)
+
+        def watched():
+            look()
+            value = condition()
+            # Also what appeared while the condition was looked at.
+            look()
+            return value
+        return watched
+
+    def hold_chunk(self, nth):
+        """The fake holds its answer to the n-th chunk from now on (up to 30 s): the chunk is
+        taken, and its answer is lost when the listener stops or the fake ends meanwhile."""
+        self.fake.call("POST", "/control/faults", {"route": "jobChunk", "nth": nth,
+                                                   "delayMs": 30000})
+
+    def start_upload(self):
+        """The card's click while logged in, the file chooser and the upload dialog; the job as
+        the fake lists it once it has taken its first chunk, or None."""
+        self.fake.hooks(chunkSize=CHUNK_SIZE)
+        before = set(top_windows(self.run))
+        self.run.activate(self.window)
+        if not self.click_card() or not self.choose_recording(before):
+            return None
+        return self.wait_job(lambda job: job.get("received"), "the upload starts")
+
+    def chunks_answered(self, technical_id, count):
+        """Whether the fake has answered (or holds its answer to) `count` chunk posts."""
+        return len([r for r in self.fake.chunk_posts(technical_id) if r.get("status")]) >= count
+
+    def uploaded_once(self, technical_id, what):
+        """Waits for the upload's end; checks that the fake received the whole file once, its
+        CRC-32 matching, every chunk taken once. The job as the fake lists it, or None."""
+        size = os.path.getsize(self.recording)
+        job = self.wait_job(lambda job: job["technicalId"] == technical_id and
+                            job.get("status") != "JOB_IN_UPLOAD" and
+                            job.get("received") == [[0, size]],
+                            "%s: the upload goes on to its end" % what)
+        if job is None:
+            self.screen.shot("upload-stuck")
+            return None
+        whole = crc32_of(self.recording)
+        check(job["fileSize"] == size and job["receivedCrc32"] == whole and
+              job["checksum"] == whole,
+              "%s: the fake received the whole file, its CRC-32 matching" % what)
+        taken = [r for r in self.fake.chunk_posts(technical_id) if r.get("status") == 200]
+        chunks = -(-size // CHUNK_SIZE)
+        check(len(taken) == chunks, "%s: each of the %d chunks taken once (%d taken)" %
+              (what, chunks, len(taken)))
+        return job
+
+    def take_over(self, technical_id, what):
+        """The result handed to the fake and the job moved on; the row's "Take over" clicked:
+        True once the text view shows the new text."""
+        self.fake.call("POST", "/control/jobs/result",
+                       {"technicalId": technical_id,
+                        "text": open(RESULT, encoding="utf-8").read()})
+        self.fake.call("POST", "/control/jobs/status",
+                       {"technicalId": technical_id, "status": "TRANSCRIPT_PROVIDED"})
+        self.run.activate(self.window)
+        button = wait_until(self.take_over_button, WAIT, poll=0.5)
+        if not check(button is not None, "%s: the job's row offers 'Take over'" % what):
+            self.screen.shot("no-take-over")
+            return False
+        self.screen.shot("ready-to-take-over")
+        self.click(centre(button))
+
+        def taken_over():
+            return ("Take over of job %s finished" % technical_id in self.run.log() and
+                    self.card_280(self.screen.shot()) is None)
+        if not check(wait_until(taken_over, WAIT, poll=0.5),
+                     "%s: the take-over makes a new text" % what):
+            self.screen.shot("not-taken-over")
+            return False
+        self.screen.shot("taken-over")
+        return True
+
+    def answer_box(self, seen, what, step):
+        """Waits for one message box, screenshots it and closes it with Enter; the box's window
+        or None."""
+        box = wait_until(self.watch_boxes(seen, lambda: next(iter(self.boxes()), None)), WAIT,
+                         poll=0.5)
+        if not check(box is not None, "%s: a message box tells of it" % what):
+            self.screen.shot("no-box")
+            return None
+        self.run.activate(box)
+        self.screen.shot(step)
+        self.run.xdo("key", "Return")
+        check(wait_until(lambda: not shown(self.run, box), WAIT),
+              "%s: Enter closes the box" % what)
+        return box
+
+    def start_clear(self):
+        """Starts the program with the pointer away from the window: a button under it would
+        show its hover colour instead of its own."""
+        self.run.xdo("mousemove", "0", "0")
+        return self.start()
+
+    def type_path(self, chooser, path):
+        """Types the path into the file chooser's location field and presses Enter (again
+        until the chooser takes it); True once the chooser has closed."""
+        run = self.run
+        run.activate(chooser)
+        self.screen.shot("media-chooser")
+        run.xdo("key", "ctrl+l")
+        run.xdo("type", "--delay", "30", path)
+        for _ in range(10):
+            run.xdo("key", "Return")
+            if wait_until(lambda: not shown(run, chooser), 5):
+                return True
+        return check(False, "the file chooser takes the typed path")
 
 
 def upload_and_take_over(session):
@@ -583,6 +725,247 @@ def test_wrong_password(display):
         session.close()
 
 
+def told_once(session, seen, what):
+    """Checks that the waits saw one message box and at most one login dialog, and that no box
+    shown since waits for an answer (a box stays until the user answers it)."""
+    session.watch_boxes(seen, lambda: True)()
+    boxes = [w for w, t in seen.items() if not t]
+    logins = [w for w, t in seen.items() if t == "Login"]
+    check(len(boxes) == 1, "%s: told once (%d message boxes shown)" % (what, len(boxes)))
+    check(len(logins) <= 1, "%s: at most one login dialog offered (%d)" % (what, len(logins)))
+
+
+def offered_login(session, seen, what):
+    """Waits for the login dialog the program offers; its window or None."""
+    login = wait_until(session.watch_boxes(seen, lambda: next(
+        (w for w, t in top_windows(session.run).items() if t == "Login"), None)), WAIT, poll=0.5)
+    if not check(login is not None, "%s: the login is offered again" % what):
+        session.screen.shot("no-login-offered")
+    return login
+
+
+def test_listener_stopped(display):
+    """The service's listener stops while the fake holds its answer to the third chunk: the lost
+    connection is told once and the login offered; the job's file stays; once the listener runs
+    again and the user has logged in through the offered dialog, the upload goes on at the first
+    missing byte (the held chunk is not sent again) and the run goes on to the take-over."""
+    what = "listener stopped"
+    session = Session(display, "listener-stopped")
+    fake = session.fake
+    try:
+        if not session.start_clear() or not session.login_through_panel():
+            return
+        session.hold_chunk(3)
+        job = session.start_upload()
+        if job is None:
+            return
+        technical_id = job["technicalId"]
+        if not check(wait_until(lambda: session.chunks_answered(technical_id, 3), WAIT,
+                                poll=0.3), "%s: the third chunk reaches the fake" % what):
+            return
+        fake.call("POST", "/control/listeners", {"name": "https", "running": False})
+        seen = {}
+        if session.answer_box(seen, what, "connection-lost") is None:
+            return
+        login = offered_login(session, seen, what)
+        if login is None:
+            return
+        check(session.job_files(technical_id), "%s: the job's file stays" % what)
+        session.screen.shot("login-offered")
+        # The held chunk was taken before its answer was lost.
+        missing = 3 * CHUNK_SIZE
+        held = [job for job in fake.jobs() if job["technicalId"] == technical_id]
+        check(held and held[0].get("received") == [[0, missing]],
+              "%s: the fake holds the first three chunks: %s" %
+              (what, held[0].get("received") if held else None))
+        fake.call("POST", "/control/listeners", {"name": "https", "running": True})
+        since = session.last_sequence()
+        if session.login_dialog(set()) is None:
+            return
+        if not check(wait_until(lambda: session.logged_in_on_fake(since), WAIT, poll=0.3),
+                     "%s: the offered login logs in" % what):
+            return
+        if session.uploaded_once(technical_id, what) is None:
+            return
+        offers = [json.loads(r["responseBody"]) for r in fake.requests()
+                  if r.get("sequence", 0) > since and r.get("route") == "jobNextChunk" and
+                  r.get("status") == 200]
+        check(offers and offers[0].get("offset") == missing,
+              "%s: after the login the upload goes on at the first missing byte %d (offered: %s)"
+              % (what, missing, offers[0] if offers else None))
+        # Before the take-over, which asks about the correction mode in a box of its own.
+        told_once(session, seen, what)
+        if not session.take_over(technical_id, what):
+            return
+        check(session.job_files(technical_id), "%s: the job's file stays after the take-over" %
+              what)
+        session.check_no_secrets()
+    finally:
+        session.close()
+
+
+def test_chunk_refused(display):
+    """The service refuses the second chunk with 500: the job panel tells it once, the job's row
+    and file stay, and after the next login the upload goes on to its end."""
+    what = "chunk refused"
+    session = Session(display, "chunk-refused")
+    fake = session.fake
+    try:
+        if not session.start_clear() or not session.login_through_panel():
+            return
+        fake.call("POST", "/control/faults", {"route": "jobChunk", "nth": 2, "status": 500})
+        job = session.start_upload()
+        if job is None:
+            return
+        technical_id = job["technicalId"]
+        seen = {}
+        if session.answer_box(seen, what, "chunk-refused") is None:
+            return
+        check(session.job_files(technical_id), "%s: the job's file stays" % what)
+        session.screen.shot("after-refusal")
+        told_once(session, seen, what)
+        # The next login, in the program's next start on the same home, goes on with the upload.
+        session.close_window(what)
+        if not session.start_clear() or not session.login_through_panel():
+            return
+        if session.uploaded_once(technical_id, what) is None:
+            return
+        check(session.job_files(technical_id), "%s: the job's file stays after the upload" %
+              what)
+        session.check_no_secrets()
+    finally:
+        session.close()
+
+
+def test_service_ended(display):
+    """The fake's process ends while it holds its answer to the third chunk: the failure is told
+    once; the program then takes typing in a new text, and the close through the window manager
+    asks to save, saves the typed words and exits 0 with the job's file kept."""
+    what = "service ended"
+    session = Session(display, "service-ended")
+    run, fake = session.run, session.fake
+    try:
+        if not session.start_clear() or not session.login_through_panel():
+            return
+        session.hold_chunk(3)
+        job = session.start_upload()
+        if job is None:
+            return
+        technical_id = job["technicalId"]
+        if not check(wait_until(lambda: session.chunks_answered(technical_id, 3), WAIT,
+                                poll=0.3), "%s: the third chunk reaches the fake" % what):
+            return
+        fake.proc.kill()
+        fake.proc.wait()
+        seen = {}
+        if session.answer_box(seen, what, "connection-lost") is None:
+            return
+        login = offered_login(session, seen, what)
+        if login is None:
+            return
+        # The service is gone: the user declines the login.
+        run.activate(login)
+        run.xdo("key", "Escape")
+        check(wait_until(lambda: not shown(run, login), WAIT),
+              "%s: Escape closes the login dialog" % what)
+        session.screen.shot("login-declined")
+        check(session.job_files(technical_id), "%s: the job's file stays" % what)
+        told_once(session, seen, what)
+        # The program takes typing: the type-manually card makes a new text, the words go in.
+        run.activate(session.window)
+        cards = wait_until(session.watch_boxes(seen, lambda: session.transcription_cards(
+            session.screen.shot())), WAIT, poll=0.3)
+        if not check(len(cards) == 3, "%s: the text view shows its three cards" % what):
+            return
+        before = set(top_windows(run))
+        session.click(centre(cards[1]))
+        # The card asks for the new text's recording first.
+        chooser = session.new_window(before, "Load media")
+        if not check(chooser is not None, "%s: the type-manually card asks for a recording" %
+                     what):
+            session.screen.shot("no-media-chooser")
+            return
+        if not session.type_path(chooser, session.recording):
+            return
+        # The new text's properties open over it; Enter keeps them.
+        properties = session.message_box(chooser)
+        if not check(properties is not None, "%s: the new text's properties show" % what):
+            return
+        run.activate(properties)
+        session.screen.shot("new-text")
+        run.xdo("key", "Return")
+        if not check(wait_until(lambda: not shown(run, properties), WAIT),
+                     "%s: Enter closes the new text's properties" % what):
+            return
+        if not check(wait_until(lambda: not session.transcription_cards(session.screen.shot()),
+                                WAIT, poll=0.3),
+                     "%s: the text view shows the new text" % what):
+            session.screen.shot("no-new-text")
+            return
+        run.activate(session.window)
+        frame = session.frame
+        session.click(((frame[0] + frame[2]) // 2, frame[1] + (frame[3] - frame[1]) * 3 // 10))
+        run.xdo("type", "--delay", "30", TYPED)
+        session.screen.shot("typed")
+        # The close asks to save; the user saves.
+        subprocess.run(["wmctrl", "-i", "-c", session.window], env=run.env)
+        box = session.message_box()
+        if not check(box is not None, "%s: the close asks to save" % what):
+            session.screen.shot("no-save-question")
+            return
+        run.activate(box)
+        session.screen.shot("save-question")
+        run.xdo("key", "Return")
+        check(run.wait_exit() == 0, "%s: the close through the window manager exits 0" % what)
+        check(TYPED.encode() in open(session.project, "rb").read(),
+              "%s: the saved project holds the typed words" % what)
+        check(session.job_files(technical_id), "%s: the job's file is kept at the end" % what)
+    finally:
+        session.close()
+
+
+def test_session_refused(display):
+    """The service refuses the account's credentials at a job poll: the user is told once that
+    the session has ended and offered the login; the same credentials log in again, and the job
+    is listed again in its state (it goes on to the take-over) with its file still there."""
+    what = "session refused"
+    session = Session(display, "session-refused")
+    fake = session.fake
+    try:
+        if not session.start_clear() or not session.login_through_panel():
+            return
+        job = session.start_upload()
+        if job is None:
+            return
+        technical_id = job["technicalId"]
+        if session.uploaded_once(technical_id, what) is None:
+            return
+        session.screen.shot("uploaded")
+        fake.call("POST", "/control/faults", {"route": "jobs", "nth": 1, "status": 401})
+        seen = {}
+        if session.answer_box(seen, what, "session-ended") is None:
+            return
+        if offered_login(session, seen, what) is None:
+            return
+        check(session.job_files(technical_id), "%s: the job's file stays" % what)
+        since = session.last_sequence()
+        if session.login_dialog(set()) is None:
+            return
+        if not check(wait_until(lambda: session.logged_in_on_fake(since), WAIT, poll=0.3),
+                     "%s: the same credentials log in again" % what):
+            return
+        session.screen.shot("logged-in-again")
+        # Before the take-over, which asks about the correction mode in a box of its own.
+        told_once(session, seen, what)
+        if not session.take_over(technical_id, what):
+            return
+        check(session.job_files(technical_id), "%s: the job's file stays after the take-over" %
+              what)
+        session.check_no_secrets()
+    finally:
+        session.close()
+
+
 def main():
     missing = [tool for tool in TOOLS if shutil.which(tool) is None]
     if missing:
@@ -597,7 +980,8 @@ def main():
     def body(step):
         with Display("1600x1000") as display:
             for test in (test_walk_through, test_login_asked_for_by_the_card,
-                         test_wrong_password):
+                         test_wrong_password, test_listener_stopped, test_chunk_refused,
+                         test_service_ended, test_session_refused):
                 if only and test.__name__ not in only:
                     continue
                 step[0] = test.__name__
