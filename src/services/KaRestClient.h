@@ -195,14 +195,15 @@ protected:
     /// A connection that this client's stop and `deadline` end, not yet open.
     std::unique_ptr<ServiceConnection>
     makeConnection(std::chrono::steady_clock::time_point deadline);
-    /// Opens `connection` to `server` (the session's server or one of the same host and port):
-    /// the host name lookup, the connection, the proxy's tunnel and the TLS handshake, all
-    /// within the connection's deadline and ended by a stop in whichever phase they are. Plain
-    /// HTTP goes to an address of this computer only, decided on the resolved address. Through
-    /// a proxy a TLS connection is tunnelled (its credentials go to the proxy only); for plain
-    /// HTTP `request` is given its target in absolute form and the proxy's credentials. Throws
-    /// RequestStopped for a stop seen before connecting, the network library's exceptions
-    /// otherwise (the connection's deadline tells whether it passed).
+    /// Opens `connection` to `server` (the session's server; a caller that names another one
+    /// makes sure that the credentials it sends there belong there): the host name lookup, the
+    /// connection, the proxy's tunnel and the TLS handshake, all within the connection's deadline
+    /// and ended by a stop in whichever phase they are. Plain HTTP goes to an address of this
+    /// computer only, decided on the resolved address. Through a proxy a TLS connection is
+    /// tunnelled (its credentials go to the proxy only); for plain HTTP `request` is given its
+    /// target in absolute form and the proxy's credentials. Throws RequestStopped for a stop seen
+    /// before the connection began, the network library's exceptions otherwise (the connection's
+    /// deadline tells whether it passed).
     void openConnection(ServiceConnection& connection, const Endpoint& server,
                         Poco::Net::HTTPRequest& request);
     /// The server of the session `initSession` opened last.

@@ -24,12 +24,14 @@
 
 #include <wx/event.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -50,6 +52,10 @@ public:
 /// none did, for the receive loop to look at its stop flag), then reads the whole frame under
 /// the frame deadline; a frame that stalls or ends in its middle is a connection error, and so
 /// is a masked frame, which a server must never send.
+///
+/// Over TLS one connection state serves both directions and the TLS library allows one thread
+/// at a time on it: the receive thread reads a frame, and the threads that send (frames, pongs,
+/// the close frame) write, each holding `tls_`. The wait for a frame to begin holds nothing.
 class PocoWebSocketAdapter : public IWebSocket {
 public:
     static constexpr auto IDLE_WAIT = std::chrono::seconds(1);
@@ -60,12 +66,20 @@ public:
           frameTimeout_(frameTimeout) {}
 
     int sendFrame(const void* data, int length, int flags) override {
+        std::lock_guard lock(tls_);
         return socket_->sendFrame(data, length, flags);
     }
     int receiveFrame(void* buffer, int length, int& flags) override {
-        if (buffered_.empty() && raw_.available() <= 0 &&
-            !raw_.poll(Poco::Timespan(IDLE_WAIT.count(), 0), Poco::Net::Socket::SELECT_READ))
-            throw Poco::TimeoutException("No frame began");
+        std::unique_lock lock(tls_);
+        if (buffered_.empty() && raw_.available() <= 0) {
+            // Nothing decrypted is waiting: the socket's own bytes begin the next frame.
+            lock.unlock();
+            pollfd ready{raw_.impl()->sockfd(), POLLIN, 0};
+            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(IDLE_WAIT);
+            if (::poll(&ready, 1, static_cast<int>(wait.count())) <= 0)
+                throw Poco::TimeoutException("No frame began");
+            lock.lock();
+        }
         const auto deadline = std::chrono::steady_clock::now() + frameTimeout_;
         unsigned char head[2];
         if (!read(head, 1, deadline, true)) {
@@ -100,9 +114,19 @@ public:
             int fd;
             ~StopReading() { ::shutdown(fd, SHUT_RD); }
         } stopReading{socket_->impl()->sockfd()};
+        std::unique_lock lock(tls_, std::try_to_lock);
+        if (!lock.owns_lock()) {
+            // A frame is being read, perhaps one that stalls in its middle: its reading ends
+            // first, then the close frame goes out.
+            ::shutdown(stopReading.fd, SHUT_RD);
+            lock.lock();
+        }
         socket_->shutdown(static_cast<Poco::UInt16>(status));
     }
-    void close() override { socket_->close(); }
+    void close() override {
+        std::lock_guard lock(tls_);
+        socket_->close();
+    }
 
 private:
     /// Reads exactly `size` bytes by the deadline. False only when `atStart` and the connection
@@ -138,6 +162,7 @@ private:
         return true;
     }
 
+    std::mutex tls_;
     std::unique_ptr<Poco::Net::WebSocket> socket_;
     Poco::Net::StreamSocket raw_;
     std::string buffered_;

@@ -747,8 +747,10 @@ TEST(WebSocketOpeningBoundsTest, TheDeadlinePassingInEveryPhaseFailsTheOpening) 
 }
 
 // The upgrade goes through the client's proxy as its REST requests do: through a tunnel, with
-// the proxy's credentials for the proxy only and the service's for the service.
-TEST_F(WebSocketClientTest, TheUpgradeGoesThroughTheProxysTunnel) {
+// the proxy's credentials for the proxy only and the service's for the service. Over the TLS
+// connection frames then go both ways at once (under ThreadSanitizer: the receive thread's
+// reads and the other threads' writes never share the TLS state at the same time).
+TEST_F(WebSocketClientTest, OverTlsTheUpgradeGoesThroughTheProxysTunnelAndFramesGoBothWays) {
     katest::EnvironmentOverride trust("SSL_CERT_FILE", fake_->authorityFile().c_str());
     katest::ConnectProxy tunnel("Basic cHU6cHJveHktc2VjcmV0LTM="); // pu:proxy-secret-3
     Recorder recorder;
@@ -758,6 +760,7 @@ TEST_F(WebSocketClientTest, TheUpgradeGoesThroughTheProxysTunnel) {
     client->setTimeoutForTests(milliseconds(5000));
     client->setProxy("pu:proxy-secret-3@127.0.0.1:" + std::to_string(tunnel.port()));
     clientConnections += client->connect(KaWSEvent::MSG_RECEIVED, &Recorder::onReceived, &recorder);
+    clientConnections += client->connect(KaWSEvent::MSG_SENDED, &Recorder::onSent, &recorder);
     clientConnections += client->connect(KaWSEvent::WS_ERROR, &Recorder::onError, &recorder);
     ASSERT_TRUE(client->resourceGetUrl(base + "/karecognition/resources"));
     fake_->addConnectScript("aiQueryWebSocket",
@@ -768,6 +771,13 @@ TEST_F(WebSocketClientTest, TheUpgradeGoesThroughTheProxysTunnel) {
     ASSERT_TRUE(pumpUntil([&] { return recorder.received() > 0 || !recorder.codes.empty(); }));
     ASSERT_EQ(recorder.received(), 1u);
     EXPECT_EQ(recorder.batches.front().front(), "tunnelled");
+    client->send(kQuery);
+    ASSERT_TRUE(pumpUntil([&] {
+        return (recorder.sent == 1 && recorder.received() >= 2) || !recorder.codes.empty();
+    }));
+    EXPECT_TRUE(recorder.codes.empty()) << recorder.messages.front();
+    ASSERT_EQ(fake_->streamRequests().size(), 1u);
+    EXPECT_EQ(fake_->streamRequests().front().text, kQuery);
     client->close();
 
     const auto tunnels = tunnel.requests();
