@@ -3,6 +3,7 @@
 #include "osinfo/OsInfo.h"
 #include "services/HttpsClient.h"
 #include "services/RequestDeadline.h"
+#include "services/ServiceConnection.h"
 #include "services/TlsClientContext.h"
 #include "services/TransportFaultInjector.h"
 #include "utils/LogManager.h"
@@ -170,6 +171,14 @@ bool isRepeatable(const std::string& method) {
            method == Poco::Net::HTTPRequest::HTTP_DELETE;
 }
 
+/// The URL of a server: "https" or "http", "://", host, ":", port.
+std::string baseUrlOf(const KaRestClient::Endpoint& server) {
+    const std::string scheme = server.secure ? "https" : "http";
+    const bool ipv6 = server.host.find(':') != std::string::npos;
+    return scheme + "://" + (ipv6 ? "[" + server.host + "]" : server.host) + ":" +
+           std::to_string(server.port);
+}
+
 /// A top-level member of a JSON body, or null; the returned object holds the parsed body.
 struct BodyMember {
     explicit BodyMember(const std::string& body, const std::string& key)
@@ -278,15 +287,8 @@ void KaRestClient::initSession(const std::string& url) {
     setSessionTimeout(timeout);
 }
 
-std::unique_ptr<Poco::Net::HTTPClientSession> KaRestClient::takeSession() {
-    return std::move(session);
-}
-
 std::string KaRestClient::sessionBaseUrl() const {
-    std::string scheme = endpoint.secure ? "https" : "http";
-    const bool ipv6 = endpoint.host.find(':') != std::string::npos;
-    return scheme + "://" + (ipv6 ? "[" + endpoint.host + "]" : endpoint.host) + ":" +
-           std::to_string(endpoint.port);
+    return baseUrlOf(endpoint);
 }
 
 std::string KaRestClient::userAgentValue() const {
@@ -371,15 +373,12 @@ void KaRestClient::setProxy(std::string proxyText) {
     ProxyConfig config = extractProxyString(std::move(proxyText));
     if (!session || config.host.empty() || config.port.empty())
         return;
-    const auto port = static_cast<Poco::UInt16>(std::stoi(config.port));
-    session->setProxy(config.host, port);
     HttpsProxy proxy;
     proxy.host = config.host;
-    proxy.port = port;
+    proxy.port = static_cast<Poco::UInt16>(std::stoi(config.port));
     if (!config.user.empty() && !config.password.empty()) {
-        // The session (for the WebSocket's upgrade) and the exchanges keep their own copies for
-        // the proxy's authentication.
-        session->setProxyCredentials(config.user, std::string(config.password.view()));
+        // Every connection of the client, the WebSocket's upgrade's too, goes through the proxy
+        // with these credentials.
         proxy.user = config.user;
         proxy.password = std::string(config.password.view());
     }
@@ -413,6 +412,81 @@ void KaRestClient::requestStop() {
     if (activeSocket >= 0)
         ::shutdown(activeSocket, SHUT_RDWR);
     stopWake.notify_all();
+}
+
+std::unique_ptr<ServiceConnection> KaRestClient::makeConnection(Clock::time_point deadline) {
+    return std::make_unique<ServiceConnection>(
+        deadline, std::shared_ptr<const std::atomic<bool>>(std::shared_ptr<void>(), &stopRequested),
+        [this](int fd) { watchSocket(fd); });
+}
+
+void KaRestClient::openConnection(ServiceConnection& connection, const Endpoint& server,
+                                  Poco::Net::HTTPRequest& request) {
+    const RequestDeadline& watchdog = connection.watchdog_;
+    const std::optional<HttpsProxy>& proxy = transport->proxy;
+    const Poco::Net::SocketAddress address =
+        proxy ? resolveWithin(proxy->host, proxy->port, watchdog)
+              : resolveWithin(server.host, server.port, watchdog);
+    if (!server.secure) {
+        // A name that merely reads like this computer's is not enough: the address it stands
+        // for decides.
+        const Poco::Net::SocketAddress direct =
+            proxy ? resolveWithin(server.host, server.port, watchdog) : address;
+        if (!direct.host().isLoopback())
+            throw Poco::Net::NetException(
+                "Unencrypted connections go to this computer only, not to " +
+                direct.host().toString());
+    }
+
+    Poco::Net::StreamSocket& plain = connection.plain_;
+    plain = Poco::Net::StreamSocket(address.family());
+    connection.guard_.emplace(connection.watchdog_);
+    connection.guard_->watch(plain.impl()->sockfd());
+    watchSocket(plain.impl()->sockfd());
+    if (stopRequested)
+        throw RequestStopped{};
+
+    plain.connect(address, toTimespan(watchdog.remaining()));
+    plain.setNoDelay(true);
+    const std::string base = baseUrlOf(server);
+    if (proxy && server.secure) {
+        // A tunnel through the proxy; its credentials go to the proxy only.
+        const std::string hostPort = base.substr(std::string("https://").size());
+        Poco::Net::HTTPClientSession tunnel(plain);
+        tunnel.setTimeout(toTimespan(watchdog.remaining()));
+        Poco::Net::HTTPRequest connect(Poco::Net::HTTPRequest::HTTP_CONNECT, hostPort,
+                                       Poco::Net::HTTPMessage::HTTP_1_1);
+        connect.set("Host", hostPort);
+        if (!proxy->user.empty() && !proxy->password.empty())
+            Poco::Net::HTTPBasicCredentials(proxy->user, proxy->password)
+                .proxyAuthenticate(connect);
+        tunnel.sendRequest(connect);
+        wipeAuthorizationValues(connect);
+        Poco::Net::HTTPResponse tunnelAnswer;
+        tunnel.receiveResponse(tunnelAnswer);
+        plain = tunnel.detachSocket();
+        if (tunnelAnswer.getStatus() != Poco::Net::HTTPResponse::HTTP_OK)
+            throw Poco::Net::NetException(
+                "The proxy refused the connection (status " +
+                std::to_string(static_cast<int>(tunnelAnswer.getStatus())) + ")");
+    } else if (proxy) {
+        // Plain HTTP through the proxy: the target in absolute form, the proxy's credentials
+        // beside the service's.
+        request.setURI(base + request.getURI());
+        if (!proxy->user.empty() && !proxy->password.empty())
+            Poco::Net::HTTPBasicCredentials(proxy->user, proxy->password)
+                .proxyAuthenticate(request);
+    }
+    if (server.secure) {
+        if (!transport->context)
+            transport->context = makeClientTlsContext();
+        connection.secure_.emplace(
+            Poco::Net::SecureStreamSocket::attach(plain, server.host, transport->context));
+        connection.exchange_.emplace(*connection.secure_);
+    } else {
+        connection.exchange_.emplace(plain);
+    }
+    connection.exchange_->setTimeout(toTimespan(watchdog.remaining()));
 }
 
 RestResponse KaRestClient::sendRequest(const std::string& method, const std::string& body,
@@ -451,79 +525,14 @@ RestResponse KaRestClient::sendRequest(const std::string& method, const std::str
     // One deadline for every phase of the exchange, from the host name lookup to the last byte
     // of the answer; a stop ends any of them.
     const auto now = Clock::now();
-    RequestDeadline watchdog(
-        std::min(now + timeout, attemptsEnd.value_or(now + timeout)),
-        std::shared_ptr<const std::atomic<bool>>(std::shared_ptr<void>(), &stopRequested));
-    const std::optional<HttpsProxy>& proxy = transport->proxy;
-    const Poco::Net::SocketAddress server =
-        proxy ? resolveWithin(proxy->host, proxy->port, watchdog)
-              : resolveWithin(endpoint.host, endpoint.port, watchdog);
-    if (!endpoint.secure) {
-        // A name that merely reads like this computer's is not enough: the address it stands
-        // for decides.
-        const Poco::Net::SocketAddress direct =
-            proxy ? resolveWithin(endpoint.host, endpoint.port, watchdog) : server;
-        if (!direct.host().isLoopback())
-            throw Poco::Net::NetException(
-                "Unencrypted connections go to this computer only, not to " +
-                direct.host().toString());
-    }
+    std::unique_ptr<ServiceConnection> connection =
+        makeConnection(std::min(now + timeout, attemptsEnd.value_or(now + timeout)));
+    openConnection(*connection, endpoint, request);
+    const RequestDeadline& watchdog = connection->deadline();
+    Poco::Net::HTTPClientSession& exchange = connection->exchange();
+    exchange.setKeepAlive(false);
 
-    // The sockets die after the guards below have let go of their descriptor.
-    Poco::Net::StreamSocket plain(server.family());
-    std::optional<Poco::Net::SecureStreamSocket> secure;
-    std::optional<Poco::Net::HTTPClientSession> exchange;
-    RequestDeadline::Guard guard(watchdog);
-    guard.watch(plain.impl()->sockfd());
-    watchSocket(plain.impl()->sockfd());
-    struct Unwatch {
-        KaRestClient& client;
-        ~Unwatch() { client.watchSocket(-1); }
-    } unwatch{*this};
-    if (stopRequested)
-        throw RequestStopped{};
-
-    plain.connect(server, toTimespan(watchdog.remaining()));
-    plain.setNoDelay(true);
-    if (proxy && endpoint.secure) {
-        // A tunnel through the proxy; its credentials go to the proxy only.
-        const std::string hostPort = sessionBaseUrl().substr(std::string("https://").size());
-        Poco::Net::HTTPClientSession tunnel(plain);
-        tunnel.setTimeout(toTimespan(watchdog.remaining()));
-        Poco::Net::HTTPRequest connect(Poco::Net::HTTPRequest::HTTP_CONNECT, hostPort,
-                                       Poco::Net::HTTPMessage::HTTP_1_1);
-        connect.set("Host", hostPort);
-        if (!proxy->user.empty() && !proxy->password.empty())
-            Poco::Net::HTTPBasicCredentials(proxy->user, proxy->password)
-                .proxyAuthenticate(connect);
-        tunnel.sendRequest(connect);
-        wipeAuthorizationValues(connect);
-        Poco::Net::HTTPResponse tunnelAnswer;
-        tunnel.receiveResponse(tunnelAnswer);
-        plain = tunnel.detachSocket();
-        if (tunnelAnswer.getStatus() != Poco::Net::HTTPResponse::HTTP_OK)
-            throw Poco::Net::NetException(
-                "The proxy refused the connection (status " +
-                std::to_string(static_cast<int>(tunnelAnswer.getStatus())) + ")");
-    } else if (proxy) {
-        // Plain HTTP through the proxy: the target in absolute form, the proxy's credentials
-        // beside the service's.
-        request.setURI(sessionBaseUrl() + target);
-        if (!proxy->user.empty() && !proxy->password.empty())
-            Poco::Net::HTTPBasicCredentials(proxy->user, proxy->password)
-                .proxyAuthenticate(request);
-    }
-    if (endpoint.secure) {
-        secure.emplace(
-            Poco::Net::SecureStreamSocket::attach(plain, endpoint.host, transport->context));
-        exchange.emplace(*secure);
-    } else {
-        exchange.emplace(plain);
-    }
-    exchange->setKeepAlive(false);
-    exchange->setTimeout(toTimespan(watchdog.remaining()));
-
-    std::ostream& out = exchange->sendRequest(request);
+    std::ostream& out = exchange.sendRequest(request);
     if (body.size() < kLargeBody) {
         out.write(body.data(), static_cast<std::streamsize>(body.size()));
         out.flush();
@@ -531,7 +540,7 @@ RestResponse KaRestClient::sendRequest(const std::string& method, const std::str
         // The request's stream hands the socket 4 KiB at a time (over TLS a record each); after
         // the header, a large body such as an upload chunk goes in large writes.
         out.flush();
-        Poco::Net::StreamSocket& socket = exchange->socket();
+        Poco::Net::StreamSocket& socket = exchange.socket();
         for (std::size_t at = 0; at < body.size();) {
             const auto part = static_cast<int>(std::min<std::size_t>(body.size() - at, 1 << 20));
             const int sent = socket.sendBytes(body.data() + at, part);
@@ -551,7 +560,7 @@ RestResponse KaRestClient::sendRequest(const std::string& method, const std::str
     }
 
     Poco::Net::HTTPResponse response;
-    std::istream& in = exchange->receiveResponse(response);
+    std::istream& in = exchange.receiveResponse(response);
     // Failures of the socket under the stream come out as exceptions, not as a bad state.
     in.exceptions(std::ios::badbit);
     const std::size_t limit = answerLimitFor(accept);

@@ -19,6 +19,8 @@ class HTTPClientSession;
 class HTTPRequest;
 } // namespace Poco::Net
 
+class ServiceConnection;
+
 /// The one HTTP(S) channel to the online service. A client owns one session to one server
 /// (scheme, host, port), sends JSON requests with Basic authentication, retries transport
 /// failures and keeps the last answer with its HAL links. Failures reach the caller as
@@ -189,11 +191,21 @@ public:
     static std::string maskPasswords(const std::string& body);
 
 protected:
-    // For clients that speak another protocol on this client's session and identity.
-    Poco::Net::HTTPClientSession* httpSession() { return session.get(); }
-    /// Hands the session over (a WebSocket keeps its socket); the client has none until the next
-    /// `initSession`.
-    std::unique_ptr<Poco::Net::HTTPClientSession> takeSession();
+    // For clients that speak another protocol on this client's server and identity.
+    /// A connection that this client's stop and `deadline` end, not yet open.
+    std::unique_ptr<ServiceConnection>
+    makeConnection(std::chrono::steady_clock::time_point deadline);
+    /// Opens `connection` to `server` (the session's server; a caller that names another one
+    /// makes sure that the credentials it sends there belong there): the host name lookup, the
+    /// connection, the proxy's tunnel and the TLS handshake, all within the connection's deadline
+    /// and ended by a stop in whichever phase they are. Plain HTTP goes to an address of this
+    /// computer only, decided on the resolved address. Through a proxy a TLS connection is
+    /// tunnelled (its credentials go to the proxy only); for plain HTTP `request` is given its
+    /// target in absolute form and the proxy's credentials. Throws RequestStopped for a stop seen
+    /// before the connection began, the network library's exceptions otherwise (the connection's
+    /// deadline tells whether it passed).
+    void openConnection(ServiceConnection& connection, const Endpoint& server,
+                        Poco::Net::HTTPRequest& request);
     /// The server of the session `initSession` opened last.
     const Endpoint& sessionEndpoint() const { return endpoint; }
     /// The URL of that server: scheme "://" host ":" port.
@@ -209,8 +221,6 @@ protected:
     static void wipeAuthorization(Poco::Net::HTTPRequest& request);
     void setLastResponse(const RestResponse& response) { lastResponse = response; }
     std::chrono::milliseconds sessionTimeout() const { return timeout; }
-    /// The socket a stop shuts down (-1: none); for exchanges outside `sendRequest`.
-    void watchSocket(int fd);
     bool isStopRequested() const { return stopRequested.load(); }
 
 private:
@@ -221,6 +231,8 @@ private:
     bool sendWithFollowPath(const std::string& method, const HalRel& rel, const std::string& body,
                             const std::optional<HalPath>& followPath);
     void setSessionTimeout(std::chrono::milliseconds timeout);
+    /// The socket a stop shuts down (-1: none).
+    void watchSocket(int fd);
     bool pause();
     std::size_t answerLimitFor(const std::string& accept) const;
 

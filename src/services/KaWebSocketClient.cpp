@@ -2,6 +2,7 @@
 
 #include "files/CryptUtils.h"
 #include "files/SecretValue.h"
+#include "services/ServiceConnection.h"
 #include "services/TransportFaultInjector.h"
 #include "utils/AsciiCase.h"
 #include "utils/Converter.h"
@@ -23,12 +24,14 @@
 
 #include <wx/event.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -49,6 +52,10 @@ public:
 /// none did, for the receive loop to look at its stop flag), then reads the whole frame under
 /// the frame deadline; a frame that stalls or ends in its middle is a connection error, and so
 /// is a masked frame, which a server must never send.
+///
+/// Over TLS one connection state serves both directions and the TLS library allows one thread
+/// at a time on it: the receive thread reads a frame, and the threads that send (frames, pongs,
+/// the close frame) write, each holding `tls_`. The wait for a frame to begin holds nothing.
 class PocoWebSocketAdapter : public IWebSocket {
 public:
     static constexpr auto IDLE_WAIT = std::chrono::seconds(1);
@@ -59,12 +66,20 @@ public:
           frameTimeout_(frameTimeout) {}
 
     int sendFrame(const void* data, int length, int flags) override {
+        std::lock_guard lock(tls_);
         return socket_->sendFrame(data, length, flags);
     }
     int receiveFrame(void* buffer, int length, int& flags) override {
-        if (buffered_.empty() && raw_.available() <= 0 &&
-            !raw_.poll(Poco::Timespan(IDLE_WAIT.count(), 0), Poco::Net::Socket::SELECT_READ))
-            throw Poco::TimeoutException("No frame began");
+        std::unique_lock lock(tls_);
+        if (buffered_.empty() && raw_.available() <= 0) {
+            // Nothing decrypted is waiting: the socket's own bytes begin the next frame.
+            lock.unlock();
+            pollfd ready{raw_.impl()->sockfd(), POLLIN, 0};
+            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(IDLE_WAIT);
+            if (::poll(&ready, 1, static_cast<int>(wait.count())) <= 0)
+                throw Poco::TimeoutException("No frame began");
+            lock.lock();
+        }
         const auto deadline = std::chrono::steady_clock::now() + frameTimeout_;
         unsigned char head[2];
         if (!read(head, 1, deadline, true)) {
@@ -99,9 +114,19 @@ public:
             int fd;
             ~StopReading() { ::shutdown(fd, SHUT_RD); }
         } stopReading{socket_->impl()->sockfd()};
+        std::unique_lock lock(tls_, std::try_to_lock);
+        if (!lock.owns_lock()) {
+            // A frame is being read, perhaps one that stalls in its middle: its reading ends
+            // first, then the close frame goes out.
+            ::shutdown(stopReading.fd, SHUT_RD);
+            lock.lock();
+        }
         socket_->shutdown(static_cast<Poco::UInt16>(status));
     }
-    void close() override { socket_->close(); }
+    void close() override {
+        std::lock_guard lock(tls_);
+        socket_->close();
+    }
 
 private:
     /// Reads exactly `size` bytes by the deadline. False only when `atStart` and the connection
@@ -137,6 +162,7 @@ private:
         return true;
     }
 
+    std::mutex tls_;
     std::unique_ptr<Poco::Net::WebSocket> socket_;
     Poco::Net::StreamSocket raw_;
     std::string buffered_;
@@ -271,28 +297,10 @@ void KaWebSocketClient::open() {
     std::string target = uri.getPathEtc();
     if (target.empty())
         target = "/";
-
-    // The handshake takes the session over; the REST operations get a fresh one to the same
-    // server afterwards, whatever the handshake's outcome.
-    const std::string restUrl = sessionBaseUrl();
-    struct RestoreSession {
-        KaWebSocketClient& client;
-        const std::string& url;
-        ~RestoreSession() {
-            try {
-                client.initSession(url);
-            } catch (...) {
-            }
-        }
-    } restore{*this, restUrl};
-
-    initSession(webSocketUrl);
-    Poco::Net::HTTPClientSession* session = httpSession();
-    session->setKeepAlive(true);
+    const Endpoint server = parseEndpoint(webSocketUrl);
 
     Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, target,
                                    Poco::Net::HTTPMessage::HTTP_1_1);
-    request.setHost(session->getHost(), session->getPort());
     request.set("User-Agent", userAgentValue());
     request.set("Accept-Language", localeValue());
     for (const auto& [name, value] : additionalHeaderFields())
@@ -301,6 +309,10 @@ void KaWebSocketClient::open() {
     std::string authorization = authorizationValue();
     request.set("Authorization", authorization);
     SecretValue::wipe(authorization);
+    struct WipeOnExit {
+        Poco::Net::HTTPRequest& request;
+        ~WipeOnExit() { KaWebSocketClient::wipeAuthorization(request); }
+    } wipeOnExit{request};
     const std::string key = CryptUtils::encodeBase64(CryptUtils::randomBytes(16));
     request.set("Sec-WebSocket-Version", "13");
     request.set("Sec-WebSocket-Key", key);
@@ -309,52 +321,82 @@ void KaWebSocketClient::open() {
 
     if (isStopRequested())
         throw Poco::Net::NetException("The opening was stopped");
+    // The opening runs on a connection of its own, apart from the REST requests: one deadline
+    // (the session's time-out) for the lookup, the connection, the proxy's tunnel, the TLS
+    // handshake, the request and its answer, and a stop that ends any of them.
+    std::unique_ptr<ServiceConnection> connection =
+        makeConnection(std::chrono::steady_clock::now() + sessionTimeout());
+    const auto stoppedOrLate = [&] {
+        if (isStopRequested() || connection->deadline().stopped())
+            return std::make_exception_ptr(Poco::Net::NetException("The opening was stopped"));
+        if (connection->deadline().over())
+            return std::make_exception_ptr(
+                Poco::TimeoutException("The opening did not complete in time"));
+        return std::exception_ptr();
+    };
+    // Whether the watch shut the socket down (or the client was stopped).
+    const auto wasShutDown = [&] {
+        return connection->deadline().expired() || connection->deadline().stopped();
+    };
+    Poco::Net::HTTPResponse response;
+    std::string body;
     try {
-        session->sendRequest(request);
-    } catch (...) {
+        openConnection(*connection, server, request);
+        Poco::Net::HTTPClientSession& exchange = connection->exchange();
+        // Without keep-alive the session would ask the server to close the connection.
+        exchange.setKeepAlive(true);
+        exchange.sendRequest(request);
         wipeAuthorization(request);
+        std::istream& in = exchange.receiveResponse(response);
+
+        if (response.getStatus() == Poco::Net::HTTPResponse::HTTP_SWITCHING_PROTOCOLS) {
+            const std::string accept = response.get("Sec-WebSocket-Accept", "");
+            if (accept != acceptValueFor(key))
+                throw Poco::Net::WebSocketException("Invalid Sec-WebSocket-Accept header",
+                                                    Poco::Net::WebSocket::WS_ERR_HANDSHAKE_ACCEPT);
+            // The socket lives on after the opening: its deadline lets go of it first.
+            connection->stopWatching();
+            if (wasShutDown())
+                std::rethrow_exception(stoppedOrLate());
+            // Frames that came with the upgrade's answer are read before the socket's own bytes.
+            Poco::Buffer<char> early(0);
+            exchange.drainBuffer(early);
+            std::string buffered(early.begin(), early.size());
+            Poco::Net::StreamSocket raw = exchange.detachSocket();
+            raw.setSendTimeout(Poco::Timespan(
+                static_cast<Poco::Timespan::TimeDiff>(sessionTimeout().count()) * 1000));
+            raw.setReceiveTimeout(Poco::Timespan(
+                static_cast<Poco::Timespan::TimeDiff>(sessionTimeout().count()) * 1000));
+            auto* impl = new Poco::Net::WebSocketImpl(
+                static_cast<Poco::Net::StreamSocketImpl*>(raw.impl()), exchange, true);
+            auto webSocket = std::make_unique<Poco::Net::WebSocket>(StreamSocketAccess(impl));
+            webSocket->setMaxPayloadSize(static_cast<int>(MAX_MESSAGE_SIZE));
+            socket = std::make_unique<PocoWebSocketAdapter>(std::move(webSocket), raw,
+                                                            std::move(buffered), sessionTimeout());
+            afterConnection();
+            return;
+        }
+        // A refusal's body is read up to a limit: it is shown, never trusted for its size.
+        constexpr std::size_t kRefusalLimit = 64 * 1024;
+        std::array<char, 8192> chunk{};
+        while (body.size() < kRefusalLimit && in.good()) {
+            in.read(chunk.data(), static_cast<std::streamsize>(
+                                      std::min(chunk.size(), kRefusalLimit - body.size())));
+            body.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+        }
+        connection->stopWatching();
+    } catch (const RequestStopped&) {
+        throw Poco::Net::NetException("The opening was stopped");
+    } catch (const Poco::Exception&) {
+        // A socket shut down by the stop or the deadline fails in whatever way its phase
+        // fails: the reason is the stop's or the deadline's.
+        if (std::exception_ptr late = stoppedOrLate())
+            std::rethrow_exception(late);
         throw;
     }
-    wipeAuthorization(request);
-    // The answer is awaited on the session's socket: a stop from another thread shuts it down.
-    watchSocket(session->socket().impl()->sockfd());
-    struct Unwatch {
-        KaWebSocketClient& client;
-        ~Unwatch() { client.watchSocket(-1); }
-    } unwatch{*this};
-    if (isStopRequested())
-        throw Poco::Net::NetException("The opening was stopped");
-    Poco::Net::HTTPResponse response;
-    std::istream& in = session->receiveResponse(response);
-
-    if (response.getStatus() == Poco::Net::HTTPResponse::HTTP_SWITCHING_PROTOCOLS) {
-        const std::string accept = response.get("Sec-WebSocket-Accept", "");
-        if (accept != acceptValueFor(key))
-            throw Poco::Net::WebSocketException("Invalid Sec-WebSocket-Accept header",
-                                                Poco::Net::WebSocket::WS_ERR_HANDSHAKE_ACCEPT);
-        // Frames that came with the upgrade's answer are read before the socket's own bytes.
-        Poco::Buffer<char> early(0);
-        session->drainBuffer(early);
-        std::string buffered(early.begin(), early.size());
-        Poco::Net::StreamSocket raw = session->detachSocket();
-        auto* impl = new Poco::Net::WebSocketImpl(
-            static_cast<Poco::Net::StreamSocketImpl*>(raw.impl()), *session, true);
-        auto webSocket = std::make_unique<Poco::Net::WebSocket>(StreamSocketAccess(impl));
-        webSocket->setMaxPayloadSize(static_cast<int>(MAX_MESSAGE_SIZE));
-        socket = std::make_unique<PocoWebSocketAdapter>(std::move(webSocket), raw,
-                                                        std::move(buffered), sessionTimeout());
-        afterConnection();
-        return;
-    }
-    // A refusal's body is read up to a limit: it is shown, never trusted for its size.
-    constexpr std::size_t kRefusalLimit = 64 * 1024;
-    std::string body;
-    std::array<char, 8192> chunk{};
-    while (body.size() < kRefusalLimit && in.good()) {
-        in.read(chunk.data(),
-                static_cast<std::streamsize>(std::min(chunk.size(), kRefusalLimit - body.size())));
-        body.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
-    }
+    // A refusal cut short by the stop or the deadline is not the service's whole answer.
+    if (wasShutDown())
+        std::rethrow_exception(stoppedOrLate());
     RestResponse::Headers headers;
     for (const auto& [name, value] : response)
         headers[name] = value;

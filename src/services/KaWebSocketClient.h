@@ -50,9 +50,10 @@ public:
 
 /// The client of the service's WebSocket end points (the AI assistant's query and dialog
 /// sockets). It is a REST client of the service: it GETs the root, then `open`s a socket by its
-/// rel name, performing the opening handshake on its own session with its credentials. A
-/// receive thread and a send thread serve the connection; what they report reaches the
-/// subscribers as `KaWSEvent` signals on the thread that runs the event loop (the GUI thread).
+/// rel name, performing the opening handshake on a connection of its own with its credentials
+/// (through the client's proxy when it has one). A receive thread and a send thread serve the
+/// connection; what they report reaches the subscribers as `KaWSEvent` signals on the thread that
+/// runs the event loop (the GUI thread).
 ///
 /// A socket is opened only to the REST server's own host, and "wss" under an "https" session:
 /// the Basic credentials never go anywhere else.
@@ -77,10 +78,13 @@ public:
                                                      const std::string& version);
 
     /// Opens the socket the last response links under `relName`; nothing when it links none.
+    /// The opening, from the host name lookup to the upgrade's answer, has the session's
+    /// time-out as its deadline and ends within moments of `requestStop` in any phase.
     /// Throws `Poco::Net::HTTPException` for a refused or injected answer (then the last
     /// response), `Poco::Net::WebSocketException` (code 5) for a wrong accept value,
-    /// std::invalid_argument for a link to another host or a scheme below the session's, and
-    /// the session's transport exceptions.
+    /// std::invalid_argument for a link to another host or a scheme below the session's,
+    /// `Poco::TimeoutException` when the deadline passed, `Poco::Net::NetException` after a
+    /// stop, and the network library's exceptions for other failed connections.
     void open(const std::string& relName);
     /// Connects to the URL of the last `open` by rel name; nothing without one.
     virtual void open();

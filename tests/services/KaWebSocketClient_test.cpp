@@ -5,8 +5,10 @@
 #include "FakeService.h"
 #include "FakeWithUser.h"
 #include "common/event_pump.h"
+#include "common/hostile_server.h"
 #include "common/test_env.h"
 #include "common/thread_count.h"
+#include "common/tls/TlsTestServer.h"
 #include "services/TransportFaultInjector.h"
 #include "utils/Converter.h"
 
@@ -21,7 +23,9 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
 extern char** environ;
 
@@ -547,3 +551,246 @@ TEST_F(WebSocketClientTest, SplitFramesArriveWholeAndMaskedOnesCloseTheConnectio
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The opening against a server that never lets it complete: the stop and the deadline end it
+// in every phase, long before the socket layer's own time-outs would.
+
+namespace {
+
+using katest::HostileServer;
+using Behaviour = HostileServer::Behaviour;
+using std::chrono::milliseconds;
+
+struct OpeningPhase {
+    const char* name;
+    Behaviour behaviour;
+    /// The link's scheme; the client's session is "https" for "wss" and "http" for "ws".
+    const char* scheme;
+    /// Whether the server sees the phase begin: it accepts the connection.
+    bool accepted;
+};
+
+const OpeningPhase kOpeningPhases[] = {
+    // A full queue of the listening socket: the connection attempt hangs.
+    {"connect, plain", Behaviour::NeverAccept, "ws", false},
+    {"connect, before TLS", Behaviour::NeverAccept, "wss", false},
+    // Accepted, and the TLS ClientHello never answered.
+    {"TLS handshake", Behaviour::SilentAfterAccept, "wss", true},
+    // Accepted, the upgrade request read by nobody and never answered.
+    {"upgrade answer", Behaviour::SilentAfterAccept, "ws", true},
+};
+
+/// A client of the misbehaving server whose root links "socket" to it.
+std::unique_ptr<KaWebSocketClient> clientOf(const HostileServer& server, const OpeningPhase& phase,
+                                            milliseconds timeout) {
+    const bool secure = std::string(phase.scheme) == "wss";
+    auto client = KaWebSocketClient::create(server.url(secure ? "https" : "http"), kEmail,
+                                            SecretValue(kPassword), "1.0");
+    client->setMaxRetries(1);
+    client->setTimeoutForTests(timeout);
+    client->restoreHalNavigationPoint(
+        {RestResponse(200, R"({"_links":{"self":{"href":"/"},"socket":{"href":")" +
+                               std::string(phase.scheme) +
+                               "://127.0.0.1:" + std::to_string(server.port()) + R"(/x"}}})"),
+         {}});
+    return client;
+}
+
+/// How an opening ended, as the caller of `open` sees it.
+enum class Outcome { Running, Opened, Stopped, TimedOut, OtherNetError, Other };
+
+const char* outcomeName(Outcome outcome) {
+    switch (outcome) {
+    case Outcome::Running:
+        return "still running";
+    case Outcome::Opened:
+        return "opened";
+    case Outcome::Stopped:
+        return "stopped";
+    case Outcome::TimedOut:
+        return "timed out";
+    case Outcome::OtherNetError:
+        return "another network error";
+    case Outcome::Other:
+        return "another failure";
+    }
+    return "?";
+}
+
+/// `open("socket")` on a thread of its own, so that the test waits for its end with a cap.
+class OpeningThread {
+public:
+    explicit OpeningThread(KaWebSocketClient& client)
+        : thread_([this, &client] {
+              Outcome outcome = Outcome::Other;
+              try {
+                  client.open("socket");
+                  outcome = Outcome::Opened;
+              } catch (const Poco::TimeoutException&) {
+                  outcome = Outcome::TimedOut;
+              } catch (const Poco::Net::NetException& e) {
+                  message_ = e.displayText();
+                  outcome = e.message() == "The opening was stopped" ? Outcome::Stopped
+                                                                     : Outcome::OtherNetError;
+              } catch (const std::exception& e) {
+                  message_ = e.what();
+              }
+              std::lock_guard lock(mutex_);
+              outcome_ = outcome;
+              ended_.notify_all();
+          }) {}
+    ~OpeningThread() { thread_.join(); }
+    OpeningThread(const OpeningThread&) = delete;
+    OpeningThread& operator=(const OpeningThread&) = delete;
+
+    /// The outcome once the opening ended, waiting at most `cap`; Running when it had not.
+    Outcome waitForEnd(milliseconds cap) {
+        std::unique_lock lock(mutex_);
+        ended_.wait_for(lock, cap, [this] { return outcome_ != Outcome::Running; });
+        return outcome_;
+    }
+    /// The failure's text, once ended.
+    std::string message() {
+        std::lock_guard lock(mutex_);
+        return message_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ended_;
+    Outcome outcome_ = Outcome::Running;
+    std::string message_;
+    std::thread thread_;
+};
+
+/// Waits until `reached` holds, up to `cap`.
+template <typename Condition> bool waitUntil(Condition&& reached, milliseconds cap) {
+    const auto end = std::chrono::steady_clock::now() + cap;
+    while (!reached()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(milliseconds(2));
+    }
+    return true;
+}
+
+} // namespace
+
+TEST(WebSocketOpeningBoundsTest, AStopFromAnotherThreadEndsTheOpeningInEveryPhase) {
+    // The opening's own deadline is far away: only the stop can end it within the wait.
+    constexpr milliseconds hold(60000);
+    constexpr milliseconds cap(15000);
+    const int threads = katest::threadCount();
+    for (const OpeningPhase& phase : kOpeningPhases) {
+        SCOPED_TRACE(phase.name);
+        HostileServer server(phase.behaviour);
+        auto client = clientOf(server, phase, hold);
+        Outcome outcome = Outcome::Running;
+        {
+            OpeningThread opening(*client);
+            // The phase has begun once the server took the connection (an attempt at a full
+            // queue cannot be seen: it hangs from its start); the stop comes 0.3 s into it.
+            if (phase.accepted) {
+                EXPECT_TRUE(waitUntil([&] { return server.accepted() > 0; }, cap));
+            }
+            if (opening.waitForEnd(milliseconds(300)) == Outcome::Running)
+                client->requestStop();
+            outcome = opening.waitForEnd(cap);
+            if (outcome == Outcome::Running)
+                ADD_FAILURE() << "the stop did not end the opening; joined at its deadline";
+        }
+        EXPECT_EQ(outcome, Outcome::Stopped) << outcomeName(outcome);
+        EXPECT_FALSE(client->isConnected());
+        EXPECT_EQ(server.accepted(), phase.accepted ? 1 : 0);
+    }
+    EXPECT_TRUE(katest::threadsBackTo(threads)) << katest::threadNames();
+}
+
+TEST(WebSocketOpeningBoundsTest, TheDeadlinePassingInEveryPhaseFailsTheOpening) {
+    constexpr milliseconds timeout(700);
+    const int threads = katest::threadCount();
+    for (const OpeningPhase& phase : kOpeningPhases) {
+        SCOPED_TRACE(phase.name);
+        HostileServer server(phase.behaviour);
+        auto client = clientOf(server, phase, timeout);
+        Outcome outcome = Outcome::Running;
+        std::string message;
+        {
+            OpeningThread opening(*client);
+            outcome = opening.waitForEnd(milliseconds(20000));
+            message = opening.message();
+        }
+        EXPECT_EQ(outcome, Outcome::TimedOut) << outcomeName(outcome) << ": " << message;
+        EXPECT_FALSE(client->isConnected());
+        // The connection reached the phase that stalled, and no further.
+        EXPECT_EQ(server.accepted(), phase.accepted ? 1 : 0);
+        EXPECT_EQ(server.requestsRead(), 0);
+        // The REST requests are not stopped by the opening's end: the next one starts and
+        // meets the same server's silence as its own connection error.
+        const auto before = server.accepted();
+        EXPECT_EQ(
+            [&] {
+                try {
+                    client->resourceGetUrl(
+                        server.url(std::string(phase.scheme) == "wss" ? "https" : "http") +
+                        "/karecognition/resources");
+                } catch (const Poco::Net::HTTPException& e) {
+                    return e.code();
+                }
+                return 0;
+            }(),
+            503);
+        EXPECT_EQ(server.accepted(), before + (phase.accepted ? 1 : 0));
+    }
+    EXPECT_TRUE(katest::threadsBackTo(threads)) << katest::threadNames();
+}
+
+// The upgrade goes through the client's proxy as its REST requests do: through a tunnel, with
+// the proxy's credentials for the proxy only and the service's for the service. Over the TLS
+// connection frames then go both ways at once (under ThreadSanitizer: the receive thread's
+// reads and the other threads' writes never share the TLS state at the same time).
+TEST_F(WebSocketClientTest, OverTlsTheUpgradeGoesThroughTheProxysTunnelAndFramesGoBothWays) {
+    katest::EnvironmentOverride trust("SSL_CERT_FILE", fake_->authorityFile().c_str());
+    katest::ConnectProxy tunnel("Basic cHU6cHJveHktc2VjcmV0LTM="); // pu:proxy-secret-3
+    Recorder recorder;
+    const std::string base = fake_->url(kafake::kHttps);
+    auto client = KaWebSocketClient::create(base, kEmail, SecretValue(kPassword), "1.0");
+    client->setMaxRetries(1);
+    client->setTimeoutForTests(milliseconds(5000));
+    client->setProxy("pu:proxy-secret-3@127.0.0.1:" + std::to_string(tunnel.port()));
+    clientConnections += client->connect(KaWSEvent::MSG_RECEIVED, &Recorder::onReceived, &recorder);
+    clientConnections += client->connect(KaWSEvent::MSG_SENDED, &Recorder::onSent, &recorder);
+    clientConnections += client->connect(KaWSEvent::WS_ERROR, &Recorder::onError, &recorder);
+    ASSERT_TRUE(client->resourceGetUrl(base + "/karecognition/resources"));
+    fake_->addConnectScript("aiQueryWebSocket",
+                            {step(kafake::StreamStep::Kind::Send, "tunnelled")});
+    fake_->clearRecorder();
+    client->open("aiQueryWebSocket");
+    EXPECT_TRUE(client->isConnected());
+    ASSERT_TRUE(pumpUntil([&] { return recorder.received() > 0 || !recorder.codes.empty(); }));
+    ASSERT_EQ(recorder.received(), 1u);
+    EXPECT_EQ(recorder.batches.front().front(), "tunnelled");
+    client->send(kQuery);
+    ASSERT_TRUE(pumpUntil([&] {
+        return (recorder.sent == 1 && recorder.received() >= 2) || !recorder.codes.empty();
+    }));
+    EXPECT_TRUE(recorder.codes.empty()) << recorder.messages.front();
+    ASSERT_EQ(fake_->streamRequests().size(), 1u);
+    EXPECT_EQ(fake_->streamRequests().front().text, kQuery);
+    client->close();
+
+    const auto tunnels = tunnel.requests();
+    ASSERT_EQ(tunnels.size(), 2u); // the root's request, then the upgrade
+    const std::string hostPort = "127.0.0.1:" + std::to_string(fake_->port(kafake::kHttps));
+    for (const auto& connect : tunnels) {
+        EXPECT_EQ(connect.target, hostPort);
+        EXPECT_TRUE(connect.hasHeader("Proxy-Authorization"));
+        EXPECT_FALSE(connect.hasHeader("Authorization"));
+    }
+    const auto seen = fake_->requests();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front().route, "aiQueryWebSocket");
+    EXPECT_TRUE(seen.front().header("Authorization").has_value());
+    EXPECT_FALSE(seen.front().header("Proxy-Authorization").has_value());
+}

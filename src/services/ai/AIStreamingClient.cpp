@@ -141,6 +141,11 @@ AIStreamingClient::openOnWorker(RequestStop& stop, const Credentials& credential
         if (client)
             client->close();
         result->error = webSocketError(KaErrorReason::WS_CONNECT_FAILED, e);
+    } catch (const Poco::TimeoutException& e) {
+        // The opening's deadline passed: the connection failed as any other that never came.
+        if (client)
+            client->close();
+        result->error = webSocketError(KaErrorReason::WS_CONNECT_FAILED, e);
     } catch (const Poco::Exception& e) {
         if (client)
             client->close();

@@ -199,6 +199,30 @@ TEST_F(AIOpeningTest, TheEndOfTheLoginDuringTheOpeningDropsIt) {
     }
 }
 
+// The fake holds the upgrade past the opening's deadline: the opening fails at that deadline,
+// long before the hold ends, and the user is told of a failed connection; no socket stays open.
+TEST_F(AIOpeningTest, AnUpgradeHeldPastTheDeadlineFailsAsAConnectionError) {
+    start({});
+    fake_->addFault(held(kQueryRoute));
+    auto text = listedText(u"T");
+    std::optional<Outcome> outcome;
+    const auto shortDeadline = [this](const std::shared_ptr<KaWebSocketClient>& client) {
+        client->setTimeoutForTests(std::chrono::milliseconds(600));
+        openStep()(client);
+    };
+    ASSERT_TRUE(client_->open(text, shortDeadline, [&](Outcome ended) { outcome = ended; }));
+    ASSERT_TRUE(pumpUntil([&] { return outcome.has_value(); }, kWithinHoldMs));
+    EXPECT_EQ(*outcome, Outcome::FAILED);
+    EXPECT_TRUE(holding(kQueryRoute));
+    ASSERT_EQ(support_->reports.size(), 1u);
+    ASSERT_TRUE(support_->reports.front().error);
+    EXPECT_TRUE(support_->reports.front().error->hasReason(KaErrorReason::WS_CONNECT_FAILED))
+        << Converter::kastr2str(support_->reports.front().error->getMessage());
+    EXPECT_FALSE(client_->connectionOf(text));
+    EXPECT_TRUE(pumpUntil([&] { return noSocketOpen(); }, kWithinHoldMs));
+    EXPECT_TRUE(fake_->streamRequests().empty());
+}
+
 class AIQueryOpeningTest : public AIOpeningTest {
 protected:
     using Event = KaAIQueryClientEvent;
