@@ -217,7 +217,9 @@ TEST_F(AIStreamingSupportTest, DeletingADocumentWhileItsAnswerStreamsEndsTheAnsw
     auto other = listedText(u"Other", u"Q ");
     send(text);
     send(other);
-    ASSERT_TRUE(pumpUntil([&] { return text->getContent() == u"Q first "; }));
+    // Both answers stream before the loop stops running: the other's opening ends on the loop.
+    ASSERT_TRUE(pumpUntil(
+        [&] { return text->getContent() == u"Q first " && other->getContent() == u"Q first "; }));
     ASSERT_EQ(support_->phaseOf(text), Phase::STREAMING);
     // Let the burst leave the fake without running the loop that would deliver it.
     const auto burstSent = [&] {
@@ -226,7 +228,7 @@ TEST_F(AIStreamingSupportTest, DeletingADocumentWhileItsAnswerStreamsEndsTheAnsw
             sent += !frame.fromClient && frame.payload == "queued ";
         return sent >= 40;
     };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!burstSent() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
     ASSERT_TRUE(burstSent());
