@@ -20,9 +20,21 @@
 #include "utils/SafeCallAfter.h"
 #include "utils/SafeThread.h"
 
+#include <atomic>
 #include <utility>
 
 namespace {
+
+/// Word-time workers that have not yet left their body (they are detached).
+std::atomic<int> runningWordTimeWorkers{0};
+
+/// Counts one worker as running while it lives, on every way out of its body.
+struct RunningWordTimeWorker {
+    RunningWordTimeWorker() = default;
+    RunningWordTimeWorker(const RunningWordTimeWorker&) = delete;
+    RunningWordTimeWorker& operator=(const RunningWordTimeWorker&) = delete;
+    ~RunningWordTimeWorker() { runningWordTimeWorkers.fetch_sub(1); }
+};
 
 constexpr const char* OBSERVED_KEYS[] = {PREFID_CORRECTION_MODE, PREFID_PLAYPAUSE_MODE,
                                          PREFID_AUTO_PLAYPAUSE_STOPTIME};
@@ -318,6 +330,10 @@ void AutoPlayPauseController::onWordTimeTimer(wxTimerEvent&) {
     recalcWordTimes();
 }
 
+int AutoPlayPauseController::getRunningWorkerCount() {
+    return runningWordTimeWorkers.load();
+}
+
 void AutoPlayPauseController::recalcWordTimes() {
     const std::shared_ptr<Text> text = currentText.lock();
     if (!text)
@@ -325,9 +341,11 @@ void AutoPlayPauseController::recalcWordTimes() {
     computing = true;
     ++computations;
     CallAfterTarget<wxEvtHandler> target(&resultTarget);
+    runningWordTimeWorkers.fetch_add(1);
     SafeThread::create(
         WORD_TIME_THREAD_NAME,
         [this, target](kastr content, Text::TimestampList stamps) {
+            const RunningWordTimeWorker running;
             // The system keeps 15 characters of it; the log lines carry the whole name.
             platform::setCurrentThreadSystemName(WORD_TIME_THREAD_NAME);
             // The result, or an empty "failed" mark, always goes back so that computing ends.

@@ -99,6 +99,9 @@ public:
     bool isComputing() const { return computing; }
     /// How many word-time workers were started.
     int getComputationCount() const { return computations; }
+    /// Word-time workers of every controller still running. They are detached: one whose
+    /// controller went meanwhile ends on its own, its result dropped. Any thread.
+    static int getRunningWorkerCount();
     bool isFollowingCaret() const { return followCaret; }
     /// One highlight step: the spans around the player's position, on the editor; the caret
     /// moves to the current word's end with `moveCaret`.

@@ -17,6 +17,7 @@
 #include "common/screenshot.h"
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,9 @@ public:
     }
     void TearDown() override {
         controller.reset();
+        // No word-time worker outlives the test.
+        EXPECT_TRUE(waitFor([] { return AutoPlayPauseController::getRunningWorkerCount() == 0; },
+                            std::chrono::seconds(60)));
         ControllersFixture::TearDown();
     }
     void showInFilter(const std::shared_ptr<Text>& shown) {
@@ -253,11 +257,11 @@ TEST_F(CorrectionModeTest, AControllerDestroyedWhileItComputesIsNeverTouchedAgai
     showInFilter(text);
     ASSERT_TRUE(waitFor([&] { return controller->isComputing(); }));
     controller.reset();
-    // The result comes back to nobody; under AddressSanitizer any touch of the freed
-    // controller fails the test.
-    waitFor([] { return false; }, std::chrono::milliseconds(1500));
+    // The worker ends on its own and its result comes back to nobody; under AddressSanitizer
+    // any touch of the freed controller fails the test.
+    ASSERT_TRUE(waitFor([] { return AutoPlayPauseController::getRunningWorkerCount() == 0; },
+                        std::chrono::seconds(60)));
     processEvents();
-    SUCCEED();
 }
 
 } // namespace
