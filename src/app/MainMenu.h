@@ -17,8 +17,8 @@ struct FileHistoryActionSlotData;
 /// follow the command stack of the project in use as it changes (their shortcuts reach the
 /// menu while no control has the keyboard focus, and the toolkit ignores those of disabled
 /// entries) and again each time the Edit menu opens; the editor entries stay disabled while no
-/// editor is active. Entries whose commands the program does not
-/// have yet are disabled. GUI thread only.
+/// editor is active. Entries whose commands the program does not have yet are disabled. GUI
+/// thread only.
 class MainMenu : public wxMenuBar, public PreferenceObserver, public CommandStackObserver {
 public:
     // Command ids of the entries (toolkit standard ids where the toolkit has one).

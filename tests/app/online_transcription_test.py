@@ -13,7 +13,11 @@ The runs: the account panel's login button, the login dialog typed into, the e-m
 panel; the automatic-transcription card, the file chooser (the path typed), the upload dialog's
 button; the upload in several chunks (every byte received once, the file's CRC-32 matching);
 the result handed to the fake and the job moved on; at the next poll the row's "Take over",
-which makes the text; the job's file in the account's job folder, readable by its owner only.
+which makes the text; the correction mode's question answered; Ctrl+S, and the saved file read
+with xmllint: one text titled after the recording, with the fixture's words and its two
+speakers; Ctrl+Z and Ctrl+Y, each one step, each saved and read back (no text, the text again);
+the job's file in the account's job folder, readable by its owner only, until the job is
+deleted from its row (the fake lists it no more).
 The card clicked while logged out asks for the login first and opens the file chooser after it,
 once. Clicked twice quickly it asks once; a wrong password there shows the service's refusal
 once, offers the login again and keeps nothing of the credentials, and the right password then
