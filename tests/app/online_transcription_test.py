@@ -507,12 +507,13 @@ class Session:
                      "%s: Ctrl+S saves the project" % what)
 
     def job_row_buttons(self, image):
-        """The pink areas of the left panel in the top job row (the rows' buttons)."""
-        areas = self.pink_areas(image)
+        """The pink areas of the left panel in the top job row (the rows' buttons), from left
+        to right; slivers (between an icon's parts) are passed by."""
+        areas = [area for area in self.pink_areas(image) if area[3] - area[1] >= 8]
         if not areas:
             return []
         top = min(area[1] for area in areas)
-        return sorted((area for area in areas if area[1] < top + 8), key=lambda area: area[0])
+        return sorted((area for area in areas if area[1] < top + 8), key=lambda area: area[2])
 
     def check_no_secrets(self):
         log, err = self.run.log(), self.run.stderr_text()
@@ -621,15 +622,19 @@ def delete_job_from_its_row(session, technical_id):
               "before the deletion the job's file is readable by its owner only: %o" %
               (os.stat(files[0]).st_mode & 0o777))
     session.run.activate(session.window)
-    buttons = wait_until(lambda: session.job_row_buttons(session.screen.shot()), WAIT, poll=0.5)
-    if not check(buttons, "the taken-over job's row shows its buttons"):
+
+    def delete_button():
+        # The row's right end: the square delete button beside "Take over again" (of another
+        # pink), no longer the wide "Take over".
+        buttons = session.job_row_buttons(session.screen.shot())
+        right = buttons[-1] if buttons else None
+        return right if right and (right[2] - right[0]) * 2 < (right[3] - right[1]) * 5 else None
+    right = wait_until(delete_button, WAIT, poll=0.5)
+    if not check(right, "the taken-over job's row shows its delete button"):
         session.screen.shot("no-row-buttons")
         return
     session.screen.shot("before-deletion")
-    # The delete button is square, at the row's right end, joined to the take-over button.
-    right = buttons[-1]
-    height = right[3] - right[1]
-    session.click((right[2] - height // 2, (right[1] + right[3]) // 2))
+    session.click(centre(right))
     check(wait_until(lambda: all(job.get("technicalId") != technical_id
                                  for job in session.fake.jobs()), WAIT, poll=0.3),
           "the fake lists the job as deleted")
