@@ -1,6 +1,7 @@
 #include "app/MainMenu.h"
 
 #include "commands/CommandRegistry.h"
+#include "data/Subscription.h"
 #include "editor/Editor.h"
 #include "editor/EditorSyncController.h"
 #include "editor/WxClipboardBackend.h"
@@ -140,6 +141,8 @@ void MainMenu::connectComponents() {
     connections += FileHistory::getInstance()->connectFileHistoryAction(
         FileHistoryAction::CHANGED, &MainMenu::onFileHistoryChanged, this);
     Bind(wxEVT_MENU_OPEN, &MainMenu::onMenuOpen, this);
+    registrations += CommandRegistry::enregisterObserver(static_cast<CommandStackObserver&>(*this),
+                                                         Subscription(true, false, 0b111, 0));
 }
 
 void MainMenu::onPreferenceEvent(wxString, PreferenceEventType) {
@@ -157,6 +160,15 @@ void MainMenu::onMenuOpen(wxMenuEvent& event) {
     event.Skip();
 }
 
+void MainMenu::onCommandStackEvent(CommandStackEvent*) {
+    updateUndoRedo();
+}
+
+void MainMenu::updateUndoRedo() {
+    editMenu->Enable(ID_UNDO, CommandRegistry::getUsedProject() && CommandRegistry::canUndo());
+    editMenu->Enable(ID_REDO, CommandRegistry::getUsedProject() && CommandRegistry::canRedo());
+}
+
 void MainMenu::updateEditMenu() {
     const bool activeEditor = EditorCaret::get().hasActiveEditor();
     // Copying and cutting act on the active editor's selections.
@@ -165,8 +177,7 @@ void MainMenu::updateEditMenu() {
     for (int id : {ID_COPY, ID_COPY_REFERENCE, ID_COPY_WITH_REFERENCE, ID_CUT})
         if (editMenu->FindItem(id))
             editMenu->Enable(id, editorWithSelection);
-    editMenu->Enable(ID_UNDO, CommandRegistry::getUsedProject() && CommandRegistry::canUndo());
-    editMenu->Enable(ID_REDO, CommandRegistry::getUsedProject() && CommandRegistry::canRedo());
+    updateUndoRedo();
     // Paste acts on the active editor, with or without a selection, while there is text to
     // paste; the clipboard is opened only with an active editor.
     if (editMenu->FindItem(ID_PASTE))

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "commands/CommandStack.h"
 #include "prefs/PreferenceObserver.h"
 #include "utils/EnumNames.h"
+#include "utils/ObserverRegistration.h"
 #include "utils/SignalHub.h"
 
 #include <wx/menu.h>
@@ -12,10 +14,12 @@ struct FileHistoryActionSlotData;
 /// construction; the shortcut shown behind an entry follows the user's hotkeys and is rewritten
 /// whenever one of them (or "COPY_TYPE") changes. "Used projects" is the recent projects menu
 /// kept by the file history; its entry is enabled while the history holds a file. Undo and Redo
-/// follow the command stack of the project in use each time the Edit menu opens; the editor
-/// entries stay disabled while no editor is active. Entries whose commands the program does not
-/// have yet are disabled. GUI thread only.
-class MainMenu : public wxMenuBar, public PreferenceObserver {
+/// follow the command stack of the project in use as it changes (their shortcuts reach the
+/// menu while no control has the keyboard focus, and the toolkit ignores those of disabled
+/// entries) and again each time the Edit menu opens; the editor entries stay disabled while no
+/// editor is active. Entries whose commands the program does not have yet are disabled. GUI
+/// thread only.
+class MainMenu : public wxMenuBar, public PreferenceObserver, public CommandStackObserver {
 public:
     // Command ids of the entries (toolkit standard ids where the toolkit has one).
     static constexpr int ID_ABOUT = wxID_ABOUT;             // 5014
@@ -62,6 +66,7 @@ public:
                               const wxString& hotkeyId) const;
 
     void onPreferenceEvent(wxString key, PreferenceEventType type) override;
+    void onCommandStackEvent(CommandStackEvent* event) override;
 
 private:
     void createAndAppendFileMenu();
@@ -69,10 +74,13 @@ private:
     void connectComponents();
     SlotResult onFileHistoryChanged(FileHistoryActionSlotData data);
     void onMenuOpen(wxMenuEvent& event);
+    /// Undo and Redo enabled by what the command stack in use can do.
+    void updateUndoRedo();
 
     wxMenu* fileMenu = nullptr;
     wxMenu* editMenu = nullptr;
     wxMenu* recentProjectsMenu = nullptr;
     wxMenuItem* recentProjectsEntry = nullptr;
     ScopedConnections connections;
+    ObserverRegistrations registrations;
 };

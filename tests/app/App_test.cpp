@@ -542,6 +542,49 @@ TEST_F(MainFrameTest, UndoAndRedoFollowTheCommandStack) {
     CommandRegistry::cleanUp();
 }
 
+TEST_F(MainFrameTest, UndoAndRedoEntriesFollowEachChangeOfTheStack) {
+    // Their shortcuts reach the menu while no control has the keyboard focus (once a message
+    // box over the window has closed, say), and the toolkit passes over the shortcuts of
+    // disabled entries: the entries follow the stack as it changes, the menu never opened.
+    int counter = 0;
+    const struct {
+        const char* step;
+        std::function<void()> act;
+        int counter;
+        bool undo;
+        bool redo;
+    } rows[] = {
+        {"nothing done yet", [] {}, 0, false, false},
+        {"a command", [&] { Command::execute(std::make_unique<CountingCommand>(counter, 1)); }, 1,
+         true, false},
+        {"a second command",
+         [&] { Command::execute(std::make_unique<CountingCommand>(counter, 10)); }, 11, true,
+         false},
+        {"undone by the entry",
+         [&] {
+             wxCommandEvent undo(wxEVT_MENU, MainMenu::ID_UNDO);
+             frame->ProcessWindowEvent(undo);
+         },
+         1, true, true},
+        {"undone again", [&] { frame->undo(); }, 0, false, true},
+        {"redone by the entry",
+         [&] {
+             wxCommandEvent redo(wxEVT_MENU, MainMenu::ID_REDO);
+             frame->ProcessWindowEvent(redo);
+         },
+         1, true, true},
+        {"redone again", [&] { frame->redo(); }, 11, true, false},
+        {"the history cleared", [] { CommandRegistry::cleanUp(); }, 11, false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.step);
+        row.act();
+        EXPECT_EQ(counter, row.counter);
+        EXPECT_EQ(enabled(MainMenu::ID_UNDO), row.undo);
+        EXPECT_EQ(enabled(MainMenu::ID_REDO), row.redo);
+    }
+}
+
 TEST_F(MainFrameTest, UndoRightAfterTypingUndoesTheTypedCharactersFirst) {
     const std::shared_ptr<Project> project = Project::getActiveProject();
     ASSERT_TRUE(project);

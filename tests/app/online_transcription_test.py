@@ -13,7 +13,11 @@ The runs: the account panel's login button, the login dialog typed into, the e-m
 panel; the automatic-transcription card, the file chooser (the path typed), the upload dialog's
 button; the upload in several chunks (every byte received once, the file's CRC-32 matching);
 the result handed to the fake and the job moved on; at the next poll the row's "Take over",
-which makes the text; the job's file in the account's job folder, readable by its owner only.
+which makes the text; the correction mode's question answered; Ctrl+S, and the saved file read
+with xmllint: one text titled after the recording, with the fixture's words and its two
+speakers; Ctrl+Z and Ctrl+Y, each one step, each saved and read back (no text, the text again);
+the job's file in the account's job folder, readable by its owner only, until the job is
+deleted from its row (the fake lists it no more).
 The card clicked while logged out asks for the login first and opens the file chooser after it,
 once. Clicked twice quickly it asks once; a wrong password there shows the service's refusal
 once, offers the login again and keeps nothing of the credentials, and the right password then
@@ -63,6 +67,8 @@ APPLICATION_PASSWORD = "fake-application-password"
 PREFS = ("LANGUAGE=en\nLAST_VERSION=%s\nGLOBAL_MODE=2\n" % VERSION).encode()
 RESULT = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "data", "services",
                       "transcription_result.json")
+SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir, "data",
+                      "schemas", "kaproject-V3-project.xsd")
 # The side panels' background, the service's buttons (the account panel's login button, a job
 # row's buttons) and the text view's transcription cards.
 MANAGER_BG = (71, 71, 71)
@@ -72,7 +78,11 @@ CARD_BG = (253, 235, 228)
 CHUNK_SIZE = 64 * 1024
 # Typed into a new text while the service is gone.
 TYPED = "Notes typed while offline"
-TOOLS = ("xdotool", "wmctrl", "openbox", "sox", "Xvfb", "xev", "xwininfo")
+TOOLS = ("xdotool", "wmctrl", "openbox", "sox", "Xvfb", "xev", "xwininfo", "xmllint")
+# The fixture's words, as the taken-over text holds them.
+WORDS = ("Guten", "Morgen", "Frau", "Müller", "Hallo")
+# The mark of a speaker at a paragraph's start in a saved text's content.
+PERSON_MARK = "\uf476"
 
 
 class Fake:
@@ -185,6 +195,77 @@ def runs_of(image, colour, box, min_width=3):
     return [tuple(area) for area in areas]
 
 
+def xpath(project, expression):
+    """The value of an XPath expression (a count or a string) over the saved project, as
+    xmllint prints it."""
+    return subprocess.run(["xmllint", "--xpath", expression, project], capture_output=True,
+                          text=True, encoding="utf-8").stdout.strip()
+
+
+def local(*names):
+    """The path of elements by their local names (the project's elements are qualified)."""
+    return "".join("/*[local-name()='%s']" % name for name in names)
+
+
+def saved_texts(project, what):
+    """The texts of the saved project: each with its title, its paragraphs and its speakers
+    (the persons its speaker marks refer to, with their names); None when the file does not
+    pass the project schema."""
+    if not check(subprocess.run(["xmllint", "--noout", "--schema", SCHEMA, project],
+                                capture_output=True).returncode == 0,
+                 "%s: the saved file passes the project schema" % what):
+        return None
+    texts = local("project", "texts", "text")
+    texts_found = []
+    count = xpath(project, "count(%s)" % texts)
+    for number in range(1, int(float(count or 0)) + 1):
+        text = "%s[%d]" % (texts, number)
+        paragraphs = [xpath(project, "string(%s%s[%d])" % (text, local("content", "p"), p))
+                      for p in range(1, int(float(xpath(project, "count(%s%s)" % (
+                          text, local("content", "p"))))) + 1)]
+        ranges = text + local("metaInfoRanges", "metaInfoRange")
+        speakers = []
+        for r in range(1, int(float(xpath(project, "count(%s)" % ranges))) + 1):
+            person = xpath(project, "string(//*[local-name()='PersonMetaInfo'][@id=%s[%d]/"
+                           "@metaInfo]/@person)" % (ranges, r))
+            if person:
+                speakers.append((person, xpath(project, "string(//*[local-name()='person']"
+                                                        "[@id='%s']/@name)" % person)))
+        texts_found.append({
+            "id": xpath(project, "string(%s/@id)" % text),
+            "title": xpath(project, "string(%s/@title)" % text),
+            "paragraphs": paragraphs,
+            "speakers": speakers,
+            "persons": int(float(xpath(project, "count(%s[@document=string(%s/@id)])" % (
+                local("project", "persons", "person"), text)) or 0)),
+        })
+    return texts_found
+
+
+def check_taken_over_text(project, recording, what):
+    """The saved project holds one text, the taken-over one: titled after the recording's file
+    name, with the fixture's words and its two speakers."""
+    texts = saved_texts(project, what)
+    if texts is None:
+        return
+    if not check(len(texts) == 1, "%s: the saved project holds one text (%d)" % (what,
+                                                                                 len(texts))):
+        return
+    text = texts[0]
+    title = os.path.splitext(os.path.basename(recording))[0]
+    check(text["title"] == title, "%s: the text is titled after the recording: %r" %
+          (what, text["title"]))
+    content = "\n".join(text["paragraphs"])
+    missing = [word for word in WORDS if word not in content]
+    check(not missing, "%s: the text holds the fixture's words (missing %s in %r)" %
+          (what, missing, content))
+    check(content.count(PERSON_MARK) == 2 and len(text["speakers"]) == 2 and
+          len(set(text["speakers"])) == 2 and text["persons"] == 2 and
+          all(name for _, name in text["speakers"]),
+          "%s: the text has its two speakers, each named (%s, %d persons)" %
+          (what, text["speakers"], text["persons"]))
+
+
 def centre(box):
     return (box[0] + box[2]) // 2, (box[1] + box[3]) // 2
 
@@ -214,6 +295,9 @@ class Session:
         self.timings = {}
 
     def start(self):
+        # The pointer away from the window: a button under it would show its hover colour
+        # instead of its own.
+        self.run.xdo("mousemove", "0", "0")
         self.run.start("-u", "127.0.0.1:%d" % closed_port(), self.project)
         if not self.run.wait_started():
             return False
@@ -246,6 +330,19 @@ class Session:
         colour (cut apart by the lines of its text) joined by their left edge."""
         cards = self.transcription_cards(image)
         return cards[-1] if cards else None
+
+    def text_rows(self, image):
+        """How many light pixels (the rows' labels) the text manager shows below its heading:
+        in the upper half of the left side panels, from below the tool bar to the text view."""
+        panel = self.left_panel(image) if image else None
+        if not panel:
+            return 0
+        left, middle = panel[0], (panel[1] + panel[3]) // 2
+        right = next((x for x in range(left, panel[2])
+                      if image.pixel(x, middle) == (255, 255, 255)), panel[2])
+        top = next((y for y in range(panel[1], middle) if image.pixel(left + 2, y) == MANAGER_BG),
+                   middle)
+        return image.count(lambda r, g, b: min(r, g, b) > 170, (left, top + 56, right, middle))
 
     def click(self, point):
         self.run.xdo("mousemove", str(point[0]), str(point[1]), "click", "1")
@@ -389,6 +486,41 @@ class Session:
         check(self.run.wait_exit() == 0, "%s: the close through the window manager exits 0" %
               what)
 
+    def answer_correction_question(self):
+        """The question the text view asks once an automatic transcript shows (whether to
+        switch on correction mode): a message box of its own, answered with its focused
+        button, Yes. True once it has closed and the main window is active again."""
+        box = self.message_box()
+        if not check(box is not None, "the automatic transcript brings the correction mode's "
+                     "question"):
+            self.screen.shot("no-question")
+            return False
+        self.screen.shot("correction-question")
+        self.run.activate(box)
+        self.run.xdo("key", "Return")
+        if not check(wait_until(lambda: not shown(self.run, box), WAIT),
+                     "the question closes with its answer"):
+            return False
+        return self.run.activate(self.window)
+
+    def save(self, what):
+        """Ctrl+S in the main window; True once the log tells that the project was saved."""
+        line = "Project saved: " + self.project
+        before = self.run.log().count(line)
+        self.run.activate(self.window)
+        self.run.xdo("key", "ctrl+s")
+        return check(wait_until(lambda: self.run.log().count(line) > before, WAIT),
+                     "%s: Ctrl+S saves the project" % what)
+
+    def job_row_buttons(self, image):
+        """The pink areas of the left panel in the top job row (the rows' buttons), from left
+        to right; slivers (between an icon's parts) are passed by."""
+        areas = [area for area in self.pink_areas(image) if area[3] - area[1] >= 8]
+        if not areas:
+            return []
+        top = min(area[1] for area in areas)
+        return sorted((area for area in areas if area[1] < top + 8), key=lambda area: area[2])
+
     def check_no_secrets(self):
         log, err = self.run.log(), self.run.stderr_text()
         for secret in (DEMO_PASSWORD, APPLICATION_PASSWORD):
@@ -516,11 +648,6 @@ class Session:
               "%s: Enter closes the box" % what)
         return box
 
-    def start_clear(self):
-        """Starts the program with the pointer away from the window: a button under it would
-        show its hover colour instead of its own."""
-        self.run.xdo("mousemove", "0", "0")
-        return self.start()
 
     def type_path(self, chooser, path):
         """Types the path into the file chooser's location field and presses Enter (again
@@ -592,6 +719,72 @@ def upload_and_take_over(session):
     return technical_id
 
 
+def saved_text_steps(session):
+    """The taken-over text saved, taken back by Ctrl+Z and brought again by Ctrl+Y, each one
+    step, each saved and read back from the file; True when every step got saved."""
+    run, project = session.run, session.project
+    if not session.answer_correction_question() or not session.save("after the take-over"):
+        return False
+    session.screen.shot("saved")
+    check_taken_over_text(project, session.recording, "after the take-over")
+    run.xdo("key", "ctrl+z")
+
+    def gone():
+        # The text view shows its cards again and the text manager no row.
+        image = session.screen.shot()
+        return session.card_280(image) is not None and session.text_rows(image) == 0
+    check(wait_until(gone, WAIT, poll=0.5),
+          "Ctrl+Z takes the new text back (the cards show again, the text manager is empty)")
+    if not session.save("after Ctrl+Z"):
+        return False
+    session.screen.shot("undone")
+    texts = saved_texts(project, "after Ctrl+Z")
+    if texts is not None:
+        check(texts == [], "after Ctrl+Z the saved project holds no text: %s" %
+              [text["title"] for text in texts])
+    run.xdo("key", "ctrl+y")
+    # The text is listed again (the text view stays with its cards until it is opened).
+    check(wait_until(lambda: session.text_rows(session.screen.shot()) > 0, WAIT, poll=0.5),
+          "Ctrl+Y brings the text again (the text manager lists it)")
+    if not session.save("after Ctrl+Y"):
+        return False
+    session.screen.shot("redone")
+    check_taken_over_text(project, session.recording, "after Ctrl+Y")
+    return True
+
+
+def delete_job_from_its_row(session, technical_id):
+    """The delete button at the right end of the job's row (beside "Take over again"): the
+    fake lists the job no more and its file leaves the account's job folder."""
+    files = session.job_files(technical_id)
+    if check(len(files) == 1, "before the deletion the job's file is in the job folder"):
+        check(os.stat(files[0]).st_mode & 0o777 == 0o600,
+              "before the deletion the job's file is readable by its owner only: %o" %
+              (os.stat(files[0]).st_mode & 0o777))
+    session.run.activate(session.window)
+
+    def delete_button():
+        # The row's right end: the square delete button beside "Take over again" (of another
+        # pink), no longer the wide "Take over".
+        buttons = session.job_row_buttons(session.screen.shot())
+        right = buttons[-1] if buttons else None
+        return right if right and (right[2] - right[0]) * 2 < (right[3] - right[1]) * 5 else None
+    right = wait_until(delete_button, WAIT, poll=0.5)
+    if not check(right, "the taken-over job's row shows its delete button"):
+        session.screen.shot("no-row-buttons")
+        return
+    session.screen.shot("before-deletion")
+    session.click(centre(right))
+    check(wait_until(lambda: all(job.get("technicalId") != technical_id
+                                 for job in session.fake.jobs()), WAIT, poll=0.3),
+          "the fake lists the job as deleted")
+    check(wait_until(lambda: not session.job_files(technical_id), WAIT),
+          "the job's file leaves the account's job folder")
+    check(wait_until(lambda: not session.job_row_buttons(session.screen.shot()), WAIT,
+                     poll=0.5), "the job's row leaves the job panel")
+    session.screen.shot("deleted")
+
+
 def test_walk_through(display):
     """Logged in through the account panel, the recording uploaded through the card in several
     chunks, the result handed to the fake, the row's "Take over": the text shows, the job's
@@ -608,6 +801,8 @@ def test_walk_through(display):
             check(os.stat(files[0]).st_mode & 0o777 == 0o600,
                   "the job's file is readable by its owner only: %o" %
                   (os.stat(files[0]).st_mode & 0o777))
+        if saved_text_steps(session):
+            delete_job_from_its_row(session, technical_id)
         session.check_no_secrets()
         print("(wall times: %s)" % ", ".join("%s %.1f s" % item
                                              for item in session.timings.items()), flush=True)
@@ -753,7 +948,7 @@ def test_listener_stopped(display):
     session = Session(display, "listener-stopped")
     fake = session.fake
     try:
-        if not session.start_clear() or not session.login_through_panel():
+        if not session.start() or not session.login_through_panel():
             return
         session.hold_chunk(3)
         job = session.start_upload()
@@ -811,7 +1006,7 @@ def test_chunk_refused(display):
     session = Session(display, "chunk-refused")
     fake = session.fake
     try:
-        if not session.start_clear() or not session.login_through_panel():
+        if not session.start() or not session.login_through_panel():
             return
         fake.call("POST", "/control/faults", {"route": "jobChunk", "nth": 2, "status": 500})
         job = session.start_upload()
@@ -826,7 +1021,7 @@ def test_chunk_refused(display):
         told_once(session, seen, what)
         # The next login, in the program's next start on the same home, goes on with the upload.
         session.close_window(what)
-        if not session.start_clear() or not session.login_through_panel():
+        if not session.start() or not session.login_through_panel():
             return
         if session.uploaded_once(technical_id, what) is None:
             return
@@ -845,7 +1040,7 @@ def test_service_ended(display):
     session = Session(display, "service-ended")
     run, fake = session.run, session.fake
     try:
-        if not session.start_clear() or not session.login_through_panel():
+        if not session.start() or not session.login_through_panel():
             return
         session.hold_chunk(3)
         job = session.start_upload()
@@ -932,7 +1127,7 @@ def test_session_refused(display):
     session = Session(display, "session-refused")
     fake = session.fake
     try:
-        if not session.start_clear() or not session.login_through_panel():
+        if not session.start() or not session.login_through_panel():
             return
         job = session.start_upload()
         if job is None:
