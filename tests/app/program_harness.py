@@ -401,6 +401,15 @@ def lines_in_order(text, expected):
     return None
 
 
+def instances_found(log, *pids):
+    """Whether a start's list of running instances names every one of the pids; other tests
+    may run the program at the same time, so the list may name more."""
+    for listed in re.findall(r"Running kat instances found: ([0-9 ]*)", log):
+        if all(str(pid) in listed.split() for pid in pids):
+            return True
+    return False
+
+
 def closed_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))

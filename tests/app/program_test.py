@@ -64,10 +64,10 @@ import urllib.request
 
 import program_harness
 from program_harness import (CHANGES, WAIT, Display, Run, answer, check, closed_port,
-                             configure, end_processes, grab, homes, launched, lines_in_order,
-                             lock_entries, make_home, message_box, mode, run_guarded,
-                             run_isolated, screenshot, spawn, stacking, top_window, top_windows,
-                             wait_until, xtool)
+                             configure, end_processes, grab, homes, instances_found, launched,
+                             lines_in_order, lock_entries, make_home, message_box, mode,
+                             run_guarded, run_isolated, screenshot, spawn, stacking, top_window,
+                             top_windows, wait_until, xtool)
 
 configure(sys.argv[1], sys.argv[4] if len(sys.argv) > 4 else None)
 VERSION = re.search(r'VERSION\[\] = "([^"]+)"', open(sys.argv[2]).read()).group(1)
@@ -121,8 +121,9 @@ def test_start_window_and_close(display):
             "Init CrashGuard", "CrashGuard initialized", "General infos", "kat " + VERSION,
             "prefVersion: " + VERSION, "LOCALE IS", "Update check started",
             "Online services: not configured",
-            "Running kat instances found: %d " % pid, "kat start finished"])
+            "Running kat instances found: ", "kat start finished"])
         check(missing is None, "start-up line in order: %s" % missing)
+        check(instances_found(log, pid), "the start finds itself among the running instances")
         # The check runs on its own thread; a refused port answers at once.
         check(wait_until(lambda: "UPDATE-CHECK PASSED" in run.log(), WAIT) and
               run.log().count("UPDATE-CHECK PASSED") == 1,
@@ -788,10 +789,11 @@ def test_killed_run_is_recovered_at_the_next_start(display):
         log = run.log()
         check("kat start finished" not in log, "start-up waits for the answer")
         check(lines_in_order(log, ["Evaluate CrashGuard (tryProjectRecovery: 1)",
-                                   "Running kat instances found: %d " % second,
+                                   "Running kat instances found: ",
                                    "Orphaned lock file found",
                                    "Project recovery will be tried"]) is None,
               "the recovery is logged in order")
+        check(instances_found(log, second), "the next start finds itself among the instances")
         answer(run, dialog, "Return")
         if not run.wait_started():
             return
@@ -1048,8 +1050,7 @@ def variant_running_instance(run):
     try:
         second = start_seeded(run)
         if run.wait_started():
-            check(re.search(r"Running kat instances found: (%d %d|%d %d) " %
-                            (other.pid, second, second, other.pid), run.log()),
+            check(instances_found(run.log(), other.pid, second),
                   "running instance: both pids are logged")
             check("Orphaned lock file found" not in run.log(),
                   "running instance: its lock file is no orphan")
