@@ -446,8 +446,24 @@ void RynJobManager::endTakeOver() {
 }
 
 void RynJobManager::deleteJob(const std::shared_ptr<RynJob>& job) {
-    if (job)
-        client->deleteJob(job);
+    if (!job || isDeleting(job))
+        return;
+    // The service's request runs on a worker, so the window stays responsive while the service
+    // answers; a logout or the program's end stops it.
+    RynClient* owner = client;
+    const std::weak_ptr<RynJobManager*> panel = self;
+    const RynJob* key = job.get();
+    deleting.insert(key);
+    const auto task = client->startTask(
+        "job deletion", [owner, job](RynTask&) { owner->deleteJob(job); },
+        [panel, key] {
+            const auto alive = panel.lock();
+            if (alive && *alive)
+                (*alive)->deleting.erase(key);
+        },
+        false);
+    if (!task)
+        deleting.erase(key);
 }
 
 SlotResult RynJobManager::onClickOnEntity(KaCanvasActionSlotData data) {

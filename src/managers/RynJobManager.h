@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,13 @@ public:
     void startUpload();
     void takeOver(const std::shared_ptr<RynJob>& job);
     void transferReadyForDownloadJobs();
+    /// Deletes the job at the service and here on a worker; its row goes when the deletion is
+    /// announced. A second press while the job's deletion runs does nothing.
     void deleteJob(const std::shared_ptr<RynJob>& job);
+    /// Whether the job's deletion started here has not ended yet.
+    bool isDeleting(const std::shared_ptr<RynJob>& job) const {
+        return deleting.count(job.get()) > 0;
+    }
     /// Whether a job creation or a take-over started here has not ended yet.
     bool isBusy() const { return creating || takingOver; }
     /// Whether the file chooser or the upload dialog of a press is open.
@@ -121,6 +128,8 @@ private:
     bool choosing = false;
     bool creating = false;
     bool takingOver = false;
+    /// The jobs whose deletion runs on a worker.
+    std::set<const RynJob*> deleting;
     /// The jobs a take-over-all run still has to take over, in list order.
     std::vector<std::weak_ptr<RynJob>> takeOverQueue;
     /// Lives as long as the panel: the ends of the workers' work find the panel gone without it.

@@ -274,15 +274,19 @@ void RynClient::deleteJob(const std::shared_ptr<RynJob>& job) {
     // that the service does not list has none, and only its local record goes.
     if (!job->getTechnicalId().empty())
         getJobUri(job);
-    std::lock_guard lock(jobsMutex);
-    const auto found = std::find(jobs.begin(), jobs.end(), job);
-    if (found == jobs.end())
-        return;
-    if (job->getTechnicalId().empty()) {
-        notify(RynEvent::JOB_DELETED);
-        jobs.erase(found);
-        return;
+    {
+        std::lock_guard lock(jobsMutex);
+        const auto found = std::find(jobs.begin(), jobs.end(), job);
+        if (found == jobs.end())
+            return;
+        if (job->getTechnicalId().empty()) {
+            notify(RynEvent::JOB_DELETED);
+            jobs.erase(found);
+            return;
+        }
     }
+    // The service's request goes without the job list's lock: the list stays readable (the job
+    // panel paints from it) while the service answers.
     const auto client = doLogin(true, RequestContextType::USER_ACTION);
     if (!client)
         return;
@@ -298,6 +302,9 @@ void RynClient::deleteJob(const std::shared_ptr<RynJob>& job) {
         }
     }
     deleteJobFile(job);
+    std::lock_guard lock(jobsMutex);
+    const auto found = std::find(jobs.begin(), jobs.end(), job);
+    if (found != jobs.end())
+        jobs.erase(found);
     notify(RynEvent::JOB_DELETED);
-    jobs.erase(std::find(jobs.begin(), jobs.end(), job));
 }

@@ -43,6 +43,8 @@
 #include "media/support/TestMedia.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
@@ -630,6 +632,46 @@ TEST_F(RynJobManagerTest, TheDeleteBarAndButtonByState) {
     ASSERT_TRUE(katest::waitFor([&] { return barShownAt(4); }));
     ASSERT_NO_FATAL_FAILURE(clickBarDelete());
     EXPECT_TRUE(rowsShow({4, 5, 6, 8}));
+}
+
+// The service's answer to a deletion is awaited on a worker: the window goes on meanwhile, the
+// job stays listed until the service has answered, and a second press sends nothing more.
+TEST_F(RynJobManagerTest, ADeletionTheServiceHoldsLeavesTheWindowResponsive) {
+    ASSERT_NO_FATAL_FAILURE(login());
+    const auto job = jobAtFake("held.wav", "TRANSCRIPT_DELIVERED");
+    ASSERT_TRUE(rowsShow({7}));
+    ASSERT_TRUE(katest::waitFor([this] { return manager->IsShownOnScreen(); }));
+    kafake::FaultRule held;
+    held.route = "job";
+    held.fault.delay = std::chrono::milliseconds(5000);
+    fake->addFault(held);
+    const auto deletions = [this] {
+        int n = 0;
+        for (const auto& request : fake->requests())
+            n += request.method == "DELETE";
+        return n;
+    };
+    ASSERT_TRUE(hover(0));
+    katest::processEvents();
+    const auto button = partShown(0, PaintedRynJob::DELETE_SCOPE);
+    ASSERT_TRUE(button);
+    ASSERT_NO_FATAL_FAILURE(clickAtRect(*button));
+    EXPECT_TRUE(manager->isDeleting(job));
+    bool loopRan = false;
+    bool listedWhenItRan = false;
+    wxTheApp->CallAfter([&] {
+        loopRan = true;
+        const auto listed = client->getJobs();
+        listedWhenItRan = std::find(listed.begin(), listed.end(), job) != listed.end();
+    });
+    ASSERT_TRUE(katest::waitFor([&] { return loopRan; }));
+    EXPECT_TRUE(listedWhenItRan);
+    manager->deleteJob(job);
+    ASSERT_TRUE(rowsShow({}));
+    EXPECT_FALSE(manager->isDeleting(job));
+    EXPECT_EQ(deletions(), 1);
+    const auto listed = client->getJobs();
+    EXPECT_EQ(std::find(listed.begin(), listed.end(), job), listed.end());
 }
 
 TEST_F(RynJobManagerTest, DeletingAnUploadingJobStopsItsUpload) {
