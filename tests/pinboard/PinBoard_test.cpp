@@ -322,6 +322,25 @@ TEST_F(PinBoardTest, ClosingKeepsPinnedItemsAndRefillsTheRowClearingRemovesAll) 
 
 // Pinned items the row has no room for wait in the popup while the board is closed; the popup
 // goes with the board and comes back with its items when the board opens again.
+// Under a window manager the mapping of a board opened and closed at once may arrive after the
+// close, and the toolkit then marks the board shown: the board hides again, and the next opening
+// shows it.
+TEST_F(PinBoardTest, AMappingArrivingAfterTheCloseLeavesTheBoardClosed) {
+    board->open();
+    ASSERT_TRUE(waitFor([&] { return board->IsShown(); }));
+    board->ok();
+    ASSERT_FALSE(board->IsShown());
+    // What the toolkit does when the late mapping arrives.
+    board->wxWindowBase::Show(true);
+    wxShowEvent mapped(board->GetId(), true);
+    mapped.SetEventObject(board);
+    board->HandleWindowEvent(mapped);
+    ASSERT_TRUE(waitFor([&] { return !board->IsShown(); }));
+    board->open();
+    EXPECT_TRUE(waitFor([&] { return board->IsShownOnScreen(); }));
+    EXPECT_TRUE(board->isOpen());
+}
+
 TEST_F(PinBoardTest, ClosingWithPinnedItemsWaitingHidesThePopup) {
     const std::vector<Pinable> items = newItems(5);
     resizeTo(900);
