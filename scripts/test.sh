@@ -200,13 +200,15 @@ sanitizer_build() {
 # toolkit's accessibility bridge keeps what it allocates at start-up until the end. Left out: the
 # paste of another program's undecodable or non-text clipboard bytes (the toolkit's clipboard
 # keeps one byte of a conversion it refuses: glib's, no frame of ours) and the real program's
-# walk-throughs, whose program runs under the harness's own time limits.
+# walk-throughs, whose program runs under the harness's own time limits (and whose program's end
+# under the toolkit with a sound output and a session bus leaves glib's and the sound server
+# client's blocks, whose stacks end in those libraries).
 begin_stage "AddressSanitizer run"
 sanitizer_build "$root/build-address" address
 NO_AT_BRIDGE=1 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
     LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
     run_ctest "$root/build-address" \
-    -E '^app\.(program|end_to_end)$|^EditorClipboardTest\.AnotherProgramsBytes'
+    -E '^app\.(program|end_to_end|online_transcription)$|^EditorClipboardTest\.AnotherProgramsBytes'
 discard_build "$root/build-address"
 end_stage
 
