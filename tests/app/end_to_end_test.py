@@ -44,8 +44,9 @@ import subprocess
 import sys
 import time
 
-from program_harness import (WAIT, Display, Run, Screen, answer, check, closed_port, configure,
-                             grab, lock_entries, message_box, run_guarded, run_isolated, shown,
+from program_harness import (WAIT, Display, Run, Screen, answer, check,
+                             close_through_window_manager, closed_port, configure, grab,
+                             lock_entries, message_box, run_guarded, run_isolated, shown,
                              top_window, top_windows, wait_until, window_box)
 from virtual_pedal import LEFT, MIDDLE, Pedal
 
@@ -309,7 +310,7 @@ class Session:
                      "Ctrl+S saves the project")
 
     def close_window(self, what):
-        subprocess.run(["wmctrl", "-c", self.title], env=self.run.env)
+        close_through_window_manager(self.run, self.title)
         check(self.run.wait_exit() == 0, "%s: the close through the window manager exits 0" %
               what)
         check(not os.path.exists(self.run.lock_file()), "%s: the close leaves no lock file" %

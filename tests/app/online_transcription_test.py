@@ -49,9 +49,10 @@ import time
 import urllib.request
 import zlib
 
-from program_harness import (WAIT, Display, Run, Screen, check, closed_port, configure,
-                             end_processes, grab, run_guarded, run_isolated, shown, spawn,
-                             top_windows, wait_until, window_box)
+from program_harness import (WAIT, Display, Run, Screen, check,
+                             close_through_window_manager, closed_port, configure, end_processes,
+                             grab, run_guarded, run_isolated, shown, spawn, top_windows,
+                             wait_until, window_box)
 
 configure(sys.argv[1], sys.argv[6] if len(sys.argv) > 6 else None)
 VERSION = re.search(r'VERSION\[\] = "([^"]+)"', open(sys.argv[2]).read()).group(1)
@@ -270,6 +271,10 @@ def centre(box):
     return (box[0] + box[2]) // 2, (box[1] + box[3]) // 2
 
 
+def overlaps(a, b):
+    return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
+
+
 class Session:
     """One start of the program on its own project, pointed at the fake."""
 
@@ -293,6 +298,8 @@ class Session:
         self.screen = Screen(run, prefix, ARTIFACTS)
         self.window = self.frame = None
         self.timings = {}
+        # The account panel's login button, once the first login has found it.
+        self.login_button = None
 
     def start(self):
         # The pointer away from the window: a button under it would show its hover colour
@@ -406,6 +413,7 @@ class Session:
         if not check(areas, "the account panel shows its login button"):
             return False
         button = max(areas, key=lambda area: area[1])
+        self.login_button = button
         before = set(top_windows(self.run))
         since = self.last_sequence()
         started = time.monotonic()
@@ -471,10 +479,17 @@ class Session:
         check(found is not None, what)
         return found
 
+    def login_button_shown(self, image):
+        """Whether the account panel's login button, where the first login found it, shows."""
+        box = self.login_button
+        return box is not None and any(overlaps(area, box) for area in self.pink_areas(image))
+
     def take_over_button(self):
-        """The job row's pink "Take over" button: the pink area of the left panel that is not
-        the account panel's (which shows no button once logged in)."""
-        areas = self.pink_areas(self.screen.shot())
+        """The job row's pink "Take over" button: the topmost pink area of the left panel that
+        is not the account panel's login button."""
+        box = self.login_button
+        areas = [area for area in self.pink_areas(self.screen.shot())
+                 if box is None or not overlaps(area, box)]
         return min(areas, key=lambda area: area[1]) if areas else None
 
     def job_files(self, technical_id):
@@ -482,7 +497,7 @@ class Session:
                          recursive=True, include_hidden=True)
 
     def close_window(self, what):
-        subprocess.run(["wmctrl", "-c", self.title], env=self.run.env)
+        close_through_window_manager(self.run, self.title)
         check(self.run.wait_exit() == 0, "%s: the close through the window manager exits 0" %
               what)
 
@@ -616,6 +631,12 @@ class Session:
         self.fake.call("POST", "/control/jobs/status",
                        {"technicalId": technical_id, "status": "TRANSCRIPT_PROVIDED"})
         self.run.activate(self.window)
+        # After a login offered again the service has answered the login before the window
+        # shows it: until the login's further requests are done the account panel keeps its
+        # login button, and the job list is read again after them.
+        if self.login_button is not None:
+            check(wait_until(lambda: not self.login_button_shown(self.screen.shot()), WAIT,
+                             poll=0.3), "%s: the account panel shows the e-mail" % what)
         button = wait_until(self.take_over_button, WAIT, poll=0.5)
         if not check(button is not None, "%s: the job's row offers 'Take over'" % what):
             self.screen.shot("no-take-over")

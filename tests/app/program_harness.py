@@ -593,6 +593,17 @@ def shown(run, window):
     return window in visible or window in top_windows(run)
 
 
+def close_through_window_manager(run, title):
+    """Asks the window manager to close the program's window of the title, once a window of
+    that title shows: a title the program has just changed (after a save as, say) may reach the
+    display after the file that the test waited for. False when no such window shows."""
+    window = run.window("^" + re.escape(title) + "$")
+    if not check(window is not None, "a window titled '%s' shows to be closed" % title):
+        return False
+    subprocess.run(["wmctrl", "-i", "-c", hex(int(window))], env=run.env)
+    return True
+
+
 def answer(run, dialog, *keys):
     """Sends the keys to the dialog once it is the active window, then waits until the answered
     dialog has closed (or the program ended)."""

@@ -451,6 +451,25 @@ def ranges_from_the_media_time(path, title):
         f.write(xml[:start] + block + xml[end:])
 
 
+def text_shown_at(run, x, y):
+    """Waits until the text view shows the opened text around the point: the opened text's
+    recording has got its waveform (the log says so; the text is opened first), and a band of a
+    line's height there looks the same twice in a row, so that the page with the text is drawn.
+    False when it does not come to that."""
+    box = (x - 150, y - 12, x + 150, y + 12)
+    last = [None]
+
+    def shown():
+        if "PCM data made in" not in run.log():
+            return False
+        image = grab(run)
+        area = image.area(box) if image else None
+        steady = area is not None and area == last[0]
+        last[0] = area
+        return steady
+    return wait_until(shown, WAIT, poll=0.3)
+
+
 def test_speaker_labels_survive_a_backspace(display):
     # Typing into a paragraph and taking one letter back with Backspace changes that paragraph
     # only: every speaker label of every text stays, with its person's turn opening at it, also
@@ -502,6 +521,12 @@ def test_speaker_labels_survive_a_backspace(display):
                 geometry = dict(line.split("=", 1) for line in box.split())
                 x = int(geometry["X"]) + int(geometry["WIDTH"]) * 55 // 100
                 y = int(geometry["Y"]) + int(geometry["HEIGHT"]) * 19 // 100
+                # The window shows its start page until the text view has opened the text; a
+                # click there (and the keys after it) would miss the text.
+                if not check(text_shown_at(run, x, y), "%s, %s: the text view shows the text" %
+                             (order, round_)):
+                    screenshot(run, "no-text-%s" % round_.replace(" ", "-"))
+                    return
                 run.xdo("mousemove", str(x), str(y), "click", "1")
                 for key in ["ctrl+Home"] + ["Right"] * 5 + ["q", "r", "s", "BackSpace",
                                                              "ctrl+s"]:
