@@ -33,6 +33,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,21 @@ protected:
 
 TEST_F(AIQueryClientTest, APromptGoesToTheFirstImpulseModelAndItsAnswerLandsInTheDocument) {
     auto impulse = listedText(u"Impulse");
+    // Read when the start is announced: by the time a wait for the event returns, the short
+    // answer may have ended as well.
+    struct AtStart {
+        AIQueryClient* query;
+        decltype(impulse) document;
+        std::optional<bool> pending;
+        SlotResult on(AIEventData) {
+            if (!pending)
+                pending = query->pendingQuery(document) != nullptr;
+            return SlotResult::NEXT_SLOT;
+        }
+    } atStart{query_.get(), impulse, std::nullopt};
+    ScopedConnections connections;
+    connections +=
+        query_->getEventHub().connect(static_cast<Event>(STARTED), &AtStart::on, &atStart);
     fake_->addStreamScript(kRoute, {send(begin(7)), send("Good point."), send(kEnd)});
     ASSERT_TRUE(query_->sendQuery(impulse, u"What stands out?", false));
     // Queued, not raised inside the call; the model list and the connection come on workers.
@@ -101,7 +117,7 @@ TEST_F(AIQueryClientTest, APromptGoesToTheFirstImpulseModelAndItsAnswerLandsInTh
     EXPECT_TRUE(query_->isOpening(impulse));
     ASSERT_TRUE(waitFor(STARTED));
     EXPECT_FALSE(query_->isOpening(impulse));
-    EXPECT_NE(query_->pendingQuery(impulse), nullptr);
+    EXPECT_EQ(atStart.pending, std::optional<bool>(true));
     ASSERT_TRUE(waitFor(FINISHED));
 
     EXPECT_EQ(log_->events,
