@@ -119,7 +119,10 @@ TEST_F(ServerBackedPageTest, EdgeCasesOfTheStateMachine) {
              t.host->show(t.quota);
              t.host->show(t.bookings);
              t.host->show(t.quota);
-             EXPECT_TRUE(t.fake->requests().empty());
+             // The pages' own routes: the login's other account reads (the addresses, say)
+             // may still be under way and reach the fake meanwhile.
+             EXPECT_TRUE(t.requestsOn("quota").empty());
+             EXPECT_TRUE(t.requestsOn("bookings").empty());
              EXPECT_EQ(t.available(), "10h 0m");
          }},
     };
