@@ -34,13 +34,15 @@ export DISPLAY=":$number" HOME="$home" XDG_CONFIG_HOME="$home/config"
 export XDG_CACHE_HOME="$home/cache" XDG_DATA_HOME="$home/data" GDK_BACKEND=x11 NO_AT_BRIDGE=1
 unset WAYLAND_DISPLAY
 
-openbox >/dev/null 2>&1 &
+# The window manager answers wmctrl while it still starts; the file it writes once it has
+# started is the sign that it manages the windows mapped from now on.
+openbox --startup "touch $home/wm-started" >/dev/null 2>&1 &
 wm_pid=$!
 for _ in $(seq 300); do
-    wmctrl -m >/dev/null 2>&1 && break
+    wmctrl -m >/dev/null 2>&1 && [[ -e "$home/wm-started" ]] && break
     sleep 0.1
 done
-if ! wmctrl -m >/dev/null 2>&1; then
+if ! wmctrl -m >/dev/null 2>&1 || [[ ! -e "$home/wm-started" ]]; then
     echo "the window manager did not start: skipped"
     exit 77
 fi
