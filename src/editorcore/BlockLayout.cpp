@@ -18,6 +18,8 @@
 #include <cmath>
 #include <cstdlib>
 
+using namespace corecolours;
+
 namespace {
 
 int roundHalfAway(double v) {

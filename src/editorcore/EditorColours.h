@@ -3,9 +3,11 @@
 #include "utils/AIColours.h"
 #include "utils/CoreColour.h"
 
-/// The colours of the editor's text, quote lines, follow-up links and style layers. Internal to
-/// each file (not inline): the GUI foundation defines toolkit colours of the same names, and a
-/// program holding both must not see one symbol twice.
+namespace corecolours {
+
+/// The colours of the editor's text, quote lines, follow-up links and style layers. In their own
+/// namespace: the GUI foundation defines toolkit colours of the same names, and a file that
+/// sees both (a window test beside the core's) names the core's with the namespace.
 constexpr CoreColour EDITOR_TXT_CLR{0, 0, 0};
 constexpr CoreColour QUOTE_SRC_CLR{131, 136, 139};
 constexpr CoreColour QUOTE_SRC_SELECTED_CLR{0, 0, 0};
@@ -50,3 +52,5 @@ constexpr CoreColour hoverColour(const CoreColour& c) {
     };
     return CoreColour(channel(c.red()), channel(c.green()), channel(c.blue()));
 }
+
+} // namespace corecolours

@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace corecolours;
+
 namespace {
 
 /// The top of the caret rectangle at the document position in the block: the line holding it,

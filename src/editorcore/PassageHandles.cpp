@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace corecolours;
+
 namespace {
 
 /// x * 0.5 rounded half away from zero.

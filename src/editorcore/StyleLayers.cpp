@@ -16,6 +16,8 @@
 
 #include <algorithm>
 
+using namespace corecolours;
+
 namespace {
 
 constexpr auto CODING = static_cast<uint64_t>(PassageType::Coding);

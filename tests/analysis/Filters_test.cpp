@@ -16,10 +16,10 @@ using namespace analysistest;
 
 namespace {
 
-const void* m(const std::shared_ptr<Text>& t) {
+const void* filtersM(const std::shared_ptr<Text>& t) {
     return static_cast<const Memoable*>(t.get());
 }
-const void* m(const std::shared_ptr<Group>& g) {
+const void* filtersM(const std::shared_ptr<Group>& g) {
     return static_cast<const Memoable*>(g.get());
 }
 
@@ -112,8 +112,9 @@ TEST_F(FiltersTest, SingleFilterHoldsTheNewestText) {
         EXPECT_TRUE(held.codesEmpty());
         EXPECT_TRUE(held.groupsEmpty());
         EXPECT_TRUE(held.aidialogsEmpty());
-        EXPECT_EQ(identities(held.getTextAndGroups()),
-                  test.expected ? std::vector{m(test.expected)} : std::vector<const void*>{});
+        EXPECT_EQ(identities(held.getTextAndGroups()), test.expected
+                                                           ? std::vector{filtersM(test.expected)}
+                                                           : std::vector<const void*>{});
     }
 }
 
@@ -360,7 +361,8 @@ TEST_F(FiltersTest, TableFilterPerKindSettersKeepTheOtherKindsAndTheSettings) {
     EXPECT_EQ(filter.getLeftItemsChange(), 4);
     EXPECT_EQ(filter.getCodesChange(), 1);
     FilterData now = filter.getFilterData();
-    EXPECT_EQ(identities(now.getTextAndGroups()), (std::vector{m(t1), m(g), m(t3)}));
+    EXPECT_EQ(identities(now.getTextAndGroups()),
+              (std::vector{filtersM(t1), filtersM(g), filtersM(t3)}));
     EXPECT_EQ(identities(now.getCodes(false)), identities(std::vector{a}));
 
     // The same texts in another order: the copy has them behind the group (kind 4), the record
@@ -369,7 +371,8 @@ TEST_F(FiltersTest, TableFilterPerKindSettersKeepTheOtherKindsAndTheSettings) {
     EXPECT_EQ(filter.getLeftItemsChange(), 4);
     now = filter.getFilterData();
     EXPECT_EQ(identities(now.getTexts()), identities(std::vector{t3, t1}));
-    EXPECT_EQ(identities(now.getTextAndGroups()), (std::vector{m(t1), m(g), m(t3)}));
+    EXPECT_EQ(identities(now.getTextAndGroups()),
+              (std::vector{filtersM(t1), filtersM(g), filtersM(t3)}));
 
     // The code setter ignores the code settings of its argument.
     CodeFilterData codes{a, b};

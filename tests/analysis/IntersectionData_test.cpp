@@ -24,8 +24,9 @@ using namespace analysistest;
 
 namespace {
 
-const kastr WORDS = u"alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi "
-                    u"omicron pi rho sigma tau upsilon phi chi psi omega and some more words";
+const kastr INTERSECTION_DATA_WORDS =
+    u"alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi "
+    u"omicron pi rho sigma tau upsilon phi chi psi omega and some more words";
 
 /// Codes A, B, C (roots), P with the subcodes P1 and P2, and Q.
 class IntersectionTest : public AnalysisFixture {
@@ -45,7 +46,7 @@ protected:
     }
 
     std::shared_ptr<Text> longText(const kastr& title) {
-        auto result = DocumentRegistry::createText(title, WORDS, {0}, project);
+        auto result = DocumentRegistry::createText(title, INTERSECTION_DATA_WORDS, {0}, project);
         DocumentRegistry::insert(result, -1, project, false);
         return result;
     }
@@ -255,14 +256,14 @@ TEST_F(IntersectionTest, DocumentsOfTheFilter) {
     const auto outside = longText(u"outside");
     auto comment = PassageRegistry::create(t, Range(0, 5));
     PassageRegistry::insert(comment, false);
-    Command::execute(DocumentCommand::createNewMemoCommand(comment, WORDS, {0}));
-    Command::execute(DocumentCommand::createNewMemoCommand(t, WORDS, {0}));
+    Command::execute(DocumentCommand::createNewMemoCommand(comment, INTERSECTION_DATA_WORDS, {0}));
+    Command::execute(DocumentCommand::createNewMemoCommand(t, INTERSECTION_DATA_WORDS, {0}));
     const auto g = group(u"g");
     g->add(member);
-    Command::execute(DocumentCommand::createNewMemoCommand(g, WORDS, {0}));
+    Command::execute(DocumentCommand::createNewMemoCommand(g, INTERSECTION_DATA_WORDS, {0}));
     const auto d = AIDialogRegistry::create(u"d", *t, Range(0, 40), project, -1, false);
-    Command::execute(DocumentCommand::createNewMemoCommand(d, WORDS, {0}));
-    Command::execute(DocumentCommand::createNewMemoCommand(A, WORDS, {0}));
+    Command::execute(DocumentCommand::createNewMemoCommand(d, INTERSECTION_DATA_WORDS, {0}));
+    Command::execute(DocumentCommand::createNewMemoCommand(A, INTERSECTION_DATA_WORDS, {0}));
 
     TableFilterData filter;
     filter.setTexts(std::vector{t});
@@ -300,9 +301,9 @@ TEST_F(IntersectionTest, DocumentsOfTheFilter) {
 TEST_F(IntersectionTest, CodingsInDialogsAndGroupMemosMarkTheTable) {
     const auto t = longText(u"t");
     const auto g = group(u"g");
-    Command::execute(DocumentCommand::createNewMemoCommand(g, WORDS, {0}));
+    Command::execute(DocumentCommand::createNewMemoCommand(g, INTERSECTION_DATA_WORDS, {0}));
     const auto d = AIDialogRegistry::create(u"d", *t, Range(0, 60), project, -1, false);
-    Command::execute(DocumentCommand::createNewMemoCommand(d, WORDS, {0}));
+    Command::execute(DocumentCommand::createNewMemoCommand(d, INTERSECTION_DATA_WORDS, {0}));
     TableFilterData filter;
     filter.setGroups(std::vector{g});
     filter.setAIDialogs(std::vector{d});
@@ -319,7 +320,8 @@ TEST_F(IntersectionTest, CodingsInDialogsAndGroupMemosMarkTheTable) {
     for (const auto& document : documents) {
         SCOPED_TRACE(std::to_string(expected));
         if (document->getContent().size() < 20)
-            Command::execute(DocumentCommand::createInsertTextCommand(document, 0, WORDS, {}));
+            Command::execute(
+                DocumentCommand::createInsertTextCommand(document, 0, INTERSECTION_DATA_WORDS, {}));
         PassageCommand::executeNewCoding(document, Range(0, 10), A);
         PassageCommand::executeNewCoding(document, Range(5, 10), B);
         ++expected;
@@ -361,7 +363,7 @@ TEST_F(IntersectionTest, TheWholeProjectScopeFollowsNewTextsAndDialogs) {
     // A memo made later on a comment of a text.
     auto comment = PassageRegistry::create(later, Range(30, 5));
     PassageRegistry::insert(comment, true);
-    Command::execute(DocumentCommand::createNewMemoCommand(comment, WORDS, {0}));
+    Command::execute(DocumentCommand::createNewMemoCommand(comment, INTERSECTION_DATA_WORDS, {0}));
     const auto memo = comment->getMemos(Memoable::memosAndImpulses()).front();
     PassageCommand::executeNewCoding(memo, Range(0, 10), A);
     PassageCommand::executeNewCoding(memo, Range(5, 10), B);

@@ -32,7 +32,7 @@ using namespace apptest;
 namespace fs = std::filesystem;
 
 /// The document's paragraphs as "P style" and "R props|text" lines (python-docx).
-std::string paragraphsOf(const fs::path& file) {
+std::string mainFrameAIDialogExportParagraphsOf(const fs::path& file) {
     const katest::CommandResult result =
         katest::runCommand("/usr/bin/python3 " +
                            katest::shellQuote(KA_TEST_SOURCE_DIR + "/export/docx/docx_check.py") +
@@ -109,7 +109,7 @@ TEST_F(MainFrameAIDialogExportTest, CurrentViewExportsTheShownDialog) {
         ASSERT_TRUE(driver.typed) << "no save dialog came";
     }
     ASSERT_TRUE(waitForExports());
-    const std::string paragraphs = paragraphsOf(folder / "dialog.docx");
+    const std::string paragraphs = mainFrameAIDialogExportParagraphsOf(folder / "dialog.docx");
     EXPECT_EQ(paragraphs.find("FAILED"), std::string::npos) << paragraphs;
     for (const std::string& expected :
          {std::string("Interview talk"), uiText("EXPORT_AI_DIALOG_METHOD_TEXT_LINE1").utf8_string(),

@@ -157,16 +157,16 @@ struct FailureCase {
 
 /// A file-size limit for the process while it lives; writes beyond it fail with EFBIG instead
 /// of raising SIGXFSZ.
-class FileSizeLimit {
+class MainFrameSaveFileSizeLimit {
 public:
-    explicit FileSizeLimit(rlim_t bytes) {
+    explicit MainFrameSaveFileSizeLimit(rlim_t bytes) {
         previousHandler = std::signal(SIGXFSZ, SIG_IGN);
         getrlimit(RLIMIT_FSIZE, &previous);
         rlimit limit = previous;
         limit.rlim_cur = bytes;
         setrlimit(RLIMIT_FSIZE, &limit);
     }
-    ~FileSizeLimit() {
+    ~MainFrameSaveFileSizeLimit() {
         setrlimit(RLIMIT_FSIZE, &previous);
         std::signal(SIGXFSZ, previousHandler);
     }
@@ -201,7 +201,7 @@ TEST_F(MainFrameSaveTest, FailedSavesKeepTheOldFileAndTheProjectDirty) {
         const wxString titleBefore = frame->GetTitle();
         BoxAnswerer answerer(MessageDlg::ID_OK);
         {
-            std::optional<FileSizeLimit> limit;
+            std::optional<MainFrameSaveFileSizeLimit> limit;
             if (c.fullDisk)
                 limit.emplace(before.size() / 2);
             pressSaveKey(false);

@@ -64,7 +64,7 @@ std::string toNotation(const kastr& content) {
 }
 
 /// The caret of a pretend editor.
-class FakeEditor : public EditorCaret {
+class AssignPersonCommandFakeEditor : public EditorCaret {
 public:
     bool hasActiveEditor() const override { return true; }
     std::optional<CaretLocation> getCaret() const override {
@@ -198,7 +198,7 @@ protected:
 
     PreferenceManager* savedPrefs = nullptr;
     std::unique_ptr<PreferenceManager> prefs;
-    FakeEditor editor;
+    AssignPersonCommandFakeEditor editor;
     std::optional<ScopedUiHook<EditorCaret>> install;
     std::shared_ptr<Text> text, other;
     std::shared_ptr<Person> stranger;

@@ -14,7 +14,7 @@ using namespace cmdtest;
 
 namespace {
 
-constexpr char16_t PAR = u'\u2029';
+constexpr char16_t DOCUMENT_COMMAND_PAR = u'\u2029';
 
 class DocumentCommandTest : public DocumentFixture {
 protected:
@@ -113,14 +113,14 @@ TEST_F(DocumentCommandTest, NewMemoAtIndexZeroIsFirstAgainAfterRedo) {
 
 TEST_F(DocumentCommandTest, NewMemoWithContentAndImpulsKinds) {
     auto text = listedText(u"T");
-    auto ownedMemoCommand =
-        DocumentCommand::createNewMemoCommand(text, kastr(u"a") + PAR + u"b", {0, 2});
+    auto ownedMemoCommand = DocumentCommand::createNewMemoCommand(
+        text, kastr(u"a") + DOCUMENT_COMMAND_PAR + u"b", {0, 2});
     auto* memoCommand = ownedMemoCommand.get();
     Command::execute(std::move(ownedMemoCommand));
     auto* impulsCommand = Command::execute(DocumentCommand::createNewImpulsCommand(text));
 
     const auto& memo = memoCommand->getDocument();
-    EXPECT_EQ(memo->getContent(), kastr(u"a") + PAR + u"b");
+    EXPECT_EQ(memo->getContent(), kastr(u"a") + DOCUMENT_COMMAND_PAR + u"b");
     EXPECT_EQ(memo->getParaStarts(), (std::vector<int>{0, 2}));
     EXPECT_FALSE(memo->matchesExactType(DataItemType::AIImpuls));
     EXPECT_TRUE(impulsCommand->getDocument()->matchesExactType(DataItemType::AIImpuls));
@@ -284,8 +284,8 @@ TEST_F(DocumentCommandTest, PropertyChangesSendOneEventEachAndUndoRestores) {
 
 TEST_F(DocumentCommandTest, MergingMemosGivesTheSeparatedLayoutAndOneUndoRemovesIt) {
     auto c = code(u"C");
-    const kastr aText = kastr(u"a1") + PAR + u"a2";
-    const kastr bText = kastr(u"b1") + PAR + u"b2";
+    const kastr aText = kastr(u"a1") + DOCUMENT_COMMAND_PAR + u"a2";
+    const kastr bText = kastr(u"b1") + DOCUMENT_COMMAND_PAR + u"b2";
     auto a = listedMemo(c, aText);
     auto b = listedMemo(c, bText);
     auto empty = listedMemo(c, u"");
@@ -297,10 +297,10 @@ TEST_F(DocumentCommandTest, MergingMemosGivesTheSeparatedLayoutAndOneUndoRemoves
         kastr expected;
     };
     const Case cases[] = {
-        {"both", a, b, aText + PAR + u"====" + PAR + bText},
-        {"empty first", empty, b, kastr(1, PAR) + bText},
-        {"no first", nullptr, b, kastr(1, PAR) + bText},
-        {"empty second", a, empty, aText + PAR},
+        {"both", a, b, aText + DOCUMENT_COMMAND_PAR + u"====" + DOCUMENT_COMMAND_PAR + bText},
+        {"empty first", empty, b, kastr(1, DOCUMENT_COMMAND_PAR) + bText},
+        {"no first", nullptr, b, kastr(1, DOCUMENT_COMMAND_PAR) + bText},
+        {"empty second", a, empty, aText + DOCUMENT_COMMAND_PAR},
         {"no second", a, nullptr, aText},
     };
     for (const Case& k : cases) {

@@ -91,17 +91,18 @@ public:
     std::shared_ptr<AnchorMetaInfo> anchor;
 };
 
-struct Case {
+struct DocumentUndoTableCase {
     const char* name;
     std::function<void(DocumentUndoTableTest&)> run;
 };
 
 // Test output names the case instead of dumping its bytes (which hold addresses).
-void PrintTo(const Case& c, std::ostream* out) {
+void PrintTo(const DocumentUndoTableCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class UndoTable : public DocumentUndoTableTest, public ::testing::WithParamInterface<Case> {};
+class UndoTable : public DocumentUndoTableTest,
+                  public ::testing::WithParamInterface<DocumentUndoTableCase> {};
 
 TEST_P(UndoTable, UndoRestoresTheStateBeforeAndRedoTheStateAfter) {
     const std::string before = dump();
@@ -117,7 +118,7 @@ TEST_P(UndoTable, UndoRestoresTheStateBeforeAndRedoTheStateAfter) {
 }
 
 // Each case is one undo step.
-const Case cases[] = {
+const DocumentUndoTableCase documentUndoTableCases[] = {
     {"new text",
      [](auto& t) { Command::execute(DocumentCommand::createNewTextCommand(u"A", t.project)); }},
     {"new memo first",
@@ -162,8 +163,8 @@ const Case cases[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(DocumentCommands, UndoTable, ::testing::ValuesIn(cases),
-                         [](const ::testing::TestParamInfo<Case>& info) {
+INSTANTIATE_TEST_SUITE_P(DocumentCommands, UndoTable, ::testing::ValuesIn(documentUndoTableCases),
+                         [](const ::testing::TestParamInfo<DocumentUndoTableCase>& info) {
                              std::string name;
                              for (const char* c = info.param.name; *c; ++c)
                                  name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';

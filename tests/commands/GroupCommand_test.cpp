@@ -19,7 +19,7 @@ using namespace cmdtest;
 
 namespace {
 
-std::string utf8(const kastr& s) {
+std::string groupCommandUtf8(const kastr& s) {
     return Converter::kastr2str(s);
 }
 
@@ -28,7 +28,7 @@ std::string utf8(const kastr& s) {
 std::string dumpGroups(const std::shared_ptr<Project>& project) {
     std::string out;
     for (const std::shared_ptr<Group>& group : GroupRegistry::getAllGroups(project)) {
-        out += utf8(group->getName()) + "#" + std::to_string(group->getId()) + "(";
+        out += groupCommandUtf8(group->getName()) + "#" + std::to_string(group->getId()) + "(";
         for (const auto& weak : group->getMember()) {
             auto member = weak.lock();
             auto* item = dynamic_cast<DataItem*>(member.get());
@@ -37,7 +37,7 @@ std::string dumpGroups(const std::shared_ptr<Project>& project) {
         out += ")[";
         for (const std::shared_ptr<Memo>& memo : group->getMemos(Memoable::memosAndImpulses()))
             out += (memo->matchesExactType(DataItemType::AIImpuls) ? "I:" : "M:") +
-                   utf8(memo->getContent()) + "|";
+                   groupCommandUtf8(memo->getContent()) + "|";
         out += "] ";
     }
     return out;

@@ -20,7 +20,7 @@ namespace {
 
 /// A person range as the tests compare it: the speaker's name and the range.
 using Turn = std::tuple<std::string, int, int>;
-using Turns = std::vector<Turn>;
+using PersonRangeChainsTurns = std::vector<Turn>;
 
 const kastr P(PERSON_STRING);
 const kastr PAR(PAR_SIGN);
@@ -45,8 +45,8 @@ protected:
         PassageRegistry::insert(made, false);
         return made;
     }
-    Turns turns() const {
-        Turns out;
+    PersonRangeChainsTurns turns() const {
+        PersonRangeChainsTurns out;
         for (const auto& r :
              PassageRegistry::getMetaInfoRanges(text.get(), PassageRegistry::isPersonRange)) {
             const auto* meta = dynamic_cast<const PersonMetaInfo*>(r->getMetaInfo().get());
@@ -75,7 +75,8 @@ TEST_F(PersonRangeChainsTest, MarkingInsideAnotherRangeSplitsIt) {
     auto a = turn(anna, 0, 30);
     const auto idsBefore = ids();
     PassageCommand::executeInsertPersonRange(ben, text, Range(10, 10), byPolicy);
-    EXPECT_EQ(turns(), (Turns{{"Anna", 0, 10}, {"Ben", 10, 20}, {"Anna", 20, 30}}));
+    EXPECT_EQ(turns(),
+              (PersonRangeChainsTurns{{"Anna", 0, 10}, {"Ben", 10, 20}, {"Anna", 20, 30}}));
     EXPECT_EQ(a->getRange(), Range(0, 10));
     const auto ranges =
         PassageRegistry::getMetaInfoRanges(text.get(), PassageRegistry::isPersonRange);
@@ -86,7 +87,7 @@ TEST_F(PersonRangeChainsTest, MarkingInsideAnotherRangeSplitsIt) {
     }
 
     stack()->undo();
-    EXPECT_EQ(turns(), (Turns{{"Anna", 0, 30}}));
+    EXPECT_EQ(turns(), (PersonRangeChainsTurns{{"Anna", 0, 30}}));
     EXPECT_EQ(ids(), idsBefore);
 }
 
@@ -95,7 +96,7 @@ TEST_F(PersonRangeChainsTest, ExtensionReachesNextRangeOrEnd) {
     struct Case {
         const char* name;
         bool withLater;
-        Turns expected;
+        PersonRangeChainsTurns expected;
     };
     const Case cases[] = {
         {"next range", true, {{"Ben", 5, 40}, {"Anna", 40, 50}}},
@@ -119,7 +120,8 @@ TEST_F(PersonRangeChainsTest, InsideRangeDeletedTouchingRangeKept) {
     turn(anna, 12, 18);
     turn(anna, 20, 40);
     PassageCommand::executeInsertPersonRange(ben, text, Range(10, 10), byPolicy);
-    EXPECT_EQ(turns(), (Turns{{"Anna", 0, 10}, {"Ben", 10, 20}, {"Anna", 20, 40}}));
+    EXPECT_EQ(turns(),
+              (PersonRangeChainsTurns{{"Anna", 0, 10}, {"Ben", 10, 20}, {"Anna", 20, 40}}));
 }
 
 // Deleting a range hands its text to the range that ends where it starts; without one the
@@ -129,18 +131,19 @@ TEST_F(PersonRangeChainsTest, DeletingRangeGivesTextToPrecedingRange) {
     auto b = turn(ben, 10, 25);
     auto a2 = turn(anna, 30, 40);
     PassageCommand::executeDeletePersonRange(b);
-    EXPECT_EQ(turns(), (Turns{{"Anna", 0, 25}, {"Anna", 30, 40}}));
+    EXPECT_EQ(turns(), (PersonRangeChainsTurns{{"Anna", 0, 25}, {"Anna", 30, 40}}));
     stack()->undo();
-    EXPECT_EQ(turns(), (Turns{{"Anna", 0, 10}, {"Ben", 10, 25}, {"Anna", 30, 40}}));
+    EXPECT_EQ(turns(),
+              (PersonRangeChainsTurns{{"Anna", 0, 10}, {"Ben", 10, 25}, {"Anna", 30, 40}}));
     PassageCommand::executeDeletePersonRange(a2);
-    EXPECT_EQ(turns(), (Turns{{"Anna", 0, 10}, {"Ben", 10, 25}}));
+    EXPECT_EQ(turns(), (PersonRangeChainsTurns{{"Anna", 0, 10}, {"Ben", 10, 25}}));
 }
 
 TEST_F(PersonRangeChainsTest, NullPersonChangesNothingAndLeavesNoUndoStep) {
     turn(anna, 0, 10);
     PassageCommand::executeInsertPersonRange(nullptr, text, Range(2, 3), byPolicy);
     EXPECT_FALSE(stack()->canUndo());
-    EXPECT_EQ(turns(), (Turns{{"Anna", 0, 10}}));
+    EXPECT_EQ(turns(), (PersonRangeChainsTurns{{"Anna", 0, 10}}));
 }
 
 // Joining two paragraphs of different speakers by deleting the paragraph sign: the second
@@ -153,9 +156,9 @@ TEST_F(PersonRangeChainsTest, JoiningParagraphsRepairsRangesThroughContentRemova
     const auto idsBefore = ids();
     Command::execute(DocumentCommand::createDeleteContentCommand(text, Range(4, 1)));
     EXPECT_EQ(text->getContent(), P + u"aaa" + P + u"bbb");
-    EXPECT_EQ(turns(), (Turns{{"Anna", 0, 8}}));
+    EXPECT_EQ(turns(), (PersonRangeChainsTurns{{"Anna", 0, 8}}));
     stack()->undo();
-    EXPECT_EQ(turns(), (Turns{{"Anna", 0, 5}, {"Ben", 5, 9}}));
+    EXPECT_EQ(turns(), (PersonRangeChainsTurns{{"Anna", 0, 5}, {"Ben", 5, 9}}));
     EXPECT_EQ(ids(), idsBefore);
 }
 
@@ -168,9 +171,9 @@ TEST_F(PersonRangeChainsTest, RepairReinsertsRangeAtLaterSpeakerMarker) {
     turn(ben, 5, 14);
     Command::execute(DocumentCommand::createDeleteContentCommand(text, Range(2, 5)));
     EXPECT_EQ(text->getContent(), P + u"abb" + PAR + P + u"ccc");
-    EXPECT_EQ(turns(), (Turns{{"Anna", 0, 5}, {"Ben", 5, 9}}));
+    EXPECT_EQ(turns(), (PersonRangeChainsTurns{{"Anna", 0, 5}, {"Ben", 5, 9}}));
     stack()->undo();
-    EXPECT_EQ(turns(), (Turns{{"Anna", 0, 5}, {"Ben", 5, 14}}));
+    EXPECT_EQ(turns(), (PersonRangeChainsTurns{{"Anna", 0, 5}, {"Ben", 5, 14}}));
 }
 
 // The marked person's own ranges are never trimmed: an overlapping one is absorbed, a touching
@@ -180,7 +183,7 @@ TEST_F(PersonRangeChainsTest, OwnRangesAreAbsorbedNotTrimmed) {
         const char* name;
         int ownStart;
         MergeIntent intent;
-        Turns expected;
+        PersonRangeChainsTurns expected;
     };
     const Case cases[] = {
         {"touching by policy", 0, {0, 0}, {{"Anna", 0, 5}, {"Anna", 5, 9}}},
@@ -207,7 +210,7 @@ TEST_F(PersonRangeChainsTest, RepairLeavesRangesInOrderAlone) {
     turn(ben, 5, 10);
     turn(anna, 10, 14);
     Command::execute(DocumentCommand::createDeleteContentCommand(text, Range(6, 2)));
-    EXPECT_EQ(turns(), (Turns{{"Anna", 0, 5}, {"Ben", 5, 8}, {"Anna", 8, 12}}));
+    EXPECT_EQ(turns(), (PersonRangeChainsTurns{{"Anna", 0, 5}, {"Ben", 5, 8}, {"Anna", 8, 12}}));
 }
 
 } // namespace

@@ -14,7 +14,7 @@ using namespace cmdtest;
 
 namespace {
 
-using Stamps = std::vector<std::pair<int, int>>;
+using TimestampReplacementStamps = std::vector<std::pair<int, int>>;
 
 class TimestampReplacementTest : public TextFixture {
 protected:
@@ -50,7 +50,8 @@ TEST_F(TimestampReplacementTest, WrittenTimestampsBecomeMarkersAfterYes) {
     EXPECT_EQ(messages.asked[0].lines[1].text, wxString("#HH:MM:SS#"));
     EXPECT_EQ(text->getContent(),
               TS + u" Hello there. " + TS + u" More words\u2029" + TS + u" End");
-    EXPECT_EQ(state().timestamps, (Stamps{{0, 62000}, {15, 70000}, {28, 120000}}));
+    EXPECT_EQ(state().timestamps,
+              (TimestampReplacementStamps{{0, 62000}, {15, 70000}, {28, 120000}}));
     EXPECT_EQ(text->getParaStarts(), (std::vector<int>{0, 28}));
     EXPECT_EQ(text->getStyles().getStyleRanges(STYLE_BOLD), (std::vector<Range>{Range(2, 5)}));
     EXPECT_EQ(command->getTimestampFormat(), u"#HH:MM:SS#");
@@ -60,7 +61,8 @@ TEST_F(TimestampReplacementTest, WrittenTimestampsBecomeMarkersAfterYes) {
     // Redo replaces again without asking.
     stack()->redo();
     EXPECT_EQ(messages.asked.size(), 1u);
-    EXPECT_EQ(state().timestamps, (Stamps{{0, 62000}, {15, 70000}, {28, 120000}}));
+    EXPECT_EQ(state().timestamps,
+              (TimestampReplacementStamps{{0, 62000}, {15, 70000}, {28, 120000}}));
 }
 
 TEST_F(TimestampReplacementTest, AnswerNoChangesNothing) {
@@ -113,7 +115,7 @@ TEST_F(TimestampReplacementTest, GivenFormatNeitherDetectsNorAsks) {
         DocumentCommand::createReplaceTimestampsCommand(text, Range::NULL_RANGE, u"[MM:SS]"));
     EXPECT_TRUE(messages.asked.empty());
     EXPECT_EQ(text->getContent(), TS + u" a " + TS + u" b");
-    EXPECT_EQ(state().timestamps, (Stamps{{0, 62000}, {4, 65000}}));
+    EXPECT_EQ(state().timestamps, (TimestampReplacementStamps{{0, 62000}, {4, 65000}}));
 }
 
 TEST_F(TimestampReplacementTest, NothingFoundOrNotATextChangesNothing) {
@@ -133,7 +135,7 @@ TEST_F(TimestampReplacementTest, SearchStaysInsideRange) {
     Command::execute(
         DocumentCommand::createReplaceTimestampsCommand(text, Range(11, 14), u"#HH:MM:SS#"));
     EXPECT_EQ(text->getContent(), u"#00:00:01# a " + TS + u" b #00:00:03#");
-    EXPECT_EQ(state().timestamps, (Stamps{{13, 2000}}));
+    EXPECT_EQ(state().timestamps, (TimestampReplacementStamps{{13, 2000}}));
 }
 
 // A stamp written with a line feed makes the bulk replacement refuse; the slower path still
@@ -144,7 +146,8 @@ TEST_F(TimestampReplacementTest, LineFeedFallsBackToOneReplacementPerStamp) {
     Command::execute(
         DocumentCommand::createReplaceTimestampsCommand(text, Range::NULL_RANGE, u"MM\nSS"));
     EXPECT_EQ(text->getContent(), u"x " + TS + u" y " + TS + u" z");
-    EXPECT_EQ(state().timestamps, (Stamps{{2, Timestamp::stringToMillis(u"01\n02")},
+    EXPECT_EQ(state().timestamps,
+              (TimestampReplacementStamps{{2, Timestamp::stringToMillis(u"01\n02")},
                                           {6, Timestamp::stringToMillis(u"03\n04")}}));
     stack()->undo();
     EXPECT_EQ(state(), before);
@@ -163,7 +166,7 @@ TEST_F(TimestampReplacementTest, StampsAcrossStructureAreSkipped) {
         DocumentCommand::createReplaceTimestampsCommand(text, Range::NULL_RANGE, u"MM-SS"));
     EXPECT_EQ(text->getContent(), u"a 01\u202902 b 03" + P + u"04 c " + TS + u" d");
     EXPECT_EQ(text->getParaStarts(), (std::vector<int>{0, 5}));
-    EXPECT_EQ(state().timestamps, (Stamps{{18, 306000}}));
+    EXPECT_EQ(state().timestamps, (TimestampReplacementStamps{{18, 306000}}));
 }
 
 TEST_F(TimestampReplacementTest, BulkCommandMovesTimestampsAndRefusesBadLists) {
@@ -184,7 +187,7 @@ TEST_F(TimestampReplacementTest, BulkCommandMovesTimestampsAndRefusesBadLists) {
     Command::execute(std::move(ownedBulk));
     EXPECT_EQ(text->getContent(), u"ab " + TS + u" cd" + TS + u"ef " + TS);
     // The old entry inside a replaced stretch is dropped; the one after it keeps its time.
-    EXPECT_EQ(state().timestamps, (Stamps{{3, 5000}, {7, 7000}, {11, 9000}}));
+    EXPECT_EQ(state().timestamps, (TimestampReplacementStamps{{3, 5000}, {7, 7000}, {11, 9000}}));
     stack()->undo();
     EXPECT_EQ(state(), before);
 }

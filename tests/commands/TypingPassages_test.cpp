@@ -21,12 +21,12 @@ using namespace cmdtest;
 namespace {
 
 /// A registered passage as a test sees it: its object, its id and its range.
-struct Seen {
+struct TypingPassagesSeen {
     const Passage* passage;
     int id;
     int start;
     int end;
-    bool operator==(const Seen&) const = default;
+    bool operator==(const TypingPassagesSeen&) const = default;
 };
 
 class TypingPassagesTest : public TextFixture {
@@ -56,8 +56,8 @@ protected:
         PersonRegistry::insert(made, text, -1, false);
         return made;
     }
-    std::vector<Seen> passages() const {
-        std::vector<Seen> out;
+    std::vector<TypingPassagesSeen> passages() const {
+        std::vector<TypingPassagesSeen> out;
         for (const auto& p : PassageRegistry::getPassages(text.get()))
             out.push_back({p.get(), p->getId(), p->getStart(), p->getEnd()});
         return out;

@@ -60,7 +60,7 @@ bool x11Backend() {
 }
 
 /// Records the status line's texts.
-class StatusRecorder : public StatusDisplay {
+class SearchFilterEditorControllerStatusRecorder : public StatusDisplay {
 public:
     void setStatusText(const wxString& text, int, int) override {
         texts.push_back(text.utf8_string());
@@ -420,7 +420,7 @@ TEST_F(SearchFilterEditorControllerTest, ChangesAndFailuresDuringTheFill) {
 
     setTerm("hit");
     recorder.take();
-    StatusRecorder status;
+    SearchFilterEditorControllerStatusRecorder status;
     StatusDisplay* previous = StatusDisplay::install(&status);
     calls = 0;
     SearchFilterEditorController::onFillForTests = [&] {
@@ -554,7 +554,7 @@ TEST_F(SearchFilterEditorControllerTest, AutocodeCodesEveryShownPassageInOneUndo
 
     // Last by the preference; a range a running answer writes into left and reported.
     mainPrefs->ChangePref(PREFID_CODEMANAGER_INSERT_BOTTOM, 1);
-    StatusRecorder status;
+    SearchFilterEditorControllerStatusRecorder status;
     StatusDisplay* previous = StatusDisplay::install(&status);
     DataLockRegistry& dataLocks = DataLockRegistry::getInstance();
     const CodingRangeLock held(text->getId(), Range(shownPassages.front().second.getStart(), 1));
@@ -660,7 +660,7 @@ TEST_F(SearchFilterEditorControllerTest, TheMemoAndTheSkippedLineInEveryLanguage
         setTerm("x");
         panel->startSearch();
         ASSERT_EQ(panel->getPassageCount(), 2);
-        StatusRecorder status;
+        SearchFilterEditorControllerStatusRecorder status;
         StatusDisplay* previous = StatusDisplay::install(&status);
         const CodingRangeLock held(text->getId(), Range(0, 1));
         DataLockRegistry::getInstance().addLocks({&held});

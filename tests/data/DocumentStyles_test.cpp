@@ -11,7 +11,7 @@
 
 namespace {
 
-std::shared_ptr<Document> docWith(const kastr& content) {
+std::shared_ptr<Document> documentStylesDocWith(const kastr& content) {
     auto doc = std::make_shared<Document>();
     doc->setContent(content, Document::computeParaStarts(content));
     return doc;
@@ -32,7 +32,7 @@ std::shared_ptr<Document> docWith(const kastr& content) {
     return ::testing::AssertionSuccess();
 }
 
-std::string describe(const std::vector<Range>& ranges) {
+std::string documentStylesDescribe(const std::vector<Range>& ranges) {
     std::string s;
     for (const Range& r : ranges)
         s += "(" + std::to_string(r.getStart()) + "," + std::to_string(r.getLength()) + ")";
@@ -79,7 +79,7 @@ TEST(DocumentStyles, EditsFollowTheExpandInsertUnstyledAndNarrowRules) {
         {"narrow inside shrinks", {{2, 6}}, NARROW, {3, 2}, "(2,4)"},
     };
     for (const Case& c : cases) {
-        auto doc = docWith(u"0123456789");
+        auto doc = documentStylesDocWith(u"0123456789");
         for (const Range& r : c.bold)
             doc->getStyles().addStyle(r, STYLE_BOLD);
         switch (c.op) {
@@ -93,7 +93,8 @@ TEST(DocumentStyles, EditsFollowTheExpandInsertUnstyledAndNarrowRules) {
             doc->narrowStyling(c.range);
             break;
         }
-        EXPECT_EQ(describe(doc->getStyles().getStyleRanges(STYLE_BOLD)), c.expected) << c.name;
+        EXPECT_EQ(documentStylesDescribe(doc->getStyles().getStyleRanges(STYLE_BOLD)), c.expected)
+            << c.name;
         EXPECT_TRUE(inNormalForm(doc->getStyles())) << c.name;
     }
 }
@@ -124,45 +125,47 @@ TEST(DocumentStyles, NormaliseSortsJoinsAndDropsEmptyRanges) {
     for (const Case& c : cases) {
         std::vector<Range> ranges = c.in;
         StyleList::normalise(ranges);
-        EXPECT_EQ(describe(ranges), describe(c.out)) << c.name;
+        EXPECT_EQ(documentStylesDescribe(ranges), documentStylesDescribe(c.out)) << c.name;
     }
 }
 
 TEST(DocumentStyles, ToggleAddRemoveAndOverride) {
-    auto doc = docWith(u"0123456789");
+    auto doc = documentStylesDocWith(u"0123456789");
     doc->addStyling(Range(2, 5), STYLE_BOLD);
     // Contained in exactly one bold range: the toggle takes bold off.
     doc->insertStyling(Range(3, 2), STYLE_BOLD);
-    EXPECT_EQ(describe(doc->getStyles().getStyleRanges(STYLE_BOLD)), "(2,1)(5,2)");
+    EXPECT_EQ(documentStylesDescribe(doc->getStyles().getStyleRanges(STYLE_BOLD)), "(2,1)(5,2)");
     // Meets two ranges: the toggle adds, joining everything.
     doc->insertStyling(Range(0, 7), STYLE_BOLD);
-    EXPECT_EQ(describe(doc->getStyles().getStyleRanges(STYLE_BOLD)), "(0,7)");
+    EXPECT_EQ(documentStylesDescribe(doc->getStyles().getStyleRanges(STYLE_BOLD)), "(0,7)");
     doc->addStyling(Range(7, 1), STYLE_BOLD); // touching joins
-    EXPECT_EQ(describe(doc->getStyles().getStyleRanges(STYLE_BOLD)), "(0,8)");
+    EXPECT_EQ(documentStylesDescribe(doc->getStyles().getStyleRanges(STYLE_BOLD)), "(0,8)");
     doc->addStyling(Range(1, 2), STYLE_ITALIC | STYLE_UNDERLINE);
     EXPECT_EQ(doc->getStyles().getStyle(1), STYLE_BOLD | STYLE_ITALIC | STYLE_UNDERLINE);
     doc->removeStylings(Range(2, 4));
-    EXPECT_EQ(describe(doc->getStyles().getStyleRanges(STYLE_BOLD)), "(0,2)(6,2)");
-    EXPECT_EQ(describe(doc->getStyles().getStyleRanges(STYLE_ITALIC)), "(1,1)");
+    EXPECT_EQ(documentStylesDescribe(doc->getStyles().getStyleRanges(STYLE_BOLD)), "(0,2)(6,2)");
+    EXPECT_EQ(documentStylesDescribe(doc->getStyles().getStyleRanges(STYLE_ITALIC)), "(1,1)");
 
     // Override replaces each flag only within the span the list covers.
-    auto other = docWith(u"0123456789");
+    auto other = documentStylesDocWith(u"0123456789");
     other->getStyles().addStyle(Range(0, 10), STYLE_BOLD);
     other->getStyles().addStyle(Range(1, 2), STYLE_ITALIC);
     StyleList list;
     list.addStyle(Range(3, 2), STYLE_BOLD);
     list.addStyle(Range(6, 1), STYLE_ITALIC);
     other->overrideStylings(list);
-    EXPECT_EQ(describe(other->getStyles().getStyleRanges(STYLE_BOLD)), "(0,5)(7,3)");
-    EXPECT_EQ(describe(other->getStyles().getStyleRanges(STYLE_ITALIC)), "(1,2)(6,1)");
+    EXPECT_EQ(documentStylesDescribe(other->getStyles().getStyleRanges(STYLE_BOLD)), "(0,5)(7,3)");
+    EXPECT_EQ(documentStylesDescribe(other->getStyles().getStyleRanges(STYLE_ITALIC)),
+              "(1,2)(6,1)");
     EXPECT_TRUE(inNormalForm(other->getStyles()));
     // An empty list changes nothing.
     const StyleList before = other->getStyles();
     other->overrideStylings(StyleList());
     EXPECT_EQ(other->getStyles(), before);
     // The clipped view keeps document positions.
-    EXPECT_EQ(describe(other->getStylingsInRange(Range(4, 4)).getStyleRanges(STYLE_BOLD)),
-              "(4,1)(7,1)");
+    EXPECT_EQ(
+        documentStylesDescribe(other->getStylingsInRange(Range(4, 4)).getStyleRanges(STYLE_BOLD)),
+        "(4,1)(7,1)");
 }
 
 // A random sequence of edits against a model that keeps one set of flags per character: the
@@ -170,7 +173,7 @@ TEST(DocumentStyles, ToggleAddRemoveAndOverride) {
 TEST(DocumentStyles, RandomEditsAgreeWithAPerCharacterModel) {
     std::mt19937 rng(12345);
     for (int round = 0; round < 40; ++round) {
-        auto doc = docWith(kastr(30, u'x'));
+        auto doc = documentStylesDocWith(kastr(30, u'x'));
         std::vector<int> model(30, 0);
         for (int step = 0; step < 60; ++step) {
             const int size = static_cast<int>(model.size());
@@ -217,26 +220,26 @@ TEST(DocumentStyles, RandomEditsAgreeWithAPerCharacterModel) {
 }
 
 TEST(DocumentStyles, CopiesAndAppendsCarryTheStyles) {
-    auto source = docWith(u"abc\u2029defgh");
+    auto source = documentStylesDocWith(u"abc\u2029defgh");
     source->getStyles().addStyle(Range(1, 4), STYLE_BOLD);
     Document copy(*source, Range(2, 5));
     EXPECT_EQ(copy.getContent(), u"c\u2029def");
     EXPECT_EQ(copy.getParaStarts(), (std::vector<int>{0, 2}));
-    EXPECT_EQ(describe(copy.getStyles().getStyleRanges(STYLE_BOLD)), "(0,3)");
+    EXPECT_EQ(documentStylesDescribe(copy.getStyles().getStyleRanges(STYLE_BOLD)), "(0,3)");
 
-    auto target = docWith(u"xy");
+    auto target = documentStylesDocWith(u"xy");
     target->getStyles().addStyle(Range(0, 1), STYLE_ITALIC);
     target->appendDocument(*source);
     EXPECT_EQ(target->getContent(), u"xy\u2029abc\u2029defgh");
-    EXPECT_EQ(describe(target->getStyles().getStyleRanges(STYLE_BOLD)), "(4,4)");
-    EXPECT_EQ(describe(target->getStyles().getStyleRanges(STYLE_ITALIC)), "(0,1)");
+    EXPECT_EQ(documentStylesDescribe(target->getStyles().getStyleRanges(STYLE_BOLD)), "(4,4)");
+    EXPECT_EQ(documentStylesDescribe(target->getStyles().getStyleRanges(STYLE_ITALIC)), "(0,1)");
 
     target->setContent(std::vector<kastr>{u"one", u"two"});
     EXPECT_TRUE(target->getStyles().isEmpty());
 }
 
 TEST(DocumentStyles, StyledPassagesAndStyleEvents) {
-    auto doc = docWith(u"abcd\u2029efgh");
+    auto doc = documentStylesDocWith(u"abcd\u2029efgh");
     doc->getStyles().addStyle(Range(0, 5), STYLE_BOLD);
     doc->getStyles().addStyle(Range(2, 5), STYLE_ITALIC);
     const auto runs = StyledPassage::createStyledPassages(doc);
@@ -249,7 +252,7 @@ TEST(DocumentStyles, StyledPassagesAndStyleEvents) {
     EXPECT_EQ(runs[2]->getRange(), Range(5, 2));
     EXPECT_EQ(runs[2]->getStyle(), STYLE_ITALIC);
 
-    auto events_doc = docWith(u"0123456789");
+    auto events_doc = documentStylesDocWith(u"0123456789");
     events_doc->getStyles().addStyle(Range(0, 5), STYLE_BOLD);
     events_doc->getStyles().addStyle(Range(5, 3), STYLE_ITALIC);
     const auto events = DocumentUtils::buildStyleEventList(*events_doc, Range(0, 10));

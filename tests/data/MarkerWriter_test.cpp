@@ -33,7 +33,7 @@ Options options() {
 // 0 speaker marker of Anna, 3-4 CR LF, 8 paragraph separator, 9 speaker marker without person,
 // 13 timestamp marker (61 s), 17 timestamp marker without timestamp, 18 lone CR, 19-20 a
 // surrogate pair, 21 a lone high surrogate.
-const kastr CONTENT =
+const kastr MARKER_WRITER_CONTENT =
     kastr(u"\uF476Hi\r\nyou\u2029\uF476No \uF475one\uF475\r\U0001F600") + char16_t(0xD800) + u"x";
 
 class MarkerWriterTest : public ProjectTest {
@@ -42,8 +42,9 @@ protected:
         ProjectTest::SetUp();
         registerUiTextTables();
         Inits::setLanguage();
-        text = DocumentRegistry::createText(u"Interview", CONTENT,
-                                            Document::computeParaStarts(CONTENT), project);
+        text = DocumentRegistry::createText(u"Interview", MARKER_WRITER_CONTENT,
+                                            Document::computeParaStarts(MARKER_WRITER_CONTENT),
+                                            project);
         DocumentRegistry::insert(text, -1, project, false);
         auto anna = std::make_shared<Person>(u"Anna", text, project);
         PersonRegistry::insert(anna, text, -1, false);
@@ -136,8 +137,8 @@ TEST_F(MarkerWriterTest, EditsMapContentPositionsOntoTheWrittenText) {
               kastr(u"Anna: Hi\nyou\nNo 00:01:03one\n\U0001F600") + char16_t(0xD800) + u"x");
     const TextReplacementMap map(std::move(edits), true);
     // Every unit that is written as it is lands on itself.
-    for (int p = 0; p < static_cast<int>(CONTENT.size()); ++p) {
-        const kachar c = CONTENT[p];
+    for (int p = 0; p < static_cast<int>(MARKER_WRITER_CONTENT.size()); ++p) {
+        const kachar c = MARKER_WRITER_CONTENT[p];
         if (c == u'\uF476' || c == u'\uF475' || c == u'\r' || c == u'\u2029')
             continue;
         SCOPED_TRACE(p);
@@ -148,7 +149,7 @@ TEST_F(MarkerWriterTest, EditsMapContentPositionsOntoTheWrittenText) {
     EXPECT_EQ(map.mapPosition(0, true), 0);
     EXPECT_EQ(map.mapPosition(1, true), 6);
     EXPECT_EQ(map.mapPosition(14, true), written.find(u"one"));
-    EXPECT_EQ(map.mapPosition(static_cast<int>(CONTENT.size()), true),
+    EXPECT_EQ(map.mapPosition(static_cast<int>(MARKER_WRITER_CONTENT.size()), true),
               static_cast<int>(written.size()));
 
     // Edits of a range count from its start.

@@ -16,10 +16,10 @@
 namespace {
 
 /// Runs the drag through the test's script instead of the toolkit's loop.
-class ScriptedDragLoop : public DragLoop {
+class DragScriptLoop : public DragLoop {
 public:
-    ScriptedDragLoop() { DropSourceBase::setDragLoop(this); }
-    ~ScriptedDragLoop() override { DropSourceBase::setDragLoop(nullptr); }
+    DragScriptLoop() { DropSourceBase::setDragLoop(this); }
+    ~DragScriptLoop() override { DropSourceBase::setDragLoop(nullptr); }
     wxDragResult run(DropSourceBase& source, int) override {
         return script ? script(source) : wxDragNone;
     }
@@ -98,7 +98,7 @@ TEST_F(DragProviderTest, TheImageOpensFivePixelsRightAndBelowThePointerAndFollow
 }
 
 TEST_F(DragProviderTest, TheControllerShowsTheImageDuringADragAndCleanUpDestroysTheWindow) {
-    ScriptedDragLoop loop;
+    DragScriptLoop loop;
     DnDController* controller = DnDController::getInstance();
     controller->reopenAfterCleanUp(); // an earlier test may have ended the application
     DnDController::setDragImageFactory(&DragProvider::create);

@@ -31,7 +31,7 @@ namespace {
 
 /// A window object never created: the toolkit's drop source reads its (absent) widget, and no
 /// display is needed.
-wxWindow* uncreatedWindow() {
+wxWindow* dropSourceUncreatedWindow() {
     static wxWindow window;
     return &window;
 }
@@ -79,7 +79,7 @@ TEST(DropSourceFlagsTest, StylesAndHandleDecideTheToolkitFlags) {
         loop.flags_.clear();
         PaintedArea element;
         element.getStyles()->setDragHandleType(c.styles);
-        DropSource source(uncreatedWindow(), 2);
+        DropSource source(dropSourceUncreatedWindow(), 2);
         source.setDragHandle(&element);
         bool markedDuring = false;
         loop.during = [&](DropSourceBase&) { markedDuring = element.isActiveDragElement(); };
@@ -108,7 +108,7 @@ TEST(DropSourceFlagsTest, StylesAndHandleDecideTheToolkitFlags) {
                 {H::MOVE_HANDLE, wxDrag_DefaultMove}};
     for (const auto& c : bare) {
         loop.flags_.clear();
-        DropSource source(uncreatedWindow(), 2);
+        DropSource source(dropSourceUncreatedWindow(), 2);
         source.dragAndDrop(c.handle);
         EXPECT_EQ(loop.flags_, c.flags == NONE ? std::vector<int>{} : std::vector<int>{c.flags});
     }
@@ -119,7 +119,7 @@ TEST(DropSourceFlagsTest, AMarkSetByTheCanvasStaysAfterTheDrag) {
     PaintedArea element;
     element.getStyles()->setDragHandleType(StylesDragHandleType::COPY_ONLY);
     element.setActiveDragElement(true);
-    DropSource source(uncreatedWindow(), 2);
+    DropSource source(dropSourceUncreatedWindow(), 2);
     source.setDragHandle(&element);
     source.dragAndDrop(ScopeDragHandleType::COPY_HANDLE);
     EXPECT_TRUE(element.isActiveDragElement());
@@ -231,7 +231,7 @@ TEST_F(EntityDragTest, ACodeRowCarriesItsCodeItsLabelAndABareImageAsWideAsTheRow
 
     EntityDropSourceFactory factory(2);
     factory.setDragHandle(PaintedScope(&row, wxRect(0, 0, 1, 1), -1));
-    std::unique_ptr<DropSourceBase> source(factory.createDropSource(uncreatedWindow()));
+    std::unique_ptr<DropSourceBase> source(factory.createDropSource(dropSourceUncreatedWindow()));
     ASSERT_NE(source, nullptr);
     EXPECT_EQ(source->getId(), 2);
     const auto* item = std::any_cast<std::weak_ptr<Memoable>>(&source->getInternalData());
@@ -267,14 +267,14 @@ TEST_F(EntityDragTest, ARowOfAGoneCodeCarriesNoDataButItsLabelAndOtherElementsNe
     child.reset();
     EntityDropSourceFactory factory(2);
     factory.setDragHandle(PaintedScope(&row, wxRect(0, 0, 1, 1), -1));
-    std::unique_ptr<DropSourceBase> source(factory.createDropSource(uncreatedWindow()));
+    std::unique_ptr<DropSourceBase> source(factory.createDropSource(dropSourceUncreatedWindow()));
     EXPECT_FALSE(source->getInternalData().has_value());
     EXPECT_EQ(factory.getDataObject()->GetText(), row.getLabel());
 
     // The next drag replaces the previous drag's text.
     PaintedArea area;
     factory.setDragHandle(PaintedScope(&area, wxRect(0, 0, 1, 1), -1));
-    std::unique_ptr<DropSourceBase> other(factory.createDropSource(uncreatedWindow()));
+    std::unique_ptr<DropSourceBase> other(factory.createDropSource(dropSourceUncreatedWindow()));
     EXPECT_FALSE(other->getInternalData().has_value());
     EXPECT_EQ(factory.getDataObject()->GetText(), "");
 }
@@ -323,13 +323,13 @@ TEST_F(EntityDragTest, EachDragDeletesThePreviousDragsTextBeforeMakingItsSourceA
     PaintedCode second(child, false, Theme::ENTITY_DARK);
     NotingFactory factory;
     factory.setDragHandle(PaintedScope(&first, wxRect(0, 0, 1, 1), -1));
-    std::unique_ptr<DropSourceBase> one(factory.createDropSource(uncreatedWindow()));
+    std::unique_ptr<DropSourceBase> one(factory.createDropSource(dropSourceUncreatedWindow()));
     EXPECT_EQ(one->GetDataObject(), factory.getDataObject()) << "the toolkit carries the text";
     EXPECT_EQ(factory.getDataObject()->GetText(), "Top");
     one.reset(); // the canvas deletes the source when its drag ends
 
     factory.setDragHandle(PaintedScope(&second, wxRect(0, 0, 1, 1), -1));
-    std::unique_ptr<DropSourceBase> two(factory.createDropSource(uncreatedWindow()));
+    std::unique_ptr<DropSourceBase> two(factory.createDropSource(dropSourceUncreatedWindow()));
     EXPECT_EQ(factory.textBefore, (std::vector<bool>{false, false}))
         << "the first drag's text is gone before the second source is made";
     EXPECT_EQ(two->GetDataObject(), factory.getDataObject());
@@ -347,7 +347,7 @@ TEST(MnemonicDragTest, AMnemonicRowCarriesItsIdAndReplacement) {
     PaintedMnemonic row(&styles, mnemonic.getId());
     MnemonicDropSourceFactory factory(4);
     factory.setDragHandle(PaintedScope(&row, wxRect(0, 0, 1, 1), -1));
-    std::unique_ptr<DropSourceBase> source(factory.createDropSource(uncreatedWindow()));
+    std::unique_ptr<DropSourceBase> source(factory.createDropSource(dropSourceUncreatedWindow()));
     const int* id = std::any_cast<int>(&source->getInternalData());
     ASSERT_NE(id, nullptr);
     EXPECT_EQ(*id, mnemonic.getId());

@@ -52,23 +52,25 @@
 
 namespace {
 
-enum class Kind { CODE, GROUP, PERSON, AI_DIALOG };
+enum class NameEditDlgKind { CODE, GROUP, PERSON, AI_DIALOG };
 
-const char* nameOf(Kind kind) {
+const char* nameEditDlgNameOf(NameEditDlgKind kind) {
     switch (kind) {
-    case Kind::CODE:
+    case NameEditDlgKind::CODE:
         return "code";
-    case Kind::GROUP:
+    case NameEditDlgKind::GROUP:
         return "group";
-    case Kind::PERSON:
+    case NameEditDlgKind::PERSON:
         return "person";
-    case Kind::AI_DIALOG:
+    case NameEditDlgKind::AI_DIALOG:
         return "AI dialog";
     }
     return "";
 }
 
-constexpr Kind ALL_KINDS[] = {Kind::CODE, Kind::GROUP, Kind::PERSON, Kind::AI_DIALOG};
+constexpr NameEditDlgKind NAME_EDIT_DLG_ALL_KINDS[] = {
+    NameEditDlgKind::CODE, NameEditDlgKind::GROUP, NameEditDlgKind::PERSON,
+    NameEditDlgKind::AI_DIALOG};
 
 /// One dialog of each kind over entities made by commands.
 class NameEditDlgTest : public edtest::EditDialogFixture {
@@ -80,19 +82,19 @@ protected:
         edtest::EditDialogFixture::TearDown();
     }
 
-    NameEditDlg* makeDialog(Kind kind) {
+    NameEditDlg* makeDialog(NameEditDlgKind kind) {
         NameEditDlg* dialog = nullptr;
         switch (kind) {
-        case Kind::CODE:
+        case NameEditDlgKind::CODE:
             dialog = new CodeEditDlg(GuiConverter::toWxColour(CODE_DEFAULT_CLR), main);
             break;
-        case Kind::GROUP:
+        case NameEditDlgKind::GROUP:
             dialog = GroupEditDlg::create(main);
             break;
-        case Kind::PERSON:
+        case NameEditDlgKind::PERSON:
             dialog = new PersonEditDlg(main);
             break;
-        case Kind::AI_DIALOG:
+        case NameEditDlgKind::AI_DIALOG:
             dialog = AIDialogEditDlg::create(main);
             break;
         }
@@ -101,19 +103,19 @@ protected:
     }
 
     /// A new entity of the kind, named, made by its command.
-    std::shared_ptr<Memoable> makeEntity(Kind kind, const kastr& name) {
+    std::shared_ptr<Memoable> makeEntity(NameEditDlgKind kind, const kastr& name) {
         switch (kind) {
-        case Kind::CODE:
+        case NameEditDlgKind::CODE:
             Command::execute(CodeCommand::createNewCodeCommand(name, project->getRootCode(), -1));
             return CodeRegistry::getRecent();
-        case Kind::GROUP:
+        case NameEditDlgKind::GROUP:
             Command::execute(GroupCommand::createNewGroupCommand(name, project, -1));
             return GroupRegistry::getRecent(project);
-        case Kind::PERSON: {
+        case NameEditDlgKind::PERSON: {
             Command::execute(PersonCommand::createNewPersonCommand(name, text()));
             return PersonRegistry::getRecent(project);
         }
-        case Kind::AI_DIALOG:
+        case NameEditDlgKind::AI_DIALOG:
             AIDialogCommand::executeNewAIDialog(name, project, -1);
             return AIDialogRegistry::getRecent(project);
         }
@@ -126,39 +128,40 @@ protected:
         }
         return shared;
     }
-    void setEntity(NameEditDlg* dialog, Kind kind, const std::shared_ptr<Memoable>& entity) {
+    void setEntity(NameEditDlg* dialog, NameEditDlgKind kind,
+                   const std::shared_ptr<Memoable>& entity) {
         switch (kind) {
-        case Kind::CODE:
+        case NameEditDlgKind::CODE:
             static_cast<CodeEditDlg*>(dialog)->setCode(std::dynamic_pointer_cast<Code>(entity));
             break;
-        case Kind::GROUP:
+        case NameEditDlgKind::GROUP:
             static_cast<GroupEditDlg*>(dialog)->setGroup(std::dynamic_pointer_cast<Group>(entity));
             break;
-        case Kind::PERSON:
+        case NameEditDlgKind::PERSON:
             static_cast<PersonEditDlg*>(dialog)->setPerson(
                 std::dynamic_pointer_cast<Person>(entity));
             break;
-        case Kind::AI_DIALOG:
+        case NameEditDlgKind::AI_DIALOG:
             static_cast<AIDialogEditDlg*>(dialog)->setDialog(
                 std::dynamic_pointer_cast<AIDialog>(entity));
             break;
         }
     }
-    void deleteEntity(Kind kind, const std::shared_ptr<Memoable>& entity) {
+    void deleteEntity(NameEditDlgKind kind, const std::shared_ptr<Memoable>& entity) {
         switch (kind) {
-        case Kind::CODE:
+        case NameEditDlgKind::CODE:
             Command::execute(
                 CodeCommand::createDeleteCodeCommand(std::dynamic_pointer_cast<Code>(entity)));
             break;
-        case Kind::GROUP:
+        case NameEditDlgKind::GROUP:
             Command::execute(
                 GroupCommand::createDeleteGroupCommand(std::dynamic_pointer_cast<Group>(entity)));
             break;
-        case Kind::PERSON:
+        case NameEditDlgKind::PERSON:
             Command::execute(PersonCommand::createDeletePersonCommand(
                 std::dynamic_pointer_cast<Person>(entity)));
             break;
-        case Kind::AI_DIALOG:
+        case NameEditDlgKind::AI_DIALOG:
             Command::execute(AIDialogCommand::createDeleteAIDialogCommand(
                 std::dynamic_pointer_cast<AIDialog>(entity)));
             break;
@@ -173,7 +176,7 @@ protected:
         EXPECT_TRUE(katest::waitFor([field] { return !field->isFocusPending(); }));
     }
     /// The dialog of the kind shown for a new entity "old name", open and focused on its name.
-    std::pair<NameEditDlg*, std::shared_ptr<Memoable>> openFor(Kind kind) {
+    std::pair<NameEditDlg*, std::shared_ptr<Memoable>> openFor(NameEditDlgKind kind) {
         NameEditDlg* dialog = makeDialog(kind);
         std::shared_ptr<Memoable> entity = makeEntity(kind, u"old name");
         setEntity(dialog, kind, entity);
@@ -193,10 +196,10 @@ TEST_F(NameEditDlgTest, EnterRenamesOnceAndOneUndoRestoresTheName) {
     };
     // A changed name, the unchanged name, blanks only, another entity's name.
     const Case cases[] = {{"new name", true}, {"old name", false}, {"   ", true}, {"other", true}};
-    for (Kind kind : ALL_KINDS) {
+    for (NameEditDlgKind kind : NAME_EDIT_DLG_ALL_KINDS) {
         makeEntity(kind, u"other");
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(nameOf(kind)) + " typed '" + c.typed + "'");
+            SCOPED_TRACE(std::string(nameEditDlgNameOf(kind)) + " typed '" + c.typed + "'");
             auto [dialog, entity] = openFor(kind);
             const std::size_t depth = undoDepth();
             typeInto(dialog->getNameField(), c.typed);
@@ -218,8 +221,8 @@ TEST_F(NameEditDlgTest, EnterRenamesOnceAndOneUndoRestoresTheName) {
 }
 
 TEST_F(NameEditDlgTest, EmptyNameShowsTheMessageAndKeepsTheDialogOpen) {
-    for (Kind kind : ALL_KINDS) {
-        SCOPED_TRACE(nameOf(kind));
+    for (NameEditDlgKind kind : NAME_EDIT_DLG_ALL_KINDS) {
+        SCOPED_TRACE(nameEditDlgNameOf(kind));
         for (bool byButton : {false, true}) {
             auto [dialog, entity] = openFor(kind);
             const std::size_t depth = undoDepth();
@@ -235,7 +238,7 @@ TEST_F(NameEditDlgTest, EmptyNameShowsTheMessageAndKeepsTheDialogOpen) {
             EXPECT_EQ(answerer.texts.front(), "Please enter a name.");
             NameEditDlg* shown = dialog;
             // The group dialog gives the focus back only after a press of its button.
-            const bool refocused = byButton || kind != Kind::GROUP;
+            const bool refocused = byButton || kind != NameEditDlgKind::GROUP;
             if (refocused) {
                 // The dialog holds the keyboard again and a typed letter lands in the field.
                 KaTextCtrl* field = shown->getNameField();
@@ -255,8 +258,8 @@ TEST_F(NameEditDlgTest, EmptyNameShowsTheMessageAndKeepsTheDialogOpen) {
 }
 
 TEST_F(NameEditDlgTest, EnterWithModifiersDoesNotCloseKeypadEnterDoes) {
-    for (Kind kind : ALL_KINDS) {
-        SCOPED_TRACE(nameOf(kind));
+    for (NameEditDlgKind kind : NAME_EDIT_DLG_ALL_KINDS) {
+        SCOPED_TRACE(nameEditDlgNameOf(kind));
         auto [dialog, entity] = openFor(kind);
         typeInto(dialog->getNameField(), "renamed");
         // (The field's text-enter event may rename at once; only OK closes.)
@@ -283,8 +286,8 @@ TEST_F(NameEditDlgTest, EnterWithModifiersDoesNotCloseKeypadEnterDoes) {
 }
 
 TEST_F(NameEditDlgTest, EscapeDropsTheTypedNameAndEmptiesTheFields) {
-    for (Kind kind : ALL_KINDS) {
-        SCOPED_TRACE(nameOf(kind));
+    for (NameEditDlgKind kind : NAME_EDIT_DLG_ALL_KINDS) {
+        SCOPED_TRACE(nameEditDlgNameOf(kind));
         auto [dialog, entity] = openFor(kind);
         const std::size_t depth = undoDepth();
         typeInto(dialog->getNameField(), "typed");
@@ -301,8 +304,8 @@ TEST_F(NameEditDlgTest, EscapeDropsTheTypedNameAndEmptiesTheFields) {
 }
 
 TEST_F(NameEditDlgTest, DeletionsCancelOnlyForTheShownEntity) {
-    for (Kind kind : ALL_KINDS) {
-        SCOPED_TRACE(nameOf(kind));
+    for (NameEditDlgKind kind : NAME_EDIT_DLG_ALL_KINDS) {
+        SCOPED_TRACE(nameEditDlgNameOf(kind));
         auto [dialog, entity] = openFor(kind);
         const std::shared_ptr<Memoable> other = makeEntity(kind, u"other");
         typeInto(dialog->getNameField(), "typed");
@@ -323,20 +326,20 @@ TEST_F(NameEditDlgTest, DeletionsCancelOnlyForTheShownEntity) {
 }
 
 TEST_F(NameEditDlgTest, DeletingAnAncestorCancelsTheCodeDialog) {
-    auto [dialog, entity] = openFor(Kind::CODE);
+    auto [dialog, entity] = openFor(NameEditDlgKind::CODE);
     auto code = std::dynamic_pointer_cast<Code>(entity);
     Command::execute(CodeCommand::createNewCodeCommand(u"child", code, -1));
     const std::shared_ptr<Code> child = CodeRegistry::getRecent();
     static_cast<CodeEditDlg*>(dialog)->setCode(child);
-    deleteEntity(Kind::CODE, code);
+    deleteEntity(NameEditDlgKind::CODE, code);
     ASSERT_TRUE(katest::waitFor([dialog] { return !dialog->IsShown(); }));
     EXPECT_TRUE(dialog->isCancelled());
     EXPECT_EQ(static_cast<CodeEditDlg*>(dialog)->getCode(), nullptr);
 }
 
 TEST_F(NameEditDlgTest, ARenameByUndoShowsInTheFieldWithoutATextEvent) {
-    for (Kind kind : {Kind::CODE, Kind::GROUP}) {
-        SCOPED_TRACE(nameOf(kind));
+    for (NameEditDlgKind kind : {NameEditDlgKind::CODE, NameEditDlgKind::GROUP}) {
+        SCOPED_TRACE(nameEditDlgNameOf(kind));
         auto [dialog, entity] = openFor(kind);
         typeInto(dialog->getNameField(), "renamed");
         sim.Char(WXK_RETURN);
@@ -356,8 +359,8 @@ TEST_F(NameEditDlgTest, ARenameByUndoShowsInTheFieldWithoutATextEvent) {
 }
 
 TEST_F(NameEditDlgTest, ClearingTheRegistriesClosesAsCancelled) {
-    for (Kind kind : ALL_KINDS) {
-        SCOPED_TRACE(nameOf(kind));
+    for (NameEditDlgKind kind : NAME_EDIT_DLG_ALL_KINDS) {
+        SCOPED_TRACE(nameEditDlgNameOf(kind));
         auto [dialog, entity] = openFor(kind);
         typeInto(dialog->getNameField(), "typed");
         ProjectRegistry::clearRegistries(project);
@@ -369,8 +372,9 @@ TEST_F(NameEditDlgTest, ClearingTheRegistriesClosesAsCancelled) {
 }
 
 TEST_F(NameEditDlgTest, TheCommentEditorShowsAndEditsTheMemosInPlace) {
-    for (Kind kind : {Kind::CODE, Kind::GROUP, Kind::AI_DIALOG}) {
-        SCOPED_TRACE(nameOf(kind));
+    for (NameEditDlgKind kind :
+         {NameEditDlgKind::CODE, NameEditDlgKind::GROUP, NameEditDlgKind::AI_DIALOG}) {
+        SCOPED_TRACE(nameEditDlgNameOf(kind));
         NameEditDlg* dialog = makeDialog(kind);
         const std::shared_ptr<Memoable> bare = makeEntity(kind, u"bare");
         setEntity(dialog, kind, bare);
@@ -414,8 +418,8 @@ TEST_F(NameEditDlgTest, TheCommentEditorShowsAndEditsTheMemosInPlace) {
 }
 
 TEST_F(NameEditDlgTest, ThePositionOffsetIsTheMiddleOfTheNameField) {
-    for (Kind kind : ALL_KINDS) {
-        SCOPED_TRACE(nameOf(kind));
+    for (NameEditDlgKind kind : NAME_EDIT_DLG_ALL_KINDS) {
+        SCOPED_TRACE(nameEditDlgNameOf(kind));
         NameEditDlg* dialog = makeDialog(kind);
         const KaTextCtrl* field = dialog->getNameField();
         const int expected = dialog->getContentPanel()->GetPosition().y + field->GetPosition().y +
@@ -431,9 +435,9 @@ TEST_F(NameEditDlgTest, ThePositionOffsetIsTheMiddleOfTheNameField) {
 TEST_F(NameEditDlgTest, TheCommentEditorsHaveTheDialogsPassageHandleSize) {
     auto* textDialog = new TextEditDlg(main);
     const std::vector<std::pair<const char*, NameEditDlg*>> cases = {
-        {"code", makeDialog(Kind::CODE)},
-        {"group", makeDialog(Kind::GROUP)},
-        {"AI dialog", makeDialog(Kind::AI_DIALOG)},
+        {"code", makeDialog(NameEditDlgKind::CODE)},
+        {"group", makeDialog(NameEditDlgKind::GROUP)},
+        {"AI dialog", makeDialog(NameEditDlgKind::AI_DIALOG)},
         {"text", textDialog},
     };
     auto* bare = new Editor(main, wxID_ANY, Theme::EDIT_DIALOG_EDITOR);
@@ -461,8 +465,8 @@ TEST_F(NameEditDlgTest, TheCommentEditorsHaveTheDialogsPassageHandleSize) {
 TEST_F(NameEditDlgTest, LongAndOddNamesRenameWithoutHarm) {
     const kastr longName(10000, u'n');
     const kastr rtl = u"\u05E9\u05DC\u05D5\u05DD";
-    for (Kind kind : ALL_KINDS) {
-        SCOPED_TRACE(nameOf(kind));
+    for (NameEditDlgKind kind : NAME_EDIT_DLG_ALL_KINDS) {
+        SCOPED_TRACE(nameEditDlgNameOf(kind));
         for (const kastr& name : {longName, rtl}) {
             NameEditDlg* dialog = makeDialog(kind);
             const std::shared_ptr<Memoable> entity = makeEntity(kind, u"old name");
@@ -518,7 +522,7 @@ public:
 };
 
 TEST_F(NameEditDlgTest, TheSwatchOpensThePickerAndAnotherColourIsOneCommand) {
-    auto [dialog, entity] = openFor(Kind::CODE);
+    auto [dialog, entity] = openFor(NameEditDlgKind::CODE);
     auto* codeDialog = static_cast<CodeEditDlg*>(dialog);
     auto code = std::dynamic_pointer_cast<Code>(entity);
     Command::execute(CodeCommand::createNewCodeCommand(u"child", code, -1));
@@ -548,7 +552,7 @@ TEST_F(NameEditDlgTest, TheSwatchOpensThePickerAndAnotherColourIsOneCommand) {
 }
 
 TEST_F(NameEditDlgTest, ACodeDeletedWhileThePickerIsOpenGetsNoCommand) {
-    auto [dialog, entity] = openFor(Kind::CODE);
+    auto [dialog, entity] = openFor(NameEditDlgKind::CODE);
     auto* codeDialog = static_cast<CodeEditDlg*>(dialog);
     auto code = std::dynamic_pointer_cast<Code>(entity);
     katest::DialogWatchdog watchdog;
@@ -675,17 +679,17 @@ TEST_F(CodeManagerEditTest, EachManagerOpensItsDialogBesideItsHeadButton) {
 }
 
 TEST_F(NameEditDlgTest, Screenshots) {
-    for (Kind kind : ALL_KINDS) {
+    for (NameEditDlgKind kind : NAME_EDIT_DLG_ALL_KINDS) {
         NameEditDlg* dialog = makeDialog(kind);
         const std::shared_ptr<Memoable> entity = makeEntity(kind, u"Interview partner");
-        if (kind != Kind::PERSON)
+        if (kind != NameEditDlgKind::PERSON)
             Command::execute(
                 DocumentCommand::createNewMemoCommand(entity, u"A comment written in place.", {0}));
         setEntity(dialog, kind, entity);
         dialog->open(wxPoint(200, 150));
         ASSERT_TRUE(katest::showAndWait(dialog));
         katest::processEvents();
-        std::string file = std::string("edit_dialog_") + nameOf(kind);
+        std::string file = std::string("edit_dialog_") + nameEditDlgNameOf(kind);
         std::replace(file.begin(), file.end(), ' ', '_');
         edtest::saveShot(dialog, file);
         dialog->cancel();

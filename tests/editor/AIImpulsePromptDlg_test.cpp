@@ -77,7 +77,8 @@ public:
     bool ran = false;
 };
 
-const kastr CONTENT = u"\uF476Hi there\u2029\uF476Yes \uF475and\u2029\u2029end";
+const kastr AI_IMPULSE_PROMPT_DLG_CONTENT =
+    u"\uF476Hi there\u2029\uF476Yes \uF475and\u2029\u2029end";
 
 class AIImpulsePromptDlgTest : public katest::EditorFixture {
 protected:
@@ -87,7 +88,7 @@ protected:
         Inits::setLanguage();
         facts = std::make_shared<PromptLimitFacts>();
         OnlineServiceFacts::install(facts);
-        text = makeText(u"Interview", CONTENT);
+        text = makeText(u"Interview", AI_IMPULSE_PROMPT_DLG_CONTENT);
         addPerson(u"Anna", Range(0, 10));
         addPerson(u"Ben", Range(10, 10));
         frame->SetClientSize(700, 400);
@@ -308,7 +309,8 @@ TEST_F(AIImpulsePromptDlgTest, TheSourceShowsTheRangeWithItsSpeakersAndRefusesEd
     katest::processEvents();
     sourceEditor->writeBuffer();
     EXPECT_EQ(source->getContent(), u"\uF476Yes \uF475and");
-    EXPECT_EQ(text->getContent(), CONTENT) << "the source document is untouched";
+    EXPECT_EQ(text->getContent(), AI_IMPULSE_PROMPT_DLG_CONTENT)
+        << "the source document is untouched";
     // Its quote names the source passage and is not clickable.
     auto* quotes =
         dynamic_cast<StaticSourceQuotePolicy*>(sourceEditor->getModel().getQuotePolicy().get());
@@ -360,7 +362,7 @@ TEST_F(AIImpulsePromptDlgTest, BadRangesShowAnEmptySourceAndTheProjectsLeaveWith
         katest::processEvents();
         EXPECT_EQ(ProjectRegistry::getProjects().size(), before);
     }
-    EXPECT_EQ(text->getContent(), CONTENT);
+    EXPECT_EQ(text->getContent(), AI_IMPULSE_PROMPT_DLG_CONTENT);
 }
 
 TEST_F(AIImpulsePromptDlgTest, LayoutAndScreenshotWithTheCounter) {

@@ -41,7 +41,7 @@
 
 namespace {
 
-using MemoPtr = std::shared_ptr<Memo>;
+using CommentSelectorImpulseMemoPtr = std::shared_ptr<Memo>;
 const std::string kRoute = "aiQueryWebSocket";
 
 /// Exactly a text, but one for which the user may not create impulses.
@@ -101,9 +101,9 @@ protected:
             title, content, Document::computeParaStarts(content), nullptr, project));
         return DocumentRegistry::getText(project, title);
     }
-    void offer(const std::vector<MemoPtr>& memos) {
+    void offer(const std::vector<CommentSelectorImpulseMemoPtr>& memos) {
         CommentSelectorData data;
-        for (const MemoPtr& m : memos)
+        for (const CommentSelectorImpulseMemoPtr& m : memos)
             data.memos.push_back(m);
         selector->setData(std::move(data));
     }
@@ -150,12 +150,14 @@ TEST_F(CommentSelectorImpulseTest, TheButtonShowsForOneTextAndIsEnabledByTheAvai
     const auto dialog = AIDialogRegistry::getRecent(project);
     ASSERT_TRUE(dialog && dialog->getDialogText());
 
-    const MemoPtr plainMemo = katest::newMemo(plain), longerMemo = katest::newMemo(longer);
-    const MemoPtr hasMemo = katest::newMemo(withImpulse),
-                  hasImpulse = katest::newImpulse(withImpulse);
-    const MemoPtr otherMemo = katest::newMemo(other), lockedMemo = katest::newMemo(locked);
-    const MemoPtr groupMemo = katest::newMemo(group);
-    const MemoPtr dialogMemo = katest::newMemo(dialog->getDialogText());
+    const CommentSelectorImpulseMemoPtr plainMemo = katest::newMemo(plain),
+                                        longerMemo = katest::newMemo(longer);
+    const CommentSelectorImpulseMemoPtr hasMemo = katest::newMemo(withImpulse),
+                                        hasImpulse = katest::newImpulse(withImpulse);
+    const CommentSelectorImpulseMemoPtr otherMemo = katest::newMemo(other),
+                                        lockedMemo = katest::newMemo(locked);
+    const CommentSelectorImpulseMemoPtr groupMemo = katest::newMemo(group);
+    const CommentSelectorImpulseMemoPtr dialogMemo = katest::newMemo(dialog->getDialogText());
 
     const auto A = ServiceAvailability::AVAILABLE;
     const auto U = ServiceAvailability::UNAVAILABLE;
@@ -164,7 +166,7 @@ TEST_F(CommentSelectorImpulseTest, TheButtonShowsForOneTextAndIsEnabledByTheAvai
     const std::string down = english("AI_SERVICE_TEMPORARILY_UNAVAILABLE");
     struct Case {
         const char* name;
-        std::vector<MemoPtr> memos;
+        std::vector<CommentSelectorImpulseMemoPtr> memos;
         bool showImpulse;
         bool feature;
         bool loggedIn;
@@ -216,9 +218,9 @@ TEST_F(CommentSelectorImpulseTest, TheButtonShowsForOneTextAndIsEnabledByTheAvai
 TEST_F(CommentSelectorImpulseTest, FeatureFiveHidesTheButtonAndShowsItOnlyWhereTheOwnerTestHolds) {
     const auto plain = text(u"Plain");
     const auto withImpulse = text(u"Has impulse");
-    const MemoPtr plainMemo = katest::newMemo(plain);
-    const MemoPtr hasMemo = katest::newMemo(withImpulse),
-                  hasImpulse = katest::newImpulse(withImpulse);
+    const CommentSelectorImpulseMemoPtr plainMemo = katest::newMemo(plain);
+    const CommentSelectorImpulseMemoPtr hasMemo = katest::newMemo(withImpulse),
+                                        hasImpulse = katest::newImpulse(withImpulse);
     FeatureController* features = FeatureController::getInstance();
     offer({plainMemo});
     ASSERT_TRUE(button()->IsShown());
@@ -288,7 +290,7 @@ TEST_F(CommentSelectorImpulseTest, FactsFromAWorkerAndEditsOfTheTextReachTheButt
 
 TEST_F(CommentSelectorImpulseTest, AClickCreatesOneImpulseAndSendsTheWholeTextToIt) {
     const auto t = text(u"Interview");
-    const MemoPtr m = katest::newMemo(t);
+    const CommentSelectorImpulseMemoPtr m = katest::newMemo(t);
     offer({m});
     ASSERT_TRUE(katest::waitFor([this] { return button()->IsShownOnScreen(); }));
     ASSERT_TRUE(button()->IsEnabled());
@@ -330,7 +332,7 @@ TEST_F(CommentSelectorImpulseTest, AClickCreatesOneImpulseAndSendsTheWholeTextTo
 
 TEST_F(CommentSelectorImpulseTest, ARefusedClickCreatesAndSendsNothing) {
     const auto t = text(u"T");
-    const MemoPtr m = katest::newMemo(t);
+    const CommentSelectorImpulseMemoPtr m = katest::newMemo(t);
     struct Case {
         const char* name;
         std::function<void()> change;

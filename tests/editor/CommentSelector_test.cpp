@@ -55,17 +55,17 @@ void saveShown(const wxWindow* window, const std::string& name) {
         shown.SaveFile((katest::artifactDir() / (name + ".png")).string(), wxBITMAP_TYPE_PNG));
 }
 
-using MemoPtr = std::shared_ptr<Memo>;
+using CommentSelectorMemoPtr = std::shared_ptr<Memo>;
 
 /// Counts what the selector's hub raised and how often its tab canvas was laid out.
-struct Recorder {
-    explicit Recorder(CommentSelector* selector) {
+struct CommentSelectorRecorder {
+    explicit CommentSelectorRecorder(CommentSelector* selector) {
         connections += selector->connectCommentSelectorAction(
-            CommentSelectorAction::COMMENT_SELECTED, &Recorder::onSelected, this);
-        connections += selector->connectCommentSelectorAction(CommentSelectorAction::CLEARED,
-                                                              &Recorder::onCleared, this);
+            CommentSelectorAction::COMMENT_SELECTED, &CommentSelectorRecorder::onSelected, this);
+        connections += selector->connectCommentSelectorAction(
+            CommentSelectorAction::CLEARED, &CommentSelectorRecorder::onCleared, this);
         connections += selector->getTabCanvas()->connectKaCanvasAction(
-            KaCanvasAction::CANVAS_LAYOUTED, &Recorder::onLayouted, this);
+            KaCanvasAction::CANVAS_LAYOUTED, &CommentSelectorRecorder::onLayouted, this);
     }
     SlotResult onSelected(CommentSelectorActionSlotData) {
         ++selected;
@@ -98,7 +98,7 @@ protected:
         frame->SetSizer(new wxBoxSizer(wxVERTICAL));
         selector = CommentSelector::create(frame, 150);
         frame->GetSizer()->Add(selector, 0, wxEXPAND);
-        recorder = std::make_unique<Recorder>(selector);
+        recorder = std::make_unique<CommentSelectorRecorder>(selector);
         selector->getTabCanvas()->setClickInterval(150);
         selector->getPopup()->getCanvas()->setClickInterval(150);
     }
@@ -125,8 +125,12 @@ protected:
         Command::execute(GroupCommand::createNewGroupCommand(name, project, -1));
         return GroupRegistry::getRecent(project);
     }
-    MemoPtr memo(const std::shared_ptr<Memoable>& owner) { return katest::newMemo(owner); }
-    MemoPtr impulse(const std::shared_ptr<Memoable>& owner) { return katest::newImpulse(owner); }
+    CommentSelectorMemoPtr memo(const std::shared_ptr<Memoable>& owner) {
+        return katest::newMemo(owner);
+    }
+    CommentSelectorMemoPtr impulse(const std::shared_ptr<Memoable>& owner) {
+        return katest::newImpulse(owner);
+    }
     /// Opens the popup by a click on the more button, from a pointer that entered the button.
     void openPopup() {
         const wxPoint away = frame->GetScreenRect().GetTopLeft() + wxPoint(5, 150);
@@ -137,9 +141,9 @@ protected:
         ASSERT_TRUE(katest::waitFor([this] { return selector->getPopup()->IsShown(); }));
         katest::processEvents();
     }
-    void offer(const std::vector<MemoPtr>& memos) {
+    void offer(const std::vector<CommentSelectorMemoPtr>& memos) {
         CommentSelectorData data;
-        for (const MemoPtr& m : memos)
+        for (const CommentSelectorMemoPtr& m : memos)
             data.memos.push_back(m);
         selector->setData(std::move(data));
     }
@@ -163,7 +167,7 @@ protected:
         return out;
     }
     std::string selectedLabel() const {
-        const MemoPtr memo = selector->getSelection().lock();
+        const CommentSelectorMemoPtr memo = selector->getSelection().lock();
         for (PaintedComment* entry : tabs())
             if (memo && entry->getComment().lock() == memo)
                 return entry->getLabel().ToStdString(wxConvUTF8);
@@ -198,14 +202,14 @@ protected:
     std::shared_ptr<Project> project;
     wxFrame* frame = nullptr;
     CommentSelector* selector = nullptr;
-    std::unique_ptr<Recorder> recorder;
+    std::unique_ptr<CommentSelectorRecorder> recorder;
     wxUIActionSimulator sim;
 };
 
 TEST_F(CommentSelectorTest, TheSameMemosReorderedChangeNothingAndAnEmptyListClearsOnce) {
     const auto a = text(u"A");
     const auto b = text(u"B");
-    const MemoPtr a1 = memo(a), b1 = memo(b), b2 = memo(b);
+    const CommentSelectorMemoPtr a1 = memo(a), b1 = memo(b), b2 = memo(b);
     show();
     recorder->reset();
     offer({a1, b1, b2});
@@ -236,7 +240,7 @@ TEST_F(CommentSelectorTest, FourMemosGiveThreeTabsAndTheFourthInThePopup) {
     const auto parent = code(u"Parent");
     const auto child = code(u"Child", parent);
     const auto a = text(u"A");
-    const MemoPtr a1 = memo(a), a2 = memo(a), a3 = memo(a), k = memo(child);
+    const CommentSelectorMemoPtr a1 = memo(a), a2 = memo(a), a3 = memo(a), k = memo(child);
     show();
     offer({a1, a2, a3, k});
     EXPECT_EQ(tabs().size(), 3u);
@@ -275,7 +279,7 @@ TEST_F(CommentSelectorTest, FourMemosGiveThreeTabsAndTheFourthInThePopup) {
 TEST_F(CommentSelectorTest, OneMemoTakesItsWidthSeveralShareIt) {
     const auto a = text(u"A");
     const auto b = text(u"B");
-    const MemoPtr a1 = memo(a), b1 = memo(b);
+    const CommentSelectorMemoPtr a1 = memo(a), b1 = memo(b);
     show();
     offer({a1});
     EXPECT_EQ(selector->getTabProportion(), 0);
@@ -295,9 +299,9 @@ TEST_F(CommentSelectorTest, OneMemoTakesItsWidthSeveralShareIt) {
 
 TEST_F(CommentSelectorTest, TabsShowTheSelectionInTheirColoursOnTheScreen) {
     const auto a = text(u"A");
-    const MemoPtr a1 = memo(a), ai = impulse(a);
+    const CommentSelectorMemoPtr a1 = memo(a), ai = impulse(a);
     const auto b = text(u"B");
-    const MemoPtr b1 = memo(b);
+    const CommentSelectorMemoPtr b1 = memo(b);
     show();
     offer({a1, ai, b1});
     ASSERT_EQ(tabs().size(), 3u);
@@ -329,7 +333,7 @@ TEST_F(CommentSelectorTest, TabsShowTheSelectionInTheirColoursOnTheScreen) {
 
 TEST_F(CommentSelectorTest, TheCloseIconDeletesTheImpulseAsOneUndoStep) {
     const auto a = text(u"A");
-    const MemoPtr a1 = memo(a), ai = impulse(a);
+    const CommentSelectorMemoPtr a1 = memo(a), ai = impulse(a);
     show();
     selector->setMode(CommentSelectorMode::SINGLE_OWNER);
     offer({a1, ai});
@@ -357,13 +361,13 @@ TEST_F(CommentSelectorTest, TabsFollowRenamesOfTheirOwnersInTheActiveProjectOnly
     AIDialogCommand::executeNewAIDialog(u"D", project, -1);
     const auto d = AIDialogRegistry::getRecent(project);
     ASSERT_TRUE(d);
-    const MemoPtr km = memo(k), tm = memo(t), gm = memo(g), dm = memo(d);
+    const CommentSelectorMemoPtr km = memo(k), tm = memo(t), gm = memo(g), dm = memo(d);
     show();
     offer({km, tm, gm, dm});
     struct Case {
         const char* name;
         std::function<void()> change;
-        const MemoPtr* memo;
+        const CommentSelectorMemoPtr* memo;
         const char* label; ///< expected full label afterwards, or null
     };
     const Case cases[] = {
@@ -419,9 +423,9 @@ TEST_F(CommentSelectorTest, BadInputIsSkippedWithoutCrash) {
         deep = code(kastr(40, u'a' + level % 26), deep);
     const auto markup = text(u"<em>");
     const auto lone = text(u"a < b");
-    const MemoPtr dm = memo(deep), mm = memo(markup), lm = memo(lone);
+    const CommentSelectorMemoPtr dm = memo(deep), mm = memo(markup), lm = memo(lone);
     const auto doomed = text(u"Doomed");
-    const MemoPtr orphan = memo(doomed);
+    const CommentSelectorMemoPtr orphan = memo(doomed);
     show();
     offer({dm, mm, lm, mm});
     EXPECT_EQ(labels(tabs())[1], "<em>");
@@ -460,7 +464,7 @@ TEST_F(CommentSelectorTest, ADestroyedSelectorHearsNothingAndTakesItsPopupAlong)
     const auto t = text(u"T");
     AIDialogCommand::executeNewAIDialog(u"D", project, -1);
     const auto d = AIDialogRegistry::getRecent(project);
-    const MemoPtr km = memo(k), tm = memo(t), dm = memo(d), t2 = memo(t);
+    const CommentSelectorMemoPtr km = memo(k), tm = memo(t), dm = memo(d), t2 = memo(t);
     show();
     offer({km, tm, dm, t2});
     ASSERT_TRUE(katest::waitFor([this] {
@@ -490,9 +494,9 @@ TEST_F(CommentSelectorTest, ADestroyedSelectorHearsNothingAndTakesItsPopupAlong)
 
 TEST_F(CommentSelectorTest, ScreenshotOfTheStrip) {
     const auto a = text(u"Interview A");
-    const MemoPtr a1 = memo(a), ai = impulse(a);
+    const CommentSelectorMemoPtr a1 = memo(a), ai = impulse(a);
     const auto c = code(u"Topic");
-    const MemoPtr c1 = memo(c), c2 = memo(c);
+    const CommentSelectorMemoPtr c1 = memo(c), c2 = memo(c);
     show();
     offer({a1, ai, c1, c2});
     selector->select(ai, false);

@@ -60,8 +60,9 @@
 
 namespace {
 
-const std::string kRoute = "aiQueryWebSocket";
-constexpr int STYLE = 0x434 | EDITOR_STYLE_ALLOW_MEMOS | EDITOR_STYLE_ALLOW_PLAYBACK;
+const std::string kEditorAICommentsRoute = "aiQueryWebSocket";
+constexpr int EDITOR_AI_COMMENTS_STYLE =
+    0x434 | EDITOR_STYLE_ALLOW_MEMOS | EDITOR_STYLE_ALLOW_PLAYBACK;
 
 /// Records the editors' AI dialog requests.
 struct RecordingDialogRequests : AIDialogRequests {
@@ -132,7 +133,7 @@ protected:
         other = new wxWindow(frame, wxID_ANY, wxDefaultPosition, wxSize(-1, 20));
         frame->GetSizer()->Add(other, 0, wxEXPAND);
         editor = new Editor(frame, wxID_ANY);
-        editor->setEditorStyle(STYLE);
+        editor->setEditorStyle(EDITOR_AI_COMMENTS_STYLE);
         editor->setQueryClient(query_.get());
         frame->GetSizer()->Add(editor, 1, wxEXPAND);
         frame->Layout();
@@ -258,8 +259,9 @@ protected:
 
 TEST_F(EditorAICommentsTest, TheImpulseItemAsksForThePromptAndCreatesTheImpulseInOneUndoStep) {
     katest::DialogWatchdog watchdog;
-    fake_->addStreamScript(kRoute, {send(R"({"responseCode":"BEGIN_OF_STREAM","llmId":8})"),
-                                    send("Look closer.", 300), send(aitest::kEnd)});
+    fake_->addStreamScript(kEditorAICommentsRoute,
+                           {send(R"({"responseCode":"BEGIN_OF_STREAM","llmId":8})"),
+                            send("Look closer.", 300), send(aitest::kEnd)});
     const Range passage(17, 18); // "second words of it"
     select(passage);
     ASSERT_TRUE(editor->getSelectionOptionPanel()->IsShown());
@@ -289,8 +291,9 @@ TEST_F(EditorAICommentsTest, TheImpulseItemAsksForThePromptAndCreatesTheImpulseI
     EXPECT_TRUE(DocumentUtils::validateParagraphs(*impulse));
 
     // The query: the passage's turn numbered from its paragraph, then the user's prompt.
-    ASSERT_TRUE(katest::waitFor([this] { return requestTexts(kRoute).size() == 1u; }));
-    EXPECT_EQ(conversationOf(requestTexts(kRoute)[0]),
+    ASSERT_TRUE(
+        katest::waitFor([this] { return requestTexts(kEditorAICommentsRoute).size() == 1u; }));
+    EXPECT_EQ(conversationOf(requestTexts(kEditorAICommentsRoute)[0]),
               "[8,[[\"TEXT\",\"[2] second words of it\"],[\"USER\",\"Why so\xE2\x80\xA9\"]]]\n");
 
     // Shown below its line with the caret behind the answer's label, where the answer goes,
@@ -445,14 +448,17 @@ TEST_F(EditorAICommentsTest, RefusalsOpenNoDialogAndCreateAndSendNothing) {
 }
 
 TEST_F(EditorAICommentsTest, WithoutAPromptThePassageIsTheQueryNumberedFromItsParagraph) {
-    fake_->addStreamScript(kRoute, {send(R"({"responseCode":"BEGIN_OF_STREAM","llmId":8})"),
-                                    send("Short."), send(aitest::kEnd)});
+    fake_->addStreamScript(kEditorAICommentsRoute,
+                           {send(R"({"responseCode":"BEGIN_OF_STREAM","llmId":8})"), send("Short."),
+                            send(aitest::kEnd)});
     select(Range(36, 11)); // "third words" in the third paragraph
     const std::shared_ptr<AIImpuls> impulse = editor->createAIComment();
     ASSERT_TRUE(impulse);
     EXPECT_EQ(onlyImpulse(), impulse);
-    ASSERT_TRUE(katest::waitFor([this] { return requestTexts(kRoute).size() == 1u; }));
-    EXPECT_EQ(conversationOf(requestTexts(kRoute)[0]), "[8,[[\"USER\",\"[3] third words\"]]]\n")
+    ASSERT_TRUE(
+        katest::waitFor([this] { return requestTexts(kEditorAICommentsRoute).size() == 1u; }));
+    EXPECT_EQ(conversationOf(requestTexts(kEditorAICommentsRoute)[0]),
+              "[8,[[\"USER\",\"[3] third words\"]]]\n")
         << "the short impulse model, numbered from the third paragraph";
     ASSERT_TRUE(katest::waitFor(
         [&] { return !query_->pendingQuery(impulse) && !query_->isOpening(impulse); }));
@@ -461,13 +467,15 @@ TEST_F(EditorAICommentsTest, WithoutAPromptThePassageIsTheQueryNumberedFromItsPa
 }
 
 TEST_F(EditorAICommentsTest, AnEmptyPromptWritesNothingAndSendsOnlyTheParagraphSign) {
-    fake_->addStreamScript(kRoute, {send(R"({"responseCode":"BEGIN_OF_STREAM","llmId":8})"),
-                                    send("Fine."), send(aitest::kEnd)});
+    fake_->addStreamScript(kEditorAICommentsRoute,
+                           {send(R"({"responseCode":"BEGIN_OF_STREAM","llmId":8})"), send("Fine."),
+                            send(aitest::kEnd)});
     select(Range(0, 5));
     const std::shared_ptr<AIImpuls> impulse = editor->createAIComment(wxString());
     ASSERT_TRUE(impulse);
-    ASSERT_TRUE(katest::waitFor([this] { return requestTexts(kRoute).size() == 1u; }));
-    EXPECT_EQ(conversationOf(requestTexts(kRoute)[0]),
+    ASSERT_TRUE(
+        katest::waitFor([this] { return requestTexts(kEditorAICommentsRoute).size() == 1u; }));
+    EXPECT_EQ(conversationOf(requestTexts(kEditorAICommentsRoute)[0]),
               "[8,[[\"TEXT\",\"[1] first\"],[\"USER\",\"\xE2\x80\xA9\"]]]\n");
     ASSERT_TRUE(katest::waitFor(
         [&] { return !query_->pendingQuery(impulse) && !query_->isOpening(impulse); }));
@@ -502,7 +510,7 @@ TEST_F(EditorAICommentsTest, PromptsOfBlanksMarkersAndGreatLengthAreCleanedAndBo
     }
     // A prompt of 100,000 characters is refused by the prompt dialog's limit, not here; the
     // sending side writes and sends it whole.
-    EXPECT_EQ(requestTexts(kRoute).size(), cases.size());
+    EXPECT_EQ(requestTexts(kEditorAICommentsRoute).size(), cases.size());
 }
 
 TEST_F(EditorAICommentsTest, TheDialogItemRequestsADialogOnThePassageAndClearsTheSelections) {
@@ -554,7 +562,7 @@ TEST_F(EditorAICommentsTest, OnAMemoNeitherItemDoesAnything) {
 TEST_F(EditorAICommentsTest, InTheLocalMemoModeTheImpulseIsRememberedAndShownAlone) {
     // Another comment's memo, not created here: it stays folded.
     PassageCommand::executeNewComment(text, Range(0, 5));
-    editor->setEditorStyle(STYLE | EDITOR_STYLE_LOCAL_MEMOS);
+    editor->setEditorStyle(EDITOR_AI_COMMENTS_STYLE | EDITOR_STYLE_LOCAL_MEMOS);
     fillEditor();
     select(Range(17, 6));
     const std::shared_ptr<AIImpuls> impulse = editor->createAIComment(wxString("why"));
@@ -618,7 +626,7 @@ TEST_F(EditorAICommentsTest, TheServiceGoneAfterTheImpulseWasCreatedLeavesTheImp
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         log.events.clear();
-        fake_->addStreamScript(kRoute, c.script);
+        fake_->addStreamScript(kEditorAICommentsRoute, c.script);
         select(c.range);
         const std::shared_ptr<AIImpuls> impulse = editor->createAIComment(wxString("Why"));
         ASSERT_TRUE(impulse);
@@ -668,8 +676,9 @@ TEST_F(EditorAICommentsTest, TypingWhileTheAnswerStreamsGoesAroundItAndEscapeCan
     // cancel ends it first.
     fake_->setConfigValue("aibClientStreamTimeout", "600000");
     configuration_->updateConfiguration();
-    fake_->addStreamScript(kRoute, {send(R"({"responseCode":"BEGIN_OF_STREAM","llmId":8})"),
-                                    send("**Half**"), send(" more", 600000), send(aitest::kEnd)});
+    fake_->addStreamScript(kEditorAICommentsRoute,
+                           {send(R"({"responseCode":"BEGIN_OF_STREAM","llmId":8})"),
+                            send("**Half**"), send(" more", 600000), send(aitest::kEnd)});
     select(Range(17, 6));
     const std::shared_ptr<AIImpuls> impulse = editor->createAIComment(wxString("Why"));
     ASSERT_TRUE(impulse);
@@ -736,7 +745,7 @@ TEST_F(EditorAICommentsTest, EscapeWhileTheQueryOpensCancelsIt) {
     using Event = KaAIQueryClientEvent;
     aitest::ClientEventLog<Event, AIQueryClient::EventHub> log(query_->getEventHub(), 5);
     kafake::FaultRule held;
-    held.route = kRoute;
+    held.route = kEditorAICommentsRoute;
     held.nth = 1;
     held.fault.delay = std::chrono::milliseconds(20000);
     fake_->addFault(held);
@@ -745,7 +754,7 @@ TEST_F(EditorAICommentsTest, EscapeWhileTheQueryOpensCancelsIt) {
     ASSERT_TRUE(impulse);
     ASSERT_TRUE(katest::waitFor([&] {
         for (const auto& request : fake_->requests())
-            if (request.route == kRoute && request.faulted)
+            if (request.route == kEditorAICommentsRoute && request.faulted)
                 return true;
         return false;
     }));
@@ -762,7 +771,7 @@ TEST_F(EditorAICommentsTest, EscapeWhileTheQueryOpensCancelsIt) {
     katest::processEvents();
     EXPECT_EQ(log.values(), (std::vector<int>{static_cast<int>(Event::REQUEST_CANCELLED)}));
     EXPECT_EQ(impulse->getContent(), question);
-    EXPECT_TRUE(requestTexts(kRoute).empty());
+    EXPECT_TRUE(requestTexts(kEditorAICommentsRoute).empty());
     EXPECT_FALSE(editor->cancelAIQueryAtCaret());
 }
 
@@ -776,7 +785,7 @@ TEST_F(EditorAICommentsTest, TheViewAndTheSelectionsStayWhileTheAnswerStreams) {
     for (int i = 0; i < 8; ++i)
         script.push_back(send("A longer answer that wraps over the width of the window. ", 60));
     script.push_back(send(aitest::kEnd));
-    fake_->addStreamScript(kRoute, script);
+    fake_->addStreamScript(kEditorAICommentsRoute, script);
     select(Range(36, 5)); // "third"
     const std::shared_ptr<AIImpuls> impulse = editor->createAIComment(wxString("Why"));
     ASSERT_TRUE(impulse);
@@ -829,9 +838,10 @@ TEST_F(EditorAICommentsTest, TheViewAndTheSelectionsStayWhileTheAnswerStreams) {
 }
 
 TEST_F(EditorAICommentsTest, ScreenshotOfAnImpulseWithItsStreamedAnswer) {
-    fake_->addStreamScript(kRoute, {send(R"({"responseCode":"BEGIN_OF_STREAM","llmId":8})"),
-                                    send("The speaker repeats the second word on purpose."),
-                                    send(aitest::kEnd)});
+    fake_->addStreamScript(kEditorAICommentsRoute,
+                           {send(R"({"responseCode":"BEGIN_OF_STREAM","llmId":8})"),
+                            send("The speaker repeats the second word on purpose."),
+                            send(aitest::kEnd)});
     select(Range(17, 18));
     const std::shared_ptr<AIImpuls> impulse = editor->createAIComment(wxString("What stands out?"));
     ASSERT_TRUE(impulse);

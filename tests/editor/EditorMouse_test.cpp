@@ -37,7 +37,7 @@ namespace {
 using Ranges = std::vector<std::pair<int, int>>;
 
 /// Counts the editor actions it is connected to.
-struct Counter {
+struct EditorMouseCounter {
     int count = 0;
     SlotResult on(EditorActionSlotData) {
         ++count;
@@ -51,10 +51,10 @@ protected:
         EditorFixture::SetUp();
         editor = makeEditor(0x434);
         ASSERT_TRUE(show());
-        connections.push_back(
-            editor->connectEditorAction(EditorAction::EDITOR_CLICKED, &Counter::on, &clicked));
-        connections.push_back(editor->connectEditorAction(EditorAction::TIMESTAMP_CLICKED,
-                                                          &Counter::on, &timestampClicked));
+        connections.push_back(editor->connectEditorAction(EditorAction::EDITOR_CLICKED,
+                                                          &EditorMouseCounter::on, &clicked));
+        connections.push_back(editor->connectEditorAction(
+            EditorAction::TIMESTAMP_CLICKED, &EditorMouseCounter::on, &timestampClicked));
     }
     void TearDown() override {
         wxUIActionSimulator sim;
@@ -140,8 +140,8 @@ protected:
 
     Editor* editor = nullptr;
     wxUIActionSimulator sim;
-    Counter clicked;
-    Counter timestampClicked;
+    EditorMouseCounter clicked;
+    EditorMouseCounter timestampClicked;
     std::vector<ScopedHubConnection> connections;
 };
 
@@ -578,9 +578,9 @@ TEST_F(EditorHandlesTest, TheStartHandleOfASelectionPastItsEnd) {
 }
 
 TEST_F(EditorHandlesTest, AClickOnTheLaneOfASingleCodingPutsTheHandlesOnIt) {
-    Counter codingSelected;
-    connections.push_back(
-        editor->connectEditorAction(EditorAction::CODING_SELECTED, &Counter::on, &codingSelected));
+    EditorMouseCounter codingSelected;
+    connections.push_back(editor->connectEditorAction(EditorAction::CODING_SELECTED,
+                                                      &EditorMouseCounter::on, &codingSelected));
     editor->getModel().setShowUnderlines(true);
     auto text = showText(katest::paragraphs({u"alpha beta gamma"}));
     const auto coding = addCoding(text, Range(6, 4));

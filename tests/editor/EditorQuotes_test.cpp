@@ -203,7 +203,8 @@ TEST_F(EditorQuotesTest, AFollowUpLinkUnderThePointerTakesItsHoverColour) {
     ASSERT_GT(end->getFollowUpRect().width, 0);
     EXPECT_EQ(end->getQouteRect(), NULL_RECT) << "but no impulse quotes";
     const wxRect link = clientRect(end, end->getFollowUpRect());
-    const wxColour hover = GuiConverter::toWxColour(AI_IMPULS_FOLLOW_UP_LINK_HOVER_CLR);
+    const wxColour hover =
+        GuiConverter::toWxColour(corecolours::AI_IMPULS_FOLLOW_UP_LINK_HOVER_CLR);
     moveTo(editor->ClientToScreen(wxPoint(link.x, link.GetBottom() + 40)));
     EXPECT_TRUE(katest::waitForScreen(editor, [&](const wxImage& image) {
         return katest::countNear(image, link, hover, 30) == 0;
@@ -232,7 +233,7 @@ TEST_F(EditorQuotesTest, AScreenshotOfAnImpulseWithTwoAnswersInTheTextView) {
     EXPECT_EQ(quotes, 2) << "one quote per answer";
     EXPECT_NE(lastBlock()->getFollowUpRect(), NULL_RECT);
     // The display shows the impulse once the follow-up's line is drawn.
-    const wxColour line = GuiConverter::toWxColour(AI_IMPULS_FOLLOW_UP_LINE_CLR);
+    const wxColour line = GuiConverter::toWxColour(corecolours::AI_IMPULS_FOLLOW_UP_LINE_CLR);
     editor->Refresh();
     EXPECT_TRUE(katest::waitForScreen(editor, [&](const wxImage& image) {
         return katest::countNear(image, wxRect(wxPoint(0, 0), image.GetSize()), line, 8) > 50;

@@ -221,17 +221,17 @@ TEST_F(EditorSearchWindowTest, ScreenshotOfHitsTheCurrentHitAndBothHighlights) {
     const auto share = [&](const wxRect& r, const CoreColour& c) {
         return countNear(image, r, colourOf(c), 10) * 100 / std::max(1, r.width * r.height);
     };
-    EXPECT_GT(share(first, SEARCH_HIT_CLR), 30) << "a hit has the hit colour";
-    EXPECT_GT(share(selected, EDITOR_SEL_CLR), 30) << "the current hit is selected";
-    EXPECT_EQ(share(selected, SEARCH_HIT_CLR), 0);
-    EXPECT_GT(share(highlighted, HIGHLIGHT_RANGE_CLR), 30);
-    EXPECT_GT(share(cored, CORE_HIGHLIGHT_RANGE_CLR), 30);
+    EXPECT_GT(share(first, corecolours::SEARCH_HIT_CLR), 30) << "a hit has the hit colour";
+    EXPECT_GT(share(selected, corecolours::EDITOR_SEL_CLR), 30) << "the current hit is selected";
+    EXPECT_EQ(share(selected, corecolours::SEARCH_HIT_CLR), 0);
+    EXPECT_GT(share(highlighted, corecolours::HIGHLIGHT_RANGE_CLR), 30);
+    EXPECT_GT(share(cored, corecolours::CORE_HIGHLIGHT_RANGE_CLR), 30);
 
     // An invalid pattern paints no hit.
     model.setSearchString(u"the;(", SEARCH_REGEX);
     editor->Refresh();
     const wxImage invalid = katest::drawToImage(editor, wxDefaultSize, *wxWHITE);
-    EXPECT_EQ(countNear(invalid, first, colourOf(SEARCH_HIT_CLR), 10), 0);
+    EXPECT_EQ(countNear(invalid, first, colourOf(corecolours::SEARCH_HIT_CLR), 10), 0);
 }
 
 } // namespace

@@ -40,13 +40,14 @@
 
 namespace {
 
-constexpr int STYLE =
+constexpr int EDITOR_SPEAKERS_STYLE =
     0x434 | EDITOR_STYLE_ALLOW_PLAYBACK | EDITOR_STYLE_SHOW_QUOTES | EDITOR_STYLE_QUOTE_PLAY_BUTTON;
 constexpr int PLAYING = 1;
 
 // Markers at 0, 14 and 19: "Anna: Hello there." "Ben: Hi." "Anna: Goodbye."
-const kastr CONTENT = kastr(PERSON_STRING) + u"Hello there." + PAR_CHAR + PERSON_STRING + u"Hi." +
-                      PAR_CHAR + PERSON_STRING + u"Goodbye.";
+const kastr EDITOR_SPEAKERS_CONTENT = kastr(PERSON_STRING) + u"Hello there." + PAR_CHAR +
+                                      PERSON_STRING + u"Hi." + PAR_CHAR + PERSON_STRING +
+                                      u"Goodbye.";
 
 /// A quote line under the last block of every group (the play button's home).
 class GroupQuotes : public QuotePolicy {
@@ -56,7 +57,7 @@ public:
 };
 
 /// Counts the editor action it is connected to.
-struct Counter {
+struct EditorSpeakersCounter {
     int count = 0;
     SlotResult on(EditorActionSlotData) {
         ++count;
@@ -81,7 +82,7 @@ protected:
         modes->enabledMode(TRANSCRIPTION);
         modes->enabledMode(ANALYSIS);
         modes->setMode(TRANSCRIPTION);
-        editor = makeEditor(STYLE);
+        editor = makeEditor(EDITOR_SPEAKERS_STYLE);
         editor->setQuotePolicy(std::make_shared<GroupQuotes>());
         frame->SetClientSize(700, 400);
         // The pointer away from the frame: a test before may have left it where a button of
@@ -90,15 +91,15 @@ protected:
         sim.MouseMove(away);
         ASSERT_TRUE(katest::waitFor([away] { return wxGetMousePosition() == away; }));
         ASSERT_TRUE(show());
-        text = makeText(u"Interview", CONTENT);
+        text = makeText(u"Interview", EDITOR_SPEAKERS_CONTENT);
         persons = katest::addSpeakerTurns(text, project, {u"Anna", u"Ben"}, {0, 1, 0});
         fill(editor, text);
-        connections.push_back(
-            editor->connectEditorAction(EditorAction::PLAY_RANGE, &Counter::on, &playRanges));
-        connections.push_back(
-            editor->connectEditorAction(EditorAction::STOP_PLAYBACK, &Counter::on, &stops));
-        connections.push_back(
-            editor->connectEditorAction(EditorAction::EDITOR_CLICKED, &Counter::on, &clicks));
+        connections.push_back(editor->connectEditorAction(EditorAction::PLAY_RANGE,
+                                                          &EditorSpeakersCounter::on, &playRanges));
+        connections.push_back(editor->connectEditorAction(EditorAction::STOP_PLAYBACK,
+                                                          &EditorSpeakersCounter::on, &stops));
+        connections.push_back(editor->connectEditorAction(EditorAction::EDITOR_CLICKED,
+                                                          &EditorSpeakersCounter::on, &clicks));
         editor->SetFocus();
         ASSERT_TRUE(katest::waitFor([&] { return editor->hasEditorFocus(); }));
         dropDown = editor->getPersonDropDown();
@@ -187,9 +188,9 @@ protected:
     PersonsDropDownCtrl* dropDown = nullptr;
     std::shared_ptr<Text> text;
     std::vector<std::shared_ptr<Person>> persons;
-    Counter playRanges;
-    Counter stops;
-    Counter clicks;
+    EditorSpeakersCounter playRanges;
+    EditorSpeakersCounter stops;
+    EditorSpeakersCounter clicks;
     std::vector<ScopedHubConnection> connections;
     wxUIActionSimulator sim;
 };
@@ -302,7 +303,7 @@ TEST_F(EditorSpeakersTest, TabOpensTheListShiftTabDoesNot) {
     sim.KeyUp(WXK_SHIFT);
     katest::processEvents();
     EXPECT_FALSE(listOpen()) << "Shift+Tab";
-    EXPECT_EQ(text->getContent(), CONTENT) << "nothing typed";
+    EXPECT_EQ(text->getContent(), EDITOR_SPEAKERS_CONTENT) << "nothing typed";
     editor->SetFocus();
     ASSERT_TRUE(katest::waitFor([&] { return editor->hasEditorFocus(); }));
     caretOntoLabel(14);
@@ -320,7 +321,7 @@ TEST_F(EditorSpeakersTest, TabOpensTheListShiftTabDoesNot) {
     repaint();
     EXPECT_TRUE(listOpen());
     EXPECT_EQ(dropDown->GetPosition(), position);
-    EXPECT_EQ(text->getContent(), CONTENT);
+    EXPECT_EQ(text->getContent(), EDITOR_SPEAKERS_CONTENT);
     dropDown->cancelSelection();
     ASSERT_TRUE(katest::waitFor([&] { return !listOpen(); }));
 }

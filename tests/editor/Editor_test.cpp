@@ -48,18 +48,19 @@ TEST_F(EditorTest, NewEditorIsDisabledEmptyInactiveAndClean) {
 }
 
 // Counts raised actions per value.
-class Counter {
+class EditorCounter {
 public:
-    explicit Counter(Editor* editor) {
-        connections += editor->connectEditorAction(EditorAction::ACTIVE, &Counter::onActive, this);
+    explicit EditorCounter(Editor* editor) {
         connections +=
-            editor->connectEditorAction(EditorAction::INACTIVE, &Counter::onInactive, this);
+            editor->connectEditorAction(EditorAction::ACTIVE, &EditorCounter::onActive, this);
         connections +=
-            editor->connectEditorAction(EditorAction::FOCUS_SET, &Counter::onFocusSet, this);
+            editor->connectEditorAction(EditorAction::INACTIVE, &EditorCounter::onInactive, this);
         connections +=
-            editor->connectEditorAction(EditorAction::FOCUS_KILL, &Counter::onFocusKill, this);
+            editor->connectEditorAction(EditorAction::FOCUS_SET, &EditorCounter::onFocusSet, this);
+        connections += editor->connectEditorAction(EditorAction::FOCUS_KILL,
+                                                   &EditorCounter::onFocusKill, this);
         connections += editor->connectEditorAction(EditorAction::SELECTIONS_CLEARED,
-                                                   &Counter::onSelectionsCleared, this);
+                                                   &EditorCounter::onSelectionsCleared, this);
     }
     SlotResult onActive(EditorActionSlotData) { return add("ACTIVE"); }
     SlotResult onInactive(EditorActionSlotData) { return add("INACTIVE"); }
@@ -81,7 +82,7 @@ TEST_F(EditorTest, FocusWhileDisabledDoesNothingAndDeactivatingHidesTheCaret) {
     auto* other = new wxWindow(frame, wxID_ANY);
     frame->GetSizer()->Add(other, 0, wxEXPAND);
     ASSERT_TRUE(show());
-    Counter counter(editor);
+    EditorCounter counter(editor);
 
     wxFocusEvent focus(wxEVT_SET_FOCUS, editor->GetId());
     focus.SetEventObject(editor);
@@ -144,7 +145,7 @@ TEST_F(EditorTest, ActivatingASecondEditorDeactivatesTheFirst) {
     auto& sync = EditorSyncController::getInstance();
     first->activate(true);
     ASSERT_EQ(sync.getActiveEditor(), std::optional<Editor*>(first));
-    Counter firstCounter(first);
+    EditorCounter firstCounter(first);
     second->activate(true);
     EXPECT_FALSE(first->isActive());
     EXPECT_EQ(firstCounter.seen, (std::vector<std::string>{"INACTIVE"}));

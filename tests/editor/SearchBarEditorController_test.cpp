@@ -36,7 +36,7 @@ namespace {
 using Direction = SearchBarEditorController::Direction;
 
 /// The saved form of the project without its modification times.
-std::string saved(const std::shared_ptr<Project>& project) {
+std::string searchBarEditorControllerSaved(const std::shared_ptr<Project>& project) {
     static const std::regex modified(R"( modifiedUTC="[^"]*")");
     return std::regex_replace(KaProjectWriter::printProject(project), modified, "");
 }
@@ -259,7 +259,7 @@ TEST_F(SearchBarEditorControllerTest, ReplaceAllOverThreeEditorsIsOneUndoStep) {
     openBar();
     type("cat");
     bar->getReplacementField()->changeValue("dog");
-    const std::string before = saved(project);
+    const std::string before = searchBarEditorControllerSaved(project);
     ASSERT_TRUE(bar->getReplaceAllButton()->IsEnabled());
     press(bar->getReplaceAllButton());
     ASSERT_TRUE(katest::waitFor([&] { return texts[2]->getContent() == u"four dog"; }));
@@ -267,14 +267,14 @@ TEST_F(SearchBarEditorControllerTest, ReplaceAllOverThreeEditorsIsOneUndoStep) {
     EXPECT_EQ(texts[0]->getContent(), u"one dog two");
     EXPECT_EQ(texts[1]->getContent(), u"dog three dog");
     EXPECT_TRUE(CommandRegistry::undoHasContext(project, UNDO_CONTEXT_REPLACE_SEARCH_RESULTS));
-    const std::string after = saved(project);
+    const std::string after = searchBarEditorControllerSaved(project);
     EXPECT_EQ(bar->getReplaceAllButton()->getLabelText(), "Replace all");
     EXPECT_FALSE(bar->getReplaceAllButton()->IsEnabled());
 
     CommandRegistry::undo(project);
-    EXPECT_EQ(saved(project), before) << "one undo restores all three";
+    EXPECT_EQ(searchBarEditorControllerSaved(project), before) << "one undo restores all three";
     CommandRegistry::redo(project);
-    EXPECT_EQ(saved(project), after);
+    EXPECT_EQ(searchBarEditorControllerSaved(project), after);
 }
 
 TEST_F(SearchBarEditorControllerTest, ReplaceAllGivesEachProjectItsOwnUndoStep) {
@@ -286,8 +286,8 @@ TEST_F(SearchBarEditorControllerTest, ReplaceAllGivesEachProjectItsOwnUndoStep) 
     openBar();
     type("cat");
     bar->getReplacementField()->changeValue("dog");
-    const std::string before = saved(project);
-    const std::string otherBefore = saved(other);
+    const std::string before = searchBarEditorControllerSaved(project);
+    const std::string otherBefore = searchBarEditorControllerSaved(other);
     press(bar->getReplaceAllButton());
     ASSERT_TRUE(katest::waitFor([&] { return prompt->getContent() == u"a dog in the prompt"; }));
     katest::processEvents();
@@ -296,10 +296,10 @@ TEST_F(SearchBarEditorControllerTest, ReplaceAllGivesEachProjectItsOwnUndoStep) 
     EXPECT_TRUE(CommandRegistry::undoHasContext(other, UNDO_CONTEXT_REPLACE_SEARCH_RESULTS));
 
     CommandRegistry::undo(other);
-    EXPECT_EQ(saved(other), otherBefore);
+    EXPECT_EQ(searchBarEditorControllerSaved(other), otherBefore);
     EXPECT_EQ(texts[1]->getContent(), u"dog three dog") << "the other project's step only";
     CommandRegistry::undo(project);
-    EXPECT_EQ(saved(project), before);
+    EXPECT_EQ(searchBarEditorControllerSaved(project), before);
     editors[2]->setCustomProject(nullptr);
     editors[2]->clear();
     ProjectRegistry::remove(other);

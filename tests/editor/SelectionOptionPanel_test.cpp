@@ -43,7 +43,8 @@ namespace {
 
 using katest::FakeFacts;
 
-constexpr int STYLE = 0x434 | EDITOR_STYLE_ALLOW_MEMOS | EDITOR_STYLE_ALLOW_PLAYBACK;
+constexpr int SELECTION_OPTION_PANEL_STYLE =
+    0x434 | EDITOR_STYLE_ALLOW_MEMOS | EDITOR_STYLE_ALLOW_PLAYBACK;
 
 class SelectionOptionPanelTest : public katest::EditorFixture {
 protected:
@@ -61,7 +62,7 @@ protected:
         modes->setMode(ANALYSIS);
         FeatureController::getInstance()->enableFeature(FeatureId::AI_IMPULSE_CREATE);
         FeatureController::getInstance()->enableFeature(FeatureId::AI_DIALOG_CREATE);
-        editor = makeEditor(STYLE);
+        editor = makeEditor(SELECTION_OPTION_PANEL_STYLE);
         frame->SetClientSize(700, 400);
         ASSERT_TRUE(show());
         text = makeText(u"T", katest::paragraphs({u"Short one.",
@@ -452,7 +453,7 @@ TEST_F(SelectionOptionPanelTest, FactsFromAWorkerReachTheMenuThroughTheEventLoop
     EXPECT_EQ(panel->getDialogItem()->getToolTip(), uiText("AI_MENU_LOGIN_REQUIRED"));
 
     // An update queued for a bar destroyed meanwhile is dropped; a live one still gets its own.
-    Editor* second = makeEditor(STYLE);
+    Editor* second = makeEditor(SELECTION_OPTION_PANEL_STYLE);
     katest::processEvents();
     fill(second, text);
     replacement->loggedIn = true;

@@ -22,14 +22,16 @@
 #include <string>
 #include <vector>
 
+using namespace corecolours;
+
 namespace {
 
-const kastr TS = TS_STRING;
-const kastr P = PERSON_STRING;
-const kastr PAR = PAR_SIGN;
+const kastr BLOCK_LAYOUT_TS = TS_STRING;
+const kastr BlockLayoutP = PERSON_STRING;
+const kastr BLOCK_LAYOUT_PAR = PAR_SIGN;
 const kastr EMOJI = u"\U0001F600"; // two code units
 
-std::string show(const CoreRect& r) {
+std::string blockLayoutShow(const CoreRect& r) {
     return "(" + std::to_string(r.x) + "," + std::to_string(r.y) + "," + std::to_string(r.width) +
            "," + std::to_string(r.height) + ")";
 }
@@ -193,9 +195,9 @@ TEST_F(BlockLayoutTest, SpacingBetweenParagraphs) {
         int style;
         int height;
     } cases[] = {
-        {u"aa" + PAR + u"bb", {0, 2}, {3, 2}, 0, 24 + 10},
-        {PAR + u"bb", {0, 0}, {1, 2}, 0, 10 + 2}, // half a line, then 2
-        {u"aa" + PAR + u"bb", {0, 2}, {3, 2}, 4, 24},
+        {u"aa" + BLOCK_LAYOUT_PAR + u"bb", {0, 2}, {3, 2}, 0, 24 + 10},
+        {BLOCK_LAYOUT_PAR + u"bb", {0, 0}, {1, 2}, 0, 10 + 2}, // half a line, then 2
+        {u"aa" + BLOCK_LAYOUT_PAR + u"bb", {0, 2}, {3, 2}, 4, 24},
         {u"aa bb", {0, 3}, {3, 2}, 0, 24}, // the same paragraph
     };
     for (const auto& c : cases) {
@@ -425,12 +427,12 @@ TEST_F(BlockLayoutTest, FixedWidthIndentCountsCellsAsTheLinesShowThem) {
         int indent;
     } cases[] = {
         {u"aaa bbb ccc", 4, 0, 4},
-        {u"aaa bbbbbbb ccc", 12, 0, 8},       // "aaa " | "bbbbbbb "
-        {TS + u"aaa bb", 5, 0, 4},            // the marker fills the first line
-        {kastr(25, u'x') + u" yy", 26, 0, 6}, // 10 | 10 | 5 and the blank
-        {u"aa" + PAR + u"bb", 3, 0, 0},       // a paragraph start stays unindented
-        {u"aa" + PAR + u"bb", 3, 3, 0},       // and loses an old indent
-        {u"aa\nbbb cc", 7, 0, 4},             // a line feed ends a line
+        {u"aaa bbbbbbb ccc", 12, 0, 8},              // "aaa " | "bbbbbbb "
+        {BLOCK_LAYOUT_TS + u"aaa bb", 5, 0, 4},      // the marker fills the first line
+        {kastr(25, u'x') + u" yy", 26, 0, 6},        // 10 | 10 | 5 and the blank
+        {u"aa" + BLOCK_LAYOUT_PAR + u"bb", 3, 0, 0}, // a paragraph start stays unindented
+        {u"aa" + BLOCK_LAYOUT_PAR + u"bb", 3, 3, 0}, // and loses an old indent
+        {u"aa\nbbb cc", 7, 0, 4},                    // a line feed ends a line
     };
     for (const auto& c : cases) {
         auto text = makeText(c.content);
@@ -470,7 +472,8 @@ protected:
         //   line 1 (top 0):  [Anna: ] 20..86, "Hi " ..116, "there " ..176      positions 0..9
         //   line 2 (top 28): [timestamp] 0..100, " ", "a ", tab 130..180, "b "  positions 10..16
         //   line 3 (top 52): "cd ", emoji and blank 30..60, "efgh " 60..110, "ijkl ", "mn"
-        const kastr content = P + u"Hi there " + TS + u" a \tb cd " + EMOJI + u" efgh ijkl mn";
+        const kastr content = BlockLayoutP + u"Hi there " + BLOCK_LAYOUT_TS + u" a \tb cd " +
+                              EMOJI + u" efgh ijkl mn";
         text = makeText(content);
         addSpeaker(text, u"Anna", Range(0, 1));
         block = whole(text);
@@ -516,7 +519,7 @@ TEST_F(BlockHitTest, PointsToPositionsAndRectangles) {
     for (const auto& c : cases) {
         CoreRect rect = untouched;
         EXPECT_EQ(block->getCaret(c.point, rect), c.pos) << c.what;
-        EXPECT_EQ(rect, c.rect) << c.what << ": " << show(rect);
+        EXPECT_EQ(rect, c.rect) << c.what << ": " << blockLayoutShow(rect);
     }
 }
 
@@ -715,9 +718,15 @@ TEST_F(BlockLayoutTest, BadInputNeverCrashes) {
 /// For random blocks and widths, the caret rectangle of every character boundary leads back to
 /// it.
 TEST_F(BlockLayoutTest, CaretRectanglesAndPositionsRoundTrip) {
-    const kastr pieces[] = {u"ab", u"xyz", u"q",
-                            u" ",  u" ",   u"\t",
-                            TS,    EMOJI,  u"mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm",
+    const kastr pieces[] = {u"ab",
+                            u"xyz",
+                            u"q",
+                            u" ",
+                            u" ",
+                            u"\t",
+                            BLOCK_LAYOUT_TS,
+                            EMOJI,
+                            u"mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm",
                             u"., "};
     const unsigned seed =
         getenv("KA_SEED") ? unsigned(atoi(getenv("KA_SEED"))) : std::random_device{}();
@@ -742,15 +751,15 @@ TEST_F(BlockLayoutTest, CaretRectanglesAndPositionsRoundTrip) {
                     printf("%04x ", unsigned(ch));
                 printf("\n");
                 for (auto& [k, rr] : block->getLineStarts())
-                    printf("start %d %s\n", k, show(rr).c_str());
+                    printf("start %d %s\n", k, blockLayoutShow(rr).c_str());
                 for (auto& [k, rr] : block->getLineEnds())
-                    printf("end %d %s\n", k, show(rr).c_str());
+                    printf("end %d %s\n", k, blockLayoutShow(rr).c_str());
                 for (auto& t : block->getStyledText().getTokens())
                     printf("tok len%d w%d h%d\n", t->getLength(), t->getWidth(), t->getHeight());
             }
             ASSERT_EQ(block->getCaret({r.x, r.y}, back), p)
                 << "seed " << seed << ", round " << round << ", width " << width << ", rect "
-                << show(r);
+                << blockLayoutShow(r);
         }
     }
 }

@@ -57,7 +57,7 @@ struct BlockList {
     }
 };
 
-std::string show(const std::vector<Range>& ranges) {
+std::string blockShow(const std::vector<Range>& ranges) {
     std::string out;
     for (const Range& r : ranges)
         out += "[" + std::to_string(r.getStart()) + "," + std::to_string(r.getEnd()) + ")";
@@ -438,7 +438,7 @@ TEST_F(BlockTest, AddBlockMergesATouchingBlock) {
     Block* later = BlockList::make(other, 0, 2);
     list.first = Block::addBlock(list.first, later); // merges into b0
     EXPECT_EQ(later, b0);
-    EXPECT_EQ(show(list.ranges(nullptr)), "[0,5)[0,8)[10,13)");
+    EXPECT_EQ(blockShow(list.ranges(nullptr)), "[0,5)[0,8)[10,13)");
 
     // A block of a text starting at 0 with a predecessor still takes the block after it.
     BlockList second;
@@ -454,12 +454,12 @@ TEST_F(BlockTest, AutoSplitAtEveryBlockSeparator) {
     BlockList list;
     Block* b = list.append(t, 0, 6);
     b->autoSplitBlock();
-    EXPECT_EQ(show(list.ranges(t.get())), "[0,1)[2,3)[4,4)[5,6)");
+    EXPECT_EQ(blockShow(list.ranges(t.get())), "[0,1)[2,3)[4,4)[5,6)");
 
     auto leading = makeText(u"\u2029x\ny\u2029");
     BlockList other;
     other.append(leading, 0, 5)->autoSplitBlock();
-    EXPECT_EQ(show(other.ranges(nullptr)), "[0,0)[1,2)[3,4)[5,5)");
+    EXPECT_EQ(blockShow(other.ranges(nullptr)), "[0,0)[1,2)[3,4)[5,5)");
 }
 
 TEST_F(BlockTest, AParagraphEndBeforeACommentMemoMovesBehindIt) {
@@ -510,7 +510,7 @@ TEST_F(BlockTest, SplitMergeAndDelete) {
     b->splitOn(6);
     b->splitOn(9);
     right->splitOn(2); // before its start
-    EXPECT_EQ(show(list.ranges(nullptr)), "[0,6)[6,10)");
+    EXPECT_EQ(blockShow(list.ranges(nullptr)), "[0,6)[6,10)");
 
     b->setCaret(2, true);
     EXPECT_TRUE(b->merge(right));
@@ -588,7 +588,7 @@ TEST_F(BlockTest, DeleteBlocksOfADocument) {
     list.append(t, 6, 2);
     EXPECT_EQ(t2->getGroupLeader(), t2);
     list.first = Block::deleteBlocksForDocument(list.first, t.get(), t2);
-    EXPECT_EQ(show(list.ranges(nullptr)), "[0,2)[0,4)");
+    EXPECT_EQ(blockShow(list.ranges(nullptr)), "[0,2)[0,4)");
     EXPECT_EQ(list.first, t1);
     list.first = Block::deleteBlocksForDocument(list.first, t.get(), nullptr);
     EXPECT_EQ(list.first, u1);
@@ -603,10 +603,10 @@ TEST_F(BlockTest, NarrowExtendAndMove) {
         auto t = makeText(u"012\u2029456\u2029abc");
         BlockList list;
         list.append(t, 0, 11)->autoSplitBlock();
-        ASSERT_EQ(show(list.ranges(nullptr)), "[0,3)[4,7)[8,11)");
+        ASSERT_EQ(blockShow(list.ranges(nullptr)), "[0,3)[4,7)[8,11)");
         t->removeContent(Range(3, 4));
         Block::narrowBlock(list.first, Range(3, 4), list.first);
-        EXPECT_EQ(show(list.ranges(nullptr)), "[0,3)[4,7)");
+        EXPECT_EQ(blockShow(list.ranges(nullptr)), "[0,3)[4,7)");
         EXPECT_EQ(list.count(), 2);
     }
     // An empty block inside the removed range is deleted.
@@ -614,10 +614,10 @@ TEST_F(BlockTest, NarrowExtendAndMove) {
         auto t = makeText(u"ab\u2029\u2029cd\u2029ef");
         BlockList list;
         list.append(t, 0, 9)->autoSplitBlock();
-        ASSERT_EQ(show(list.ranges(nullptr)), "[0,2)[3,3)[4,6)[7,9)");
+        ASSERT_EQ(blockShow(list.ranges(nullptr)), "[0,2)[3,3)[4,6)[7,9)");
         t->removeContent(Range(1, 5)); // "a" + PAR + "ef"
         Block::narrowBlock(list.first, Range(1, 5), list.first);
-        EXPECT_EQ(show(list.ranges(nullptr)), "[0,1)[2,4)");
+        EXPECT_EQ(blockShow(list.ranges(nullptr)), "[0,1)[2,4)");
     }
     // Typing into an empty block marks its predecessor dirty.
     {
@@ -631,7 +631,7 @@ TEST_F(BlockTest, NarrowExtendAndMove) {
         t->insertTextWithParStarts(3, u"x", {});
         Block::extendBlock(empty, Range(3, 1));
         EXPECT_TRUE(first->isDirty());
-        EXPECT_EQ(show(list.ranges(nullptr)), "[0,2)[3,4)[5,7)");
+        EXPECT_EQ(blockShow(list.ranges(nullptr)), "[0,2)[3,4)[5,7)");
     }
     // Moving backwards merges with a touching predecessor.
     {
@@ -643,7 +643,7 @@ TEST_F(BlockTest, NarrowExtendAndMove) {
         Block* last = list.append(t, 8, 1);
         Block::deleteBlock(m);
         Block::moveBlocks(later, -2);
-        EXPECT_EQ(show(list.ranges(nullptr)), "[0,6)[6,7)");
+        EXPECT_EQ(blockShow(list.ranges(nullptr)), "[0,6)[6,7)");
         (void)last;
     }
 }
@@ -689,7 +689,7 @@ TEST_F(BlockTest, BadInputChangesNothing) {
     // A range beyond the content splits at the separators it holds and nothing more.
     Block* beyond = list.append(t, 2, 40);
     beyond->autoSplitBlock();
-    EXPECT_EQ(show(list.ranges(t.get())), "[0,3)[2,3)[4,42)");
+    EXPECT_EQ(blockShow(list.ranges(t.get())), "[0,3)[2,3)[4,42)");
     StyledText shown(t.get(), Block::getLastBlock(list.first)->getRange(), nullptr, false, 1.0);
     EXPECT_EQ(shown.getText(), u"def");
     // A removal or insertion of nothing changes nothing.

@@ -12,6 +12,7 @@
 #include "data/Comment.h"
 #include "data/DocumentRegistry.h"
 #include "data/Memo.h"
+#include "data/MetaInfoRange.h"
 #include "data/MetaInfoRegistry.h"
 #include "data/Mnemonics.h"
 #include "data/PassageRegistry.h"
@@ -41,14 +42,14 @@
 
 namespace {
 
-kastr fromNotation(const std::string& notation) {
+kastr editorLineBreaksFromNotation(const std::string& notation) {
     kastr out;
     for (const char c : notation)
         out += c == '|' ? PAR_CHAR : c == '@' ? TS_CHAR : c == '#' ? PERSON_CHAR : kachar(c);
     return out;
 }
 
-std::string toNotation(const kastr& content) {
+std::string editorLineBreaksToNotation(const kastr& content) {
     std::string out;
     for (const kachar c : content)
         out += c == PAR_CHAR ? '|' : c == TS_CHAR ? '@' : c == PERSON_CHAR ? '#' : char(c);
@@ -114,7 +115,7 @@ protected:
     /// from `speakers`, the caret at the position.
     std::shared_ptr<Text> show(const std::string& notation, const std::string& names,
                                const std::string& speakers, int caretPos) {
-        const kastr content = fromNotation(notation);
+        const kastr content = editorLineBreaksFromNotation(notation);
         text = DocumentRegistry::createText(u"T", content, Document::computeParaStarts(content),
                                             project);
         DocumentRegistry::insert(text, -1, project, false);
@@ -150,7 +151,7 @@ protected:
     /// The name of the speaker in force at the position; "-" when none.
     std::string nameAt(int position) const {
         auto p = PersonRegistry::getPerson(text.get(), position);
-        return p ? toNotation(p->getName()) : "-";
+        return p ? editorLineBreaksToNotation(p->getName()) : "-";
     }
     /// The speaker whose turn takes text typed at the position: its name, or '-'.
     char speakerAt(int position) const {
@@ -237,7 +238,7 @@ TEST_F(EditorLineBreaksTest, EnterCases) {
             model->setLastPlayerMediaProvider(text);
         model->setMediaTime(61000);
         checkOneUndoStep([&] { model->insertLineBreak({TRANSCRIPTION}); });
-        EXPECT_EQ(toNotation(text->getContent()), c.expected);
+        EXPECT_EQ(editorLineBreaksToNotation(text->getContent()), c.expected);
         EXPECT_EQ(caret(), c.caretAfter);
         EXPECT_EQ(speakerAt(caret()), c.speakerAfter);
         if (c.expected.find('@') != std::string::npos) {
@@ -272,7 +273,7 @@ TEST_F(EditorLineBreaksTest, RefusedParagraphSignInsertsNothing) {
     model->setInputPolicy(std::make_shared<NoParagraphs>());
     const std::string before = saved();
     model->insertLineBreak({TRANSCRIPTION});
-    EXPECT_EQ(toNotation(text->getContent()), "#ab");
+    EXPECT_EQ(editorLineBreaksToNotation(text->getContent()), "#ab");
     EXPECT_EQ(saved(), before);
 }
 
@@ -294,11 +295,11 @@ TEST_F(EditorLineBreaksTest, BackspaceAtTheNewParagraphTakesWhatEnterAdded) {
         model->setLastPlayerMediaProvider(text);
         const std::string before = saved();
         model->insertLineBreak({TRANSCRIPTION});
-        ASSERT_NE(toNotation(text->getContent()), "#ab");
+        ASSERT_NE(editorLineBreaksToNotation(text->getContent()), "#ab");
         // Backspace right behind the paragraph sign.
         model->setCaretPosition(static_cast<int>(text->getParaStarts().back()), text.get(), false);
         checkOneUndoStep([&] { model->deleteCharacter(false, c.atEnd, c.atStart); });
-        EXPECT_EQ(toNotation(text->getContent()), "#ab");
+        EXPECT_EQ(editorLineBreaksToNotation(text->getContent()), "#ab");
         EXPECT_EQ(saved(), before) << "all that Enter added is gone";
         closeProject();
     }
@@ -354,7 +355,7 @@ TEST_F(EditorLineBreaksTest, TimestampsAtTheCaret) {
             model->insertTimestamp(model->getMediaTime());
             EXPECT_EQ(caret(), c.caretAfter);
         });
-        EXPECT_EQ(toNotation(text->getContent()), c.expected);
+        EXPECT_EQ(editorLineBreaksToNotation(text->getContent()), c.expected);
         ASSERT_EQ(text->getTimestamps().size(), 1u);
         EXPECT_EQ(text->getTimestamps().front().second.getMillis(), 4321);
         EXPECT_EQ(model->getLastTimestamp().getMillis(), 4321);
@@ -368,7 +369,7 @@ TEST_F(EditorLineBreaksTest, EnterAndATimestampReplaceTheSelectedText) {
     model->addSelection(text, Range(4, 3)); // "cd "
     model->setCaretPosition(7, text.get(), false);
     checkOneUndoStep([&] { model->insertTimestamp(model->getMediaTime()); });
-    EXPECT_EQ(toNotation(text->getContent()), "#ab @ ef");
+    EXPECT_EQ(editorLineBreaksToNotation(text->getContent()), "#ab @ ef");
     EXPECT_FALSE(model->hasSelections());
 
     show("#ab cd ef", "AB", "A", 0);
@@ -376,7 +377,7 @@ TEST_F(EditorLineBreaksTest, EnterAndATimestampReplaceTheSelectedText) {
     model->addSelection(text, Range(3, 4)); // " cd "
     model->setCaretPosition(7, text.get(), false);
     checkOneUndoStep([&] { model->insertLineBreak({TRANSCRIPTION}); });
-    EXPECT_EQ(toNotation(text->getContent()), "#ab @|#ef");
+    EXPECT_EQ(editorLineBreaksToNotation(text->getContent()), "#ab @|#ef");
     EXPECT_EQ(speakerAt(caret()), 'B');
 }
 
@@ -427,7 +428,7 @@ TEST_F(EditorLineBreaksTest, DeleteOnASpeakerMarkerTakesTheStartTimestampWithIt)
         const bool atEnd = std::string(c.type) != PREFOPT_TIMESTAMP_ON_PARA_START;
         const bool atStart = std::string(c.type) != PREFOPT_TIMESTAMP_ON_PARA_END;
         checkOneUndoStep([&] { model->deleteCharacter(true, atEnd, atStart); });
-        EXPECT_EQ(toNotation(text->getContent()), c.expected);
+        EXPECT_EQ(editorLineBreaksToNotation(text->getContent()), c.expected);
         closeProject();
     }
     openProject();
@@ -478,16 +479,17 @@ TEST_F(EditorLineBreaksTest, SpeakerDetectionOnAColon) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         openProject();
-        show(c.content, c.names, c.speakers, static_cast<int>(fromNotation(c.content).size()));
+        show(c.content, c.names, c.speakers,
+             static_cast<int>(editorLineBreaksFromNotation(c.content).size()));
         const size_t rangesBefore = PersonRegistry::getPersonTextRanges(text.get()).size();
         bool detected = false;
         checkOneUndoStep([&] { detected = model->detectPersonOnColon(); });
         EXPECT_EQ(detected, c.detected);
-        EXPECT_EQ(toNotation(text->getContent()), c.expected);
+        EXPECT_EQ(editorLineBreaksToNotation(text->getContent()), c.expected);
         EXPECT_EQ(PersonRegistry::getPersons(text.get()).size(), c.persons);
         if (c.markerAt >= 0) {
             EXPECT_EQ(nameAt(c.markerAt), c.speaker);
-            EXPECT_EQ(caret(), static_cast<int>(fromNotation(c.expected).size()));
+            EXPECT_EQ(caret(), static_cast<int>(editorLineBreaksFromNotation(c.expected).size()));
             for (const auto& p : PersonRegistry::getPersons(text.get()))
                 EXPECT_EQ(p->getName().find_first_of(kastr{TS_CHAR, PERSON_CHAR}), kastr::npos);
         }
@@ -540,11 +542,11 @@ TEST_F(EditorLineBreaksTest, TheTranscriptionKeysWithTheCaretBeyondTheContent) {
         setEnterPrefs(PREFOPT_TIMESTAMP_ON_PARA_START_AND_END, true);
         show("#ab cd", "AB", "A", 6);
         model->setLastPlayerMediaProvider(text);
-        text->setContent(fromNotation("#ab"), {0});
+        text->setContent(editorLineBreaksFromNotation("#ab"), {0});
         ASSERT_EQ(model->getBlockWithCaret()->getCaretPos(), 6);
         const std::string before = saved();
         c.key(*model);
-        EXPECT_EQ(toNotation(text->getContent()), "#ab");
+        EXPECT_EQ(editorLineBreaksToNotation(text->getContent()), "#ab");
         EXPECT_EQ(saved(), before);
         closeProject();
     }
@@ -557,13 +559,13 @@ TEST_F(EditorLineBreaksTest, TheTranscriptionKeysWithTheCaretBeyondTheContent) {
     model->setMediaTime(2000);
     EXPECT_EQ(model->setCaretPosition(99, text.get(), false), 3);
     checkOneUndoStep([&] { model->insertLineBreak({TRANSCRIPTION}); });
-    EXPECT_EQ(toNotation(text->getContent()), "#ab @|#");
+    EXPECT_EQ(editorLineBreaksToNotation(text->getContent()), "#ab @|#");
 }
 
 TEST_F(EditorLineBreaksTest, PersonsWithEmptyNames) {
     // Two persons without names: Enter changes to the other one, a colon never takes a nameless
     // person for a name, and the labels lay out.
-    const kastr content = fromNotation("#ab");
+    const kastr content = editorLineBreaksFromNotation("#ab");
     text = DocumentRegistry::createText(u"T", content, {0}, project);
     DocumentRegistry::insert(text, -1, project, false);
     auto first = std::make_shared<Person>(kastr(), text, project);
@@ -578,7 +580,7 @@ TEST_F(EditorLineBreaksTest, PersonsWithEmptyNames) {
     setEnterPrefs(nullptr, true);
 
     checkOneUndoStep([&] { model->insertLineBreak({TRANSCRIPTION}); });
-    EXPECT_EQ(toNotation(text->getContent()), "#ab|#");
+    EXPECT_EQ(editorLineBreaksToNotation(text->getContent()), "#ab|#");
     EXPECT_EQ(PersonRegistry::getPerson(text.get(), 4), second) << "the other nameless person";
     model->renderAll(false, kastr());
     EXPECT_GT(model->getContentSize().height, 0);
@@ -586,7 +588,7 @@ TEST_F(EditorLineBreaksTest, PersonsWithEmptyNames) {
     EXPECT_EQ(EditorModel::findPersonOfText(text, kastr()), first)
         << "a nameless person is found only by the empty name";
     EXPECT_FALSE(model->detectPersonOnColon()) << "nothing typed: no name";
-    EXPECT_EQ(toNotation(text->getContent()), "#ab|#");
+    EXPECT_EQ(editorLineBreaksToNotation(text->getContent()), "#ab|#");
 
     model->setCaretPosition(5, text.get(), false);
     model->appendToBuffer(u"Cy");
@@ -652,13 +654,14 @@ TEST_F(EditorMnemonicsTest, Expansion) {
         openProject();
         GlobalSwitch::getInstance()->setMode(c.mode);
         define(c.abbreviation, c.expansion);
-        show(c.content, c.names, c.speakers, static_cast<int>(fromNotation(c.content).size()));
+        show(c.content, c.names, c.speakers,
+             static_cast<int>(editorLineBreaksFromNotation(c.content).size()));
         if (c.media)
             model->setLastPlayerMediaProvider(text);
         model->setMediaTime(2500);
         checkOneUndoStep([&] { model->insertMnemonic(model->getBlockWithCaret()); });
-        EXPECT_EQ(toNotation(text->getContent()), c.expected);
-        EXPECT_EQ(caret(), static_cast<int>(fromNotation(c.expected).size()));
+        EXPECT_EQ(editorLineBreaksToNotation(text->getContent()), c.expected);
+        EXPECT_EQ(caret(), static_cast<int>(editorLineBreaksFromNotation(c.expected).size()));
         if (c.expected.find('@') != std::string::npos) {
             EXPECT_EQ(text->getTimestamps().front().second.getMillis(), 2500);
         }
@@ -700,7 +703,7 @@ TEST_F(EditorMnemonicsTest, ReadOnlyLongAndStyledTexts) {
     show("a bb", "", "", 4);
     text->getStyles().addStyle(Range(2, 2), STYLE_BOLD);
     checkOneUndoStep([&] { model->insertMnemonic(model->getBlockWithCaret()); });
-    EXPECT_EQ(toNotation(text->getContent()), "a one|two");
+    EXPECT_EQ(editorLineBreaksToNotation(text->getContent()), "a one|two");
     EXPECT_TRUE(text->getStyles().getStyle(2) & STYLE_BOLD);
     EXPECT_TRUE(text->getStyles().getStyle(4) & STYLE_BOLD);
 }

@@ -11,6 +11,7 @@
 #include "common/english_texts.h"
 #include "data/DocumentRegistry.h"
 #include "data/Memo.h"
+#include "data/MetaInfoRange.h"
 #include "data/MetaInfoRegistry.h"
 #include "data/PassageRegistry.h"
 #include "data/Person.h"

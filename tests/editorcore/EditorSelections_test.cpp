@@ -30,7 +30,7 @@
 
 namespace {
 
-using Ranges = std::vector<std::pair<int, int>>;
+using EditorSelectionsRanges = std::vector<std::pair<int, int>>;
 
 class EditorSelectionTest : public ::testing::Test {
 protected:
@@ -78,8 +78,8 @@ protected:
         model->processSelection(blockAt(document, position), position);
     }
     void startAt(int position) { model->setCaretPosition(position, text.get(), false); }
-    Ranges ranges(const Document* document) const {
-        Ranges out;
+    EditorSelectionsRanges ranges(const Document* document) const {
+        EditorSelectionsRanges out;
         for (const auto& s : model->getSelections())
             if (s->getDocument().get() == document)
                 out.emplace_back(s->getStart(), s->getEnd());
@@ -105,10 +105,10 @@ protected:
 TEST_F(EditorSelectionTest, GestureRules) {
     struct Case {
         const char* name;
-        Ranges older;           // selections made before the gesture (with Ctrl)
-        int anchor;             // where the caret stood at the gesture's start
-        std::vector<int> steps; // the text positions the gesture went through
-        Ranges expected;        // the text's selections afterwards, in list order
+        EditorSelectionsRanges older;    // selections made before the gesture (with Ctrl)
+        int anchor;                      // where the caret stood at the gesture's start
+        std::vector<int> steps;          // the text positions the gesture went through
+        EditorSelectionsRanges expected; // the text's selections afterwards, in list order
     };
     const std::vector<Case> cases = {
         {"paragraph 1 to 3 is one selection", {}, 2, {16}, {{2, 16}}},
@@ -150,8 +150,8 @@ TEST_F(EditorSelectionTest, ADragAcrossAMemoBlockMergesTheTextPieces) {
     showWithMemo();
     startAt(3);
     dragTo(text.get(), 16);
-    EXPECT_EQ(ranges(text.get()), (Ranges{{3, 16}}));
-    EXPECT_EQ(ranges(memo.get()), (Ranges{{0, memo->getContentLength()}}));
+    EXPECT_EQ(ranges(text.get()), (EditorSelectionsRanges{{3, 16}}));
+    EXPECT_EQ(ranges(memo.get()), (EditorSelectionsRanges{{0, memo->getContentLength()}}));
     ASSERT_EQ(model->getSelections().size(), 2u);
     EXPECT_EQ(model->getSelections().back()->getDocument(), text) << "the text piece is current";
 }
@@ -161,10 +161,11 @@ TEST_F(EditorSelectionTest, MergingAndDroppingTheCurrentSelection) {
     model->addSelection(text, 0, 3);
     model->addSelection(text, 3, 6);
     model->correctCurrentSelection();
-    EXPECT_EQ(ranges(text.get()), (Ranges{{0, 6}})) << "touching selections merge";
+    EXPECT_EQ(ranges(text.get()), (EditorSelectionsRanges{{0, 6}})) << "touching selections merge";
     model->addSelection(text, Range(10, 0));
     model->correctCurrentSelection();
-    EXPECT_EQ(ranges(text.get()), (Ranges{{0, 6}})) << "an empty current selection goes";
+    EXPECT_EQ(ranges(text.get()), (EditorSelectionsRanges{{0, 6}}))
+        << "an empty current selection goes";
     model->addSelection(text, 12, 12);
     EXPECT_EQ(model->getSelections().size(), 1u) << "nothing for equal ends";
 
@@ -211,7 +212,7 @@ TEST_F(EditorSelectionTest, SelectAllTakesEveryBlockWithoutActivating) {
     model->clearSelections();
     view.actions.clear();
     EXPECT_EQ(model->selectAll(), 2) << "the text's blocks merge over the memo";
-    EXPECT_EQ(ranges(text.get()), (Ranges{{0, text->getContentLength()}}));
+    EXPECT_EQ(ranges(text.get()), (EditorSelectionsRanges{{0, text->getContentLength()}}));
     EXPECT_EQ(view.count(EditorAction::ACTIVE_SELECTION_SWITCHED), 0);
     EXPECT_EQ(view.count(EditorAction::SELECTIONS_CREATED), 1);
     EXPECT_FALSE(model->getActiveSelection());
@@ -227,7 +228,7 @@ TEST_F(EditorSelectionTest, KeyboardSelectionOfTwoWordsBackwards) {
         model->moveCaretLeft(true);
         model->processSelection(model->getBlockWithCaret(), model->getCaretPosition().getPos());
     }
-    EXPECT_EQ(ranges(text.get()), (Ranges{{19, end}}));
+    EXPECT_EQ(ranges(text.get()), (EditorSelectionsRanges{{19, end}}));
     model->preprocessOrClearSelection(false);
     EXPECT_FALSE(model->hasSelections()) << "a move without Shift clears";
 }
@@ -249,7 +250,7 @@ TEST_F(EditorSelectionTest, ADeletedDocumentTakesItsSelectionsAlong) {
 TEST_F(EditorSelectionTest, ThreeSelectionsGoInOneUndoStepAndTheCaretComesBack) {
     showText();
     const kastr before = text->getContent();
-    for (const auto& [from, to] : Ranges{{15, 17}, {0, 4}, {8, 10}})
+    for (const auto& [from, to] : EditorSelectionsRanges{{15, 17}, {0, 4}, {8, 10}})
         model->addSelection(text, from, to);
     startAt(19);
     model->deleteTextInSelections();
@@ -316,12 +317,13 @@ TEST_F(EditorSelectionTest, ParagraphNumberRangesInBothOrders) {
     EXPECT_EQ(model->selectParagraphNumberRange(first, first->getParNum(), third,
                                                 third->getParNum(), false, true),
               1);
-    EXPECT_EQ(ranges(text.get()), (Ranges{{0, 18}}));
+    EXPECT_EQ(ranges(text.get()), (EditorSelectionsRanges{{0, 18}}));
     view.actions.clear();
     EXPECT_EQ(model->selectParagraphNumberRange(third, third->getParNum(), first,
                                                 first->getParNum(), false, true),
               1);
-    EXPECT_EQ(ranges(text.get()), (Ranges{{0, 18}})) << "the later number clicked first";
+    EXPECT_EQ(ranges(text.get()), (EditorSelectionsRanges{{0, 18}}))
+        << "the later number clicked first";
     EXPECT_EQ(view.count(EditorAction::SELECTIONS_CLEARED), 1);
     EXPECT_EQ(view.count(EditorAction::SELECTIONS_CREATED), 1);
     EXPECT_EQ(model->getActiveSelection(), model->getSelections().back());
@@ -334,7 +336,7 @@ TEST_F(EditorSelectionTest, ParagraphNumberRangesInBothOrders) {
                                                 true, true),
               2)
         << "keep adds the paragraph";
-    EXPECT_EQ(ranges(text.get()), (Ranges{{0, 7}, {19, 27}}));
+    EXPECT_EQ(ranges(text.get()), (EditorSelectionsRanges{{0, 7}, {19, 27}}));
 }
 
 TEST_F(EditorSelectionTest, ParagraphNumberRangesRefuseMemosAndOtherDocuments) {
@@ -347,21 +349,21 @@ TEST_F(EditorSelectionTest, ParagraphNumberRangesRefuseMemosAndOtherDocuments) {
                                                 memoBlock->getParNum(), false, true),
               0);
     EXPECT_EQ(model->selectParagraphNumberRange(textBlock, 0, memoBlock, 0, false, true), 0);
-    EXPECT_EQ(ranges(text.get()), (Ranges{{1, 3}})) << "nothing changed";
+    EXPECT_EQ(ranges(text.get()), (EditorSelectionsRanges{{1, 3}})) << "nothing changed";
 }
 
 TEST_F(EditorSelectionTest, MemoRunsAndGroups) {
     showWithMemo();
     model->setCaretPosition(2, memo.get(), false);
     EXPECT_EQ(model->selectCommentMemoOrQuote(), 1);
-    EXPECT_EQ(ranges(memo.get()), (Ranges{{0, memo->getContentLength()}}));
+    EXPECT_EQ(ranges(memo.get()), (EditorSelectionsRanges{{0, memo->getContentLength()}}));
     EXPECT_TRUE(ranges(text.get()).empty());
     EXPECT_EQ(model->getActiveSelection(), model->getSelections().back());
 
     model->clearSelections();
     EXPECT_EQ(model->selectDirectNeighbours(blockAt(text.get(), 16)), 1);
     EXPECT_EQ(model->getActiveSelection(), model->getSelections().back());
-    EXPECT_EQ(ranges(text.get()), (Ranges{{3, text->getContentLength()}}))
+    EXPECT_EQ(ranges(text.get()), (EditorSelectionsRanges{{3, text->getContentLength()}}))
         << "the run of the text's blocks after the memo (shown behind its comment)";
 
     model->clearSelections();
@@ -376,15 +378,15 @@ TEST_F(EditorSelectionTest, SelectionsFollowTextChanges) {
     model->addSelection(text, Range(20, 3));
     const auto first = model->getSelections().front();
     Command::execute(DocumentCommand::createInsertTextCommand(text, 2, u"xyz", {}));
-    EXPECT_EQ(ranges(text.get()), (Ranges{{13, 15}, {23, 26}})) << "shifted alike";
+    EXPECT_EQ(ranges(text.get()), (EditorSelectionsRanges{{13, 15}, {23, 26}})) << "shifted alike";
     EXPECT_EQ(first->getAnchor(), 13);
     Command::execute(DocumentCommand::createDeleteContentCommand(text, Range(14, 10)));
-    EXPECT_EQ(ranges(text.get()), (Ranges{{13, 14}, {14, 16}}));
+    EXPECT_EQ(ranges(text.get()), (EditorSelectionsRanges{{13, 14}, {14, 16}}));
 
     // A direct replacement of the content maps them with its own map.
     TextReplacementMap map({{Range(0, 1), 3}});
     model->mapSelections(text.get(), map);
-    EXPECT_EQ(ranges(text.get()), (Ranges{{15, 16}, {16, 18}}));
+    EXPECT_EQ(ranges(text.get()), (EditorSelectionsRanges{{15, 16}, {16, 18}}));
 }
 
 TEST_F(EditorSelectionTest, SetSelectionsAnnouncesANonEmptyList) {
@@ -393,7 +395,7 @@ TEST_F(EditorSelectionTest, SetSelectionsAnnouncesANonEmptyList) {
     view.actions.clear();
     model->setSelections({selection});
     EXPECT_EQ(view.count(EditorAction::SELECTIONS_CREATED), 1);
-    EXPECT_EQ(ranges(text.get()), (Ranges{{1, 5}}));
+    EXPECT_EQ(ranges(text.get()), (EditorSelectionsRanges{{1, 5}}));
     model->setSelections({});
     EXPECT_EQ(view.count(EditorAction::SELECTIONS_CLEARED), 1);
     EXPECT_EQ(view.count(EditorAction::SELECTIONS_CREATED), 1);

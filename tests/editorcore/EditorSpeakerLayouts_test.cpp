@@ -51,14 +51,14 @@
 
 namespace {
 
-kastr fromNotation(const std::string& notation) {
+kastr editorSpeakerLayoutsFromNotation(const std::string& notation) {
     kastr out;
     for (const char c : notation)
         out += c == '|' ? PAR_CHAR : c == '~' ? TS_CHAR : c == '#' ? PERSON_CHAR : kachar(c);
     return out;
 }
 
-std::string toNotation(const kastr& content) {
+std::string editorSpeakerLayoutsToNotation(const kastr& content) {
     std::string out;
     for (const kachar c : content)
         out += c == PAR_CHAR      ? '|'
@@ -201,7 +201,7 @@ protected:
             starts.push_back(static_cast<int>(notation.size()) + turn.rangeStart);
             notation += turn.paragraph;
         }
-        const kastr content = fromNotation(notation);
+        const kastr content = editorSpeakerLayoutsFromNotation(notation);
         text = DocumentRegistry::createText(u"T", content, Document::computeParaStarts(content),
                                             project);
         DocumentRegistry::insert(text, -1, project, false);
@@ -241,7 +241,7 @@ protected:
         Text::TimestampList timestamps;
 
         std::string toString() const {
-            std::string out = "\"" + toNotation(content) + "\"";
+            std::string out = "\"" + editorSpeakerLayoutsToNotation(content) + "\"";
             for (const Turn& t : turns)
                 out += " " + t.person + "[" + std::to_string(t.start) + "," +
                        std::to_string(t.length) + "]";
@@ -313,7 +313,7 @@ protected:
     /// What undo and redo must give back exactly: the content, every speaker range with its
     /// id and person, the timestamps with their times, and the text's persons.
     std::string dump() const {
-        std::string out = toNotation(text->getContent());
+        std::string out = editorSpeakerLayoutsToNotation(text->getContent());
         for (const auto& r :
              PassageRegistry::getMetaInfoRanges(text.get(), PassageRegistry::isPersonRange)) {
             auto* info = dynamic_cast<PersonMetaInfo*>(r->getMetaInfo().get());
@@ -353,7 +353,7 @@ protected:
     }
     /// The content and the speaker ranges, as a failure's fixture and to compare states.
     std::string fixture() const {
-        std::string out = "\"" + toNotation(text->getContent()) + "\"";
+        std::string out = "\"" + editorSpeakerLayoutsToNotation(text->getContent()) + "\"";
         for (const auto& r :
              PassageRegistry::getMetaInfoRanges(text.get(), PassageRegistry::isPersonRange)) {
             auto* info = dynamic_cast<PersonMetaInfo*>(r->getMetaInfo().get());
@@ -435,7 +435,7 @@ TEST_F(EditorSpeakerLayoutsTest, TypingAndOneBackspaceKeepEverySpeaker) {
 }
 
 /// One edit of the random test, enough to replay it on a fixture.
-struct Edit {
+struct EditorSpeakerLayoutsEdit {
     enum Kind { Type, Backspace, Delete, DeleteWord, DeleteRange, Paste, Enter, Undo, Redo };
     Kind kind = Type;
     int from = 0;
@@ -473,8 +473,8 @@ struct Edit {
         return "?";
     }
     /// The same edit on a text without the unit at the position.
-    Edit without(int position) const {
-        Edit out = *this;
+    EditorSpeakerLayoutsEdit without(int position) const {
+        EditorSpeakerLayoutsEdit out = *this;
         for (int* p : {&out.from, &out.to, &out.copyFrom, &out.copyTo})
             if (*p > position)
                 --*p;
@@ -485,27 +485,27 @@ struct Edit {
 class EditorSpeakerEditsTest : public EditorSpeakerLayoutsTest {
 protected:
     /// Applies the edit; the positions (before it) between which it changed the text.
-    std::pair<int, int> apply(const Edit& e) {
+    std::pair<int, int> apply(const EditorSpeakerLayoutsEdit& e) {
         const int length = text->getContentLength();
         // Text put in a paragraph's lead goes to the previous paragraph's end.
         const int insertAt = AssignPersonCommand::pastePosition(text, e.from);
         int from = e.from;
         int to = e.from;
         switch (e.kind) {
-        case Edit::Type:
+        case EditorSpeakerLayoutsEdit::Type:
             typeAt(e.from, e.typed);
             from = std::min(e.from, insertAt);
             break;
-        case Edit::Backspace:
+        case EditorSpeakerLayoutsEdit::Backspace:
             backspaceAt(e.from);
             from = std::max(0, e.from - 3);
             break;
-        case Edit::Delete:
+        case EditorSpeakerLayoutsEdit::Delete:
             model->setCaretPosition(e.from, text.get(), false);
             model->deleteCharacter(true, false, false);
             to = e.from + 3;
             break;
-        case Edit::DeleteWord:
+        case EditorSpeakerLayoutsEdit::DeleteWord:
             model->setCaretPosition(e.from, text.get(), false);
             model->deleteWord(e.forward);
             // What went: from the caret back, or as much as the text lost forward.
@@ -514,12 +514,12 @@ protected:
             else
                 from = std::min(e.from, model->getCaretPosition().getPos());
             break;
-        case Edit::DeleteRange:
+        case EditorSpeakerLayoutsEdit::DeleteRange:
             to = e.to;
             model->addSelection(text, e.from, e.to);
             model->deleteTextInSelections();
             break;
-        case Edit::Paste: {
+        case EditorSpeakerLayoutsEdit::Paste: {
             to = e.to;
             backend->clear();
             const bool copied = clipboard->copy(
@@ -533,16 +533,16 @@ protected:
             from = std::min(e.from, insertAt);
             break;
         }
-        case Edit::Enter:
+        case EditorSpeakerLayoutsEdit::Enter:
             mainPrefs->ChangePref(PREFID_TIMESTAMP_ON_ENTER_TYPE, e.stampType);
             model->setCaretPosition(e.from, text.get(), false);
             model->setMediaTime(e.mediaTime);
             model->insertLineBreak({TRANSCRIPTION});
             break;
-        case Edit::Undo:
+        case EditorSpeakerLayoutsEdit::Undo:
             stack->undo();
             break;
-        case Edit::Redo:
+        case EditorSpeakerLayoutsEdit::Redo:
             stack->redo();
             break;
         }
@@ -555,7 +555,7 @@ protected:
     /// first position and after the paragraph of its last stays where it was with its speaker,
     /// shifted by the length change; undo gives back exactly the state before and redo the
     /// state after.
-    std::string check(const Edit& e) {
+    std::string check(const EditorSpeakerLayoutsEdit& e) {
         const std::string before = dump();
         const auto markersBefore = markers();
         const kastr contentBefore = text->getContent();
@@ -565,7 +565,7 @@ protected:
         const std::string after = dump();
         if (std::string problem = SpeakerLayout::check(*text); !problem.empty())
             return "inconsistent speakers: " + problem;
-        if (e.kind == Edit::Undo || e.kind == Edit::Redo)
+        if (e.kind == EditorSpeakerLayoutsEdit::Undo || e.kind == EditorSpeakerLayoutsEdit::Redo)
             return "";
 
         // One marker may come in at the start of the paragraph after the edit (where a speaker
@@ -608,7 +608,7 @@ protected:
     /// the edit still goes wrong, the edit there and what went wrong.
     struct Shrunk {
         Fixture fixture;
-        Edit edit;
+        EditorSpeakerLayoutsEdit edit;
         std::string problem;
         std::string toString() const {
             return "fixture: " + fixture.toString() + "\nedit: " + edit.toString() + "\n" + problem;
@@ -616,13 +616,13 @@ protected:
     };
     /// Shrinks a fixture and an edit on which the probe (an edit applied to the loaded text,
     /// returning what went wrong) fails.
-    Shrunk shrink(Fixture fixture, Edit edit,
-                  const std::function<std::string(const Edit&)>& probe) {
+    Shrunk shrink(Fixture fixture, EditorSpeakerLayoutsEdit edit,
+                  const std::function<std::string(const EditorSpeakerLayoutsEdit&)>& probe) {
         for (bool smaller = true; smaller;) {
             smaller = false;
             for (int p = static_cast<int>(fixture.content.size()) - 1; p >= 0; --p) {
                 Fixture f = fixture.without(p);
-                const Edit e = edit.without(p);
+                const EditorSpeakerLayoutsEdit e = edit.without(p);
                 load(f);
                 if (!SpeakerLayout::check(*text).empty() || probe(e).empty())
                     continue;
@@ -684,30 +684,30 @@ TEST_F(EditorSpeakerEditsTest, RandomEditsKeepTheSpeakersOfEveryLayout) {
                                           pick(-1, 2),
                                       0, length);
                 };
-                Edit e;
+                EditorSpeakerLayoutsEdit e;
                 e.from = e.to = somewhere();
                 switch (pick(0, 9)) {
                 case 0:
                 case 1:
-                    e.kind = Edit::Type;
+                    e.kind = EditorSpeakerLayoutsEdit::Type;
                     e.typed = pick(0, 3) == 0 ? kastr(u"B: ") : kastr(u"xy ");
                     break;
                 case 2:
-                    e.kind = Edit::Backspace;
+                    e.kind = EditorSpeakerLayoutsEdit::Backspace;
                     break;
                 case 3:
-                    e.kind = Edit::Delete;
+                    e.kind = EditorSpeakerLayoutsEdit::Delete;
                     break;
                 case 4:
-                    e.kind = Edit::DeleteWord;
+                    e.kind = EditorSpeakerLayoutsEdit::DeleteWord;
                     e.forward = pick(0, 1) == 1;
                     break;
                 case 5:
-                    e.kind = Edit::DeleteRange;
+                    e.kind = EditorSpeakerLayoutsEdit::DeleteRange;
                     e.to = std::min(length, e.from + pick(1, 15));
                     break;
                 case 6:
-                    e.kind = Edit::Paste;
+                    e.kind = EditorSpeakerLayoutsEdit::Paste;
                     e.copyFrom = somewhere();
                     e.copyTo = std::min(length, e.copyFrom + pick(1, 12));
                     e.to = pick(0, 2) == 0 ? std::min(length, e.from + pick(1, 6)) : e.from;
@@ -716,16 +716,16 @@ TEST_F(EditorSpeakerEditsTest, RandomEditsKeepTheSpeakersOfEveryLayout) {
                     const char* types[] = {PREFOPT_TIMESTAMP_ON_PARA_END,
                                            PREFOPT_TIMESTAMP_ON_PARA_START,
                                            PREFOPT_TIMESTAMP_ON_PARA_START_AND_END};
-                    e.kind = Edit::Enter;
+                    e.kind = EditorSpeakerLayoutsEdit::Enter;
                     e.stampType = types[pick(0, 2)];
                     e.mediaTime = 60000 + step;
                     break;
                 }
                 case 8:
-                    e.kind = Edit::Undo;
+                    e.kind = EditorSpeakerLayoutsEdit::Undo;
                     break;
                 default:
-                    e.kind = Edit::Redo;
+                    e.kind = EditorSpeakerLayoutsEdit::Redo;
                     break;
                 }
                 const Fixture before = capture();
@@ -737,14 +737,16 @@ TEST_F(EditorSpeakerEditsTest, RandomEditsKeepTheSpeakersOfEveryLayout) {
                                               "before: " + before.toString() +
                                               "\nedit: " + e.toString() + "\n" + failure;
                     // Undo and redo replay the history, which a fixture does not hold.
-                    if (e.kind == Edit::Undo || e.kind == Edit::Redo)
+                    if (e.kind == EditorSpeakerLayoutsEdit::Undo ||
+                        e.kind == EditorSpeakerLayoutsEdit::Redo)
                         FAIL() << found;
                     FAIL() << found << "\nshrunk to\n"
-                           << shrink(before, e, [this](const Edit& x) {
+                           << shrink(before, e, [this](const EditorSpeakerLayoutsEdit& x) {
                                   return check(x);
                               }).toString();
                 }
-                if (e.kind == Edit::Undo || e.kind == Edit::Redo) {
+                if (e.kind == EditorSpeakerLayoutsEdit::Undo ||
+                    e.kind == EditorSpeakerLayoutsEdit::Redo) {
                     const auto known = states.find(position());
                     if (known != states.end()) {
                         ASSERT_EQ(dump(), known->second) << e.toString();
@@ -766,11 +768,11 @@ TEST_F(EditorSpeakerEditsTest, RandomEditsKeepTheSpeakersOfEveryLayout) {
 TEST_F(EditorSpeakerEditsTest, AFailingEditIsShrunkToASmallFixture) {
     show(Layout::StampThenMarker, {"one two", "three four", "five"});
     const Fixture start = capture();
-    Edit e;
-    e.kind = Edit::Type;
+    EditorSpeakerLayoutsEdit e;
+    e.kind = EditorSpeakerLayoutsEdit::Type;
     e.from = static_cast<int>(text->getContent().find(u"four"));
     e.typed = u"q";
-    const auto probe = [this](const Edit& x) -> std::string {
+    const auto probe = [this](const EditorSpeakerLayoutsEdit& x) -> std::string {
         check(x);
         const kastr& content = text->getContent();
         const auto q = content.find(u'q', content.find(PAR_CHAR));
@@ -786,7 +788,8 @@ TEST_F(EditorSpeakerEditsTest, AFailingEditIsShrunkToASmallFixture) {
     // Left: the first paragraph's lead, the second's lead with the place typed into, the third
     // paragraph's marker; every word is gone.
     EXPECT_LE(shrunk.fixture.content.size(), 8u) << shrunk.toString();
-    EXPECT_EQ(toNotation(shrunk.fixture.content).find_first_of("abcdefghijklmnopqrstuvwxyz"),
+    EXPECT_EQ(editorSpeakerLayoutsToNotation(shrunk.fixture.content)
+                  .find_first_of("abcdefghijklmnopqrstuvwxyz"),
               std::string::npos)
         << shrunk.toString();
     EXPECT_LT(shrunk.edit.from, static_cast<int>(shrunk.fixture.content.size()));
@@ -800,9 +803,9 @@ TEST_F(EditorSpeakerEditsTest, AFailingEditIsShrunkToASmallFixture) {
 TEST_F(EditorSpeakerEditsTest, RedoOfJoinedTurnsGivesBackTheSameRange) {
     for (const auto& [from, to] : {std::pair{2, 3}, {1, 3}, {2, 4}, {1, 4}}) {
         SCOPED_TRACE("delete " + std::to_string(from) + ".." + std::to_string(to));
-        load(Fixture{fromNotation("#a|#b"), {{"A", 0, 2}, {"A", 3, 2}}, {}});
-        Edit e;
-        e.kind = Edit::DeleteRange;
+        load(Fixture{editorSpeakerLayoutsFromNotation("#a|#b"), {{"A", 0, 2}, {"A", 3, 2}}, {}});
+        EditorSpeakerLayoutsEdit e;
+        e.kind = EditorSpeakerLayoutsEdit::DeleteRange;
         e.from = from;
         e.to = to;
         EXPECT_EQ(check(e), "");

@@ -30,6 +30,8 @@
 #include <memory>
 #include <vector>
 
+using namespace corecolours;
+
 namespace {
 
 TEST(PassageHandlesLayout, HitRectanglesFromCaretRectangles) {

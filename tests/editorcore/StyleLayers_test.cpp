@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+using namespace corecolours;
+
 namespace {
 
 /// What a token shows: background, text colour and its set underline lanes ("-" for unset).

@@ -91,7 +91,7 @@ protected:
     DrawingSupport target;
 };
 
-using Element = std::unique_ptr<PaintedTableSelection, katest::DisposeTree>;
+using PaintedRowsGalleryElement = std::unique_ptr<PaintedTableSelection, katest::DisposeTree>;
 
 } // namespace
 
@@ -124,7 +124,7 @@ TEST_F(PaintedRowsGalleryTest, PinnedCellHeadersInEveryElementStyle) {
         const int x = column * COLUMN + 10;
         for (const Entry& entry : entries) {
             SCOPED_TRACE(entry.name);
-            Element element(PaintedTableSelection::create(
+            PaintedRowsGalleryElement element(PaintedTableSelection::create(
                 entry.row, entry.withColumn ? colCode : nullptr, entry.popup));
             element->useHighLight(entry.highlighted);
             const int height = place(*element, styles[column], wxPoint(x, y));

@@ -93,15 +93,16 @@ std::string q(const fs::path& path) {
     return "'" + path.string() + "'";
 }
 
-std::shared_ptr<Text> addText(const std::shared_ptr<Project>& project, const kastr& title,
-                              const kastr& content) {
+std::shared_ptr<Text> refiExportAddText(const std::shared_ptr<Project>& project, const kastr& title,
+                                        const kastr& content) {
     auto text =
         DocumentRegistry::createText(title, content, Document::computeParaStarts(content), project);
     DocumentRegistry::insert(text, -1, project, false);
     return text;
 }
 
-std::shared_ptr<Memo> addMemo(const std::shared_ptr<Memoable>& owner, const kastr& content) {
+std::shared_ptr<Memo> refiExportAddMemo(const std::shared_ptr<Memoable>& owner,
+                                        const kastr& content) {
     auto memo = DocumentRegistry::createMemo(owner, content, Document::computeParaStarts(content));
     owner->addMemo(memo);
     return memo;
@@ -134,22 +135,23 @@ struct RichFixture {
     std::string interviewTitle = "Interview <1> & \"more\"";
 };
 
-RichFixture buildRichProject(const std::shared_ptr<Project>& project) {
+RichFixture refiExportBuildRichProject(const std::shared_ptr<Project>& project) {
     RichFixture fixture;
     auto root = project->getRootCode();
     auto feelings = CodeRegistry::create(root, u"Feelings", -1, false);
     feelings->setColour(std::string("#ff8000"));
     auto joy = CodeRegistry::create(feelings, u"Joy & <fun>", -1, false);
     auto work = CodeRegistry::create(root, u"Work\abell", -1, false);
-    addMemo(feelings, u"First memo");
-    addMemo(feelings, u"Second\u2029memo");
+    refiExportAddMemo(feelings, u"First memo");
+    refiExportAddMemo(feelings, u"Second\u2029memo");
 
     // Timestamp marker at 0, an emoji, CR LF, a tab, a C0 control, a paragraph, a speaker.
     //            0         1          2         3         4
     //            0123456789 012345678901234567890123456789012345
     const kastr content = u"\uF475Hello \U0001F600 world\r\nline\tTab\x01"
                           u"ctl\u2029\uF476 Second part";
-    auto interview = addText(project, Converter::str2kastr(fixture.interviewTitle), content);
+    auto interview =
+        refiExportAddText(project, Converter::str2kastr(fixture.interviewTitle), content);
     interview->bulkInsertTimestamps({{0, Timestamp(61500)}});
     const std::string notation = Converter::kastr2str(Timestamp(61500).getKaString());
     const int marker = static_cast<int>(content.find(u'\uF476'));
@@ -176,18 +178,18 @@ RichFixture buildRichProject(const std::shared_ptr<Project>& project) {
     fixture.selections.push_back({title, "Joy & <fun>", "Second"});
 
     auto comment = PassageRegistry::create(interview, Range(1, 5));
-    addMemo(comment, u"A remark");
+    refiExportAddMemo(comment, u"A remark");
     PassageRegistry::insert(comment, false);
     fixture.selections.push_back({title, "", "Hello"});
     auto silent = PassageRegistry::create(interview, Range(marker + 9, 4));
-    addMemo(silent, u"");
+    refiExportAddMemo(silent, u"");
     PassageRegistry::insert(silent, false);
     fixture.selections.push_back({title, "", "part"});
     PassageRegistry::insert(PassageRegistry::createAIComment(interview, Range(7, 2)), false);
     fixture.selections.push_back({title, "", "😀"});
 
     // A memo of the text with a coding inside it and a speaker of its own.
-    auto memo = addMemo(interview, u"Memo \uF476 coded words");
+    auto memo = refiExportAddMemo(interview, u"Memo \uF476 coded words");
     auto memoSpeaker = std::make_shared<Person>(u"Bo", memo, project);
     PersonRegistry::insert(memoSpeaker, memo, -1, false);
     speak(project, memo, memoSpeaker, 5, 7);
@@ -198,7 +200,7 @@ RichFixture buildRichProject(const std::shared_ptr<Project>& project) {
     kastr withLoneSurrogate = u"\U0001F680 go ";
     withLoneSurrogate += char16_t(0xD800);
     withLoneSurrogate += u" on";
-    auto second = addText(project, u"Second \U0001F680", withLoneSurrogate);
+    auto second = refiExportAddText(project, u"Second \U0001F680", withLoneSurrogate);
     code(second, 3, 2, feelings);
     fixture.selections.push_back({"Second 🚀", "Feelings", "go"});
     code(second, 6, 1, work);
@@ -212,8 +214,8 @@ RichFixture buildRichProject(const std::shared_ptr<Project>& project) {
     auto group = GroupRegistry::create(u"Group & co", project, -1, false);
     group->add(interview);
     group->add(joy);
-    addMemo(group, u"");
-    addMemo(group, u"About the group");
+    refiExportAddMemo(group, u"");
+    refiExportAddMemo(group, u"About the group");
     auto codesOnly = GroupRegistry::create(u"Codes only", project, -1, false);
     codesOnly->add(work);
     return fixture;
@@ -349,7 +351,7 @@ protected:
 };
 
 TEST_F(RefiExportTest, RichArchiveIsValidReadableAndPositionsMatch) {
-    const RichFixture fixture = buildRichProject(project);
+    const RichFixture fixture = refiExportBuildRichProject(project);
     katest::TempDir dir;
     const fs::path archive = dir / "My project.qdpx";
     katest::WxLogCapture log;
@@ -461,7 +463,7 @@ TEST_F(RefiExportTest, RichArchiveIsValidReadableAndPositionsMatch) {
 // The DOCX copies of the sources and notes validate against the WordprocessingML schemas.
 TEST_F(RefiExportTest, DocxCopiesAreSchemaValid) {
     KA_SKIP_WITHOUT_OOXML_VALIDATOR();
-    buildRichProject(project);
+    refiExportBuildRichProject(project);
     katest::TempDir dir;
     const fs::path archive = dir / "p.qdpx";
     std::string error;
@@ -484,11 +486,11 @@ TEST_F(RefiExportTest, DocxCopiesAreSchemaValid) {
 // two exports differ only in guids and times. A large text makes project.qde and its ".txt"
 // copy run over several compression chunks.
 TEST_F(RefiExportTest, EntriesInflateToTheWrittenBytesWithOneWorkerOrMany) {
-    const RichFixture fixture = buildRichProject(project);
+    const RichFixture fixture = refiExportBuildRichProject(project);
     kastr words;
     for (int i = 0; words.size() < 800'000; ++i)
         words += Converter::str2kastr("word " + std::to_string(i * 7919L % 100003) + " ");
-    auto large = addText(project, u"Large", words);
+    auto large = refiExportAddText(project, u"Large", words);
     auto feelings = project->getRootCode()->getChildren().front();
     for (int at = 0; at + 10 < static_cast<int>(words.size()); at += 60)
         code(large, at, 10, feelings);
@@ -552,8 +554,8 @@ TEST_F(RefiExportTest, SourcesSpreadOverManyJobsKeepTheirPairs) {
     std::set<std::string> expected;
     for (int i = 0; i < SOURCES; ++i) {
         const std::string content = "Source number " + std::to_string(i) + " speaks.";
-        addText(project, Converter::str2kastr("S" + std::to_string(i)),
-                Converter::str2kastr(content));
+        refiExportAddText(project, Converter::str2kastr("S" + std::to_string(i)),
+                          Converter::str2kastr(content));
         expected.insert(content);
     }
     for (unsigned workers : {1u, 3u}) {
@@ -582,7 +584,7 @@ TEST_F(RefiExportTest, SourcesSpreadOverManyJobsKeepTheirPairs) {
 // The document handed on in pieces is the document printed whole: every piece but the last
 // holds at least the size asked for, and the sources' guids are known before it is written.
 TEST_F(RefiExportTest, DocumentInPiecesIsTheDocumentPrintedWhole) {
-    buildRichProject(project);
+    refiExportBuildRichProject(project);
     QdeWriter whole(project, true);
     const std::string printed = whole.print("p");
     for (std::size_t size : {std::size_t{1}, std::size_t{100}, std::size_t{4096}}) {
@@ -617,7 +619,7 @@ TEST_F(RefiExportTest, DocumentInPiecesIsTheDocumentPrintedWhole) {
 // ones, cut short, foreign bytes) are compressed as they are: only bytes that match a shared
 // part exactly are taken from the pieces compressed once.
 TEST_F(RefiExportTest, DocxCopiesThatDifferFromTheSharedBytesInflateToTheirOwnBytes) {
-    buildRichProject(project);
+    refiExportBuildRichProject(project);
     std::mutex mutex;
     std::multiset<std::string> written;
     std::atomic<int> calls = 0;
@@ -651,7 +653,7 @@ TEST_F(RefiExportTest, DocxCopiesThatDifferFromTheSharedBytesInflateToTheirOwnBy
 }
 
 TEST_F(RefiExportTest, CodebookIsValidWithJoinedMemos) {
-    buildRichProject(project);
+    refiExportBuildRichProject(project);
     katest::TempDir dir;
     std::string error;
     ASSERT_TRUE(RefiExport::writeQdcFile(project, dir / "codes.qdc", &error)) << error;
@@ -669,7 +671,7 @@ TEST_F(RefiExportTest, CodebookIsValidWithJoinedMemos) {
 }
 
 TEST_F(RefiExportTest, GuidsAreFreshVersionFourAndDatesFollowTheStandard) {
-    buildRichProject(project);
+    refiExportBuildRichProject(project);
     const std::string first = qde();
     const std::string second = qde();
     const auto a = guidsOf(first);
@@ -711,8 +713,8 @@ TEST_F(RefiExportTest, EdgeCasesOfTheMapping) {
         {"two memos of a code",
          [](const std::shared_ptr<Project>& p) {
              auto c = CodeRegistry::create(p->getRootCode(), u"C", -1, false);
-             addMemo(c, u"one");
-             addMemo(c, u"two");
+             refiExportAddMemo(c, u"one");
+             refiExportAddMemo(c, u"two");
              CodeRegistry::create(c, u"Child", -1, false);
          },
          [](const std::string& qde, const std::string& qdc) {
@@ -732,7 +734,7 @@ TEST_F(RefiExportTest, EdgeCasesOfTheMapping) {
         {"an empty memo",
          [](const std::shared_ptr<Project>& p) {
              auto c = CodeRegistry::create(p->getRootCode(), u"C", -1, false);
-             addMemo(c, u"");
+             refiExportAddMemo(c, u"");
          },
          [](const std::string& qde, const std::string& qdc) {
              EXPECT_EQ(qde.find("NoteRef"), std::string::npos);
@@ -742,10 +744,10 @@ TEST_F(RefiExportTest, EdgeCasesOfTheMapping) {
          }},
         {"a comment with only empty memos",
          [](const std::shared_ptr<Project>& p) {
-             auto t = addText(p, u"T", u"abcdef");
+             auto t = refiExportAddText(p, u"T", u"abcdef");
              auto comment = PassageRegistry::create(t, Range(1, 2));
-             addMemo(comment, u"");
-             addMemo(comment, u"");
+             refiExportAddMemo(comment, u"");
+             refiExportAddMemo(comment, u"");
              PassageRegistry::insert(comment, false);
          },
          [](const std::string& qde, const std::string&) {
@@ -768,7 +770,7 @@ TEST_F(RefiExportTest, EdgeCasesOfTheMapping) {
          [](const std::shared_ptr<Project>& p) {
              auto c = CodeRegistry::create(p->getRootCode(), u"C", -1, false);
              auto d = CodeRegistry::create(p->getRootCode(), u"D", -1, false);
-             auto t = addText(p, u"T", u"abcdef");
+             auto t = refiExportAddText(p, u"T", u"abcdef");
              code(t, 2, 3, c);
              code(t, 2, 3, d);
          },
@@ -783,7 +785,7 @@ TEST_F(RefiExportTest, EdgeCasesOfTheMapping) {
         {"a timestamp notation before a coding",
          [](const std::shared_ptr<Project>& p) {
              auto c = CodeRegistry::create(p->getRootCode(), u"C", -1, false);
-             auto t = addText(p, u"T", u"abcde\uF475fghijklmnop");
+             auto t = refiExportAddText(p, u"T", u"abcde\uF475fghijklmnop");
              t->bulkInsertTimestamps({{5, Timestamp(3723004)}});
              code(t, 0, 10, c);
          },
@@ -816,7 +818,7 @@ TEST_F(RefiExportTest, EdgeCasesOfTheMapping) {
 
 // Each failure leaves the previous file as it was and no temporary file anywhere.
 TEST_F(RefiExportTest, FailuresKeepTheOldFileAndLeaveNoTemporaryFile) {
-    buildRichProject(project);
+    refiExportBuildRichProject(project);
     katest::TempDir dir;
     const std::string old = "old archive bytes";
     auto privateLeftovers = [] {
@@ -886,7 +888,7 @@ TEST_F(RefiExportTest, FailuresKeepTheOldFileAndLeaveNoTemporaryFile) {
 
     // A codebook of a project without codes.
     auto empty = ProjectRegistry::create();
-    addText(empty, u"T", u"text");
+    refiExportAddText(empty, u"T", u"text");
     katest::writeFile(dir / "codes.qdc", old);
     error.clear();
     EXPECT_FALSE(RefiExport::writeQdcFile(empty, dir / "codes.qdc", &error));
@@ -905,8 +907,8 @@ TEST_F(RefiExportTest, FailuresKeepTheOldFileAndLeaveNoTemporaryFile) {
 TEST_F(RefiExportTest, ExportsReportTheirStepsAndAStopReplacesNothing) {
     constexpr int SOURCES = 12;
     for (int i = 0; i < SOURCES; ++i)
-        addText(project, Converter::str2kastr("S" + std::to_string(i)),
-                Converter::str2kastr("Source " + std::to_string(i) + " speaks."));
+        refiExportAddText(project, Converter::str2kastr("S" + std::to_string(i)),
+                          Converter::str2kastr("Source " + std::to_string(i) + " speaks."));
     const struct {
         const char* what;
         std::size_t steps;

@@ -19,7 +19,7 @@ namespace {
 using namespace fakesvc;
 
 const std::string kJobUser = "j@example.test:Job-pass-1";
-const std::string kPython = "/usr/bin/python3";
+const std::string kFakeServiceJobsPython = "/usr/bin/python3";
 const std::string kFixture = KA_TEST_DATA_DIR + "/services/transcription_result.json";
 const std::string kPeer = KA_TEST_DATA_DIR + "/files/ecies_peer.py";
 
@@ -66,10 +66,11 @@ protected:
     void pythonJob(const std::filesystem::path& media, const std::string& extra = "") {
         const auto out = dir_ / ("job" + std::to_string(++runs_) + ".json");
         const auto run = runCommand(
-            "timeout 120 " + kPython + " " + shellQuote(kScripts + "/job_client.py") + " " +
-            shellQuote(fake_->url(kafake::kHttp)) + " " + shellQuote(fake_->url(kafake::kControl)) +
-            " " + shellQuote(kJobUser) + " " + shellQuote(media.string()) + " " +
-            shellQuote(dir_.path().string()) + " " + extra + " > " + shellQuote(out.string()));
+            "timeout 120 " + kFakeServiceJobsPython + " " +
+            shellQuote(kScripts + "/job_client.py") + " " + shellQuote(fake_->url(kafake::kHttp)) +
+            " " + shellQuote(fake_->url(kafake::kControl)) + " " + shellQuote(kJobUser) + " " +
+            shellQuote(media.string()) + " " + shellQuote(dir_.path().string()) + " " + extra +
+            " > " + shellQuote(out.string()));
         ASSERT_EQ(run.status, 0) << run.output << katest::readFile(out);
         lastBody_ = out.string();
     }
@@ -126,9 +127,10 @@ TEST_F(FakeServiceJobsTest, AWholeJobWithPythonAloneDecryptsToTheFixture) {
 
     // The independent peer and Crypto++'s decryptor both read the fixture back.
     const auto plain = dir_ / "plain.json";
-    const auto peer = runCommand(
-        kPython + " " + shellQuote(kPeer) + " decrypt " + shellQuote((dir_ / "key.der").string()) +
-        " " + shellQuote((dir_ / "result.bin").string()) + " " + shellQuote(plain.string()));
+    const auto peer =
+        runCommand(kFakeServiceJobsPython + " " + shellQuote(kPeer) + " decrypt " +
+                   shellQuote((dir_ / "key.der").string()) + " " +
+                   shellQuote((dir_ / "result.bin").string()) + " " + shellQuote(plain.string()));
     ASSERT_EQ(peer.status, 0) << peer.output;
     EXPECT_EQ(katest::readFile(plain), katest::readFile(kFixture));
     CryptoPP::ECIES<CryptoPP::ECP>::Decryptor decryptor;
@@ -153,7 +155,7 @@ TEST_F(FakeServiceJobsTest, AWholeJobWithPythonAloneDecryptsToTheFixture) {
                                  " -H 'Accept: application/octet-stream' " + shellQuote(result));
         EXPECT_EQ(answer.status, 200);
         katest::writeFile(dir_ / "again.bin", answer.body);
-        return runCommand(kPython + " " + shellQuote(kPeer) + " decrypt " +
+        return runCommand(kFakeServiceJobsPython + " " + shellQuote(kPeer) + " decrypt " +
                           shellQuote((dir_ / "key.der").string()) + " " +
                           shellQuote((dir_ / "again.bin").string()) + " " +
                           shellQuote(plain.string()));
@@ -512,7 +514,7 @@ TEST_F(FakeServiceJobsTest, TheSinkAnswersTheSizeAndCrcOfAWholeFile) {
                              shellQuote(absolute(fake_->href("uploadSink"))));
     ASSERT_EQ(answer.status, 200) << answer.body;
     const auto python =
-        runCommand(kPython + " -c " +
+        runCommand(kFakeServiceJobsPython + " -c " +
                    shellQuote("import sys, zlib; d = open(sys.argv[1], 'rb').read(); "
                               "print(len(d), zlib.crc32(d))") +
                    " " + shellQuote((dir_ / "whole.bin").string()));

@@ -9,7 +9,7 @@ namespace {
 
 using namespace fakesvc;
 
-const std::string kUser = "u@example.test:Row-pass-1";
+const std::string kFakeServiceRowsUser = "u@example.test:Row-pass-1";
 const std::string kWrongPassword = "u@example.test:Not-the-pass-1";
 const std::string kOther = "o@example.test";
 
@@ -648,7 +648,7 @@ TEST_F(FakeServiceTest, EveryRowOfTheRootAndAccountResources) {
         fake_->addAccount(other);
         const std::string principal = row.who == Who::Application     ? kApplication
                                       : row.who == Who::WrongPassword ? kWrongPassword
-                                                                      : kUser;
+                                                                      : kFakeServiceRowsUser;
         if (row.walk.empty() && row.before)
             row.before(*fake_);
         CurlResult answer = get(root(), principal);

@@ -58,7 +58,7 @@ protected:
     katest::WxLogCapture log;
 };
 
-std::string run(const std::string& command) {
+std::string xmlErrorHandlerRun(const std::string& command) {
     std::string out;
     FILE* p = ::popen(command.c_str(), "r");
     std::array<char, 4096> buf;
@@ -77,7 +77,8 @@ TEST_F(XmlErrorHandlerTest, ValidationErrorLineMatchesXmllintAndParserColumn) {
     EXPECT_GE(parse(xml, xsd, handler), 1u);
 
     // xmllint: "<file>:<line>: element comment: Schemas validity error : ..."
-    const std::string lint = run("xmllint --noout --schema '" + xsd + "' '" + xml + "' 2>&1");
+    const std::string lint =
+        xmlErrorHandlerRun("xmllint --noout --schema '" + xsd + "' '" + xml + "' 2>&1");
     std::smatch m;
     ASSERT_TRUE(
         std::regex_search(lint, m, std::regex(":(\\d+): element comment: Schemas validity")))

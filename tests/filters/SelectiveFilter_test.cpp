@@ -30,11 +30,13 @@ using namespace filtertest;
 
 namespace {
 
-constexpr const char* LEFT = "TEXT_SELECTION_CHANGED GROUP_SELECTION_CHANGED "
-                             "AIDIALOG_SELECTION_CHANGED";
-const std::string LEFT_CHANGE = std::string(LEFT) + " FILTER_CHANGED";
-const std::string CODE_CHANGE = "CODE_SELECTION_CHANGED FILTER_CHANGED";
-const std::string BOTH_CHANGE = std::string(LEFT) + " CODE_SELECTION_CHANGED FILTER_CHANGED";
+constexpr const char* SELECTIVE_FILTER_LEFT = "TEXT_SELECTION_CHANGED GROUP_SELECTION_CHANGED "
+                                              "AIDIALOG_SELECTION_CHANGED";
+const std::string SELECTIVE_FILTER_LEFT_CHANGE =
+    std::string(SELECTIVE_FILTER_LEFT) + " FILTER_CHANGED";
+const std::string SELECTIVE_FILTER_CODE_CHANGE = "CODE_SELECTION_CHANGED FILTER_CHANGED";
+const std::string SELECTIVE_FILTER_BOTH_CHANGE =
+    std::string(SELECTIVE_FILTER_LEFT) + " CODE_SELECTION_CHANGED FILTER_CHANGED";
 /// The row id that stands for the element hosting the operator drop-down.
 constexpr int OPERATOR_ROW = -7;
 
@@ -282,7 +284,7 @@ TEST_F(SelectiveFilterTest, Operator) {
     ASSERT_TRUE(katest::waitFor([&] { return recorder.count("FILTER_CHANGED") > 0; }));
     katest::processEvents();
     EXPECT_EQ(panel->getCodeFilterData().codeFilterOperator, CodeFilterOperator::NAND);
-    EXPECT_EQ(recorder.take(), CODE_CHANGE);
+    EXPECT_EQ(recorder.take(), SELECTIVE_FILTER_CODE_CHANGE);
 
     // A rebuild with the operator unchanged keeps the window; another operator makes it anew.
     const int made = panel->getOperatorCreationCount();
@@ -340,7 +342,7 @@ TEST_F(SelectiveFilterTest, Announcements) {
                                            rowScope(sources, g->getId()),
                                            above(sources, t1->getId())));
          },
-         BOTH_CHANGE,
+         SELECTIVE_FILTER_BOTH_CHANGE,
          [&] {
              EXPECT_EQ(order(), (std::vector<int>{g->getId(), t1->getId(), t2->getId()}));
              EXPECT_EQ(sourceRows(), order());
@@ -357,7 +359,7 @@ TEST_F(SelectiveFilterTest, Announcements) {
                                            above(sources, t2->getId())));
              target->setFinder(std::make_unique<SearchFilterDropPositionFinder>(sources));
          },
-         BOTH_CHANGE,
+         SELECTIVE_FILTER_BOTH_CHANGE,
          [&] {
              EXPECT_EQ(order(), (std::vector<int>{g->getId(), t1->getId(), t2->getId()}));
          }},
@@ -376,23 +378,23 @@ TEST_F(SelectiveFilterTest, Announcements) {
                                            rowScope(codes, c2->getId()),
                                            above(codes, c1->getId())));
          },
-         CODE_CHANGE,
+         SELECTIVE_FILTER_CODE_CHANGE,
          [&] {
              EXPECT_EQ(codeRows(), (std::vector<int>{c2->getId(), OPERATOR_ROW, c1->getId()}));
          }},
         {"clear with sources and codes", [] {}, [&] { panel->clear(); },
-         std::string(LEFT) + " " + CODE_CHANGE,
+         std::string(SELECTIVE_FILTER_LEFT) + " " + SELECTIVE_FILTER_CODE_CHANGE,
          [&] {
              EXPECT_TRUE(panel->isEmpty());
              EXPECT_TRUE(panel->getClearButton()->IsShown()) << "clear alone leaves the button";
          }},
         {"clear on an empty panel", [] {}, [&] { panel->clear(); }, "", [] {}},
-        {"clear with codes only", [&] { setCodes({c1}); }, [&] { panel->clear(); }, CODE_CHANGE,
-         [] {}},
-        {"clear with sources only", [&] { setTexts({t1}); }, [&] { panel->clear(); }, LEFT_CHANGE,
-         [] {}},
+        {"clear with codes only", [&] { setCodes({c1}); }, [&] { panel->clear(); },
+         SELECTIVE_FILTER_CODE_CHANGE, [] {}},
+        {"clear with sources only", [&] { setTexts({t1}); }, [&] { panel->clear(); },
+         SELECTIVE_FILTER_LEFT_CHANGE, [] {}},
         {"the clear button", [&] { setCodes({c1}, true, CodeFilterOperator::NAND); },
-         [&] { click(panel->getClearButton()); }, CODE_CHANGE,
+         [&] { click(panel->getClearButton()); }, SELECTIVE_FILTER_CODE_CHANGE,
          [&] {
              EXPECT_FALSE(panel->getClearButton()->IsShown());
              EXPECT_TRUE(panel->getCodeFilterData().withSubcodes) << "the settings stay";
@@ -408,7 +410,8 @@ TEST_F(SelectiveFilterTest, Announcements) {
              record.setTexts(std::vector<std::shared_ptr<Text>>{t2});
              panel->setFilterData(record);
          },
-         BOTH_CHANGE, [&] { EXPECT_EQ(sourceRows(), (std::vector<int>{t2->getId()})); }},
+         SELECTIVE_FILTER_BOTH_CHANGE,
+         [&] { EXPECT_EQ(sourceRows(), (std::vector<int>{t2->getId()})); }},
         {"setFilterData with an equal record (other order)",
          [&] {
              setTexts({t1, t2});
@@ -431,7 +434,7 @@ TEST_F(SelectiveFilterTest, Announcements) {
              record.setTexts(std::vector<std::shared_ptr<Text>>{t1, t1});
              panel->setFilterData(record);
          },
-         BOTH_CHANGE, [] {}},
+         SELECTIVE_FILTER_BOTH_CHANGE, [] {}},
     };
     for (const Case& c : cases) {
         c.before();
@@ -514,7 +517,7 @@ TEST_F(SelectiveFilterTest, Buttons) {
     recorder.take();
     click(subcodes);
     EXPECT_TRUE(panel->getCodeFilterData().withSubcodes);
-    EXPECT_EQ(recorder.take(), CODE_CHANGE);
+    EXPECT_EQ(recorder.take(), SELECTIVE_FILTER_CODE_CHANGE);
     deleteCode(child);
     EXPECT_FALSE(subcodes->IsShown()) << "no listed code has a child left";
     // Another flag from outside shows on the toggle.
@@ -574,20 +577,23 @@ TEST_F(SelectiveFilterTest, TheProject) {
          [&] { Command::execute(DocumentCommand::createSetTitleCommand(t1, u"T1b")); }, "", 0, 0,
          0},
         {"an unlisted text deleted", [] {}, [&] { deleteText(t3); }, "", 0, 0, 0},
-        {"a listed text deleted", [] {}, [&] { deleteText(t2); }, LEFT_CHANGE, 1, 0, 0},
+        {"a listed text deleted", [] {}, [&] { deleteText(t2); }, SELECTIVE_FILTER_LEFT_CHANGE, 1,
+         0, 0},
         {"a listed group renamed", [&] { setGroups({g1}); },
          [&] { Command::execute(GroupCommand::createRenameGroupCommand(g1, u"G1b")); }, "", 0, 0,
          1},
         {"a member added to a listed group", [] {},
          [&] { Command::execute(GroupCommand::createInsertToGroupCommand(g1, newText(u"T4"))); },
-         LEFT_CHANGE, 0, 0, 0},
+         SELECTIVE_FILTER_LEFT_CHANGE, 0, 0, 0},
         {"an unlisted group deleted", [] {}, [&] { deleteGroup(g2); }, "", 0, 0, 0},
-        {"a listed group deleted", [] {}, [&] { deleteGroup(g1); }, LEFT_CHANGE, 1, 0, 0},
+        {"a listed group deleted", [] {}, [&] { deleteGroup(g1); }, SELECTIVE_FILTER_LEFT_CHANGE, 1,
+         0, 0},
         {"an unlisted dialog deleted", [&] { setDialogs({d1}); }, [&] { deleteDialog(d2); }, "", 0,
          0, 0},
         {"a dialog of another project deleted", [] {}, [&] { AIDialogRegistry::remove(foreign); },
          "", 0, 0, 0},
-        {"a listed dialog deleted", [] {}, [&] { deleteDialog(d1); }, LEFT_CHANGE, 1, 0, 0},
+        {"a listed dialog deleted", [] {}, [&] { deleteDialog(d1); }, SELECTIVE_FILTER_LEFT_CHANGE,
+         1, 0, 0},
         {"a listed code renamed",
          [&] {
              setCodes({parent, c});
@@ -603,13 +609,16 @@ TEST_F(SelectiveFilterTest, TheProject) {
          },
          [&] { newCode(u"s2", c); },
          // Once per listed ancestor, and once for the children of the code that got it.
-         CODE_CHANGE + " " + CODE_CHANGE + " " + CODE_CHANGE, 0, 3, 0},
+         SELECTIVE_FILTER_CODE_CHANGE + " " + SELECTIVE_FILTER_CODE_CHANGE + " " +
+             SELECTIVE_FILTER_CODE_CHANGE,
+         0, 3, 0},
         {"an unlisted code deleted while subcodes are off",
          [&] {
              setCodes({parent, c}, false);
          },
          [&] { deleteCode(unlisted); }, "", 0, 0, 0},
-        {"a listed code deleted", [] {}, [&] { deleteCode(c); }, CODE_CHANGE, 0, 1, 0},
+        {"a listed code deleted", [] {}, [&] { deleteCode(c); }, SELECTIVE_FILTER_CODE_CHANGE, 0, 1,
+         0},
     };
     for (const Case& c : cases) {
         c.before();
@@ -657,19 +666,19 @@ TEST_F(SelectiveFilterTest, CloseIcons) {
     KaCanvas* sources = panel->getSourcesCanvas();
     KaCanvas* codes = panel->getCodesCanvas();
     katest::clickScope(sources, rowScope(sources, g->getId(), PaintedEntity::CLOSE_SCOPE));
-    EXPECT_EQ(recorder.take(), LEFT_CHANGE);
+    EXPECT_EQ(recorder.take(), SELECTIVE_FILTER_LEFT_CHANGE);
     EXPECT_EQ(sourceRows(), (std::vector<int>{t1->getId()}));
     // A click beside the icons removes nothing.
     katest::clickScope(codes, rowScope(codes, c1->getId()));
     EXPECT_EQ(recorder.take(), "");
     katest::clickScope(codes, rowScope(codes, c1->getId(), PaintedEntity::CLOSE_SCOPE));
-    EXPECT_EQ(recorder.take(), CODE_CHANGE);
+    EXPECT_EQ(recorder.take(), SELECTIVE_FILTER_CODE_CHANGE);
     EXPECT_EQ(codeRows(), (std::vector<int>{c2->getId()}));
     EXPECT_EQ(panel->getOperatorCtrl(), nullptr);
     // The next icon in another column, so that no click series forms.
     katest::clickScope(sources, rowScope(sources, t1->getId(), PaintedEntity::CLOSE_SCOPE));
     katest::clickScope(codes, rowScope(codes, c2->getId(), PaintedEntity::CLOSE_SCOPE));
-    EXPECT_EQ(recorder.take(), LEFT_CHANGE + " " + CODE_CHANGE);
+    EXPECT_EQ(recorder.take(), SELECTIVE_FILTER_LEFT_CHANGE + " " + SELECTIVE_FILTER_CODE_CHANGE);
     EXPECT_FALSE(panel->getClearButton()->IsShown()) << "the last item went";
     EXPECT_EQ(codesHint(), "Click on codes");
     EXPECT_EQ(sourcesHint(), "Click on texts or groups");
@@ -776,7 +785,8 @@ TEST_F(SelectiveFilterTest, BadInput) {
         katest::processEvents();
         EXPECT_NE(panel->getOperatorCtrl(), committing);
         EXPECT_EQ(shownOperator(), CodeFilterOperator::OR);
-        EXPECT_EQ(recorder.take(), "CODE_SELECTION_CHANGED " + CODE_CHANGE + " FILTER_CHANGED");
+        EXPECT_EQ(recorder.take(),
+                  "CODE_SELECTION_CHANGED " + SELECTIVE_FILTER_CODE_CHANGE + " FILTER_CHANGED");
     }
 
     // Expired entries from outside, also at the head of the code list.
@@ -790,7 +800,7 @@ TEST_F(SelectiveFilterTest, BadInput) {
         panel->setTextFilterData(TextFilterData{t1, goneText});
         panel->setCodeFilterData(CodeFilterData{goneCode, c1, c2});
     }
-    EXPECT_EQ(recorder.take(), LEFT_CHANGE + " " + CODE_CHANGE);
+    EXPECT_EQ(recorder.take(), SELECTIVE_FILTER_LEFT_CHANGE + " " + SELECTIVE_FILTER_CODE_CHANGE);
     panel->update();
     EXPECT_EQ(sourceRows(), (std::vector<int>{t1->getId()}));
     EXPECT_EQ(codeRows(), (std::vector<int>{c1->getId(), c2->getId()}));
@@ -798,7 +808,7 @@ TEST_F(SelectiveFilterTest, BadInput) {
     EXPECT_EQ(recorder.take(), "") << "an expired entry matches an expired one";
     // Items deleted while listed, then their close icons gone with their rows.
     deleteCode(c1);
-    EXPECT_EQ(recorder.take(), CODE_CHANGE);
+    EXPECT_EQ(recorder.take(), SELECTIVE_FILTER_CODE_CHANGE);
     EXPECT_EQ(codeRows(), (std::vector<int>{c2->getId()}));
 
     // Notifications of a project that is not active change nothing.
@@ -820,7 +830,7 @@ TEST_F(SelectiveFilterTest, ActivationAndTheFilterManagers) {
     setTexts({t1});
     EXPECT_EQ(panel->getTextFilterData().front().lock(), t1);
     panel->setActive(false);
-    EXPECT_EQ(recorder.take(), LEFT_CHANGE + " DEACTIVATE");
+    EXPECT_EQ(recorder.take(), SELECTIVE_FILTER_LEFT_CHANGE + " DEACTIVATE");
     EXPECT_EQ(TextFilterManagerController::getInstance().activeFilterCount(), 0u);
 }
 

@@ -12,7 +12,7 @@
 namespace {
 
 // Records what it was told and what it reported while being told.
-class Recorder : public BreakpointAwareness {
+class BreakpointRecorder : public BreakpointAwareness {
 public:
     struct Seen {
         bool forced;
@@ -58,8 +58,8 @@ TEST(BreakpointTest, EvaluationsNotifyComponentsAndTheElementStyleFollows) {
     auto& styles = ElementStyleAwarenessController::getInstance();
     controller.forceEvaluateAndNotify(); // no main window: nothing happens
     auto* frame = new wxFrame(nullptr, 100, "main", wxDefaultPosition, wxSize(1000, 700));
-    Recorder first;
-    Recorder second;
+    BreakpointRecorder first;
+    BreakpointRecorder second;
     frame->SetSize(1600, 700);
     controller.setMainFrame(frame);
 
@@ -90,7 +90,7 @@ TEST(BreakpointTest, EvaluationsNotifyComponentsAndTheElementStyleFollows) {
     EXPECT_EQ(styles.getElementStyle(), ElementStyle::normal);
 
     // A forced evaluation notifies even without a change; a late component starts at 0.
-    Recorder late;
+    BreakpointRecorder late;
     EXPECT_EQ(late.getHorizontalBreakpoint(), 0);
     EXPECT_EQ(late.getNewHorizontalRatioBase(), 0.0);
     controller.forceEvaluateAndNotify();

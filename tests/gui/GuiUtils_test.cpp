@@ -17,7 +17,7 @@
 
 namespace {
 
-const wxString ELLIPSIS(wxUniChar(0x2026));
+const wxString GUI_UTILS_ELLIPSIS(wxUniChar(0x2026));
 
 // Contrast after the web's accessibility guidelines, and the quieter colour of a secondary
 // text: as far toward its background as it still reads at the ratio, never below it.
@@ -111,7 +111,7 @@ TEST(GuiUtilsTextTest, CutStringToLength) {
     wxBitmap bitmap(10, 10);
     wxMemoryDC dc(bitmap);
     dc.SetFont(wxFont(wxFontInfo(10).FaceName("DejaVu Sans")));
-    const int E = dc.GetTextExtent(ELLIPSIS).x;
+    const int E = dc.GetTextExtent(GUI_UTILS_ELLIPSIS).x;
     wxSize size;
 
     EXPECT_EQ(GuiUtils::cutStringToLength(dc, "fits", 500, &size), "fits");
@@ -123,18 +123,18 @@ TEST(GuiUtilsTextTest, CutStringToLength) {
     const wxString text = "interview transcript";
     const int W = dc.GetTextExtent("interview").x + E;
     const wxString end = GuiUtils::cutStringToLength(dc, text, W, &size);
-    EXPECT_EQ(end, "interview" + ELLIPSIS);
+    EXPECT_EQ(end, "interview" + GUI_UTILS_ELLIPSIS);
     EXPECT_LE(size.x, W);
     const wxString start = GuiUtils::cutStringToLength(dc, text, W, &size, true);
-    ASSERT_TRUE(start.StartsWith(ELLIPSIS));
+    ASSERT_TRUE(start.StartsWith(GUI_UTILS_ELLIPSIS));
     const wxString suffix = start.Mid(1);
     EXPECT_TRUE(text.EndsWith(suffix));
     EXPECT_LE(size.x, W);
     // The longest suffix that fits: one more character would not.
     EXPECT_GT(dc.GetTextExtent(text.Right(suffix.length() + 1)).x + E, W);
     // Too narrow for anything: one character stays.
-    EXPECT_EQ(GuiUtils::cutStringToLength(dc, text, 2, &size), "i" + ELLIPSIS);
-    EXPECT_EQ(GuiUtils::cutStringToLength(dc, text, 2, &size, true), ELLIPSIS + "t");
+    EXPECT_EQ(GuiUtils::cutStringToLength(dc, text, 2, &size), "i" + GUI_UTILS_ELLIPSIS);
+    EXPECT_EQ(GuiUtils::cutStringToLength(dc, text, 2, &size, true), GUI_UTILS_ELLIPSIS + "t");
 }
 
 TEST(GuiUtilsTextTest, SnippedCodeLabel) {
@@ -152,7 +152,7 @@ TEST(GuiUtilsTextTest, SnippedCodeLabel) {
     const wxString label =
         GuiUtils::getSnippedCodeLabel(&dc, "Leaf", {"Root", "Branch"}, font, leaf + 40, &size);
     EXPECT_TRUE(label.EndsWith("Leaf")) << label;
-    EXPECT_TRUE(label.Contains(ELLIPSIS)) << label;
+    EXPECT_TRUE(label.Contains(GUI_UTILS_ELLIPSIS)) << label;
     EXPECT_LE(size.x, leaf + 40);
     // A name that itself does not fit is cut, without any path.
     EXPECT_EQ(GuiUtils::getSnippedCodeLabel(&dc, "Leafleafleaf", {"Root"}, font, leaf, &size)

@@ -19,9 +19,9 @@
 namespace {
 
 /// A top-level window that contains scroll areas (the main window or a dialog).
-class ScrollFrame : public wxFrame, public ScrollBarSupport {
+class ScrollBarScrollFrame : public wxFrame, public ScrollBarSupport {
 public:
-    ScrollFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
+    ScrollBarScrollFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
         : wxFrame(nullptr, wxID_ANY, title, pos, size) {}
 };
 
@@ -53,7 +53,7 @@ struct EventLog {
 class ScrollBarTest : public ::testing::Test {
 protected:
     ScrollBarTest() {
-        frame = new ScrollFrame("scroll", wxPoint(60, 60), wxSize(400, 450));
+        frame = new ScrollBarScrollFrame("scroll", wxPoint(60, 60), wxSize(400, 450));
         area = new Area(frame, wxPoint(0, 0), wxSize(300, 400));
         bar = new ScrollBar(frame, wxID_ANY, wxPoint(300, 0), wxSize(24, 400));
         log = std::make_unique<EventLog>(bar);
@@ -107,7 +107,7 @@ protected:
         ASSERT_TRUE(katest::waitFor([screen] { return wxGetMousePosition() == screen; }));
     }
 
-    ScrollFrame* frame;
+    ScrollBarScrollFrame* frame;
     Area* area;
     ScrollBar* bar;
     std::unique_ptr<EventLog> log;
@@ -285,7 +285,7 @@ TEST_F(ScrollBarTest, TheWheelOverADialogScrollsOnlyTheDialogsArea) {
     bind();
     bar->setMoveWheelScrollingToIdle(false);
     // A dialog over the main window's area, with an area and bar of its own in its upper half.
-    auto* dialog = new ScrollFrame("dialog", wxPoint(80, 80), wxSize(250, 300));
+    auto* dialog = new ScrollBarScrollFrame("dialog", wxPoint(80, 80), wxSize(250, 300));
     auto* dialogArea = new Area(dialog, wxPoint(0, 0), wxSize(200, 150));
     auto* dialogBar = new ScrollBar(dialog, wxID_ANY, wxPoint(200, 0), wxSize(24, 150));
     dialogBar->setScrollObject(dialogArea, true);

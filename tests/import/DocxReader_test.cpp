@@ -18,7 +18,7 @@ namespace {
 
 const char* kWordNs = "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 
-std::string jsonString(const std::string& s) {
+std::string docxReaderJsonString(const std::string& s) {
     std::string out = "\"";
     for (unsigned char c : s) {
         if (c == '"' || c == '\\') {
@@ -41,8 +41,8 @@ fs::path writePackage(const fs::path& file,
                       const std::string& rawLayout = "") {
     std::string layout = "[";
     for (const auto& [name, text] : parts)
-        layout += (layout.size() > 1 ? "," : "") + std::string("{\"name\":") + jsonString(name) +
-                  ",\"text\":" + jsonString(text) + "}";
+        layout += (layout.size() > 1 ? "," : "") + std::string("{\"name\":") +
+                  docxReaderJsonString(name) + ",\"text\":" + docxReaderJsonString(text) + "}";
     if (!rawLayout.empty())
         layout += (layout.size() > 1 ? "," : "") + rawLayout;
     layout += "]";

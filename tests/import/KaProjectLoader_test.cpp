@@ -39,7 +39,7 @@ using namespace importtest;
 
 namespace {
 
-const auto kPlainMemo = TypeFilter<DataItemType>::exact(DataItemType::Memo);
+const auto kKaProjectLoaderPlainMemo = TypeFilter<DataItemType>::exact(DataItemType::Memo);
 
 bool isImpulse(const std::shared_ptr<Memo>& memo) {
     return memo->TypedObject<DataItemType>::matchesExactType(DataItemType::AIImpuls);
@@ -161,10 +161,10 @@ TEST_F(ProjectLoaderTest, RichProjectSaveLoadSaveIsByteIdenticalWithEqualModels)
     EXPECT_EQ(anchor->getDstMetaInfoRange()->getDocument(), texts[1]);
     // Every code, text, dialog and group ends with its object comment.
     for (const auto& code : project->getCodes())
-        EXPECT_TRUE(code->hasMemos(kPlainMemo)) << code->toString();
+        EXPECT_TRUE(code->hasMemos(kKaProjectLoaderPlainMemo)) << code->toString();
     for (const auto& g : groups)
-        EXPECT_TRUE(g->hasMemos(kPlainMemo));
-    EXPECT_TRUE(dialogs[1]->hasMemos(kPlainMemo));
+        EXPECT_TRUE(g->hasMemos(kKaProjectLoaderPlainMemo));
+    EXPECT_TRUE(dialogs[1]->hasMemos(kKaProjectLoaderPlainMemo));
     EXPECT_EQ(project->getProjectState(), ProjectState::LOADING) << "the caller activates";
 }
 
@@ -386,7 +386,7 @@ TEST_F(ProjectLoaderTest, DanglingReferencesAreDropped) {
     // starting at the content length is not read (else the merged range would reach 7).
     ASSERT_EQ(codings.size(), 1u);
     EXPECT_EQ(codings[0]->getRange(), Range(0, 6));
-    const auto memo = t->getMemos(kPlainMemo).front();
+    const auto memo = t->getMemos(kKaProjectLoaderPlainMemo).front();
     EXPECT_TRUE(PassageRegistry::getMetaInfoRanges(memo.get()).empty());
     ASSERT_EQ(PassageRegistry::getCodings(memo.get()).size(), 1u);
     const auto group = GroupRegistry::getAllGroups(project)[0];

@@ -39,7 +39,7 @@
 
 namespace {
 
-const auto kPlainMemo = TypeFilter<DataItemType>::exact(DataItemType::Memo);
+const auto kOlderFormatsPlainMemo = TypeFilter<DataItemType>::exact(DataItemType::Memo);
 
 std::filesystem::path fixture(const std::string& name) {
     return std::filesystem::path(KA_TEST_DATA_DIR) / "xml" / name;
@@ -176,14 +176,15 @@ TEST_F(OlderFormatsTest, Format2013) {
     ASSERT_EQ(commentMemos.size(), 1u);
     EXPECT_EQ(commentMemos[0]->getContent(), u"About the world");
     EXPECT_EQ(codings(commentMemos[0]), (Codings{{u"Sub", Range(0, 5)}}));
-    EXPECT_EQ(memoContents(*interview, kPlainMemo), std::vector<kastr>{u"Text memo"});
+    EXPECT_EQ(memoContents(*interview, kOlderFormatsPlainMemo), std::vector<kastr>{u"Text memo"});
     EXPECT_EQ(text(project, 1)->getName(), u"Notes");
 
     const auto codes = project->getCodes();
     ASSERT_EQ(codes.size(), 2u);
-    EXPECT_EQ(memoContents(*codes[0], kPlainMemo), std::vector<kastr>{u"About Top"});
+    EXPECT_EQ(memoContents(*codes[0], kOlderFormatsPlainMemo), std::vector<kastr>{u"About Top"});
     EXPECT_EQ(codes[1]->getParent(), codes[0]);
-    EXPECT_EQ(memoContents(*project->getMemoCode(), kPlainMemo), std::vector<kastr>{u"All memos"});
+    EXPECT_EQ(memoContents(*project->getMemoCode(), kOlderFormatsPlainMemo),
+              std::vector<kastr>{u"All memos"});
     EXPECT_TRUE(GroupRegistry::getAllGroups(project).empty());
     checkSavedInCurrentFormat(project);
 }
@@ -207,8 +208,9 @@ TEST_F(OlderFormatsTest, Format2020) {
     ASSERT_EQ(members.size(), 2u);
     EXPECT_EQ(members[0].lock(), std::static_pointer_cast<Groupable>(notes));
     EXPECT_EQ(members[1].lock(), std::static_pointer_cast<Groupable>(interview));
-    EXPECT_EQ(memoContents(*groups[0], kPlainMemo), std::vector<kastr>{u"Group memo"});
-    EXPECT_EQ(memoContents(*project->getMemoCode(), kPlainMemo), std::vector<kastr>{u"All memos"});
+    EXPECT_EQ(memoContents(*groups[0], kOlderFormatsPlainMemo), std::vector<kastr>{u"Group memo"});
+    EXPECT_EQ(memoContents(*project->getMemoCode(), kOlderFormatsPlainMemo),
+              std::vector<kastr>{u"All memos"});
     checkSavedInCurrentFormat(project);
 }
 
@@ -244,8 +246,8 @@ TEST_F(OlderFormatsTest, Version1SpeakersFromDesignators) {
     const auto groups = GroupRegistry::getAllGroups(project);
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups[0]->getMember().size(), 2u);
-    EXPECT_EQ(memoContents(*groups[0], kPlainMemo), std::vector<kastr>{u"Group memo"});
-    EXPECT_EQ(memoContents(*interview, kPlainMemo), std::vector<kastr>{u"Text memo"});
+    EXPECT_EQ(memoContents(*groups[0], kOlderFormatsPlainMemo), std::vector<kastr>{u"Group memo"});
+    EXPECT_EQ(memoContents(*interview, kOlderFormatsPlainMemo), std::vector<kastr>{u"Text memo"});
     checkSavedInCurrentFormat(project);
 }
 
@@ -286,7 +288,8 @@ TEST_F(OlderFormatsTest, Version2MarkersCommentsAndDialogs) {
     const auto comments = PassageRegistry::getComments(interview.get());
     ASSERT_EQ(comments.size(), 2u);
     EXPECT_TRUE(comments[0]->TypedObject<PassageType>::matchesExactType(PassageType::Comment));
-    EXPECT_EQ(memoContents(*comments[0], kPlainMemo), std::vector<kastr>{u"A greeting"});
+    EXPECT_EQ(memoContents(*comments[0], kOlderFormatsPlainMemo),
+              std::vector<kastr>{u"A greeting"});
     EXPECT_TRUE(comments[1]->TypedObject<PassageType>::matchesExactType(PassageType::AIComment));
     EXPECT_EQ(comments[1]->getRange(), Range(11, 5));
     const auto impulses =
@@ -301,7 +304,7 @@ TEST_F(OlderFormatsTest, Version2MarkersCommentsAndDialogs) {
     EXPECT_EQ(codings(second), (Codings{{u"Top", Range(1, 3)}}));
     EXPECT_EQ(names(PersonRegistry::getProjectPersons(project)),
               (std::vector<kastr>{u"Anna", u"Ben", u"Cleo"}));
-    EXPECT_EQ(memoContents(*PersonRegistry::getPersons(interview.get())[0], kPlainMemo),
+    EXPECT_EQ(memoContents(*PersonRegistry::getPersons(interview.get())[0], kOlderFormatsPlainMemo),
               std::vector<kastr>{u"Speaks first."});
 
     // The dialog with its documents, and the anchor between the text and its original.
@@ -324,7 +327,8 @@ TEST_F(OlderFormatsTest, Version2MarkersCommentsAndDialogs) {
     const auto groups = GroupRegistry::getAllGroups(project);
     ASSERT_EQ(groups.size(), 1u);
     EXPECT_EQ(groups[0]->getMember().size(), 3u); // a text, a code and a dialog
-    EXPECT_EQ(memoContents(*project->getMemoCode(), kPlainMemo), std::vector<kastr>{u"All memos"});
+    EXPECT_EQ(memoContents(*project->getMemoCode(), kOlderFormatsPlainMemo),
+              std::vector<kastr>{u"All memos"});
     checkSavedInCurrentFormat(project);
 }
 

@@ -55,7 +55,7 @@ std::size_t pick(std::mt19937& rng, std::size_t n) {
 
 /// One to four byte-level changes: a flipped byte, a random insertion, a cut, a duplicated
 /// chunk or a truncation.
-std::string mutateBytes(std::string bytes, std::mt19937& rng) {
+std::string textImportMutationMutateBytes(std::string bytes, std::mt19937& rng) {
     const int changes = 1 + static_cast<int>(pick(rng, 4));
     for (int k = 0; k < changes && !bytes.empty(); ++k) {
         const std::size_t at = pick(rng, bytes.size());
@@ -90,7 +90,7 @@ std::string mutateXml(std::string xml, std::mt19937& rng) {
                                          "",  "page",  "Strong", "EmphChar"};
     const std::size_t tag = xml.find('<', pick(rng, xml.size()));
     if (tag == std::string::npos)
-        return mutateBytes(std::move(xml), rng);
+        return textImportMutationMutateBytes(std::move(xml), rng);
     const std::size_t tagEnd = xml.find('>', tag);
     switch (pick(rng, 6)) {
     case 0: {
@@ -131,7 +131,7 @@ std::string mutateXml(std::string xml, std::mt19937& rng) {
         break;
     }
     default:
-        return mutateBytes(std::move(xml), rng);
+        return textImportMutationMutateBytes(std::move(xml), rng);
     }
     return xml;
 }
@@ -183,8 +183,8 @@ TEST(TextImportMutationTest, MutatedInputsNeverCrashAndRefusalsChangeNothing) {
         bool ok = false;
         switch (kind) {
         case 0:
-            ok = importer.importDocxString(u"z", mutateBytes(packages[pick(rng, 2)], rng), u"", u"",
-                                           {});
+            ok = importer.importDocxString(
+                u"z", textImportMutationMutateBytes(packages[pick(rng, 2)], rng), u"", u"", {});
             break;
         case 1: {
             const auto& [document, styles] = parts[pick(rng, 2)];
@@ -198,15 +198,17 @@ TEST(TextImportMutationTest, MutatedInputsNeverCrashAndRefusalsChangeNothing) {
             break;
         }
         case 2:
-            katest::writeFile(dir / "m.txt", mutateBytes(texts[pick(rng, texts.size())], rng));
+            katest::writeFile(dir / "m.txt",
+                              textImportMutationMutateBytes(texts[pick(rng, texts.size())], rng));
             ok = importer.import(dir / "m.txt");
             EXPECT_TRUE(ok);
             break;
         case 3:
-            ok = importer.importRTFString(u"r", mutateBytes(rtf, rng), u"", u"", {});
+            ok = importer.importRTFString(u"r", textImportMutationMutateBytes(rtf, rng), u"", u"",
+                                          {});
             break;
         default:
-            katest::writeFile(dir / "m.rtf", mutateBytes(rtf, rng));
+            katest::writeFile(dir / "m.rtf", textImportMutationMutateBytes(rtf, rng));
             ok = importer.import(dir / "m.rtf");
             break;
         }

@@ -70,14 +70,14 @@ public:
 };
 
 /// The content with U+2029 as "/", U+F475 as "@" and U+F476 as "$", other text as UTF-8.
-std::string show(const kastr& content) {
+std::string textImporterShow(const kastr& content) {
     kastr copy = content;
     for (kachar& c : copy)
         c = c == PAR_CHAR ? u'/' : c == TS_CHAR ? u'@' : c == PERSON_CHAR ? u'$' : c;
     return Converter::kastr2str(copy);
 }
 
-std::string styles(const Document& document) {
+std::string textImporterStyles(const Document& document) {
     std::string out;
     for (int flag : StyleList::styleTypes)
         for (const Range& r : document.getStyles().getStyleRanges(flag))
@@ -171,7 +171,7 @@ TEST_F(TextImporterTest, PlainTextEncodingsAndLineEnds) {
         ASSERT_TRUE(importer.import(file));
         const auto text = DocumentRegistry::getRecentText();
         ASSERT_TRUE(text);
-        EXPECT_EQ(show(text->getContent()), c.expected);
+        EXPECT_EQ(textImporterShow(text->getContent()), c.expected);
         EXPECT_EQ(importer.getTextToAutoLoad(), text);
         EXPECT_EQ(text->getParaStarts(), Document::computeParaStarts(text->getContent()));
     }
@@ -209,7 +209,7 @@ TEST_F(TextImporterTest, DispatchAndFilesThatCannotBeRead) {
 
     messages.asked.clear();
     ASSERT_TRUE(importer.import(report));
-    EXPECT_EQ(show(only()->getContent()), "no styles");
+    EXPECT_EQ(textImporterShow(only()->getContent()), "no styles");
     EXPECT_EQ(only()->getName(), u"Report");
     EXPECT_EQ(importer.getTextToAutoLoad(), only());
     EXPECT_TRUE(messages.asked.empty());
@@ -232,7 +232,7 @@ TEST_F(TextImporterTest, BatchTitlesAndTextToLoad) {
     ASSERT_EQ(all.size(), 2u);
     EXPECT_EQ(all[0]->getName(), u"interview");
     EXPECT_EQ(all[1]->getName(), u"interview_1");
-    EXPECT_EQ(show(all[1]->getContent()), "second");
+    EXPECT_EQ(textImporterShow(all[1]->getContent()), "second");
     EXPECT_EQ(importer.getTextToAutoLoad(), all[0]);
     EXPECT_EQ(messages.count("x.txt"), 1);
 }
@@ -294,14 +294,14 @@ TEST_F(TextImporterTest, WordProcessingPackagesMadeByPythonDocx) {
         TextImporter importer(project);
         ASSERT_TRUE(importer.import(makeDocx(kind, std::string(kind) + ".docx")));
         const auto text = DocumentRegistry::getRecentText();
-        EXPECT_EQ(show(text->getContent()), expected);
-        EXPECT_EQ(styles(*text), expectedStyles);
+        EXPECT_EQ(textImporterShow(text->getContent()), expected);
+        EXPECT_EQ(textImporterStyles(*text), expectedStyles);
         EXPECT_EQ(text->getName(), Converter::str2kastr(kind));
     }
     TextImporter importer(project);
     ASSERT_TRUE(importer.import(makeDocx("nostyles", "plain.docx")));
-    EXPECT_EQ(show(DocumentRegistry::getRecentText()->getContent()), "no styles");
-    EXPECT_EQ(styles(*DocumentRegistry::getRecentText()), "1:3-9 ");
+    EXPECT_EQ(textImporterShow(DocumentRegistry::getRecentText()->getContent()), "no styles");
+    EXPECT_EQ(textImporterStyles(*DocumentRegistry::getRecentText()), "1:3-9 ");
 }
 
 // A minimal word-processing package with one paragraph of the given WordprocessingML text
@@ -389,7 +389,7 @@ TEST_F(TextImporterTest, MarkerCharactersOfTheFileAreDropped) {
         ASSERT_TRUE(importer.import(file));
         const auto text = DocumentRegistry::getRecentText();
         ASSERT_TRUE(text);
-        EXPECT_EQ(show(text->getContent()), c.expected);
+        EXPECT_EQ(textImporterShow(text->getContent()), c.expected);
         for (kachar unit : {TS_CHAR, PERSON_CHAR, kachar(0xFFFE), kachar(0xFFFF)})
             EXPECT_EQ(text->getContent().find(unit), kastr::npos);
         fs::remove(file);
@@ -412,9 +412,10 @@ TEST_F(TextImporterTest, MinutesWithTimesAtParagraphStarts) {
     ASSERT_TRUE(importer.import(file));
     const auto text = only();
     ASSERT_TRUE(text);
-    EXPECT_EQ(show(text->getContent()), "Um 10:30 Uhr kam er./12:00 the meeting starts/"
-                                        "Das Verh\u00e4ltnis 3:1 zeigt es/1:30/$bitte lesen/"
-                                        "@ Hallo/@$ja/@$so");
+    EXPECT_EQ(textImporterShow(text->getContent()),
+              "Um 10:30 Uhr kam er./12:00 the meeting starts/"
+              "Das Verh\u00e4ltnis 3:1 zeigt es/1:30/$bitte lesen/"
+              "@ Hallo/@$ja/@$so");
     std::vector<std::string> persons;
     for (const auto& person : PersonRegistry::getPersons(text.get()))
         persons.push_back(Converter::kastr2str(person->getName()));
@@ -636,10 +637,10 @@ TEST_F(TextImporterTest, CommentBlockNumbersAndMemos) {
             importer.doSkipEmptyMemoCreation();
         ASSERT_TRUE(importer.importPlainText(u"t", TextImporter::decodePlainText(c.input)));
         const auto text = DocumentRegistry::getRecentText();
-        EXPECT_EQ(show(text->getContent()), c.expected);
+        EXPECT_EQ(textImporterShow(text->getContent()), c.expected);
         std::vector<std::string> memos;
         for (const auto& memo : text->getMemos(Memoable::memosAndImpulses()))
-            memos.push_back(show(memo->getContent()));
+            memos.push_back(textImporterShow(memo->getContent()));
         EXPECT_EQ(memos, c.memos);
         EXPECT_EQ(text->getParaStarts(), Document::computeParaStarts(text->getContent()));
     }
@@ -653,13 +654,13 @@ TEST_F(TextImporterTest, CommentFormattingAndInMemoryRtf) {
     TextImporter importer(project);
     ASSERT_TRUE(importer.importRTFString(u"mem", rtf, u"media.mp3", u"given\u2029memo", {6}));
     const auto text = DocumentRegistry::getRecentText();
-    EXPECT_EQ(show(text->getContent()), "xy/1.\tsecond");
+    EXPECT_EQ(textImporterShow(text->getContent()), "xy/1.\tsecond");
     EXPECT_EQ(text->getMediaFile(), u"media.mp3");
     const auto memos = text->getMemos(Memoable::memosAndImpulses());
     ASSERT_EQ(memos.size(), 1u);
-    EXPECT_EQ(show(memos[0]->getContent()), "notegiven/memo");
-    EXPECT_EQ(styles(*memos[0]), "1:0-2 ");
-    EXPECT_EQ(styles(*text), "");
+    EXPECT_EQ(textImporterShow(memos[0]->getContent()), "notegiven/memo");
+    EXPECT_EQ(textImporterStyles(*memos[0]), "1:0-2 ");
+    EXPECT_EQ(textImporterStyles(*text), "");
     EXPECT_FALSE(importer.importRTFString(u"bad", "not rtf", u"", u"", {}));
     EXPECT_FALSE(importer.importDocxString(u"bad", "not a package", u"", u"", {}));
     EXPECT_TRUE(messages.asked.empty());
@@ -681,7 +682,7 @@ TEST_F(TextImporterTest, TimestampQuestionOncePerBatch) {
         EXPECT_TRUE(importer.import(file));
     }
     EXPECT_EQ(messages.asked.size(), 3u);
-    EXPECT_EQ(show(texts()[3]->getContent()), "seven eight nine @");
+    EXPECT_EQ(textImporterShow(texts()[3]->getContent()), "seven eight nine @");
 }
 
 // One undo takes back text, memo, speakers and timestamp markers: the saved project is the
@@ -696,7 +697,7 @@ TEST_F(TextImporterTest, OneUndoTakesBackEverythingAndRedoBringsItBack) {
     TextImporter importer(project);
     ASSERT_TRUE(importer.import(file));
     const auto text = only();
-    EXPECT_EQ(show(text->getContent()), "$hello @ there/$hi @/$bye");
+    EXPECT_EQ(textImporterShow(text->getContent()), "$hello @ there/$hi @/$bye");
     EXPECT_EQ(PersonRegistry::getPersons(text.get()).size(), 2u);
     EXPECT_EQ(text->getTimestampsRef().size(), 2u);
     EXPECT_EQ(text->getMemos(Memoable::memosAndImpulses()).size(), 1u);
@@ -736,7 +737,7 @@ TEST_F(TextImporterTest, FailureHalfWayLeavesProjectAndHistoryAsBefore) {
     // The importer still works afterwards.
     messages.onAsk = nullptr;
     EXPECT_TRUE(importer.import(write("fine.txt", "fine")));
-    EXPECT_EQ(show(only()->getContent()), "fine");
+    EXPECT_EQ(textImporterShow(only()->getContent()), "fine");
 }
 
 } // namespace
@@ -777,7 +778,7 @@ TEST_F(TextImporterTest, SpeakersKeepTheirTurnsAfterWrittenTimestamps) {
             const auto person = PersonRegistry::getPerson(text.get(), marker);
             speakers.push_back(person ? Converter::kastr2str(person->getName()) : "(none)");
         }
-        EXPECT_EQ(speakers, c.speakers) << show(text->getContent());
+        EXPECT_EQ(speakers, c.speakers) << textImporterShow(text->getContent());
         EXPECT_EQ(SpeakerLayout::check(*text), "");
         EXPECT_FALSE(text->getTimestamps().empty());
     }
@@ -818,12 +819,12 @@ TEST_F(TextImporterTest, PlainTextIsDecodedLikeTheExchangeFilesSources) {
                 shown.pop_back();
             return shown;
         };
-        EXPECT_EQ(trimmed(show(text->getContent())), c.expected);
+        EXPECT_EQ(trimmed(textImporterShow(text->getContent())), c.expected);
         // The same reading as a source of an exchange file.
         kastr source = RefiSourceText::decode(c.bytes).text;
         for (kachar& ch : source)
             if (ch == u'\n')
                 ch = PAR_CHAR;
-        EXPECT_EQ(trimmed(show(text->getContent())), trimmed(show(source)));
+        EXPECT_EQ(trimmed(textImporterShow(text->getContent())), trimmed(textImporterShow(source)));
     }
 }

@@ -22,7 +22,7 @@ namespace {
 using Selection = PaintedSwitch::Selection;
 
 /// Records the switch's actions.
-struct ActionRecorder {
+struct SwitchActionRecorder {
     SlotResult onLeft(SwitchActionSlotData) { return record(SwitchAction::LEFT); }
     SlotResult onMiddle(SwitchActionSlotData) { return record(SwitchAction::MIDDLE); }
     SlotResult onRight(SwitchActionSlotData) { return record(SwitchAction::RIGHT); }
@@ -52,12 +52,12 @@ protected:
         frame->Show();
         ASSERT_TRUE(katest::showAndWait(frame));
         katest::processEvents();
-        recorder.connections +=
-            widget->connectSwitchAction(SwitchAction::LEFT, &ActionRecorder::onLeft, &recorder);
-        recorder.connections +=
-            widget->connectSwitchAction(SwitchAction::MIDDLE, &ActionRecorder::onMiddle, &recorder);
-        recorder.connections +=
-            widget->connectSwitchAction(SwitchAction::RIGHT, &ActionRecorder::onRight, &recorder);
+        recorder.connections += widget->connectSwitchAction(
+            SwitchAction::LEFT, &SwitchActionRecorder::onLeft, &recorder);
+        recorder.connections += widget->connectSwitchAction(
+            SwitchAction::MIDDLE, &SwitchActionRecorder::onMiddle, &recorder);
+        recorder.connections += widget->connectSwitchAction(
+            SwitchAction::RIGHT, &SwitchActionRecorder::onRight, &recorder);
     }
     void TearDown() override {
         recorder.connections.clear();
@@ -100,7 +100,7 @@ protected:
 
     wxFrame* frame = nullptr;
     Switch* widget = nullptr;
-    ActionRecorder recorder;
+    SwitchActionRecorder recorder;
     wxUIActionSimulator sim;
 };
 

@@ -47,8 +47,8 @@ using namespace mgrtest;
 namespace {
 
 /// S(elect), C(lick), O(pen), N(ew group).
-struct Signals : ActionLog<GroupManagerActionSlotData> {
-    explicit Signals(GroupManager* m) {
+struct GroupManagerSignals : ActionLog<GroupManagerActionSlotData> {
+    explicit GroupManagerSignals(GroupManager* m) {
         const std::pair<GroupManagerAction, const char*> actions[] = {
             {GroupManagerAction::SELECT_GROUP, "S"},
             {GroupManagerAction::CLICK_GROUP, "C"},
@@ -97,7 +97,7 @@ protected:
         ManagerFixture::SetUp();
         manager = TestGroupManager::make(frame);
         manager->getCanvas()->setClickInterval(150);
-        signals = std::make_unique<Signals>(manager);
+        signals = std::make_unique<GroupManagerSignals>(manager);
     }
     void TearDown() override {
         signals.reset();
@@ -202,7 +202,7 @@ protected:
     }
 
     TestGroupManager* manager = nullptr;
-    std::unique_ptr<Signals> signals;
+    std::unique_ptr<GroupManagerSignals> signals;
 };
 
 /// A small scope at the right end of the row's scope: where the last button of the row's hover
@@ -215,7 +215,7 @@ PaintedScope lastBarButtonOver(const PaintedScope& row) {
 }
 
 using Rows = std::vector<std::string>;
-using Names = std::vector<std::string>;
+using GroupManagerNames = std::vector<std::string>;
 
 TEST_F(GroupManagerTest, SelectionFollowsTheModeAndRaisesItsSignals) {
     const auto a = group(u"A");
@@ -369,7 +369,8 @@ TEST_F(GroupManagerTest, MenuItemsAskForNewGroupsAndTheCreatorMakesThem) {
     EXPECT_EQ(manager->getCreatorId(), GroupManager::ID_EMPTY_GROUP);
     EXPECT_EQ(signals->take(), "N");
     // Each request above made a group (the filters were empty): four unique names.
-    EXPECT_EQ(names(), (Names{"New group", "New group_1", "New group_2", "New group_3"}));
+    EXPECT_EQ(names(),
+              (GroupManagerNames{"New group", "New group_1", "New group_2", "New group_3"}));
     EXPECT_EQ(manager->dialog()->opened, opened + 1);
     const auto first = GroupRegistry::getAllGroups(project).front();
     EXPECT_TRUE(first->getMember().empty());
@@ -407,7 +408,7 @@ TEST_F(GroupManagerTest, MenuItemsAskForNewGroupsAndTheCreatorMakesThem) {
     EXPECT_EQ(contexts.opened, (std::vector<int>{UNDO_CONTEXT_GROUP_CREATE}));
     const auto made = GroupRegistry::getRecent(project);
     EXPECT_EQ(Converter::kastr2str(made->getName()), "New group_4");
-    EXPECT_EQ(memberNames(made), (Names{"T1", "T2", "T3", "T4", "T5"}));
+    EXPECT_EQ(memberNames(made), (GroupManagerNames{"T1", "T2", "T3", "T4", "T5"}));
     EXPECT_EQ(made->getMemos().size(), 1u);
     EXPECT_EQ(manager->getRebuildCount(), rebuilds + 1);
     undo();
@@ -425,7 +426,7 @@ TEST_F(GroupManagerTest, TheCreatorWorksWithoutAManagerAndWithFiltersThatWentAwa
     const auto t1 = newText(u"T1");
     const auto made = creator.createGroup({t1});
     ASSERT_TRUE(made);
-    EXPECT_EQ(memberNames(made), (Names{"T1"}));
+    EXPECT_EQ(memberNames(made), (GroupManagerNames{"T1"}));
     {
         TestFilter gone;
         creator.setFilterA(&gone);
@@ -481,10 +482,10 @@ TEST_F(GroupManagerTest, RemoveTakesTheMemberFromTheHoveredGroupAndDeleteIsOneUn
     }));
     ContextRecorder contexts;
     clickScope(manager->getCanvas(), lastBarButtonOver(*aRow));
-    EXPECT_EQ(names(), (Names{"B"}));
+    EXPECT_EQ(names(), (GroupManagerNames{"B"}));
     EXPECT_EQ(contexts.opened, (std::vector<int>{UNDO_CONTEXT_GROUP_DELETE}));
     undo();
-    EXPECT_EQ(names(), (Names{"A", "B"}));
+    EXPECT_EQ(names(), (GroupManagerNames{"A", "B"}));
     EXPECT_TRUE(a->contains(t.get()));
 }
 
@@ -509,10 +510,10 @@ TEST_F(GroupManagerTest, DropsMoveGroupsAndMembersMergeAndAdd) {
         finder.findDropPositionFor(drag(a), r.x + 10, r.y + r.height * 4 / 5, wxDragMove);
     ASSERT_TRUE(found);
     EXPECT_TRUE(manager->handleDrop(drag(a), *found));
-    EXPECT_EQ(names(), (Names{"B", "C", "A"}));
+    EXPECT_EQ(names(), (GroupManagerNames{"B", "C", "A"}));
     // Before another; onto itself nothing.
     EXPECT_TRUE(manager->handleDrop(drag(a), beside(b->getId(), RelativePosition::BEFORE)));
-    EXPECT_EQ(names(), (Names{"A", "B", "C"}));
+    EXPECT_EQ(names(), (GroupManagerNames{"A", "B", "C"}));
     const std::size_t depth = undoCount();
     EXPECT_FALSE(manager->handleDrop(drag(a), beside(a->getId(), RelativePosition::AFTER)));
     EXPECT_FALSE(manager->handleDrop(drag(b), beside(a->getId(), RelativePosition::AFTER)))
@@ -521,7 +522,7 @@ TEST_F(GroupManagerTest, DropsMoveGroupsAndMembersMergeAndAdd) {
 
     // Members within their group; across groups refused; foreign data nothing.
     EXPECT_TRUE(manager->handleDrop(drag(t1), beside(t2->getId(), RelativePosition::AFTER)));
-    EXPECT_EQ(memberNames(a), (Names{"T2", "T1"}));
+    EXPECT_EQ(memberNames(a), (GroupManagerNames{"T2", "T1"}));
     EXPECT_FALSE(manager->handleDrop(drag(t1), beside(t3->getId(), RelativePosition::AFTER)));
     EXPECT_FALSE(manager->handleDrop(drag(t3), beside(t1->getId(), RelativePosition::BEFORE)));
     EXPECT_FALSE(manager->handleDrop(std::any(std::string("x")), DropPosition()));
@@ -563,12 +564,13 @@ TEST_F(GroupManagerTest, DropsMoveGroupsAndMembersMergeAndAdd) {
     EXPECT_EQ(names().size(), 3u);
     const int opened = manager->dialog()->opened;
     EXPECT_TRUE(manager->handleDrop(drag(b), fusionOnA));
-    EXPECT_EQ(names(), (Names{"A/B", "C"}));
-    EXPECT_EQ(memberNames(GroupRegistry::getAllGroups(project).front()), (Names{"T2", "T1", "T3"}));
+    EXPECT_EQ(names(), (GroupManagerNames{"A/B", "C"}));
+    EXPECT_EQ(memberNames(GroupRegistry::getAllGroups(project).front()),
+              (GroupManagerNames{"T2", "T1", "T3"}));
     EXPECT_EQ(manager->dialog()->opened, opened + 1);
     undo();
-    EXPECT_EQ(names(), (Names{"A", "B", "C"}));
-    EXPECT_EQ(memberNames(b), (Names{"T3", "T1"}));
+    EXPECT_EQ(names(), (GroupManagerNames{"A", "B", "C"}));
+    EXPECT_EQ(memberNames(b), (GroupManagerNames{"T3", "T1"}));
 }
 
 // A text or AI dialog let go anywhere on the row of a group that does not hold it joins that
@@ -616,8 +618,8 @@ TEST_F(GroupManagerTest, ATextOrDialogDroppedOnAGroupsRowJoinsThatGroup) {
     }
     EXPECT_EQ(undoCount(), depth + 3) << "one command per drop";
     EXPECT_TRUE(a->contains(t1.get())) << "the text stays in its first group too";
-    EXPECT_EQ(memberNames(b), (Names{"T1"}));
-    EXPECT_EQ(memberNames(a), (Names{"T1", "T2", "D1"}));
+    EXPECT_EQ(memberNames(b), (GroupManagerNames{"T1"}));
+    EXPECT_EQ(memberNames(a), (GroupManagerNames{"T1", "T2", "D1"}));
 
     // Over the row of a group that holds it already: no position on the row, nothing added.
     const auto own = onRow(t1, a, 5);
@@ -635,7 +637,7 @@ TEST_F(GroupManagerTest, ATextOrDialogDroppedOnAGroupsRowJoinsThatGroup) {
     EXPECT_FALSE(manager->handleDrop(drag(b), staleOnA));
     EXPECT_FALSE(manager->handleDrop(drag(t1), staleOnA)) << "already a member";
     EXPECT_EQ(undoCount(), depth + 3);
-    EXPECT_EQ(memberNames(a), (Names{"T1", "T2", "D1"}));
+    EXPECT_EQ(memberNames(a), (GroupManagerNames{"T1", "T2", "D1"}));
 
     undo();
     EXPECT_FALSE(a->contains(d1.get()));
@@ -660,7 +662,7 @@ TEST_F(GroupManagerTest, TheEndOfAnyInternalDragTakesTheDropBarsAway) {
     const wxRect r = onto->getRect();
     dragRowTo(manager->getCanvas(), manager->getDropTarget(), *from,
               wxPoint(r.x + 20, r.y + r.height * 4 / 5));
-    EXPECT_EQ(names(), (Names{"B", "A"}));
+    EXPECT_EQ(names(), (GroupManagerNames{"B", "A"}));
     EXPECT_FALSE(manager->getMergeToolBar()->isEnabled());
     EXPECT_FALSE(manager->getAddToolBar()->isEnabled());
 }
@@ -745,7 +747,7 @@ TEST_F(GroupManagerTest, AfterTheManagerIsGoneModelChangesReachNothingOfIt) {
     Command::execute(DocumentCommand::createSetTitleCommand(t, u"U"));
     AIDialogCommand::executeNewAIDialog(u"D", project, -1);
     undo();
-    EXPECT_EQ(names(), (Names{"H", "New group"}));
+    EXPECT_EQ(names(), (GroupManagerNames{"H", "New group"}));
 }
 
 TEST_F(GroupManagerTest, PinButtonsPinGroupsAndMembersOnlyWhileAPinBoardIsThere) {

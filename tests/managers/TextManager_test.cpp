@@ -37,8 +37,8 @@ using namespace mgrtest;
 namespace {
 
 /// S(elect), O(pen), C(licked person), A(dded person), F(illed up), R(eset).
-struct Signals : ActionLog<TextManagerActionSlotData> {
-    explicit Signals(TextManager* m) {
+struct TextManagerSignals : ActionLog<TextManagerActionSlotData> {
+    explicit TextManagerSignals(TextManager* m) {
         const std::pair<TextManagerAction, const char*> actions[] = {
             {TextManagerAction::SELECT_TEXT, "S"},       {TextManagerAction::OPEN_TEXT, "O"},
             {TextManagerAction::PERSON_CLICKED, "C"},    {TextManagerAction::PERSON_ADDED, "A"},
@@ -57,7 +57,7 @@ protected:
         mainPrefs->ChangePref(PREFID_PERSON_ON_ENTER, false);
         manager = TextManager::create(frame, 347);
         manager->getCanvas()->setClickInterval(150);
-        signals = std::make_unique<Signals>(manager);
+        signals = std::make_unique<TextManagerSignals>(manager);
     }
     void TearDown() override {
         signals.reset();
@@ -103,7 +103,7 @@ protected:
     }
 
     TextManager* manager = nullptr;
-    std::unique_ptr<Signals> signals;
+    std::unique_ptr<TextManagerSignals> signals;
 };
 
 TEST_F(TextManagerTest, SelectionFollowsTheModeAndRaisesItsSignals) {

@@ -19,7 +19,7 @@ const char* const LARGE_XPM[] = {"8 6 1 1",  "x c #00FF00", "xxxxxxxx", "xxxxxxx
 const char* const BROKEN_XPM[] = {"this is", "no pixel map"};
 const char* const TRUNCATED_XPM[] = {"4 3 2 1", "  c #FF0000"};
 
-wxSize laidOut(LayoutSupport& element, double factor) {
+wxSize paintedItemsDrawingLaidOut(LayoutSupport& element, double factor) {
     return element.layout(factor, ElementStyle::normal, nullptr, LayoutMode::Force)
         .getOuterBoundaries()
         .GetSize();
@@ -49,22 +49,22 @@ protected:
 TEST_F(PaintedItemsDrawingTest, PixelMapBitmapsGiveTheirSize) {
     PaintedBitmap small(SMALL_XPM, LARGE_XPM, nullptr);
     EXPECT_EQ(small.getTypeMask(), 23u);
-    EXPECT_EQ(laidOut(small, 1.0), wxSize(4, 3));
+    EXPECT_EQ(paintedItemsDrawingLaidOut(small, 1.0), wxSize(4, 3));
     small.draw(&target, wxPoint(10, 10), FULL_SCOPE_ID);
     EXPECT_EQ(pixel(10, 10), *wxRED);
     EXPECT_EQ(pixel(13, 12), *wxBLUE);
 
     // Once made at factor 2 the large bitmap is drawn from then on, sized by the normal one.
-    EXPECT_EQ(laidOut(small, 2.0), wxSize(8, 6));
-    EXPECT_EQ(laidOut(small, 1.0), wxSize(4, 3));
+    EXPECT_EQ(paintedItemsDrawingLaidOut(small, 2.0), wxSize(8, 6));
+    EXPECT_EQ(paintedItemsDrawingLaidOut(small, 1.0), wxSize(4, 3));
     dc.Clear();
     small.draw(&target, wxPoint(10, 10), FULL_SCOPE_ID);
     EXPECT_EQ(pixel(10, 10), *wxGREEN);
 
     for (const char* const* bad : {BROKEN_XPM, TRUNCATED_XPM}) {
         PaintedBitmap broken(bad, nullptr, nullptr);
-        EXPECT_EQ(laidOut(broken, 1.0), wxSize(0, 0));
-        EXPECT_EQ(laidOut(broken, 2.0), wxSize(0, 0)) << "no large data";
+        EXPECT_EQ(paintedItemsDrawingLaidOut(broken, 1.0), wxSize(0, 0));
+        EXPECT_EQ(paintedItemsDrawingLaidOut(broken, 2.0), wxSize(0, 0)) << "no large data";
         broken.draw(&target, wxPoint(0, 0), FULL_SCOPE_ID);
     }
 }
@@ -82,7 +82,7 @@ TEST_F(PaintedItemsDrawingTest, HyperlinkShowsTheHandCursor) {
 TEST_F(PaintedItemsDrawingTest, ImageIsDrawnCentredOrOnlyItsBackground) {
     PaintedImage image(ImageResources::STOP_DARK, BaseSize<wxSize>(wxSize(24, 24)), "", 5003);
     image.getStyles()->setAbsoluteSize(wxSize(40, 30)).setBackgroundColor(wxColour(0, 0, 200));
-    laidOut(image, 1.0);
+    paintedItemsDrawingLaidOut(image, 1.0);
     image.draw(&target, wxPoint(10, 5), FULL_SCOPE_ID);
     EXPECT_EQ(pixel(30, 20), wxColour(36, 36, 36)) << "the image in the middle";
     EXPECT_EQ(pixel(12, 8), wxColour(0, 0, 200));

@@ -93,13 +93,13 @@ TEST_F(PaintedTextDrawingTest, LabelDrawsItsLayoutAndAClonesLayout) {
 }
 
 // A provider answering one text for every cell.
-struct Labels : TableCellLabelProvider {
+struct PaintedTextDrawingLabels : TableCellLabelProvider {
     wxString text;
     wxString getLabel(int, int) override { return text; }
 };
 
 TEST_F(PaintedTextDrawingTest, CellsFillWhileHoveredAndShowTheirLabel) {
-    Labels labels;
+    PaintedTextDrawingLabels labels;
     TableCellLabelProvider* provider = &labels;
     struct Case {
         PaintedCell::Type type;

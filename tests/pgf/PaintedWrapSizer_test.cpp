@@ -11,19 +11,19 @@
 namespace {
 
 // Deletes whatever the sizer disposes, so that every test leaves nothing behind.
-struct Scene {
+struct PaintedWrapSizerScene {
     std::vector<LayoutSupport*> garbage;
-    ~Scene() {
+    ~PaintedWrapSizerScene() {
         for (LayoutSupport* item : garbage)
             delete item;
     }
 };
 
 // An element with a fixed natural size that counts its layouts.
-class Block : public Painted {
+class PaintedWrapSizerBlock : public Painted {
 public:
-    explicit Block(wxSize preferred) : preferred(preferred) {}
-    Block* clone() const override { return new Block(*this); }
+    explicit PaintedWrapSizerBlock(wxSize preferred) : preferred(preferred) {}
+    PaintedWrapSizerBlock* clone() const override { return new PaintedWrapSizerBlock(*this); }
     int layouts = 0;
 
 protected:
@@ -61,8 +61,8 @@ protected:
         if (std::find(scene.garbage.begin(), scene.garbage.end(), sizer) == scene.garbage.end())
             delete sizer;
     }
-    Block* add(int w, int h) {
-        auto* b = new Block(wxSize(w, h));
+    PaintedWrapSizerBlock* add(int w, int h) {
+        auto* b = new PaintedWrapSizerBlock(wxSize(w, h));
         sizer->addPainted(b);
         return b;
     }
@@ -78,7 +78,7 @@ protected:
     }
     static wxSize size(const LayoutResult& r) { return r.getOuterBoundaries().GetSize(); }
 
-    Scene scene;
+    PaintedWrapSizerScene scene;
     PaintedWrapSizer* sizer = PaintedWrapSizer::create(10);
 };
 
@@ -135,7 +135,7 @@ TEST_F(PaintedWrapSizerTest, MinimumSizeCountsButTheWidthIsCapped) {
 
 TEST_F(PaintedWrapSizerTest, ItemRectOutOfRangeOrHiddenIsNothing) {
     add(30, 10);
-    Block* hidden = add(30, 10);
+    PaintedWrapSizerBlock* hidden = add(30, 10);
     hidden->setDisplay(false);
     layout(100);
     EXPECT_FALSE(sizer->getItemRect(1).has_value());
@@ -145,11 +145,11 @@ TEST_F(PaintedWrapSizerTest, ItemRectOutOfRangeOrHiddenIsNothing) {
 }
 
 TEST_F(PaintedWrapSizerTest, DirtyOnlyLaysOutOnlyTheChangedItemAndMovesTheRest) {
-    std::vector<Block*> blocks;
+    std::vector<PaintedWrapSizerBlock*> blocks;
     for (int i = 0; i < 6; ++i)
         blocks.push_back(add(30, 10));
     layout(100);
-    for (Block* b : blocks)
+    for (PaintedWrapSizerBlock* b : blocks)
         b->layouts = 0;
     blocks[1]->markDirty();
     layout(70, LayoutMode::DirtyOnly);
@@ -167,7 +167,7 @@ TEST_F(PaintedWrapSizerTest, ACloneIsAWrapSizerWithClonedItems) {
     EXPECT_NE(dynamic_cast<PaintedWrapSizer*>(copy), nullptr);
     EXPECT_EQ(copy->size(), 2u);
     EXPECT_NE(copy->getSizerItems()[0].getElement(), sizer->getSizerItems()[0].getElement());
-    Scene copyScene;
+    PaintedWrapSizerScene copyScene;
     copy->dispose(copyScene.garbage);
     if (std::find(copyScene.garbage.begin(), copyScene.garbage.end(), copy) ==
         copyScene.garbage.end())

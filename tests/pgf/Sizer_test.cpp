@@ -16,9 +16,9 @@
 namespace {
 
 // Deletes whatever a scene disposes, so that every test leaves nothing behind.
-struct Scene {
+struct SizerScene {
     std::vector<LayoutSupport*> garbage;
-    ~Scene() {
+    ~SizerScene() {
         for (LayoutSupport* item : garbage)
             delete item;
     }
@@ -32,10 +32,10 @@ Painted* fixed(int width, int height) {
 }
 
 // An element whose content prefers a given size (not a fixed size in its Styles).
-class Block : public Painted {
+class SizerBlock : public Painted {
 public:
-    explicit Block(wxSize preferred) : preferred(preferred) {}
-    Block* clone() const override { return new Block(*this); }
+    explicit SizerBlock(wxSize preferred) : preferred(preferred) {}
+    SizerBlock* clone() const override { return new SizerBlock(*this); }
 
 protected:
     LayoutResult useLayout(double, ElementStyle, wxDC*, Boundaries& available, Boundaries& minimum,
@@ -73,7 +73,7 @@ TEST(BoxSizerTest, PositionsAndCrossAlignment) {
     } cases[] = {
         {0, {0, 0, 0}}, {wxALIGN_RIGHT, {30, 0, 20}}, {wxALIGN_CENTRE_HORIZONTAL, {15, 0, 10}}};
     for (const auto& c : cases) {
-        Scene scene;
+        SizerScene scene;
         auto* sizer = PaintedBoxSizer::create(3, wxVERTICAL);
         sizer->getStyles()->setScaledSpace(4);
         for (const wxSize& s : {wxSize(50, 20), wxSize(80, 30), wxSize(60, 10)}) {
@@ -104,7 +104,7 @@ TEST(BoxSizerTest, ProportionalShares) {
         {2, {1, 1, 1}, {0, 1, 1}},
     };
     for (const auto& c : cases) {
-        Scene scene;
+        SizerScene scene;
         auto* sizer = PaintedBoxSizer::create(8, wxHORIZONTAL);
         for (int proportion : c.proportions)
             sizer->addPainted(proportional(proportion));
@@ -119,7 +119,7 @@ TEST(BoxSizerTest, ProportionalShares) {
 }
 
 TEST(BoxSizerTest, GapsDueAndUnlimitedMainAxis) {
-    Scene scene;
+    SizerScene scene;
     auto* sizer = PaintedBoxSizer::create(3, wxVERTICAL);
     sizer->getStyles()->setScaledSpace(5);
     sizer->addPainted(fixed(30, 20));
@@ -143,7 +143,7 @@ TEST(BoxSizerTest, GapsDueAndUnlimitedMainAxis) {
 }
 
 TEST(BoxSizerTest, FirstItemThatDoesNotFitIsInvalidAndLaterOnesUntouched) {
-    Scene scene;
+    SizerScene scene;
     auto* sizer = PaintedBoxSizer::create(4, wxVERTICAL);
     sizer->getStyles()->setScaledSpace(2);
     for (int i = 0; i < 4; ++i)
@@ -170,7 +170,7 @@ TEST(BoxSizerTest, FirstItemThatDoesNotFitIsInvalidAndLaterOnesUntouched) {
 }
 
 TEST(BoxSizerTest, ExpandingItemsAndPositionedLayers) {
-    Scene scene;
+    SizerScene scene;
     auto* sizer = PaintedBoxSizer::create(4, wxVERTICAL);
     sizer->getStyles()->setScaledSpace(3);
     sizer->addPainted(fixed(60, 10));
@@ -194,7 +194,7 @@ TEST(BoxSizerTest, ExpandingItemsAndPositionedLayers) {
 }
 
 TEST(BoxSizerTest, DirtyOnlyRelayoutTouchesOnlyDirtyRows) {
-    Scene scene;
+    SizerScene scene;
     auto* sizer = PaintedBoxSizer::create(10, wxVERTICAL);
     std::vector<Painted*> rows;
     for (int i = 0; i < 10; ++i) {
@@ -222,7 +222,7 @@ TEST(BoxSizerTest, DirtyOnlyRelayoutTouchesOnlyDirtyRows) {
     EXPECT_EQ(LayoutSupport::getLayoutCallCount(), 12u);
     scene.dispose(sizer);
 
-    Scene empty;
+    SizerScene empty;
     auto* none = PaintedBoxSizer::create(0, wxHORIZONTAL);
     EXPECT_EQ(layoutSizer(*none, Boundaries(3, 4, 50, 50)).getOuterBoundaries().GetSize(),
               wxSize(0, 0));
@@ -233,7 +233,7 @@ TEST(BoxSizerTest, DirtyOnlyRelayoutTouchesOnlyDirtyRows) {
 // walk no items to decide it, and every change that can take an item out of the flow decides
 // again, with the layout that follows right.
 TEST(BoxSizerTest, FastPathDecisionFollowsFlowChanges) {
-    Scene scene;
+    SizerScene scene;
     auto* sizer = PaintedBoxSizer::create(6, wxVERTICAL);
     std::vector<Painted*> rows;
     for (int i = 0; i < 6; ++i) {
@@ -282,7 +282,7 @@ TEST(BoxSizerTest, FastPathDecisionFollowsFlowChanges) {
 
 // A clean row whose layout was cleared gets its size back in the fast path.
 TEST(BoxSizerTest, FastPathLaysOutRowsWithoutSize) {
-    Scene scene;
+    SizerScene scene;
     auto* sizer = PaintedBoxSizer::create(3, wxVERTICAL);
     for (int i = 0; i < 3; ++i)
         sizer->addPainted(fixed(40, 10 + i));
@@ -297,10 +297,10 @@ TEST(BoxSizerTest, FastPathLaysOutRowsWithoutSize) {
 }
 
 TEST(OtherSizersTest, ExpandableAndAbsolute) {
-    Scene scene;
+    SizerScene scene;
     auto* overlay = PaintedExpandableSizer::create(2);
     overlay->addPainted(fixed(40, 10));
-    auto* stretched = new Block(wxSize(20, 30));
+    auto* stretched = new SizerBlock(wxSize(20, 30));
     stretched->getStyles()->setExpand(true);
     overlay->addPainted(stretched);
     EXPECT_EQ(layoutSizer(*overlay, Boundaries(0, 0, -1, -1)).getOuterBoundaries().GetSize(),
@@ -341,7 +341,7 @@ struct Layers {
         column->addPainted(fixed(25, 8));
         overlay->addSizer(column);
         overlay->addPainted(fixed(40, 10));
-        auto* stretched = new Block(wxSize(20, 30));
+        auto* stretched = new SizerBlock(wxSize(20, 30));
         stretched->getStyles()->setExpand(true);
         overlay->addPainted(stretched);
     }
@@ -367,7 +367,7 @@ TEST(OtherSizersTest, ExpandableDirtyOnlyKeepsTheCleanLayers) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Scene scene;
+        SizerScene scene;
         Layers kept;
         Layers fresh;
         layoutSizer(*kept.overlay, Boundaries(0, 0, -1, -1));
@@ -402,7 +402,7 @@ TEST(SizerEditingTest, MoveRange) {
         {0, 1, 6, false, {0, 1, 2, 3, 4}},
     };
     for (const auto& c : cases) {
-        Scene scene;
+        SizerScene scene;
         auto* sizer = PaintedBoxSizer::create(5, wxVERTICAL);
         for (int i = 0; i < 5; ++i) {
             Painted* p = fixed(1, 1);
@@ -517,7 +517,7 @@ TEST(SizerEditingTest, MoveRangeInPlaceGivesTheLayoutOfAFreshOne) {
         SCOPED_TRACE(testing::Message() << (c.orientation == wxVERTICAL ? "vertical " : "across ")
                                         << c.first << "+" << c.count << "->" << c.dest << " layer "
                                         << c.layerAt << " of mode " << c.layerMode);
-        Scene scene;
+        SizerScene scene;
         MoveScene made;
         made.orientation = c.orientation;
         made.layerAt = c.layerAt;
@@ -568,7 +568,7 @@ TEST(SizerEditingTest, MoveRangeInPlaceRefusesWhatALayoutMustRedo) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Scene scene;
+        SizerScene scene;
         PaintedBoxSizer* sizer = c.made.make();
         if (c.before != Before::NEVER_LAID_OUT)
             layoutSizer(*sizer, c.before == Before::LIMITED ? Boundaries(0, 0, 120, 400)
@@ -586,7 +586,7 @@ TEST(SizerEditingTest, MoveRangeInPlaceRefusesWhatALayoutMustRedo) {
         scene.dispose(sizer);
     }
     // A plain sizer never places items itself.
-    Scene scene;
+    SizerScene scene;
     auto* plain = new PaintedSizer(2);
     plain->addPainted(fixed(5, 5));
     plain->addPainted(fixed(5, 5));
@@ -647,7 +647,7 @@ TEST(SizerEditingTest, DisposalHandsOutEachDisposableElementOnce) {
 }
 
 TEST(SizerEditingTest, DirtyMarksAndCountsClimb) {
-    Scene scene;
+    SizerScene scene;
     PaintedPanel panel;
     auto* root = PaintedBoxSizer::create(2, wxVERTICAL);
     auto* nested = PaintedBoxSizer::create(2, wxVERTICAL);
@@ -695,7 +695,7 @@ TEST(SizerEditingTest, AddRefusesUnknownKinds) {
     protected:
         void addExposedScopes(LayoutResult&) override {}
     };
-    Scene scene;
+    SizerScene scene;
     auto* sizer = PaintedBoxSizer::create(1, wxVERTICAL);
     Odd odd;
     sizer->add(&odd);

@@ -27,11 +27,11 @@ using katest::waitFor;
 
 namespace {
 
-struct PaintCounter {
-    explicit PaintCounter(wxWindow* w) : window(w) {
-        window->Bind(wxEVT_PAINT, &PaintCounter::on, this);
+struct CommentPinsPaintCounter {
+    explicit CommentPinsPaintCounter(wxWindow* w) : window(w) {
+        window->Bind(wxEVT_PAINT, &CommentPinsPaintCounter::on, this);
     }
-    ~PaintCounter() { window->Unbind(wxEVT_PAINT, &PaintCounter::on, this); }
+    ~CommentPinsPaintCounter() { window->Unbind(wxEVT_PAINT, &CommentPinsPaintCounter::on, this); }
     void on(wxPaintEvent& event) {
         ++paints;
         event.Skip();
@@ -237,13 +237,13 @@ TEST_F(CommentPinsTest, TheHeaderRepaintsOnNameAndColourOnly) {
         Pin* pin = show(kind.pin(board, item));
         processEvents();
         for (const auto& change : kind.quiet) {
-            PaintCounter counter(pin->getCanvas());
+            CommentPinsPaintCounter counter(pin->getCanvas());
             change(item);
             processEvents();
             EXPECT_EQ(counter.paints, 0);
         }
         for (const auto& change : kind.repainting) {
-            PaintCounter counter(pin->getCanvas());
+            CommentPinsPaintCounter counter(pin->getCanvas());
             change(item);
             EXPECT_TRUE(waitFor([&] { return counter.paints > 0; }));
         }
@@ -276,7 +276,7 @@ TEST_F(CommentPinsTest, AGroupNotificationWhoseGroupIsGoneIsIgnored) {
     const std::shared_ptr<Group> group = newGroup(u"Pinned");
     GroupCommentPin* pin = show(GroupCommentPin::create(board, group));
     processEvents();
-    PaintCounter counter(pin->getCanvas());
+    CommentPinsPaintCounter counter(pin->getCanvas());
     pin->afterUpdateGroup(std::weak_ptr<Group>(), Group::NAME);
     pin->beforeDeleteGroup(nullptr);
     processEvents();

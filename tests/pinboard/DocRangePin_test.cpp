@@ -77,11 +77,11 @@ protected:
     int requests = 0;
 };
 
-struct PaintCounter {
-    explicit PaintCounter(wxWindow* w) : window(w) {
-        window->Bind(wxEVT_PAINT, &PaintCounter::on, this);
+struct DocRangePinPaintCounter {
+    explicit DocRangePinPaintCounter(wxWindow* w) : window(w) {
+        window->Bind(wxEVT_PAINT, &DocRangePinPaintCounter::on, this);
     }
-    ~PaintCounter() { window->Unbind(wxEVT_PAINT, &PaintCounter::on, this); }
+    ~DocRangePinPaintCounter() { window->Unbind(wxEVT_PAINT, &DocRangePinPaintCounter::on, this); }
     void on(wxPaintEvent& event) {
         ++paints;
         event.Skip();
@@ -184,12 +184,12 @@ TEST_F(DocRangePinTest, ATitleChangeRepaintsTheHeaderAndAContentEditDoesNot) {
     DocRangePin* pin = showPin(DocRange(shown, Range(10, 20)));
     processEvents();
     {
-        PaintCounter counter(pin->getCanvas());
+        DocRangePinPaintCounter counter(pin->getCanvas());
         Command::execute(DocumentCommand::createInsertTextCommand(shown, 200, u"more ", {}));
         processEvents();
         EXPECT_EQ(counter.paints, 0);
     }
-    PaintCounter counter(pin->getCanvas());
+    DocRangePinPaintCounter counter(pin->getCanvas());
     Command::execute(DocumentCommand::createSetTitleCommand(shown, u"Renamed"));
     EXPECT_TRUE(waitFor([&] { return counter.paints > 0; }));
     EXPECT_EQ(requests, 0);

@@ -85,11 +85,11 @@ protected:
 };
 
 /// Counts the paints of a window while alive.
-struct PaintCounter {
-    explicit PaintCounter(wxWindow* w) : window(w) {
-        window->Bind(wxEVT_PAINT, &PaintCounter::on, this);
+struct PinPaintCounter {
+    explicit PinPaintCounter(wxWindow* w) : window(w) {
+        window->Bind(wxEVT_PAINT, &PinPaintCounter::on, this);
     }
-    ~PaintCounter() { window->Unbind(wxEVT_PAINT, &PaintCounter::on, this); }
+    ~PinPaintCounter() { window->Unbind(wxEVT_PAINT, &PinPaintCounter::on, this); }
     void on(wxPaintEvent& event) {
         ++paints;
         event.Skip();
@@ -162,12 +162,12 @@ TEST_F(PinTest, SettingTheCurrentPinnedStateRepaintsNothing) {
         SCOPED_TRACE(state);
         if (pin->isPinned() != state) {
             // The control: a change repaints the header.
-            PaintCounter counter(pin->getCanvas());
+            PinPaintCounter counter(pin->getCanvas());
             pin->setPinned(state);
             ASSERT_TRUE(waitFor([&] { return counter.paints > 0; }));
         }
         processEvents();
-        PaintCounter counter(pin->getCanvas());
+        PinPaintCounter counter(pin->getCanvas());
         pin->setPinned(state);
         processEvents();
         EXPECT_EQ(counter.paints, 0);

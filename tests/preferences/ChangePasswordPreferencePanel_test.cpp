@@ -55,7 +55,7 @@ private:
 };
 
 /// An error line without text (it keeps its height with blanks).
-bool blank(wxString text) {
+bool changePasswordPreferencePanelBlank(wxString text) {
     return text.Trim().Trim(false).empty();
 }
 
@@ -172,7 +172,8 @@ TEST_F(ChangePasswordPageTest, ButtonStateAndMismatchHint) {
         fill(c.newPassword, c.repeated);
         EXPECT_EQ(buttonEnabled(), c.enabled);
         EXPECT_EQ(hint().Contains("Passwords do not match"), c.hint) << hint();
-        EXPECT_TRUE(blank(page->getNewPasswordField()->getErrorLabel()->getLabelText()));
+        EXPECT_TRUE(changePasswordPreferencePanelBlank(
+            page->getNewPasswordField()->getErrorLabel()->getLabelText()));
     }
     // The policy service cannot answer here: the panel stays hidden and the match alone decides.
     EXPECT_FALSE(page->getPolicyPanel()->IsShown());
@@ -357,7 +358,7 @@ TEST_F(ChangePasswordPageTest, LogoutAndHidingEmptyTheForm) {
             login();
         activate();
         fill(kNewPassword, kNewPassword + "x");
-        ASSERT_FALSE(blank(hint()));
+        ASSERT_FALSE(changePasswordPreferencePanelBlank(hint()));
         fill(kNewPassword, kNewPassword);
         ASSERT_TRUE(buttonEnabled());
         page->getBanner()->showFeedback("old", FeedbackBanner::FAILED);
@@ -365,7 +366,7 @@ TEST_F(ChangePasswordPageTest, LogoutAndHidingEmptyTheForm) {
         katest::processEvents();
         EXPECT_TRUE(first()->GetValue().empty());
         EXPECT_TRUE(second()->GetValue().empty());
-        EXPECT_TRUE(blank(hint())) << hint();
+        EXPECT_TRUE(changePasswordPreferencePanelBlank(hint())) << hint();
         EXPECT_FALSE(page->getBanner()->IsShown());
         EXPECT_FALSE(page->getPolicyPanel()->IsShown());
         EXPECT_FALSE(buttonEnabled());

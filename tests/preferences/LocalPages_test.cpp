@@ -43,13 +43,13 @@ namespace fs = std::filesystem;
 using pagetest::control;
 using pagetest::LocalPagesFixture;
 
-std::vector<wxString> titles(DropDownPrefCtrl* ctrl) {
+std::vector<wxString> localPagesTitles(DropDownPrefCtrl* ctrl) {
     std::vector<wxString> out;
     for (DropDownOption* option : ctrl->getComboBox()->getOptions())
         out.push_back(option->getTitle());
     return out;
 }
-std::vector<wxString> values(DropDownPrefCtrl* ctrl) {
+std::vector<wxString> localPagesValues(DropDownPrefCtrl* ctrl) {
     std::vector<wxString> out;
     for (DropDownOption* option : ctrl->getComboBox()->getOptions())
         out.push_back(static_cast<TypedDropDownOption<wxString>*>(option)->getValue());
@@ -205,14 +205,17 @@ TEST_F(ViewPageTest, OnlyFixedWidthAsksAndTheListsHoldTheirOptions) {
     EXPECT_EQ(stored(PREFID_CODEMANAGER_INSERT_BOTTOM), "0");
 
     const std::vector<wxString> range = {"1", "3", "5", "10", "15", "20", "25", "30", "35", "40"};
-    EXPECT_EQ(titles(control<DropDownPrefCtrl>(page, PREFID_SEARCHRESULT_WORDRANGE)), range);
-    EXPECT_EQ(values(control<DropDownPrefCtrl>(page, PREFID_SEARCHRESULT_WORDRANGE)), range);
+    EXPECT_EQ(localPagesTitles(control<DropDownPrefCtrl>(page, PREFID_SEARCHRESULT_WORDRANGE)),
+              range);
+    EXPECT_EQ(localPagesValues(control<DropDownPrefCtrl>(page, PREFID_SEARCHRESULT_WORDRANGE)),
+              range);
     const std::vector<wxString> lines = {"1", "2", "3", "5", "10"};
     for (const char* key : {PREFID_LINES_TEXTS, PREFID_LINES_GROUPS, PREFID_LINES_CODES})
-        EXPECT_EQ(values(control<DropDownPrefCtrl>(page, key)), lines) << key;
-    EXPECT_EQ(values(control<DropDownPrefCtrl>(page, PREFID_VISIBLE_CODINGS_IN_EDITOR)).size(),
-              10u);
-    EXPECT_EQ(values(control<DropDownPrefCtrl>(page, PREFID_CODESYSTEM_AFTER_OPENING)),
+        EXPECT_EQ(localPagesValues(control<DropDownPrefCtrl>(page, key)), lines) << key;
+    EXPECT_EQ(
+        localPagesValues(control<DropDownPrefCtrl>(page, PREFID_VISIBLE_CODINGS_IN_EDITOR)).size(),
+        10u);
+    EXPECT_EQ(localPagesValues(control<DropDownPrefCtrl>(page, PREFID_CODESYSTEM_AFTER_OPENING)),
               (std::vector<wxString>{PREFOPT_CODESYSTEM_AFTER_OPENING_EXPANDED,
                                      PREFOPT_CODESYSTEM_AFTER_OPENING_COLLAPSED}));
 }
@@ -346,13 +349,14 @@ TEST_F(ImportExportPageTest, WithoutAFileAllOnWithTheDefaultLimitsAndTheTooltips
     auto* seconds = control<DropDownPrefCtrl>(page, PREFID_SRT_EXPORT_MAX_CUE_DURATION_SECONDS);
     EXPECT_EQ(shownTitle(chars), "80 characters");
     EXPECT_EQ(shownTitle(seconds), "6 seconds");
-    EXPECT_EQ(titles(chars),
+    EXPECT_EQ(localPagesTitles(chars),
               (std::vector<wxString>{"40 characters", "60 characters", "80 characters",
                                      "100 characters", "120 characters"}));
-    EXPECT_EQ(values(chars), (std::vector<wxString>{"40", "60", "80", "100", "120"}));
-    EXPECT_EQ(titles(seconds), (std::vector<wxString>{"3 seconds", "4 seconds", "6 seconds",
-                                                      "8 seconds", "10 seconds"}));
-    EXPECT_EQ(values(seconds), (std::vector<wxString>{"3", "4", "6", "8", "10"}));
+    EXPECT_EQ(localPagesValues(chars), (std::vector<wxString>{"40", "60", "80", "100", "120"}));
+    EXPECT_EQ(
+        localPagesTitles(seconds),
+        (std::vector<wxString>{"3 seconds", "4 seconds", "6 seconds", "8 seconds", "10 seconds"}));
+    EXPECT_EQ(localPagesValues(seconds), (std::vector<wxString>{"3", "4", "6", "8", "10"}));
     choose(chars, "120 characters");
     EXPECT_EQ(stored(PREFID_SRT_EXPORT_MAX_CUE_CHARS), "120");
 
@@ -406,10 +410,10 @@ TEST_F(ImportExportPageTest, InEachLanguageOneAmpersandAndTheOptionsInThatLangua
         }
         auto* chars = control<DropDownPrefCtrl>(page, PREFID_SRT_EXPORT_MAX_CUE_CHARS);
         auto* seconds = control<DropDownPrefCtrl>(page, PREFID_SRT_EXPORT_MAX_CUE_DURATION_SECONDS);
-        EXPECT_EQ(titles(chars).front(), wxString::FromUTF8(c.firstChars));
-        EXPECT_EQ(titles(seconds).back(), wxString::FromUTF8(c.lastSeconds));
-        EXPECT_EQ(values(chars), (std::vector<wxString>{"40", "60", "80", "100", "120"}));
-        EXPECT_EQ(values(seconds), (std::vector<wxString>{"3", "4", "6", "8", "10"}));
+        EXPECT_EQ(localPagesTitles(chars).front(), wxString::FromUTF8(c.firstChars));
+        EXPECT_EQ(localPagesTitles(seconds).back(), wxString::FromUTF8(c.lastSeconds));
+        EXPECT_EQ(localPagesValues(chars), (std::vector<wxString>{"40", "60", "80", "100", "120"}));
+        EXPECT_EQ(localPagesValues(seconds), (std::vector<wxString>{"3", "4", "6", "8", "10"}));
         screenshot(page, std::string("preferences_import_export_") + c.language);
         host->hideCurrent();
         page->Destroy();
@@ -471,7 +475,7 @@ protected:
 TEST_F(AutosavePageTest, IntervalIdsAndTheFolderHandedOverAsOneFileUrl) {
     AutosavePreferencePanel* page = show(AutosavePreferencePanel::create(host));
     auto* interval = control<DropDownPrefCtrl>(page, PREFID_AUTOSAVE_TIME);
-    EXPECT_EQ(titles(interval),
+    EXPECT_EQ(localPagesTitles(interval),
               (std::vector<wxString>{"1", "2", "5", "10", "20", "30", "40", "50", "60"}));
     EXPECT_EQ(shownTitle(interval), "5");
     choose(interval, "1");
@@ -543,9 +547,10 @@ TEST_F(LanguagePageTest, EveryChangeOfTheLanguageSaysOnceThatARestartIsNeeded) {
     LanguagePreferencePanel* page = show(LanguagePreferencePanel::create(host));
     auto* list = control<DropDownPrefCtrl>(page, PREFID_LANGUAGE);
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(titles(list), (std::vector<wxString>{LANGLABEL_DE, LANGLABEL_EN, LANGLABEL_FR,
-                                                   LANGLABEL_ES, LANGLABEL_PT, LANGLABEL_TR}));
-    EXPECT_EQ(values(list), (std::vector<wxString>{"de", "en", "fr", "es", "pt", "tr"}));
+    EXPECT_EQ(localPagesTitles(list),
+              (std::vector<wxString>{LANGLABEL_DE, LANGLABEL_EN, LANGLABEL_FR, LANGLABEL_ES,
+                                     LANGLABEL_PT, LANGLABEL_TR}));
+    EXPECT_EQ(localPagesValues(list), (std::vector<wxString>{"de", "en", "fr", "es", "pt", "tr"}));
     EXPECT_EQ(list->getComboBox()->getSelectedOption(), nullptr) << "\"NONE\": no selection";
     EXPECT_EQ(shownTitle(list), "");
 

@@ -24,8 +24,8 @@ using namespace pagetest;
 using coordtest::on;
 using coordtest::Step;
 
-const std::string kNewEmail = "new@fake-service.test";
-const std::string kNewPassword = "Neu-Passw0rt!9";
+const std::string kWindowManagerNewEmail = "new@fake-service.test";
+const std::string kWindowManagerNewPassword = "Neu-Passw0rt!9";
 
 class PagesWindowManagerTest : public PagesFixture {
 protected:
@@ -80,7 +80,7 @@ TEST_F(PagesWindowManagerTest, ACodeDialogClosedByTheWindowManagerCancelsTheChan
             katest::processEvents();
             return email->IsEnabled() && !email->getValue().empty();
         }));
-        email->getInput()->textCtrl->SetValue(wxString::FromUTF8(kNewEmail));
+        email->getInput()->textCtrl->SetValue(wxString::FromUTF8(kWindowManagerNewEmail));
         katest::processEvents();
         ASSERT_TRUE(run(
             {closedByTheWindowManager()}, [this, page] { press(page->getSubmitButton()); },
@@ -97,8 +97,8 @@ TEST_F(PagesWindowManagerTest, ACodeDialogClosedByTheWindowManagerCancelsTheChan
         page->reloadData();
         KaTextCtrl* first = page->getNewPasswordField()->getInput();
         KaTextCtrl* second = page->getVerifyPasswordField()->getInput();
-        first->textCtrl->SetValue(wxString::FromUTF8(kNewPassword));
-        second->textCtrl->SetValue(wxString::FromUTF8(kNewPassword));
+        first->textCtrl->SetValue(wxString::FromUTF8(kWindowManagerNewPassword));
+        second->textCtrl->SetValue(wxString::FromUTF8(kWindowManagerNewPassword));
         ASSERT_TRUE(katest::waitFor([page] {
             katest::processEvents();
             return page->getSubmitButton()->IsEnabled();
@@ -107,8 +107,8 @@ TEST_F(PagesWindowManagerTest, ACodeDialogClosedByTheWindowManagerCancelsTheChan
             {closedByTheWindowManager()}, [this, page] { press(page->getSubmitButton()); },
             [page] { return page->getBanner()->IsShown(); }));
         EXPECT_EQ(bannerText(page->getBanner()), "Password change was cancelled.");
-        EXPECT_EQ(first->GetValue(), wxString::FromUTF8(kNewPassword));
-        EXPECT_EQ(second->GetValue(), wxString::FromUTF8(kNewPassword));
+        EXPECT_EQ(first->GetValue(), wxString::FromUTF8(kWindowManagerNewPassword));
+        EXPECT_EQ(second->GetValue(), wxString::FromUTF8(kWindowManagerNewPassword));
         EXPECT_EQ(fake->account(kEmail)->password, kPassword);
     }
 }

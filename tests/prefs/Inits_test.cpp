@@ -157,7 +157,7 @@ TEST_F(MainPrefsTest, ProxyIsSavedWithoutPassword) {
 
 // ---- UI language overlay ----
 
-preferenceMap table(std::initializer_list<std::pair<const char*, const char*>> entries) {
+preferenceMap initsTable(std::initializer_list<std::pair<const char*, const char*>> entries) {
     preferenceMap m;
     for (const auto& [k, v] : entries)
         m[wxString::FromUTF8(k)] = wxString::FromUTF8(v);
@@ -169,13 +169,16 @@ protected:
     void SetUp() override {
         Inits::setMainPrefs(configDir);
         LanguageTables::registerTable(LANGID_EN, [] {
-            return table({{"OK", "OK"}, {"SAVE", "Save"}, {"HELP", "Help"}, {"MULTI", "a\nb"}});
+            return initsTable(
+                {{"OK", "OK"}, {"SAVE", "Save"}, {"HELP", "Help"}, {"MULTI", "a\nb"}});
         });
         LanguageTables::registerTable(LANGID_DE, [] {
-            return table(
+            return initsTable(
                 {{"OK", "OK"}, {"SAVE", "Speichern"}, {"HELP", "Hilfe"}, {"DE_ONLY", "nur"}});
         });
-        LanguageTables::registerTable(LANGID_FR, [] { return table({{"SAVE", "Enregistrer"}}); });
+        LanguageTables::registerTable(LANGID_FR, [] {
+            return initsTable({{"SAVE", "Enregistrer"}});
+        });
         delete languagePrefs;
         languagePrefs = new PreferenceManager("lang");
     }

@@ -13,7 +13,7 @@
 #include <thread>
 
 using namespace std::chrono_literals;
-using Outcome = HttpsResponse::Outcome;
+using HttpsClientOutcome = HttpsResponse::Outcome;
 
 namespace {
 
@@ -60,8 +60,8 @@ TEST_F(HttpsClientTest, HostNameIsLookedUpAndVerified) {
 TEST_F(HttpsClientTest, UnknownHostIsNoConnection) {
     const HttpsResponse response =
         HttpsClient::get(trusted("https://no-such-host.invalid/ka/update/"));
-    EXPECT_TRUE(response.outcome == Outcome::CONNECTION_FAILED ||
-                response.outcome == Outcome::TIMED_OUT)
+    EXPECT_TRUE(response.outcome == HttpsClientOutcome::CONNECTION_FAILED ||
+                response.outcome == HttpsClientOutcome::TIMED_OUT)
         << response.error;
 }
 
@@ -81,7 +81,7 @@ TEST_F(HttpsClientTest, SystemAuthoritiesRefuseTheTestAuthority) {
     HttpsRequest request;
     request.url = url();
     const HttpsResponse response = HttpsClient::get(request);
-    EXPECT_EQ(response.outcome, Outcome::TLS_FAILED) << response.error;
+    EXPECT_EQ(response.outcome, HttpsClientOutcome::TLS_FAILED) << response.error;
     EXPECT_TRUE(response.body.empty());
     EXPECT_TRUE(server.requests().empty()) << "no request goes to an unverified server";
 }
@@ -102,7 +102,7 @@ TEST_F(HttpsClientTest, CertificateOfAnotherAuthorityIsRefused) {
     stranger.setReply({200, "MESSAGE: should not be read", 0, false});
     const HttpsResponse response =
         HttpsClient::get(trusted("https://127.0.0.1:" + std::to_string(stranger.port()) + "/"));
-    EXPECT_EQ(response.outcome, Outcome::TLS_FAILED) << response.error;
+    EXPECT_EQ(response.outcome, HttpsClientOutcome::TLS_FAILED) << response.error;
     EXPECT_TRUE(stranger.requests().empty());
 }
 
@@ -111,7 +111,7 @@ TEST_F(HttpsClientTest, CertificateForAnotherHostIsRefused) {
     elsewhere.setReply({200, "MESSAGE: should not be read", 0, false});
     const HttpsResponse response =
         HttpsClient::get(trusted("https://127.0.0.1:" + std::to_string(elsewhere.port()) + "/"));
-    EXPECT_EQ(response.outcome, Outcome::TLS_FAILED) << response.error;
+    EXPECT_EQ(response.outcome, HttpsClientOutcome::TLS_FAILED) << response.error;
     EXPECT_TRUE(elsewhere.requests().empty());
 }
 
@@ -122,7 +122,7 @@ TEST_F(HttpsClientTest, ServerThatNeverAnswersEndsWithTheTimeOut) {
     const auto begin = std::chrono::steady_clock::now();
     const HttpsResponse response = HttpsClient::get(request);
     const auto elapsed = std::chrono::steady_clock::now() - begin;
-    EXPECT_EQ(response.outcome, Outcome::TIMED_OUT) << response.error;
+    EXPECT_EQ(response.outcome, HttpsClientOutcome::TIMED_OUT) << response.error;
     EXPECT_GE(elapsed, 350ms) << "it waited for the answer";
     EXPECT_LT(elapsed, 30s) << "and not forever";
 }
@@ -157,7 +157,7 @@ TEST_F(HttpsClientTest, ACancelledRequestEndsLongBeforeItsTimeOut) {
         const auto elapsed = std::chrono::steady_clock::now() - begin;
         if (canceller.joinable())
             canceller.join();
-        EXPECT_EQ(response.outcome, Outcome::CANCELLED) << response.error;
+        EXPECT_EQ(response.outcome, HttpsClientOutcome::CANCELLED) << response.error;
         EXPECT_LT(elapsed, 30s) << "the time-out did not end it";
     }
 }
@@ -165,7 +165,7 @@ TEST_F(HttpsClientTest, ACancelledRequestEndsLongBeforeItsTimeOut) {
 TEST_F(HttpsClientTest, RefusedPortIsNoConnection) {
     const HttpsResponse response = HttpsClient::get(
         trusted("https://127.0.0.1:" + std::to_string(katest::refusedPort()) + "/"));
-    EXPECT_EQ(response.outcome, Outcome::CONNECTION_FAILED);
+    EXPECT_EQ(response.outcome, HttpsClientOutcome::CONNECTION_FAILED);
     EXPECT_FALSE(response.error.empty());
 }
 
@@ -198,7 +198,7 @@ TEST_F(HttpsClientTest, AnswerOfExactlyTheLimitIsWhole) {
 TEST_F(HttpsClientTest, ErrorStatusIsNoAnswer) {
     server.setReply({404, "MESSAGE: not found page", 0, false});
     const HttpsResponse response = HttpsClient::get(trusted(url()));
-    EXPECT_EQ(response.outcome, Outcome::HTTP_STATUS);
+    EXPECT_EQ(response.outcome, HttpsClientOutcome::HTTP_STATUS);
     EXPECT_EQ(response.status, 404);
     EXPECT_TRUE(response.body.empty());
 }
@@ -206,7 +206,7 @@ TEST_F(HttpsClientTest, ErrorStatusIsNoAnswer) {
 TEST_F(HttpsClientTest, AnswerCutShortIsNoAnswer) {
     server.setReply({200, "MESSAGE: half", 0, true});
     const HttpsResponse response = HttpsClient::get(trusted(url()));
-    EXPECT_EQ(response.outcome, Outcome::CONNECTION_FAILED);
+    EXPECT_EQ(response.outcome, HttpsClientOutcome::CONNECTION_FAILED);
 }
 
 TEST_F(HttpsClientTest, ProxyTunnelCarriesTheCredentialsToTheProxyOnly) {
@@ -231,7 +231,7 @@ TEST_F(HttpsClientTest, ProxyThatRefusesIsNoConnectionAndTheErrorHoldsNoPassword
     request.proxy = HttpsProxy::parse("proxyuser:s3cr3t@127.0.0.1:" + std::to_string(proxy.port()));
     ASSERT_TRUE(request.proxy);
     const HttpsResponse response = HttpsClient::get(request);
-    EXPECT_EQ(response.outcome, Outcome::CONNECTION_FAILED);
+    EXPECT_EQ(response.outcome, HttpsClientOutcome::CONNECTION_FAILED);
     EXPECT_EQ(response.error.find("s3cr3t"), std::string::npos) << response.error;
     ASSERT_EQ(proxy.requests().size(), 1u);
     EXPECT_TRUE(proxy.requests()[0].hasHeader("Proxy-Authorization"));
@@ -244,7 +244,7 @@ TEST(HttpsClient, AddressesOtherThanHttpsAreNotFetched) {
         HttpsRequest request;
         request.url = address;
         const HttpsResponse response = HttpsClient::get(request);
-        EXPECT_EQ(response.outcome, Outcome::BAD_ADDRESS) << address;
+        EXPECT_EQ(response.outcome, HttpsClientOutcome::BAD_ADDRESS) << address;
         EXPECT_EQ(response.error.find("pw"), std::string::npos) << response.error;
     }
 }

@@ -25,11 +25,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using KaRestClientClock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr const char* kUserEmail = "user@fake-service.test";
-constexpr const char* kUserPassword = "user-secret-Pw1";
+constexpr const char* kKaRestClientUserEmail = "user@fake-service.test";
+constexpr const char* kKaRestClientUserPassword = "user-secret-Pw1";
 
 const std::string kKace01Body =
     "{\"reason\":\"KACE01\",\"title\":\"Service unavailable\",\"detail\":\"no connection\"}";
@@ -37,11 +37,14 @@ const std::string kKace01Body =
 /// A fake service on ephemeral ports with one verified user whose terms are valid.
 class RestClientTest : public ::testing::Test {
 protected:
-    void SetUp() override { fake_ = katest::fakeWithUser(dir_.path(), kUserEmail, kUserPassword); }
+    void SetUp() override {
+        fake_ =
+            katest::fakeWithUser(dir_.path(), kKaRestClientUserEmail, kKaRestClientUserPassword);
+    }
 
     std::unique_ptr<KaRestClient> client(const std::string& listener = kafake::kHttp,
-                                         const std::string& email = kUserEmail,
-                                         const std::string& password = kUserPassword) {
+                                         const std::string& email = kKaRestClientUserEmail,
+                                         const std::string& password = kKaRestClientUserPassword) {
         auto made = std::make_unique<KaRestClient>(email, SecretValue(password), "1.0");
         made->initSession(fake_->url(listener));
         made->setTimeoutForTests(milliseconds(5000));
@@ -120,9 +123,9 @@ TEST_F(LoggedRestClientTest, ClosedPortMakesEveryAttemptThenAnswersTheConnection
         c->setConnectionErrorResponse(test.configured ? RestResponse(503, kKace01Body)
                                                       : RestResponse(503, "{}"));
         const std::size_t before = occurrences(log(), attemptLine);
-        const auto start = Clock::now();
+        const auto start = KaRestClientClock::now();
         const auto [status, message] = thrown([&] { c->resourceGet(hal::rel::root); });
-        const auto took = Clock::now() - start;
+        const auto took = KaRestClientClock::now() - start;
         EXPECT_EQ(status, 503);
         EXPECT_EQ(message, test.configured ? kKace01Body : "{}");
         EXPECT_EQ(c->getResponseString(), test.configured ? kKace01Body : "{}");
@@ -217,7 +220,8 @@ TEST_F(RestClientTest, TargetsGoToTheSessionsServerWithEncodedQueries) {
     EXPECT_EQ(fake_->requests().size(), recorded);
 
     // ":digits" in a path stays in the path.
-    auto colon = std::make_unique<KaRestClient>(kUserEmail, SecretValue(kUserPassword), "1.0");
+    auto colon = std::make_unique<KaRestClient>(kKaRestClientUserEmail,
+                                                SecretValue(kKaRestClientUserPassword), "1.0");
     colon->initSession(fake_->url(kafake::kHttp) + "/a:9/b");
     EXPECT_EQ(thrownStatus([&] { colon->resourceGetUrl(fake_->url(kafake::kHttp) + "/a:9/b"); }),
               404);
@@ -603,7 +607,7 @@ TEST_F(LoggedRestClientTest, ProxyCredentialsReachTheProxyOnly) {
     const std::string text = log();
     EXPECT_NE(text.find("Request Header"), std::string::npos);
     for (const char* secret :
-         {"proxy-secret-1", "proxy-secret-2", "cHU6cHJveHktc2VjcmV0LTI", kUserPassword})
+         {"proxy-secret-1", "proxy-secret-2", "cHU6cHJveHktc2VjcmV0LTI", kKaRestClientUserPassword})
         EXPECT_EQ(text.find(secret), std::string::npos) << secret;
     for (const auto& request : fake_->requests()) {
         if (auto value = request.header("Proxy-Authorization")) {
@@ -633,8 +637,9 @@ TEST_F(LoggedRestClientTest, PrintedExchangesHoldNoSecretAndNothingGoesToStandar
     ASSERT_TRUE(authorization.has_value());
     const std::string text = log();
     EXPECT_NE(text.find("\"password\":\"***\""), std::string::npos) << text;
-    for (const std::string& secret : {std::string("body-secret-9"), std::string("n-secret"),
-                                      std::string(kUserPassword), authorization->substr(6)})
+    for (const std::string& secret :
+         {std::string("body-secret-9"), std::string("n-secret"),
+          std::string(kKaRestClientUserPassword), authorization->substr(6)})
         EXPECT_EQ(text.find(secret), std::string::npos) << secret;
 }
 
@@ -752,12 +757,13 @@ TEST_F(LoggedRestClientTest, ProbeCountsAnyAnswerButTheConnectionError) {
 namespace {
 
 using katest::HostileServer;
-using Behaviour = HostileServer::Behaviour;
+using KaRestClientBehaviour = HostileServer::Behaviour;
 
 /// A client of the misbehaving server with one attempt and the service's connection error.
 std::unique_ptr<KaRestClient> hostileClient(const HostileServer& server, const char* scheme,
                                             milliseconds timeout) {
-    auto made = std::make_unique<KaRestClient>(kUserEmail, SecretValue(kUserPassword), "1.0");
+    auto made = std::make_unique<KaRestClient>(kKaRestClientUserEmail,
+                                               SecretValue(kKaRestClientUserPassword), "1.0");
     made->initSession(server.url(scheme));
     made->setMaxRetries(1);
     made->setConnectionErrorResponse(RestResponse(503, kKace01Body));
@@ -766,10 +772,10 @@ std::unique_ptr<KaRestClient> hostileClient(const HostileServer& server, const c
 }
 
 /// Waits until `reached` holds, up to `limit`.
-template <typename Condition> bool waitUntil(Condition&& reached, milliseconds limit) {
-    const auto end = Clock::now() + limit;
+template <typename Condition> bool kaRestClientWaitUntil(Condition&& reached, milliseconds limit) {
+    const auto end = KaRestClientClock::now() + limit;
     while (!reached()) {
-        if (Clock::now() >= end)
+        if (KaRestClientClock::now() >= end)
             return false;
         std::this_thread::sleep_for(milliseconds(2));
     }
@@ -792,7 +798,7 @@ void resetPeakResidentSize() {
 
 struct RequestPhase {
     const char* name;
-    Behaviour behaviour;
+    KaRestClientBehaviour behaviour;
     const char* scheme;
     /// When the request is known to be in that phase, as the server sees it.
     int (HostileServer::*progress)() const;
@@ -800,11 +806,14 @@ struct RequestPhase {
 
 const RequestPhase kPhases[] = {
     // The connection attempt: nothing to see at the server, which never takes it.
-    {"connect", Behaviour::NeverAccept, "http", nullptr},
-    {"tls handshake", Behaviour::SilentAfterAccept, "https", &HostileServer::accepted},
-    {"answer head, silent", Behaviour::SilentAfterAccept, "http", &HostileServer::accepted},
-    {"answer head, one byte at a time", Behaviour::DripHead, "http", &HostileServer::requestsRead},
-    {"answer body, one byte at a time", Behaviour::DripBody, "http", &HostileServer::requestsRead},
+    {"connect", KaRestClientBehaviour::NeverAccept, "http", nullptr},
+    {"tls handshake", KaRestClientBehaviour::SilentAfterAccept, "https", &HostileServer::accepted},
+    {"answer head, silent", KaRestClientBehaviour::SilentAfterAccept, "http",
+     &HostileServer::accepted},
+    {"answer head, one byte at a time", KaRestClientBehaviour::DripHead, "http",
+     &HostileServer::requestsRead},
+    {"answer body, one byte at a time", KaRestClientBehaviour::DripBody, "http",
+     &HostileServer::requestsRead},
 };
 
 } // namespace
@@ -815,9 +824,9 @@ TEST(RestTransportBoundsTest, EveryPhaseEndsAtItsDeadline) {
         SCOPED_TRACE(phase.name);
         HostileServer server(phase.behaviour);
         auto c = hostileClient(server, phase.scheme, timeout);
-        const auto start = Clock::now();
+        const auto start = KaRestClientClock::now();
         const auto [status, message] = thrown([&] { c->resourceGetUrl("/karecognition"); });
-        const auto took = Clock::now() - start;
+        const auto took = KaRestClientClock::now() - start;
         EXPECT_EQ(status, 503);
         EXPECT_EQ(message, kKace01Body);
         // The phase really stalled: nothing ended it before its deadline. The server never
@@ -835,10 +844,10 @@ TEST(RestTransportBoundsTest, StopFromAnotherThreadEndsEveryPhase) {
         std::atomic<bool> returned{false};
         std::thread stopper([&] {
             if (phase.progress)
-                waitUntil([&] { return returned || (server.*phase.progress)() > 0; },
-                          milliseconds(10000));
+                kaRestClientWaitUntil([&] { return returned || (server.*phase.progress)() > 0; },
+                                      milliseconds(10000));
             else // the attempt cannot be seen; it hangs from its start
-                waitUntil([&] { return returned.load(); }, milliseconds(200));
+                kaRestClientWaitUntil([&] { return returned.load(); }, milliseconds(200));
             c->requestStop();
         });
         const auto [status, message] = thrown([&] { c->resourceGetUrl("/karecognition"); });
@@ -851,8 +860,9 @@ TEST(RestTransportBoundsTest, StopFromAnotherThreadEndsEveryPhase) {
 }
 
 TEST(RestTransportBoundsTest, HugeAnswersEndAtTheLimitWithBoundedMemory) {
-    for (const Behaviour behaviour :
-         {Behaviour::HugeWithLength, Behaviour::HugeWithoutLength, Behaviour::EndlessChunked}) {
+    for (const KaRestClientBehaviour behaviour :
+         {KaRestClientBehaviour::HugeWithLength, KaRestClientBehaviour::HugeWithoutLength,
+          KaRestClientBehaviour::EndlessChunked}) {
         SCOPED_TRACE(static_cast<int>(behaviour));
         HostileServer server(behaviour);
         auto c = hostileClient(server, "http", milliseconds(20000));
@@ -871,7 +881,7 @@ TEST(RestTransportBoundsTest, HugeAnswersEndAtTheLimitWithBoundedMemory) {
     }
 
     // Longer limits for answers that are not JSON, such as a transcript.
-    HostileServer server(Behaviour::HugeWithLength);
+    HostileServer server(KaRestClientBehaviour::HugeWithLength);
     server.hugeSize = 6 * 1024 * 1024;
     auto c = hostileClient(server, "http", milliseconds(20000));
     c->openUrl("GET", {}, server.url() + "/result", "application/json", "application/octet-stream");
@@ -880,7 +890,7 @@ TEST(RestTransportBoundsTest, HugeAnswersEndAtTheLimitWithBoundedMemory) {
 }
 
 TEST(RestTransportBoundsTest, AttemptsStayWithinTheTimeBudget) {
-    HostileServer server(Behaviour::SilentAfterAccept);
+    HostileServer server(KaRestClientBehaviour::SilentAfterAccept);
     auto c = hostileClient(server, "http", milliseconds(400));
     c->setMaxRetries(5);
     c->setRetryBudget(milliseconds(1000));
@@ -892,7 +902,7 @@ TEST(RestTransportBoundsTest, AttemptsStayWithinTheTimeBudget) {
 }
 
 TEST(RestTransportBoundsTest, RedirectionIsAnErrorOfItsOwnAndNotFollowed) {
-    HostileServer server(Behaviour::Redirect);
+    HostileServer server(KaRestClientBehaviour::Redirect);
     auto c = hostileClient(server, "http", milliseconds(5000));
     c->setMaxRetries(3);
     const auto [status, message] = thrown([&] { c->resourceGetUrl("/karecognition"); });

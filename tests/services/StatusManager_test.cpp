@@ -21,8 +21,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr const char* kUserEmail = "status@fake-service.test";
-constexpr const char* kUserPassword = "status-Pw-1";
+constexpr const char* kStatusManagerUserEmail = "status@fake-service.test";
+constexpr const char* kStatusManagerUserPassword = "status-Pw-1";
 
 const std::string kMaintenanceBody =
     "{\"reason\":\"KAS01\",\"title\":\"Maintenance\",\"detail\":\"back soon\"}";
@@ -78,7 +78,8 @@ double secondsBetween(Clock::time_point from, Clock::time_point to) {
 class StatusManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fake_ = katest::fakeWithUser(dir_.path(), kUserEmail, kUserPassword);
+        fake_ =
+            katest::fakeWithUser(dir_.path(), kStatusManagerUserEmail, kStatusManagerUserPassword);
         monitor_ = std::make_unique<StatusManager>();
         monitor_->setRawClientProvider([this] { return client(); });
         recorderConnection_ = monitor_->connect(KaServiceStatusEvent::STATUS_CHANGED,
@@ -88,7 +89,8 @@ protected:
     void TearDown() override { monitor_->shutdown(); }
 
     std::shared_ptr<KaRestClient> client() const {
-        auto made = std::make_shared<KaRestClient>(kUserEmail, SecretValue(kUserPassword), "1.0");
+        auto made = std::make_shared<KaRestClient>(kStatusManagerUserEmail,
+                                                   SecretValue(kStatusManagerUserPassword), "1.0");
         made->initSession(fake_->url(kafake::kHttp));
         made->setTimeoutForTests(milliseconds(5000));
         made->setConnectionErrorResponse(KaErrorUtil::createConnectionErrorResponse());

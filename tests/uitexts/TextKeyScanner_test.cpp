@@ -8,7 +8,7 @@
 
 namespace {
 
-std::vector<std::string> keysOf(const std::vector<TextKeyScanner::Use>& uses) {
+std::vector<std::string> textKeyScannerKeysOf(const std::vector<TextKeyScanner::Use>& uses) {
     std::vector<std::string> keys;
     for (const auto& u : uses)
         keys.push_back(u.key);
@@ -47,12 +47,14 @@ void Dialog::build() {
 
 TEST(TextKeyScanner, FindsKeysInEveryFormTheCodeUses) {
     TextKeyScanner::Result r = TextKeyScanner::scan({kConstants, kUser});
-    EXPECT_EQ(keysOf(r.uses), (std::vector<std::string>{
-                                  "AFTER_URL", "COPY_HINT", "COPY_HINT", "CRASH_INTRO",
+    EXPECT_EQ(
+        textKeyScannerKeysOf(r.uses),
+        (std::vector<std::string>{"AFTER_URL", "COPY_HINT", "COPY_HINT", "CRASH_INTRO",
                                   "CRASH_MESSAGE", "EDITOR_MODE_LABEL_01", "HOTKEYLABEL_BOLD",
                                   "ON_NEXT_LINE", "RYN_TEXT_COMMENT_SHORT", "SELECT_MEMO_HINT"}));
-    EXPECT_EQ(keysOf(r.composed), (std::vector<std::string>{"RYN_"}));
-    EXPECT_EQ(keysOf(r.unresolved), (std::vector<std::string>{"PREFID_NOT_DEFINED_ANYWHERE"}));
+    EXPECT_EQ(textKeyScannerKeysOf(r.composed), (std::vector<std::string>{"RYN_"}));
+    EXPECT_EQ(textKeyScannerKeysOf(r.unresolved),
+              (std::vector<std::string>{"PREFID_NOT_DEFINED_ANYWHERE"}));
     // Preference keys that are no text keys are mentioned (for the unused list) but not
     // required: mainPrefs is not the text table.
     EXPECT_TRUE(r.mentioned.count("AUTOSAVE_TIME"));
@@ -92,7 +94,7 @@ TEST(TextKeyScanner, WalksATreeAndSkipsFolders) {
     katest::writeFile(dir / "b/notes.txt", "languagePrefs->GetPref(\"KEY_TXT\");\n");
     katest::writeFile(dir / "skip/S.cpp", "languagePrefs->GetPref(\"KEY_SKIPPED\");\n");
     TextKeyScanner::Result r = TextKeyScanner::scanTree(dir.path(), {dir / "skip"});
-    EXPECT_EQ(keysOf(r.uses), (std::vector<std::string>{"KEY_A", "KEY_B"}));
+    EXPECT_EQ(textKeyScannerKeysOf(r.uses), (std::vector<std::string>{"KEY_A", "KEY_B"}));
 }
 
 } // namespace

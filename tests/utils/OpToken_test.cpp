@@ -43,14 +43,14 @@ private:
 };
 
 // Records what happened to an operation: whether it ran, and whether it was destroyed unrun.
-struct Record {
+struct OpTokenRecord {
     std::vector<std::string> order; // GUI thread only
     int destroyedUnrun = 0;
 };
 
 // A move-only operation that notes its name when it runs and its fate when it is destroyed.
 struct Named {
-    Named(Record& r, std::string n) : record(&r), name(std::move(n)) {}
+    Named(OpTokenRecord& r, std::string n) : record(&r), name(std::move(n)) {}
     Named(Named&& other) noexcept
         : record(other.record), name(std::move(other.name)), ran(other.ran),
           owner(std::move(other.owner)) {
@@ -64,7 +64,7 @@ struct Named {
         ran = true;
         record->order.push_back(name);
     }
-    Record* record;
+    OpTokenRecord* record;
     std::string name;
     bool ran = false;
     std::unique_ptr<int> owner = std::make_unique<int>(1); // makes it move-only
@@ -87,7 +87,7 @@ protected:
 
 TEST_F(OpTokenTest, IdleTokenRunsAtOnceAndBusyTokenQueuesInOrder) {
     OpToken token;
-    Record record;
+    OpTokenRecord record;
     std::optional<Lease> held;
     EXPECT_TRUE(token.startOrDeferWithLease([&](Lease lease) {
         record.order.push_back("first");
@@ -113,7 +113,7 @@ TEST_F(OpTokenTest, IdleTokenRunsAtOnceAndBusyTokenQueuesInOrder) {
 
 TEST_F(OpTokenTest, WaitingOperationsStartOnlyOnceNoNestedWaitRuns) {
     OpToken token;
-    Record record;
+    OpTokenRecord record;
     std::optional<Lease> held;
     token.startOrDeferWithLease([&](Lease lease) {
         record.order.push_back("asks");
@@ -154,7 +154,7 @@ TEST_F(OpTokenTest, WaitingOperationsStartOnlyOnceNoNestedWaitRuns) {
 
 TEST_F(OpTokenTest, LeaseInAWorkerKeepsLaterOperationsWaitingUntilItEnds) {
     OpToken token;
-    Record record;
+    OpTokenRecord record;
     Latch finish;
     std::thread worker;
     token.startOrDeferWithLease([&](Lease lease) {
@@ -182,7 +182,7 @@ TEST_F(OpTokenTest, LeaseInAWorkerKeepsLaterOperationsWaitingUntilItEnds) {
 
 TEST_F(OpTokenTest, CancelPendingDropsTheWaitingOnesOnly) {
     OpToken token;
-    Record record;
+    OpTokenRecord record;
     std::optional<Lease> held;
     token.startOrDeferWithLease([&](Lease lease) { held.emplace(std::move(lease)); });
     token.startOrDeferWithLease(Named(record, "a"));
@@ -200,7 +200,7 @@ TEST_F(OpTokenTest, CancelPendingDropsTheWaitingOnesOnly) {
 
 TEST_F(OpTokenTest, ThrowingQueuedOperationsAreLoggedAndTheNextOneRuns) {
     OpToken token;
-    Record record;
+    OpTokenRecord record;
     std::optional<Lease> held;
     token.startOrDeferWithLease([&](Lease lease) { held.emplace(std::move(lease)); });
     token.startOrDeferWithLease([](Lease) { throw std::runtime_error("x"); });
@@ -228,7 +228,7 @@ TEST_F(OpTokenTest, ThrowingOperationStartedAtOnceReachesTheCallerAndFreesTheTok
 
 TEST_F(OpTokenTest, TryingOnABusyTokenQueuesNothing) {
     OpToken token;
-    Record record;
+    OpTokenRecord record;
     std::optional<Lease> held;
     token.startOrDeferWithLease([&](Lease lease) { held.emplace(std::move(lease)); });
     EXPECT_FALSE(token.startOrDeferWithLease(Named(record, "tried"), false));
@@ -261,7 +261,7 @@ TEST_F(OpTokenTest, ASecondReleaseDoesNotFreeTheNextOperation) {
 }
 
 TEST_F(OpTokenTest, TokenDestroyedWhileAWorkerHoldsALease) {
-    Record record;
+    OpTokenRecord record;
     Latch finish;
     std::thread worker;
     {
@@ -307,7 +307,7 @@ TEST_F(OpTokenTest, ALongQueueRunsInOrderWithoutDeepRecursion) {
 TEST_F(OpTokenTest, CancelFromAWorkerWhileTheGuiThreadDispatches) {
     constexpr int kCount = 5000;
     OpToken token;
-    Record record;
+    OpTokenRecord record;
     std::optional<Lease> held;
     token.startOrDeferWithLease([&](Lease lease) { held.emplace(std::move(lease)); });
     for (int i = 0; i < kCount; ++i)

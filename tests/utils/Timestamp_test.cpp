@@ -18,7 +18,7 @@
 
 namespace {
 
-std::string narrow(const kastr& s) {
+std::string timestampNarrow(const kastr& s) {
     try {
         return Converter::kastr2str(s);
     } catch (const std::exception&) {
@@ -137,10 +137,10 @@ TEST(TimestampTest, OnePassFormattingEqualsReplacingPlaceholdersInTurn) {
 }
 
 TEST(TimestampTest, CommaForm) {
-    EXPECT_EQ(narrow(Timestamp(3723004).getIsoString()), "01:02:03,004");
-    EXPECT_EQ(narrow(Timestamp(219600000).getIsoString()), "61:00:00,000");
-    EXPECT_EQ(narrow(Timestamp(360000000).getIsoString()), "100:00:00,000");
-    EXPECT_EQ(narrow(Timestamp().getIsoString()), "00:00:00,000");
+    EXPECT_EQ(timestampNarrow(Timestamp(3723004).getIsoString()), "01:02:03,004");
+    EXPECT_EQ(timestampNarrow(Timestamp(219600000).getIsoString()), "61:00:00,000");
+    EXPECT_EQ(timestampNarrow(Timestamp(360000000).getIsoString()), "100:00:00,000");
+    EXPECT_EQ(timestampNarrow(Timestamp().getIsoString()), "00:00:00,000");
 
     struct FileCase {
         int millis;
@@ -156,7 +156,7 @@ TEST(TimestampTest, CommaForm) {
     };
     for (const FileCase& c : fileCases) {
         bool clipped = !c.clipped;
-        EXPECT_EQ(narrow(Timestamp::getFileIsoString(c.millis, clipped)), c.text);
+        EXPECT_EQ(timestampNarrow(Timestamp::getFileIsoString(c.millis, clipped)), c.text);
         EXPECT_EQ(clipped, c.clipped) << c.millis;
     }
 
@@ -179,7 +179,7 @@ TEST(TimestampTest, CommaForm) {
         {u"", std::nullopt},
     };
     for (const ParseCase& c : parseCases)
-        EXPECT_EQ(Timestamp::getIsoStringToMillis(c.text), c.millis) << narrow(c.text);
+        EXPECT_EQ(Timestamp::getIsoStringToMillis(c.text), c.millis) << timestampNarrow(c.text);
 }
 
 TEST(TimestampTest, ValidateFormat) {
@@ -221,7 +221,7 @@ TEST(TimestampTest, ConfiguredFormatAndPreview) {
         EXPECT_EQ(Timestamp::getConfiguredFormat(), " [H.MM] ");
         const Timestamp ts(3723004);
         EXPECT_EQ(ts.getRenderString(), " [1.02] ");
-        EXPECT_EQ(narrow(ts.getKaString()), " [1.02] ");
+        EXPECT_EQ(timestampNarrow(ts.getKaString()), " [1.02] ");
     }
     {
         FormatPreference pref(wxString("HHH"));
@@ -231,8 +231,9 @@ TEST(TimestampTest, ConfiguredFormatAndPreview) {
         FormatPreference pref(std::nullopt); // no store yet
         EXPECT_EQ(Timestamp::getConfiguredFormat(), "#HH:MM:SS#");
     }
-    EXPECT_EQ(narrow(Timestamp::getPreviewString("H.MM.SS,mmm")), "2.34.56,700");
-    EXPECT_EQ(narrow(Timestamp::getPreviewString(Timestamp::getDefaultFormat())), "#02:34:56#");
+    EXPECT_EQ(timestampNarrow(Timestamp::getPreviewString("H.MM.SS,mmm")), "2.34.56,700");
+    EXPECT_EQ(timestampNarrow(Timestamp::getPreviewString(Timestamp::getDefaultFormat())),
+              "#02:34:56#");
 }
 
 TEST(TimestampTest, ConstructionAndEquality) {
@@ -252,7 +253,7 @@ TEST(TimestampTest, ConstructionAndEquality) {
     EXPECT_NE(Timestamp(5000), Timestamp(6000));
     b.setSize({40, 12});
     EXPECT_EQ(b.getSize(), (Timestamp::Size{40, 12}));
-    EXPECT_NE(narrow(a.toString()).find("5000"), std::string::npos);
+    EXPECT_NE(timestampNarrow(a.toString()).find("5000"), std::string::npos);
 }
 
 // Copies and moves carry the value, the measured size and the display text; a list of
@@ -340,11 +341,12 @@ TEST(TimestampTest, FormatToRegex) {
     };
     for (const Case& c : cases) {
         const kastr re = Timestamp::timeFormatToRegexStr(c.format);
-        SCOPED_TRACE(narrow(c.format) + " -> " + narrow(re));
+        SCOPED_TRACE(timestampNarrow(c.format) + " -> " + timestampNarrow(re));
         EXPECT_TRUE(regexMatches(re, c.matching));
         EXPECT_FALSE(regexMatches(re, c.notMatching));
     }
-    EXPECT_EQ(narrow(Timestamp::timeFormatToRegexStr(u"(MM-SS)")), "\\([0-5][0-9]\\-[0-5][0-9]\\)");
+    EXPECT_EQ(timestampNarrow(Timestamp::timeFormatToRegexStr(u"(MM-SS)")),
+              "\\([0-5][0-9]\\-[0-5][0-9]\\)");
 
     // Every printable ASCII character that is not a placeholder letter matches just itself.
     for (char16_t c = 0x20; c < 0x7F; ++c) {
@@ -352,7 +354,7 @@ TEST(TimestampTest, FormatToRegex) {
             continue;
         const kastr format(1, c);
         const kastr re = Timestamp::timeFormatToRegexStr(format);
-        SCOPED_TRACE(narrow(re));
+        SCOPED_TRACE(timestampNarrow(re));
         EXPECT_TRUE(regexMatches(re, format));
         EXPECT_FALSE(regexMatches(re, u"x" + format));
     }
@@ -380,12 +382,13 @@ TEST(TimestampTest, StringToMillis) {
         {u"no digits", 0},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Timestamp::stringToMillis(c.text), c.millis) << narrow(c.text);
+        EXPECT_EQ(Timestamp::stringToMillis(c.text), c.millis) << timestampNarrow(c.text);
 
     // Runs or totals that do not fit an int give the conversion error.
     for (const kastr& text : {kastr(u"99999999999:00"), kastr(u"1:2:3.") + kastr(40, u'9'),
                               kastr(u"999:00:00"), kastr(u"2147483648")}) {
-        EXPECT_THROW(Timestamp::stringToMillis(text), boost::bad_lexical_cast) << narrow(text);
+        EXPECT_THROW(Timestamp::stringToMillis(text), boost::bad_lexical_cast)
+            << timestampNarrow(text);
     }
 }
 
@@ -406,8 +409,8 @@ TEST(TimestampTest, FindTimestampFormat) {
         {u"#01:02.5#", u"#MM:SS.m#"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(narrow(c.text));
-        EXPECT_EQ(narrow(Timestamp::findTimestampFormat(c.text.begin(), c.text.end())),
-                  narrow(c.format));
+        SCOPED_TRACE(timestampNarrow(c.text));
+        EXPECT_EQ(timestampNarrow(Timestamp::findTimestampFormat(c.text.begin(), c.text.end())),
+                  timestampNarrow(c.format));
     }
 }

@@ -52,7 +52,7 @@
 
 namespace {
 
-using Pages = AIDialogViewAreaPages;
+using AIDialogViewAreaPages = AIDialogViewAreaPages;
 using PromptPages = AIDialogPromptPages;
 using katest::processEvents;
 using katest::waitFor;
@@ -127,7 +127,7 @@ protected:
     void select(const std::shared_ptr<AIDialog>& dialog) {
         view->getDialogFilter()->setAIDialogFilterData(AIDialogFilterData{{dialog}});
     }
-    Pages page() const { return view->getViewBook()->getCurrentPage(); }
+    AIDialogViewAreaPages page() const { return view->getViewBook()->getCurrentPage(); }
     PromptPages promptPage() const { return view->getPromptBook()->getCurrentPage(); }
     /// The page whose panel holds the window (through the book's slots).
     wxWindow* pageOf(wxWindow* window) const {
@@ -176,7 +176,7 @@ TEST_F(AIDialogViewAreaTest, AfterCreation) {
     // Both books have their current page from the building on.
     EXPECT_NO_THROW(page());
     EXPECT_NO_THROW(promptPage());
-    EXPECT_EQ(page(), Pages::INFO);
+    EXPECT_EQ(page(), AIDialogViewAreaPages::INFO);
     EXPECT_EQ(promptPage(), PromptPages::INPUT);
     // Inactive: the page-aware parts are off.
     EXPECT_FALSE(view->getSearchBar()->isActive());
@@ -203,18 +203,20 @@ TEST_F(AIDialogViewAreaTest, AfterCreation) {
 TEST_F(AIDialogViewAreaTest, ThePageTable) {
     struct Row {
         bool dialog, loggedIn, create, read;
-        std::optional<Pages> view; // none: the page before the selection stays
+        std::optional<AIDialogViewAreaPages> view; // none: the page before the selection stays
         PromptPages prompt;
     };
     const Row rows[] = {
-        {false, true, true, true, Pages::INFO, PromptPages::INPUT},
-        {false, true, false, false, Pages::INFO, PromptPages::INPUT},
-        {false, false, true, false, Pages::INFO_LOGIN_REQUIRED, PromptPages::LOGIN_REQUIRED},
-        {false, false, false, true, Pages::INFO_LOGIN_REQUIRED, PromptPages::LOGIN_REQUIRED},
-        {true, true, true, false, Pages::DIALOG, PromptPages::INPUT},
-        {true, false, true, true, Pages::DIALOG, PromptPages::LOGIN_REQUIRED},
-        {true, true, false, true, Pages::DIALOG_RO, PromptPages::INPUT},
-        {true, false, false, true, Pages::DIALOG_RO, PromptPages::LOGIN_REQUIRED},
+        {false, true, true, true, AIDialogViewAreaPages::INFO, PromptPages::INPUT},
+        {false, true, false, false, AIDialogViewAreaPages::INFO, PromptPages::INPUT},
+        {false, false, true, false, AIDialogViewAreaPages::INFO_LOGIN_REQUIRED,
+         PromptPages::LOGIN_REQUIRED},
+        {false, false, false, true, AIDialogViewAreaPages::INFO_LOGIN_REQUIRED,
+         PromptPages::LOGIN_REQUIRED},
+        {true, true, true, false, AIDialogViewAreaPages::DIALOG, PromptPages::INPUT},
+        {true, false, true, true, AIDialogViewAreaPages::DIALOG, PromptPages::LOGIN_REQUIRED},
+        {true, true, false, true, AIDialogViewAreaPages::DIALOG_RO, PromptPages::INPUT},
+        {true, false, false, true, AIDialogViewAreaPages::DIALOG_RO, PromptPages::LOGIN_REQUIRED},
         {true, true, false, false, std::nullopt, PromptPages::INPUT},
         {true, false, false, false, std::nullopt, PromptPages::LOGIN_REQUIRED},
     };
@@ -225,14 +227,15 @@ TEST_F(AIDialogViewAreaTest, ThePageTable) {
         facts->loggedIn = row.loggedIn;
         setFeatures(row.create, row.read);
         makeView();
-        const Pages before = page();
-        EXPECT_EQ(before, row.loggedIn ? Pages::INFO : Pages::INFO_LOGIN_REQUIRED);
+        const AIDialogViewAreaPages before = page();
+        EXPECT_EQ(before, row.loggedIn ? AIDialogViewAreaPages::INFO
+                                       : AIDialogViewAreaPages::INFO_LOGIN_REQUIRED);
         if (row.dialog)
             select(newDialog(u"D", u"Hello"));
         EXPECT_EQ(page(), row.view.value_or(before));
         EXPECT_EQ(promptPage(), row.prompt);
-        EXPECT_EQ(view->isPromptFocusAllowed(),
-                  row.dialog && row.loggedIn && row.create && page() == Pages::DIALOG);
+        EXPECT_EQ(view->isPromptFocusAllowed(), row.dialog && row.loggedIn && row.create &&
+                                                    page() == AIDialogViewAreaPages::DIALOG);
         if (!row.dialog && !row.loggedIn) {
             // The login text and the centred button only while dialogs may be written.
             EXPECT_EQ(view->getInfoLoginButton()->IsShown(), row.create);
@@ -241,9 +244,10 @@ TEST_F(AIDialogViewAreaTest, ThePageTable) {
                                  : static_cast<wxWindow*>(view));
             EXPECT_EQ(view->getInfoLoginButton()->GetId(), AIDialogViewArea::INFO_LOGIN_BUTTON_ID);
         }
-        if (page() == Pages::DIALOG_RO) {
+        if (page() == AIDialogViewAreaPages::DIALOG_RO) {
             EXPECT_EQ(view->getFallbackFocusTarget(), view->getChatEditor());
-        } else if (page() == Pages::INFO || page() == Pages::DIALOG) {
+        } else if (page() == AIDialogViewAreaPages::INFO ||
+                   page() == AIDialogViewAreaPages::DIALOG) {
             EXPECT_EQ(view->getFallbackFocusTarget(), view);
         }
         // The focus windows follow the rule.
@@ -263,7 +267,7 @@ TEST_F(AIDialogViewAreaTest, ALoginFromAWorkerThreadArrivesThroughTheLoop) {
     facts->loggedIn = false;
     makeView();
     select(newDialog(u"D", u"Hello"));
-    ASSERT_EQ(page(), Pages::DIALOG);
+    ASSERT_EQ(page(), AIDialogViewAreaPages::DIALOG);
     ASSERT_EQ(promptPage(), PromptPages::LOGIN_REQUIRED);
 
     std::thread::id reportedOn;
@@ -277,13 +281,13 @@ TEST_F(AIDialogViewAreaTest, ALoginFromAWorkerThreadArrivesThroughTheLoop) {
     EXPECT_NE(reportedOn, std::this_thread::get_id());
     EXPECT_EQ(promptPage(), PromptPages::LOGIN_REQUIRED);
     EXPECT_TRUE(waitFor([&] { return promptPage() == PromptPages::INPUT; }));
-    EXPECT_EQ(page(), Pages::DIALOG);
+    EXPECT_EQ(page(), AIDialogViewAreaPages::DIALOG);
     EXPECT_TRUE(view->isPromptFocusAllowed());
 
     // Logging out while the view is hidden still turns the page.
     view->Hide();
     setLoggedIn(false);
-    EXPECT_EQ(page(), Pages::DIALOG);
+    EXPECT_EQ(page(), AIDialogViewAreaPages::DIALOG);
     EXPECT_FALSE(view->isPromptFocusAllowed());
 }
 
@@ -309,28 +313,28 @@ TEST_F(AIDialogViewAreaTest, TheEditorsMoveBetweenTheDialogPages) {
     Command::execute(
         DocumentCommand::createInsertTextCommand(dialog->getOriginal(), 0, u"The passage", {}));
     select(dialog);
-    ASSERT_EQ(page(), Pages::DIALOG);
+    ASSERT_EQ(page(), AIDialogViewAreaPages::DIALOG);
     Editor* chat = view->getChatEditor();
     Editor* source = view->getInitTextEditor();
-    EXPECT_EQ(pageOf(chat), view->getPage(Pages::DIALOG));
-    EXPECT_EQ(pageOf(source), view->getPage(Pages::DIALOG));
+    EXPECT_EQ(pageOf(chat), view->getPage(AIDialogViewAreaPages::DIALOG));
+    EXPECT_EQ(pageOf(source), view->getPage(AIDialogViewAreaPages::DIALOG));
     chat->setCaretPosition(4, dialog->getDialogText(), false);
     const auto chatShown = chat->getData();
     const auto sourceShown = source->getData();
 
     setFeatures(false, true);
-    ASSERT_EQ(page(), Pages::DIALOG_RO);
+    ASSERT_EQ(page(), AIDialogViewAreaPages::DIALOG_RO);
     EXPECT_EQ(view->getChatEditor(), chat);
     EXPECT_EQ(view->getInitTextEditor(), source);
-    EXPECT_EQ(pageOf(chat), view->getPage(Pages::DIALOG_RO));
-    EXPECT_EQ(pageOf(source), view->getPage(Pages::DIALOG_RO));
+    EXPECT_EQ(pageOf(chat), view->getPage(AIDialogViewAreaPages::DIALOG_RO));
+    EXPECT_EQ(pageOf(source), view->getPage(AIDialogViewAreaPages::DIALOG_RO));
     EXPECT_EQ(chat->getData(), chatShown);
     EXPECT_EQ(source->getData(), sourceShown);
     ASSERT_TRUE(chat->getCaretLocation());
     EXPECT_EQ(chat->getCaretLocation()->position, 4);
     setFeatures(true, true);
-    EXPECT_EQ(page(), Pages::DIALOG);
-    EXPECT_EQ(pageOf(chat), view->getPage(Pages::DIALOG));
+    EXPECT_EQ(page(), AIDialogViewAreaPages::DIALOG);
+    EXPECT_EQ(pageOf(chat), view->getPage(AIDialogViewAreaPages::DIALOG));
 
     PreferenceEditorController& preferences = PreferenceEditorController::getInstance();
     for (const char* key :
@@ -344,7 +348,7 @@ TEST_F(AIDialogViewAreaTest, TheEditorsMoveBetweenTheDialogPages) {
     EXPECT_EQ(prompt->getUsedProject(), project);
     EXPECT_EQ(prompt->getEditorStyle(), AIDialogViewArea::PROMPT_EDITOR_STYLE);
     view->getDialogFilter()->clear();
-    EXPECT_EQ(page(), Pages::INFO);
+    EXPECT_EQ(page(), AIDialogViewAreaPages::INFO);
     EXPECT_EQ(prompt->getUsedProject(), Project::getTempProject());
 }
 
@@ -362,7 +366,7 @@ TEST_F(AIDialogViewAreaTest, SplittersAndSizes) {
     EXPECT_TRUE(view->getSearchBar()->isActive());
 
     select(newDialog(u"D", u"Hello"));
-    ASSERT_EQ(page(), Pages::DIALOG);
+    ASSERT_EQ(page(), AIDialogViewAreaPages::DIALOG);
     EXPECT_TRUE(view->getDialogSplitter()->isEnabled());
     EXPECT_TRUE(view->getPromptSplitter()->isEnabled());
     EXPECT_FALSE(view->getDialogReadOnlySplitter()->isEnabled());
@@ -371,15 +375,15 @@ TEST_F(AIDialogViewAreaTest, SplittersAndSizes) {
     ASSERT_TRUE(waitFor([&] { return wxWindow::FindFocus() == view->getPromptEditor(); }));
     other->SetFocus();
     ASSERT_TRUE(waitFor([&] { return wxWindow::FindFocus() == other; }));
-    view->getViewBook()->setSelection(Pages::INFO);
+    view->getViewBook()->setSelection(AIDialogViewAreaPages::INFO);
     EXPECT_TRUE(view->getSearchBar()->isActive());
-    view->getViewBook()->setSelection(Pages::DIALOG);
+    view->getViewBook()->setSelection(AIDialogViewAreaPages::DIALOG);
     EXPECT_FALSE(view->getSearchBar()->isActive());
     view->getChatEditor()->activate(false);
     view->getChatEditor()->activate(true);
     EXPECT_TRUE(view->getSearchBar()->isActive());
     setFeatures(false, true);
-    ASSERT_EQ(page(), Pages::DIALOG_RO);
+    ASSERT_EQ(page(), AIDialogViewAreaPages::DIALOG_RO);
     EXPECT_FALSE(view->getDialogSplitter()->isEnabled());
     EXPECT_FALSE(view->getPromptSplitter()->isEnabled());
     EXPECT_TRUE(view->getDialogReadOnlySplitter()->isEnabled());
@@ -427,7 +431,7 @@ TEST_F(AIDialogViewAreaTest, TheSearchReachesTheFourEditors) {
     Command::execute(DocumentCommand::createInsertTextCommand(dialog->getUserPrompt(), 0,
                                                               u"Why does the cat sleep?", {}));
     select(dialog);
-    ASSERT_EQ(page(), Pages::DIALOG);
+    ASSERT_EQ(page(), AIDialogViewAreaPages::DIALOG);
     Editor* memo = view->getCommentArea()->getCommentEditor();
     const std::shared_ptr<Memo> note =
         DocumentRegistry::createMemo(std::weak_ptr<Memoable>(dialog), u"A memo on the cat.", {0});
@@ -481,7 +485,7 @@ TEST_F(AIDialogViewAreaTest, TheFocusComesBackAfterAPageChange) {
 
     // Only reading allowed: the prompt leaves the page and the chat takes the focus.
     setFeatures(false, true);
-    ASSERT_EQ(page(), Pages::DIALOG_RO);
+    ASSERT_EQ(page(), AIDialogViewAreaPages::DIALOG_RO);
     EXPECT_TRUE(waitFor([&] { return wxWindow::FindFocus() == view->getChatEditor(); }));
 }
 
@@ -502,9 +506,9 @@ TEST_F(AIDialogViewAreaTest, NothingReachesADestroyedView) {
 
     // A fresh view still follows the facts.
     makeView();
-    EXPECT_EQ(page(), Pages::INFO_LOGIN_REQUIRED);
+    EXPECT_EQ(page(), AIDialogViewAreaPages::INFO_LOGIN_REQUIRED);
     setLoggedIn(true);
-    EXPECT_EQ(page(), Pages::INFO);
+    EXPECT_EQ(page(), AIDialogViewAreaPages::INFO);
 }
 
 // Resetting empties the filter and the editors and shows the information page.
@@ -512,17 +516,17 @@ TEST_F(AIDialogViewAreaTest, ResetAndADeletedDialog) {
     makeView();
     const auto dialog = newDialog(u"D", u"Hello");
     select(dialog);
-    ASSERT_EQ(page(), Pages::DIALOG);
+    ASSERT_EQ(page(), AIDialogViewAreaPages::DIALOG);
     view->reset();
     EXPECT_TRUE(view->getDialogFilter()->getData().getAIDialogs().empty());
     EXPECT_TRUE(view->getChatEditor()->getData().empty());
-    EXPECT_EQ(page(), Pages::INFO);
+    EXPECT_EQ(page(), AIDialogViewAreaPages::INFO);
 
     // A dialog deleted while shown.
     select(dialog);
-    ASSERT_EQ(page(), Pages::DIALOG);
+    ASSERT_EQ(page(), AIDialogViewAreaPages::DIALOG);
     Command::execute(AIDialogCommand::createDeleteAIDialogCommand(dialog));
-    EXPECT_EQ(page(), Pages::INFO);
+    EXPECT_EQ(page(), AIDialogViewAreaPages::INFO);
     EXPECT_TRUE(view->getChatEditor()->getData().empty());
 }
 
@@ -546,16 +550,16 @@ TEST_F(AIDialogViewAreaTest, Screenshots) {
     view->getDialogFilter()->clear();
     setLoggedIn(false);
     // The page is white where the source stood, with its texts drawn.
-    ASSERT_TRUE(
-        katest::waitForScreen(view->getPage(Pages::INFO_LOGIN_REQUIRED), [](const wxImage& image) {
-            if (!image.IsOk() || image.GetRed(40, 40) != 255)
-                return false;
-            for (int y = 0; y < image.GetHeight(); y += 2)
-                for (int x = 0; x < image.GetWidth(); x += 2)
-                    if (image.GetRed(x, y) < 100)
-                        return true;
-            return false;
-        }));
+    ASSERT_TRUE(katest::waitForScreen(view->getPage(AIDialogViewAreaPages::INFO_LOGIN_REQUIRED),
+                                      [](const wxImage& image) {
+                                          if (!image.IsOk() || image.GetRed(40, 40) != 255)
+                                              return false;
+                                          for (int y = 0; y < image.GetHeight(); y += 2)
+                                              for (int x = 0; x < image.GetWidth(); x += 2)
+                                                  if (image.GetRed(x, y) < 100)
+                                                      return true;
+                                          return false;
+                                      }));
     saveShown("ai_dialog_view_logged_out");
-    EXPECT_EQ(page(), Pages::INFO_LOGIN_REQUIRED);
+    EXPECT_EQ(page(), AIDialogViewAreaPages::INFO_LOGIN_REQUIRED);
 }

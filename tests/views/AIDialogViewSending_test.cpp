@@ -65,7 +65,7 @@
 
 namespace {
 
-using Pages = AIDialogViewAreaPages;
+using AIDialogViewSendingPages = AIDialogViewAreaPages;
 using katest::processEvents;
 using katest::waitFor;
 
@@ -224,7 +224,7 @@ protected:
         dialog = newDialog(u"Talk");
         select(dialog);
         ASSERT_TRUE(waitFor([&] {
-            return view->getViewBook()->getCurrentPage() == Pages::DIALOG &&
+            return view->getViewBook()->getCurrentPage() == AIDialogViewSendingPages::DIALOG &&
                    view->getPromptBook()->getCurrentPage() == AIDialogPromptPages::INPUT;
         }));
     }
@@ -683,7 +683,7 @@ TEST_F(AIDialogViewSendingTest, ADialogDeletedDuringItsSequence) {
     dialog.reset();
     select(nullptr);
     ASSERT_TRUE(waitFor([&] { return !view->getCancelButton()->IsShown(); }));
-    EXPECT_EQ(view->getViewBook()->getCurrentPage(), Pages::INFO);
+    EXPECT_EQ(view->getViewBook()->getCurrentPage(), AIDialogViewSendingPages::INFO);
 }
 
 // The record the view's export writes.
@@ -755,14 +755,14 @@ TEST_F(AIDialogViewSendingTest, TheButtonsByRightAndLogin) {
         const char* name;
         bool create;
         bool read;
-        Pages page;
+        AIDialogViewSendingPages page;
         bool sendShown;
         bool lineShown;
     };
     const Case cases[] = {
-        {"writing allowed", true, true, Pages::DIALOG, true, true},
-        {"only reading allowed", false, true, Pages::DIALOG_RO, false, false},
-        {"writing allowed again", true, false, Pages::DIALOG, true, true},
+        {"writing allowed", true, true, AIDialogViewSendingPages::DIALOG, true, true},
+        {"only reading allowed", false, true, AIDialogViewSendingPages::DIALOG_RO, false, false},
+        {"writing allowed again", true, false, AIDialogViewSendingPages::DIALOG, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -784,5 +784,5 @@ TEST_F(AIDialogViewSendingTest, TheButtonsByRightAndLogin) {
     ASSERT_TRUE(waitFor([&] { return view->getSendButton()->IsShown(); }));
     EXPECT_FALSE(view->getSendButton()->IsEnabled());
     EXPECT_EQ(view->getPromptBook()->getCurrentPage(), AIDialogPromptPages::INPUT);
-    EXPECT_EQ(view->getViewBook()->getCurrentPage(), Pages::DIALOG);
+    EXPECT_EQ(view->getViewBook()->getCurrentPage(), AIDialogViewSendingPages::DIALOG);
 }

@@ -1025,7 +1025,7 @@ TEST_F(TableTest, ScreenshotOfASmallTableWithThePointerOnACell) {
 
 namespace {
 
-struct ActivationLog {
+struct TableActivationLog {
     int activated = 0;
     int deactivated = 0;
     SlotResult onActivate(FilterActionSlotData) {
@@ -1048,12 +1048,12 @@ void contextEvent(Table* table, CommandEventType type, int context) {
 // Activation raises ACTIVATE once per change but always reaches the calculation object.
 TEST_F(TableTest, ActivationReachesTheCalculationObjectEveryTime) {
     Table* table = makeTable(Table::Type::TEXTS_CODES);
-    ActivationLog log;
+    TableActivationLog log;
     ScopedConnections connections;
     connections +=
-        table->connectFilterAction(FilterAction::ACTIVATE, &ActivationLog::onActivate, &log);
-    connections +=
-        table->connectFilterAction(FilterAction::DEACTIVATE, &ActivationLog::onDeactivate, &log);
+        table->connectFilterAction(FilterAction::ACTIVATE, &TableActivationLog::onActivate, &log);
+    connections += table->connectFilterAction(FilterAction::DEACTIVATE,
+                                              &TableActivationLog::onDeactivate, &log);
     EXPECT_FALSE(table->getTableData()->isActive());
     table->setActive(true);
     table->getTableData()->setActive(false);

@@ -20,7 +20,7 @@
 #include <chrono>
 
 using namespace std::chrono_literals;
-using Page = TextViewAreaPages;
+using TextViewInFrameworkPage = TextViewAreaPages;
 
 namespace {
 
@@ -72,7 +72,7 @@ public:
 TEST_F(TextViewInFrameworkTest, ATextWithMediaShowsInTheEditorAndTheBarAndSurvivesAnotherView) {
     EXPECT_TRUE(view->isActive());
     EXPECT_EQ(area->getShownView(), view);
-    EXPECT_EQ(view->getBook()->getCurrentPage(), Page::TRANSCRIPTION_INFO);
+    EXPECT_EQ(view->getBook()->getCurrentPage(), TextViewInFrameworkPage::TRANSCRIPTION_INFO);
     katest::saveArtifact(katest::grabWindow(view), "text-view-in-area-info.png");
 
     const kastr content = katest::longContent(200);
@@ -82,7 +82,7 @@ TEST_F(TextViewInFrameworkTest, ATextWithMediaShowsInTheEditorAndTheBarAndSurviv
     interview->setMediaFile(text->getMediaFile());
     katest::feed(*view->getSingleFilter(), {interview});
 
-    EXPECT_EQ(view->getBook()->getCurrentPage(), Page::TRANSCRIPTION_TEXT);
+    EXPECT_EQ(view->getBook()->getCurrentPage(), TextViewInFrameworkPage::TRANSCRIPTION_TEXT);
     ASSERT_NE(model().getStartBlock(), nullptr);
     EXPECT_EQ(model().getStartBlock()->getDocument(), interview);
     ASSERT_TRUE(katest::waitFor([&] { return view->getMediaBar()->getData().mediaLoaded; }));

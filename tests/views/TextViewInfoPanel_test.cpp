@@ -20,7 +20,7 @@
 #include <vector>
 
 using katest::TextViewFixture;
-using Page = TextViewAreaPages;
+using TextViewInfoPanelPage = TextViewAreaPages;
 
 namespace {
 
@@ -45,7 +45,7 @@ public:
                 },
                 id);
     }
-    const std::vector<TextViewInfoPanel*>& cards(Page page) const {
+    const std::vector<TextViewInfoPanel*>& cards(TextViewInfoPanelPage page) const {
         return view->getInfoPanels(page);
     }
     wxUIActionSimulator sim;
@@ -54,13 +54,15 @@ public:
 
 TEST_F(TextViewInfoPanelTest, EachPageHasItsCardsInOrder) {
     struct Case {
-        Page page;
+        TextViewInfoPanelPage page;
         std::vector<int> ids;
         wxColour colour;
     };
     const Case cases[] = {
-        {Page::TRANSCRIPTION_INFO, {226, 231, 280}, TEXT_VIEW_TRANSCRIPTION_INFO_PANEL_BG},
-        {Page::ANALYSIS_INFO, {226, 373}, TEXT_VIEW_ANALYSIS_INFO_PANEL_BG},
+        {TextViewInfoPanelPage::TRANSCRIPTION_INFO,
+         {226, 231, 280},
+         TEXT_VIEW_TRANSCRIPTION_INFO_PANEL_BG},
+        {TextViewInfoPanelPage::ANALYSIS_INFO, {226, 373}, TEXT_VIEW_ANALYSIS_INFO_PANEL_BG},
     };
     for (const Case& c : cases) {
         std::vector<int> ids;
@@ -74,14 +76,16 @@ TEST_F(TextViewInfoPanelTest, EachPageHasItsCardsInOrder) {
         }
         EXPECT_EQ(ids, c.ids);
     }
-    EXPECT_EQ(cards(Page::TRANSCRIPTION_INFO)[0]->getTitleLabel()->getLabelText(), "Open text");
-    EXPECT_EQ(cards(Page::ANALYSIS_INFO)[1]->getHintLabel()->getLabelText(), "top right");
+    EXPECT_EQ(cards(TextViewInfoPanelPage::TRANSCRIPTION_INFO)[0]->getTitleLabel()->getLabelText(),
+              "Open text");
+    EXPECT_EQ(cards(TextViewInfoPanelPage::ANALYSIS_INFO)[1]->getHintLabel()->getLabelText(),
+              "top right");
 }
 
 // A click on any part of a card posts one event with the card's id, after the click returned.
 TEST_F(TextViewInfoPanelTest, AClickAnywhereOnACardPostsItsIdLater) {
-    ASSERT_EQ(page(), Page::TRANSCRIPTION_INFO);
-    TextViewInfoPanel* card = cards(Page::TRANSCRIPTION_INFO)[1];
+    ASSERT_EQ(page(), TextViewInfoPanelPage::TRANSCRIPTION_INFO);
+    TextViewInfoPanel* card = cards(TextViewInfoPanelPage::TRANSCRIPTION_INFO)[1];
     struct Part {
         const char* name;
         std::function<wxPoint()> where;
@@ -111,8 +115,8 @@ TEST_F(TextViewInfoPanelTest, AClickAnywhereOnACardPostsItsIdLater) {
 }
 
 TEST_F(TextViewInfoPanelTest, CardsWrapIntoCentredRows) {
-    wxPanel* infoPage = view->getPage(Page::TRANSCRIPTION_INFO);
-    const std::vector<TextViewInfoPanel*>& row = cards(Page::TRANSCRIPTION_INFO);
+    wxPanel* infoPage = view->getPage(TextViewInfoPanelPage::TRANSCRIPTION_INFO);
+    const std::vector<TextViewInfoPanel*>& row = cards(TextViewInfoPanelPage::TRANSCRIPTION_INFO);
     for (int width : {1400, 560}) {
         SCOPED_TRACE(width);
         frame->SetClientSize(width, 760);
@@ -151,9 +155,10 @@ TEST_F(TextViewInfoPanelTest, CardsWrapIntoCentredRows) {
 // A view too low for the cards scrolls up and down to the last one; a view that holds them all
 // does not scroll.
 TEST_F(TextViewInfoPanelTest, APageTooLowForItsCardsScrollsToTheLastOne) {
-    auto* infoPage = dynamic_cast<wxScrolled<wxPanel>*>(view->getPage(Page::TRANSCRIPTION_INFO));
+    auto* infoPage = dynamic_cast<wxScrolled<wxPanel>*>(
+        view->getPage(TextViewInfoPanelPage::TRANSCRIPTION_INFO));
     ASSERT_NE(infoPage, nullptr);
-    TextViewInfoPanel* last = cards(Page::TRANSCRIPTION_INFO).back();
+    TextViewInfoPanel* last = cards(TextViewInfoPanelPage::TRANSCRIPTION_INFO).back();
     struct Case {
         wxSize client;
         bool scrolls;
@@ -190,7 +195,7 @@ TEST_F(TextViewInfoPanelTest, APageTooLowForItsCardsScrollsToTheLastOne) {
 }
 
 TEST_F(TextViewInfoPanelTest, LongTextsAreCutAndShortOnesReserveTheirLines) {
-    wxPanel* page = view->getPage(Page::TRANSCRIPTION_INFO);
+    wxPanel* page = view->getPage(TextViewInfoPanelPage::TRANSCRIPTION_INFO);
     wxString veryLong;
     for (int i = 0; i < 30; ++i)
         veryLong += "many words in a row ";
@@ -232,9 +237,10 @@ TEST_F(TextViewInfoPanelTest, LongTextsAreCutAndShortOnesReserveTheirLines) {
 }
 
 TEST_F(TextViewInfoPanelTest, ACardsCornersShowThePageColour) {
-    TextViewInfoPanel* card = cards(Page::TRANSCRIPTION_INFO)[0];
+    TextViewInfoPanel* card = cards(TextViewInfoPanelPage::TRANSCRIPTION_INFO)[0];
     const wxImage image = katest::grabWindow(card);
-    const wxColour pageColour = view->getPage(Page::TRANSCRIPTION_INFO)->GetBackgroundColour();
+    const wxColour pageColour =
+        view->getPage(TextViewInfoPanelPage::TRANSCRIPTION_INFO)->GetBackgroundColour();
     const wxColour cardColour = card->getCardColour();
     const int w = image.GetWidth();
     const int h = image.GetHeight();
@@ -252,7 +258,7 @@ TEST_F(TextViewInfoPanelTest, ScreenshotsOfBothInformationPages) {
     katest::useMode(ANALYSIS);
     frame->Layout();
     katest::processEvents();
-    ASSERT_EQ(page(), Page::ANALYSIS_INFO);
+    ASSERT_EQ(page(), TextViewInfoPanelPage::ANALYSIS_INFO);
     const wxImage analysis = katest::grabWindow(view);
     katest::saveArtifact(analysis, "text-view-analysis-info.png");
     // The analysis cards' colour shows on the page.

@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr const char* kEmail = "view@fake-service.test";
-constexpr const char* kPassword = "view-Secret-1!";
+constexpr const char* kTextViewOnlineServiceEmail = "view@fake-service.test";
+constexpr const char* kTextViewOnlineServicePassword = "view-Secret-1!";
 
 /// A top-level window with the given id that counts the button events it gets.
 class CountingWindow : public wxFrame {
@@ -35,7 +35,8 @@ class TextViewOnlineServiceTest : public katest::TextViewFixture {
 protected:
     void SetUp() override {
         katest::TextViewFixture::SetUp();
-        fake = katest::fakeWithUser(dir.path(), kEmail, kPassword);
+        fake = katest::fakeWithUser(dir.path(), kTextViewOnlineServiceEmail,
+                                    kTextViewOnlineServicePassword);
         client = std::make_unique<RynClient>(&provider);
         client->addServer(fake->url(kafake::kHttp));
     }
@@ -60,7 +61,8 @@ protected:
         frame->Layout();
     }
     void logIn() {
-        client->login(Credentials(kEmail, SecretValue(kPassword)));
+        client->login(
+            Credentials(kTextViewOnlineServiceEmail, SecretValue(kTextViewOnlineServicePassword)));
         ASSERT_TRUE(katest::pumpUntil([&] { return client->isLoggedIn(); }, 10000));
     }
     void click() {

@@ -27,7 +27,7 @@ using xercesc::DOMElement;
 
 namespace {
 
-std::string richFixture() {
+std::string xmlLoaderRichFixture() {
     return katest::readFile(std::string(KA_TEST_DATA_DIR) + "/xml/v3-rich.kaproject");
 }
 
@@ -55,7 +55,7 @@ protected:
 };
 
 TEST_F(XmlLoaderTest, RichProjectLoadsAndOffersLookups) {
-    ASSERT_TRUE(loadFile(richFixture())) << loader.getLastError();
+    ASSERT_TRUE(loadFile(xmlLoaderRichFixture())) << loader.getLastError();
     ASSERT_NE(loader.getRootElement(), nullptr);
     DOMElement* text = loader.getElement("ka:texts/ka:text");
     ASSERT_NE(text, nullptr);
@@ -87,7 +87,7 @@ TEST_F(XmlLoaderTest, IntegerAttributes) {
 }
 
 TEST_F(XmlLoaderTest, ForbiddenControlCharactersReadBackAsSpacesInPlace) {
-    const std::string bytes = replaced(richFixture(), "<ka:p>Hello world</ka:p>",
+    const std::string bytes = replaced(xmlLoaderRichFixture(), "<ka:p>Hello world</ka:p>",
                                        "<ka:p>He\x0bllo\x0cw\x01rld\x1f</ka:p>");
     ASSERT_TRUE(loadFile(bytes)) << loader.getLastError();
     EXPECT_EQ(textOf(loader, "ka:texts/ka:text/ka:content/ka:p"), u"He llo w rld ");
@@ -95,14 +95,14 @@ TEST_F(XmlLoaderTest, ForbiddenControlCharactersReadBackAsSpacesInPlace) {
 
 TEST_F(XmlLoaderTest, TabLineFeedAndCharacterReferenceCarriageReturnSurvive) {
     // A raw CR LF becomes LF (XML line-end handling); a CR written as a reference stays.
-    const std::string bytes =
-        replaced(richFixture(), "<ka:p>Hello world</ka:p>", "<ka:p>a\tb\nc\r\nd&#13;&#10;e</ka:p>");
+    const std::string bytes = replaced(xmlLoaderRichFixture(), "<ka:p>Hello world</ka:p>",
+                                       "<ka:p>a\tb\nc\r\nd&#13;&#10;e</ka:p>");
     ASSERT_TRUE(loadFile(bytes)) << loader.getLastError();
     EXPECT_EQ(textOf(loader, "ka:texts/ka:text/ka:content/ka:p"), u"a\tb\nc\nd\r\ne");
 }
 
 TEST_F(XmlLoaderTest, ByteOrderMarkLoads) {
-    ASSERT_TRUE(loadFile("\xEF\xBB\xBF" + richFixture())) << loader.getLastError();
+    ASSERT_TRUE(loadFile("\xEF\xBB\xBF" + xmlLoaderRichFixture())) << loader.getLastError();
     EXPECT_EQ(textOf(loader, "ka:texts/ka:text/ka:content/ka:p"), u"Hello world");
 }
 
@@ -110,8 +110,8 @@ TEST_F(XmlLoaderTest, ManyPredefinedEntitiesAndCharacterReferencesAreNoExpansion
     std::string many;
     for (int i = 0; i < 20000; ++i)
         many += "&amp;&lt;&#x41;";
-    ASSERT_TRUE(
-        loadFile(replaced(richFixture(), "<ka:p>Second</ka:p>", "<ka:p>" + many + "</ka:p>")))
+    ASSERT_TRUE(loadFile(
+        replaced(xmlLoaderRichFixture(), "<ka:p>Second</ka:p>", "<ka:p>" + many + "</ka:p>")))
         << loader.getLastError();
 }
 
@@ -137,7 +137,7 @@ class InvalidProjectTest : public XmlLoaderTest,
 
 TEST_P(InvalidProjectTest, IsNotReadAtAll) {
     const InvalidCase& c = GetParam();
-    const std::string bytes = replaced(richFixture(), c.from, c.to);
+    const std::string bytes = replaced(xmlLoaderRichFixture(), c.from, c.to);
     EXPECT_FALSE(loadFile(bytes));
     EXPECT_FALSE(loader.getLastError().empty());
     EXPECT_EQ(loader.getRootElement(), nullptr);
@@ -176,17 +176,18 @@ INSTANTIATE_TEST_SUITE_P(Schema, InvalidProjectTest, ::testing::ValuesIn(invalid
 
 TEST_F(XmlLoaderTest, ValidatorAcceptsTheRichProject) {
     XmlValidator validator(resolver);
-    EXPECT_TRUE(validator.validate(richFixture())) << validator.getLastError();
+    EXPECT_TRUE(validator.validate(xmlLoaderRichFixture())) << validator.getLastError();
     EXPECT_FALSE(validator.validate("<x"));
-    EXPECT_TRUE(validator.validate(richFixture())) << "a validator is reusable";
+    EXPECT_TRUE(validator.validate(xmlLoaderRichFixture())) << "a validator is reusable";
 }
 
 // Validators run on workers: what they find goes back through getLastError and never into the
 // program's log, which belongs to the main thread.
 TEST_F(XmlLoaderTest, ValidatorsOnWorkersReportWithoutLogging) {
     katest::WxLogCapture log;
-    const std::string invalid = replaced(richFixture(), "</ka:project>", "</ka:projec>");
-    const std::string misplaced = replaced(richFixture(), "<ka:p>Second</ka:p>", "<ka:x/>");
+    const std::string invalid = replaced(xmlLoaderRichFixture(), "</ka:project>", "</ka:projec>");
+    const std::string misplaced =
+        replaced(xmlLoaderRichFixture(), "<ka:p>Second</ka:p>", "<ka:x/>");
     std::vector<std::string> errors(4);
     std::vector<std::thread> workers;
     for (std::size_t i = 0; i < errors.size(); ++i)
@@ -207,7 +208,7 @@ TEST_F(XmlLoaderTest, ValidatorsOnWorkersReportWithoutLogging) {
 // document fails, and what the reader raises ends the check with its message.
 TEST_F(XmlLoaderTest, ValidatorReadsTextInPieces) {
     XmlValidator validator(resolver);
-    const std::string fixture = richFixture();
+    const std::string fixture = xmlLoaderRichFixture();
     const auto pieces = [](const std::string& text, std::size_t size) {
         return [&text, size, at = std::size_t{0}](char* buffer, std::size_t room) mutable {
             const std::size_t n = std::min({size, room, text.size() - at});
@@ -296,10 +297,10 @@ TEST(XmlLoaderRefiTest, ExternalSchemaLocationValidatesAProjectWithoutHint) {
 // --- Safety against foreign documents -----------------------------------------------------
 
 /// A TCP listener on 127.0.0.1 that records whether anyone connected.
-using Listener = katest::LoopbackListener;
+using XmlLoaderListener = katest::LoopbackListener;
 
 TEST(ListenerTest, NoticesAConnection) {
-    Listener listener;
+    XmlLoaderListener listener;
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -315,7 +316,7 @@ TEST_F(XmlLoaderTest, ExternalEntityNamingALocalFileIsNotResolved) {
     katest::writeFile(secretFile, "TOP-SECRET-CONTENT");
     const std::string doctype =
         "<!DOCTYPE ka:project [<!ENTITY xxe SYSTEM \"file://" + secretFile.string() + "\">]>\n";
-    std::string bytes = richFixture();
+    std::string bytes = xmlLoaderRichFixture();
     bytes.insert(bytes.find("<ka:project"), doctype);
     bytes = replaced(bytes, "<ka:p>Second</ka:p>", "<ka:p>&xxe;</ka:p>");
     for (bool validate : {true, false}) {
@@ -326,7 +327,7 @@ TEST_F(XmlLoaderTest, ExternalEntityNamingALocalFileIsNotResolved) {
         }
     }
     // A plain relative system id as well.
-    std::string relative = richFixture();
+    std::string relative = xmlLoaderRichFixture();
     relative.insert(relative.find("<ka:project"),
                     "<!DOCTYPE ka:project [<!ENTITY xxe SYSTEM \"secret.txt\">]>\n");
     relative = replaced(relative, "<ka:p>Second</ka:p>", "<ka:p>&xxe;</ka:p>");
@@ -337,12 +338,12 @@ TEST_F(XmlLoaderTest, ExternalEntityNamingALocalFileIsNotResolved) {
 }
 
 TEST_F(XmlLoaderTest, NothingIsFetchedFromTheNetwork) {
-    Listener listener;
+    XmlLoaderListener listener;
     const std::string url = "http://127.0.0.1:" + std::to_string(listener.port());
     // A schema hint for an unknown namespace, a no-namespace hint, an external DTD and an
     // external parameter entity, all pointing at the listener.
     std::string bytes =
-        replaced(richFixture(), R"(kaproject-V3-project.xsd")",
+        replaced(xmlLoaderRichFixture(), R"(kaproject-V3-project.xsd")",
                  "kaproject-V3-project.xsd urn:other " + url +
                      "/other.xsd\" xsi:noNamespaceSchemaLocation=\"" + url + "/none.xsd\"");
     bytes.insert(bytes.find("<ka:project"),
@@ -352,8 +353,8 @@ TEST_F(XmlLoaderTest, NothingIsFetchedFromTheNetwork) {
     loadFile(bytes, true);
     loadFile(bytes, false);
     // The built-in namespace pointing at the listener is answered from inside the program.
-    const std::string hinted =
-        replaced(richFixture(), "kaproject-V3-project.xsd\"", url + "/kaproject-V3-project.xsd\"");
+    const std::string hinted = replaced(xmlLoaderRichFixture(), "kaproject-V3-project.xsd\"",
+                                        url + "/kaproject-V3-project.xsd\"");
     EXPECT_TRUE(loadFile(hinted)) << loader.getLastError();
     XmlValidator validator(resolver);
     validator.validate(bytes);
@@ -369,7 +370,7 @@ TEST_F(XmlLoaderTest, BillionLaughsIsRefused) {
         doctype += "\">\n";
     }
     doctype += "]>\n";
-    std::string bytes = richFixture();
+    std::string bytes = xmlLoaderRichFixture();
     bytes.insert(bytes.find("<ka:project"), doctype);
     bytes = replaced(bytes, "<ka:p>Second</ka:p>", "<ka:p>&lol9;</ka:p>");
     EXPECT_FALSE(loadFile(bytes, true));

@@ -26,6 +26,8 @@
 #include <algorithm>
 #include <stack>
 
+using namespace corecolours;
+
 namespace {
 
 using PassagePtr = std::shared_ptr<Passage>;

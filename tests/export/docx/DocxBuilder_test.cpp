@@ -18,14 +18,14 @@
 
 namespace {
 
-const std::string T = "<w:t xml:space=\"preserve\">";
+const std::string DocxBuilderT = "<w:t xml:space=\"preserve\">";
 
 std::string para(const std::string& style, const std::string& runs = "") {
     return "<w:p><w:pPr><w:pStyle w:val=\"" + style + "\"/></w:pPr>" + runs + "</w:p>";
 }
 
-std::string run(const std::string& text) {
-    return "<w:r>" + T + text + "</w:t></w:r>";
+std::string docxBuilderRun(const std::string& text) {
+    return "<w:r>" + DocxBuilderT + text + "</w:t></w:r>";
 }
 
 /// Sets the three monospace switches for the life of the object.
@@ -64,38 +64,39 @@ TEST(DocxBuilderTest, ParagraphsAndHeadings) {
         {"empty text adds no run", [](DocxBuilder& b) { b.newStandardParagraph().addText(""); },
          para("kaStandard")},
         {"heading 0 is level 1", [](DocxBuilder& b) { b.insertHeading("x", 0); },
-         para("kaberschrift1", run("x"))},
+         para("kaberschrift1", docxBuilderRun("x"))},
         {"heading 4", [](DocxBuilder& b) { b.insertHeading("x", 4); },
-         para("kaberschrift4", run("x"))},
+         para("kaberschrift4", docxBuilderRun("x"))},
         {"heading 5 is level 4", [](DocxBuilder& b) { b.insertHeading("x", 5); },
-         para("kaberschrift4", run("x"))},
+         para("kaberschrift4", docxBuilderRun("x"))},
         {"heading 200 is level 4, an empty heading keeps its run",
-         [](DocxBuilder& b) { b.insertHeading("", 200); }, para("kaberschrift4", run(""))},
+         [](DocxBuilder& b) { b.insertHeading("", 200); },
+         para("kaberschrift4", docxBuilderRun(""))},
         {"title joins the current paragraph and opens a new one",
          [](DocxBuilder& b) { b.newStandardParagraph().addText("B").insertTitle("A"); },
-         para("Titel", run("B") + run("A")) + para("kaStandard")},
+         para("Titel", docxBuilderRun("B") + docxBuilderRun("A")) + para("kaStandard")},
         {"subtitle on an empty builder", [](DocxBuilder& b) { b.insertSubtitle("S"); },
-         para("Untertitel", run("S")) + para("kaStandard")},
+         para("Untertitel", docxBuilderRun("S")) + para("kaStandard")},
         {"escaping and characters XML forbids",
          [](DocxBuilder& b) {
              b.newStandardParagraph().addText("a<&>\x01\x0B"
                                               "b");
          },
-         para("kaStandard", run("a&lt;&amp;&gt;b"))},
+         para("kaStandard", docxBuilderRun("a&lt;&amp;&gt;b"))},
         {"emphasis first, then bold",
          [](DocxBuilder& b) { b.newStandardParagraph().addText("x", 0x41); },
          para("kaStandard", "<w:r><w:rPr><w:rStyle w:val=\"kaAIEmphasisChar\"/><w:b/><w:color "
                             "w:val=\"0080C0\"/></w:rPr>" +
-                                T + "x</w:t></w:r>")},
+                                DocxBuilderT + "x</w:t></w:r>")},
         {"flag 0x80", [](DocxBuilder& b) { b.newStandardParagraph().addText("x", 0x80); },
-         para("kaStandard", "<w:r><w:rPr/>" + T + "x</w:t></w:r>")},
+         para("kaStandard", "<w:r><w:rPr/>" + DocxBuilderT + "x</w:t></w:r>")},
         {"selection, style and removal",
          [](DocxBuilder& b) {
              b.newSelectionParagraph().addText("s").newStyleParagraph("kaLabel");
              b.newStandardParagraph();
              b.removeLastParagraph();
          },
-         para("kaAuswahl", run("s")) + para("kaLabel")},
+         para("kaAuswahl", docxBuilderRun("s")) + para("kaLabel")},
         {"paragraph properties after the style",
          [](DocxBuilder& b) {
              b.newStandardParagraph().addParagraphProperty("<w:jc w:val=\"right\"/>");

@@ -23,7 +23,7 @@ namespace {
 
 using viewexport::briefs;
 using viewexport::readBack;
-using Lines = std::vector<std::string>;
+using DocxAIDialogViewExporterLines = std::vector<std::string>;
 
 std::string ui(const char* key) {
     return Converter::wxstr2str(uiText(key));
@@ -71,10 +71,11 @@ protected:
         viewexport::expectValidPackage(dir / name);
         return readBack(dir / name);
     }
-    Lines head(const std::string& title) const {
+    DocxAIDialogViewExporterLines head(const std::string& title) const {
         return {"kaberschrift1|" + title, "kaStandard|" + line1 + "\\n" + line2};
     }
-    static Lines join(Lines a, const Lines& b) {
+    static DocxAIDialogViewExporterLines join(DocxAIDialogViewExporterLines a,
+                                              const DocxAIDialogViewExporterLines& b) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
     }
@@ -89,14 +90,16 @@ protected:
 TEST_F(AIDialogViewExportTest, AIDialogViewCases) {
     struct Case {
         const char* name;
-        std::function<Lines(std::vector<viewexport::Paragraph>&)> run; // exports, gives expected
+        std::function<DocxAIDialogViewExporterLines(std::vector<viewexport::Paragraph>&)>
+            run; // exports, gives expected
     };
     const Case cases[] = {
         {"no blocks and no comments: the title and the method hint only",
          [&](std::vector<viewexport::Paragraph>& out) {
              out = exported({u"Dialog", u"", nullptr, nullptr, {}}, "empty.docx");
              EXPECT_EQ(out.at(1).runs,
-                       (Lines{"cs=kaAIWordChar|" + line1, "|\\n", "cs=kaAIWordChar|" + line2}));
+                       (DocxAIDialogViewExporterLines{"cs=kaAIWordChar|" + line1, "|\\n",
+                                                      "cs=kaAIWordChar|" + line2}));
              // The hint as the AI documentation of one dialog writes it.
              DocxAIDocumentationExporter documentation(project, dialog(u"Dialog", u"", u""));
              documentation.doExport(dir / "documentation.docx");
@@ -183,7 +186,7 @@ TEST_F(AIDialogViewExportTest, AIDialogViewCases) {
         model->clear();
         chat->clear();
         std::vector<viewexport::Paragraph> out;
-        const Lines expected = c.run(out);
+        const DocxAIDialogViewExporterLines expected = c.run(out);
         EXPECT_EQ(briefs(out), expected);
         EXPECT_FALSE(exporter->withWarnings());
         // Every reference line keeps the paragraph before it on its page.
@@ -228,11 +231,11 @@ TEST_F(AIDialogViewExportTest, ChatLabelsAreTheQuotesOfTheView) {
                     "kaStandard|Second answer.", "kaAIDialogChatSourceMeta|s-2"}));
     // The same labels as the policy gives the view's chain, block by block.
     AIDialogChatQuotePolicy policy;
-    Lines labels;
+    DocxAIDialogViewExporterLines labels;
     for (Block* b = chat->getStartBlock(); b; b = b->getNextBlock())
         if (policy.shouldShowQuote(*b) && !policy.generateLabel(*b).empty())
             labels.push_back(Converter::kastr2str(policy.generateLabel(*b)));
-    Lines written;
+    DocxAIDialogViewExporterLines written;
     for (const auto& p : out)
         if (p.style.rfind("kaAIDialogChatSourceMeta", 0) == 0)
             written.push_back(p.text);

@@ -16,7 +16,7 @@ namespace {
 
 using viewexport::briefs;
 using viewexport::readBack;
-using Lines = std::vector<std::string>;
+using DocxTextViewExporterLines = std::vector<std::string>;
 
 class TextViewExportTest : public viewexport::ViewExportFixture {
 protected:
@@ -37,7 +37,8 @@ protected:
 TEST_F(TextViewExportTest, TextViewCases) {
     struct Case {
         const char* name;
-        std::function<Lines(std::vector<viewexport::Paragraph>&)> run; // exports, gives expected
+        std::function<DocxTextViewExporterLines(std::vector<viewexport::Paragraph>&)>
+            run; // exports, gives expected
     };
     const Case cases[] = {
         {"a null start block: the title, then the comment area",
@@ -46,7 +47,7 @@ TEST_F(TextViewExportTest, TextViewCases) {
              katest::newMemo(t, u"Text memo");
              katest::newImpulse(t, u"Text impulse");
              out = exported(t, nullptr, "null.docx");
-             return Lines{
+             return DocxTextViewExporterLines{
                  "kaberschrift1|Interview",  "kaberschrift2|Comment",
                  "kaKommentar|Text memo",    "kaberschrift2|Impulse",
                  "kaAIImpulse|Text impulse", "kaAIImpulseSourceMeta|Comment on Text: Interview"};
@@ -56,7 +57,8 @@ TEST_F(TextViewExportTest, TextViewCases) {
              auto t = text(u"Short", u"Alpha.\u2029Beta.");
              model->addText(t, 0, 0);
              out = exported(t, model->getStartBlock(), "plain.docx");
-             return Lines{"kaberschrift1|Short", "kaStandard|Alpha.", "kaStandard|Beta."};
+             return DocxTextViewExporterLines{"kaberschrift1|Short", "kaStandard|Alpha.",
+                                              "kaStandard|Beta."};
          }},
         {"two memos of a comment, then the text: the gaps around the area tightened, one spacer, "
          "blanks cut",
@@ -72,17 +74,17 @@ TEST_F(TextViewExportTest, TextViewCases) {
              EXPECT_NE(out.at(6).style.find("spacer=60"), std::string::npos) << out.at(6).style;
              EXPECT_NE(out.at(7).style.find("after=60"), std::string::npos)
                  << "the memo area's last paragraph: " << out.at(7).style;
-             return Lines{"kaberschrift1|Interview",
-                          "kaStandard|One.",
-                          "kaStandard|Two.",
-                          "kaStandard|Three here.",
-                          "kaStandard|Four",
-                          "kaMemo|First memo",
-                          "kaStandard|",
-                          "kaMemo|Second memo",
-                          "kaStandard|there.",
-                          "kaStandard|Five now.",
-                          "kaStandard|Six."};
+             return DocxTextViewExporterLines{"kaberschrift1|Interview",
+                                              "kaStandard|One.",
+                                              "kaStandard|Two.",
+                                              "kaStandard|Three here.",
+                                              "kaStandard|Four",
+                                              "kaMemo|First memo",
+                                              "kaStandard|",
+                                              "kaMemo|Second memo",
+                                              "kaStandard|there.",
+                                              "kaStandard|Five now.",
+                                              "kaStandard|Six."};
          }},
         {"an AI comment's impulse area and an AI comment's memo",
          [&](std::vector<viewexport::Paragraph>& out) {
@@ -92,17 +94,17 @@ TEST_F(TextViewExportTest, TextViewCases) {
              model->addText(t, 0, 0);
              model->showComments({ai}, false);
              out = exported(t, model->getStartBlock(), "ai.docx");
-             return Lines{"kaberschrift1|Interview",
-                          "kaStandard|One.",
-                          "kaStandard|Two",
-                          "kaAIImpulseIndented|AI answer",
-                          "kaStandard|",
-                          "kaAICommentMemo|Human note",
-                          "kaStandard|.",
-                          "kaStandard|Three here.",
-                          "kaStandard|Four   there.",
-                          "kaStandard|Five now.",
-                          "kaStandard|Six."};
+             return DocxTextViewExporterLines{"kaberschrift1|Interview",
+                                              "kaStandard|One.",
+                                              "kaStandard|Two",
+                                              "kaAIImpulseIndented|AI answer",
+                                              "kaStandard|",
+                                              "kaAICommentMemo|Human note",
+                                              "kaStandard|.",
+                                              "kaStandard|Three here.",
+                                              "kaStandard|Four   there.",
+                                              "kaStandard|Five now.",
+                                              "kaStandard|Six."};
          }},
         {"timestamps as displayed: the text's time offset applied",
          [&](std::vector<viewexport::Paragraph>& out) {
@@ -111,7 +113,8 @@ TEST_F(TextViewExportTest, TextViewCases) {
              t->setTimeOffset(60000); // the recording starts a minute into the text's time
              model->addText(t, 0, 0);
              out = exported(t, model->getStartBlock(), "timed.docx");
-             return Lines{"kaberschrift1|Timed", "kaStandard|#00:02:02#Alpha.", "kaStandard|Beta."};
+             return DocxTextViewExporterLines{"kaberschrift1|Timed", "kaStandard|#00:02:02#Alpha.",
+                                              "kaStandard|Beta."};
          }},
         {"an AI comment's impulse area with its model: the indented meta label after it",
          [&](std::vector<viewexport::Paragraph>& out) {
@@ -125,16 +128,17 @@ TEST_F(TextViewExportTest, TextViewCases) {
              model->addText(t, 0, 0);
              model->showComments({ai}, false);
              out = exported(t, model->getStartBlock(), "ai-meta.docx");
-             return Lines{"kaberschrift1|Interview",
-                          "kaStandard|One.",
-                          "kaStandard|Two",
-                          "kaAIImpulseIndented|AI answer",
-                          "kaAIImpulseMetaIndented|" + Converter::kastr2str(info->getSourceLabel()),
-                          "kaStandard|.",
-                          "kaStandard|Three here.",
-                          "kaStandard|Four   there.",
-                          "kaStandard|Five now.",
-                          "kaStandard|Six."};
+             return DocxTextViewExporterLines{"kaberschrift1|Interview",
+                                              "kaStandard|One.",
+                                              "kaStandard|Two",
+                                              "kaAIImpulseIndented|AI answer",
+                                              "kaAIImpulseMetaIndented|" +
+                                                  Converter::kastr2str(info->getSourceLabel()),
+                                              "kaStandard|.",
+                                              "kaStandard|Three here.",
+                                              "kaStandard|Four   there.",
+                                              "kaStandard|Five now.",
+                                              "kaStandard|Six."};
          }},
         {"pieces of one memo whose owner is gone: no spacer, no gap change, plain memo style",
          [&](std::vector<viewexport::Paragraph>& out) {
@@ -151,14 +155,15 @@ TEST_F(TextViewExportTest, TextViewCases) {
              out = exported(t, model->getStartBlock(), "orphan.docx");
              for (const auto& p : out)
                  EXPECT_EQ(p.style.find("after=60"), std::string::npos) << p.style;
-             return Lines{"kaberschrift1|Interview", "kaMemo|aaa", "kaMemo|ccc"};
+             return DocxTextViewExporterLines{"kaberschrift1|Interview", "kaMemo|aaa",
+                                              "kaMemo|ccc"};
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         model->clear();
         std::vector<viewexport::Paragraph> out;
-        const Lines expected = c.run(out);
+        const DocxTextViewExporterLines expected = c.run(out);
         EXPECT_EQ(briefs(out), expected);
         EXPECT_FALSE(exporter->withWarnings());
         model->clear();
@@ -177,9 +182,9 @@ TEST_F(TextViewExportTest, WarningsOddCharactersAndBadTargets) {
     model->addText(t, 0, 0);
     const auto out = exported(t, model->getStartBlock(), "odd.docx");
     EXPECT_TRUE(exporter->withWarnings());
-    EXPECT_EQ(briefs(out),
-              (Lines{"kaberschrift1|Odd", "kaStandard|bell here", "kaStandard|form feed",
-                     "kaberschrift2|Comment", "kaKommentar|onetwo"}));
+    EXPECT_EQ(briefs(out), (DocxTextViewExporterLines{
+                               "kaberschrift1|Odd", "kaStandard|bell here", "kaStandard|form feed",
+                               "kaberschrift2|Comment", "kaKommentar|onetwo"}));
     std::filesystem::create_directories(dir / "folder");
     EXPECT_ANY_THROW(DocxTextViewExporter(t, nullptr).doExport(dir / "folder"));
     EXPECT_TRUE(std::filesystem::is_directory(dir / "folder"));

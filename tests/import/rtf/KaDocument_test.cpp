@@ -1,5 +1,7 @@
 #include "import/rtf/KaDocument.h"
 
+#include "RtfTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <boost/make_shared.hpp>
@@ -11,13 +13,7 @@ using ka::rtf::KaDocument;
 using ka::rtf::TextElement;
 using ka::rtf::operator<<;
 
-namespace {
-
-std::string te(const std::string& text, const std::string& commands = "") {
-    return "<te text=\"" + text + "\" commands=\"" + commands + "\" />\n";
-}
-
-} // namespace
+using rtftest::te;
 
 TEST(KaDocumentTest, NewModelHasOneEmptyElement) {
     KaDocument doc;

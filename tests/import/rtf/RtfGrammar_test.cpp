@@ -18,7 +18,7 @@ struct Case {
     std::optional<std::string> expected; ///< KaDocument::toString; nullopt: the parse fails
 };
 
-const std::string PAR = "\u2029";
+const std::string RTF_GRAMMAR_PAR = "\u2029";
 
 std::vector<Case> cases() {
     return {
@@ -30,15 +30,16 @@ std::vector<Case> cases() {
          te("x")},
         // --- special characters and control symbols ---
         {"par sect line tab", R"({\rtf1 a\par b\sect c\line d\tab e\trowd f})",
-         te("a" + PAR + "b" + PAR + "c\nd\te\nf")},
-        {"special character with parameter", R"({\rtf1 a\par0 b})", te("a" + PAR + "b")},
+         te("a" + RTF_GRAMMAR_PAR + "b" + RTF_GRAMMAR_PAR + "c\nd\te\nf")},
+        {"special character with parameter", R"({\rtf1 a\par0 b})",
+         te("a" + RTF_GRAMMAR_PAR + "b")},
         {"pard and tabs are control words", R"({\rtf1 \pard\tabs x})", te("x")},
         {"quotes dashes bullet spaces",
          R"({\rtf1 \lquote\rquote\ldblquote\rdblquote\emdash\endash\bullet\enspace\emspace\qmspace})",
          te("\u2018\u2019\u201C\u201D\u2014\u2013\u2022\u2002\u2003\u2005")},
         {"control symbols", R"({\rtf1 a\~b\_c\-d\|e\:f\\\{\}})", te("a\u00A0b\u2011cdef\\{}")},
         {"backslash newline ends a paragraph", "{\\rtf1 a\\\nb\\\rc}",
-         te("a" + PAR + "b" + PAR + "c")},
+         te("a" + RTF_GRAMMAR_PAR + "b" + RTF_GRAMMAR_PAR + "c")},
         {"control bytes dropped, tab kept", "{\\rtf1 a\r\nb\x01\x7F\tc}", te("ab\tc")},
         // --- Unicode escapes and their fallback ---
         {"fallback skipped", R"({\rtf1 \u8364?x})", te("\u20ACx")},
@@ -61,7 +62,7 @@ std::vector<Case> cases() {
          te("A\U0001F600B")},
         {"a lone high surrogate at the end", R"({\rtf1\uc0 A\u-10179})", te("A\uFFFD")},
         {"a high surrogate before a paragraph end", R"({\rtf1\uc0 A\u-10179\par B})",
-         te("A\uFFFD" + PAR + "B")},
+         te("A\uFFFD" + RTF_GRAMMAR_PAR + "B")},
         {"a high surrogate at its group's end", R"({\rtf1\uc0 {A\u-10179}\u-8704 B})",
          te("A\uFFFD") + te("\uFFFDB")},
         {"values outside the range", R"({\rtf1\uc0 \u65536 \u-32769 \u70000 x})",

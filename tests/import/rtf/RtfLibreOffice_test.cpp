@@ -24,8 +24,8 @@ bool haveOffice() {
 
 /// Converts every file named to the format, in one start of the office program (its profile
 /// kept in the folder).
-bool convert(const std::filesystem::path& dir, const std::string& format,
-             const std::vector<std::string>& files) {
+bool rtfLibreOfficeConvert(const std::filesystem::path& dir, const std::string& format,
+                           const std::vector<std::string>& files) {
     std::string command = "cd '" + dir.string() + "' && soffice -env:UserInstallation=file://" +
                           dir.string() + "/profile --headless --convert-to '" + format +
                           "' --outdir '" + dir.string() + "'";
@@ -94,8 +94,8 @@ TEST(RtfLibreOfficeTest, ConvertedInterviewReadsLikeTheOfficeText) {
     katest::TempDir dir;
     std::filesystem::copy_file(std::filesystem::path(KA_TEST_DATA_DIR) / "rtf" / "interview.fodt",
                                dir / "interview.fodt");
-    ASSERT_TRUE(convert(dir.path(), "rtf", {"interview.fodt"}));
-    ASSERT_TRUE(convert(dir.path(), "txt:Text (encoded):UTF8", {"interview.fodt"}));
+    ASSERT_TRUE(rtfLibreOfficeConvert(dir.path(), "rtf", {"interview.fodt"}));
+    ASSERT_TRUE(rtfLibreOfficeConvert(dir.path(), "txt:Text (encoded):UTF8", {"interview.fodt"}));
     const std::string rtf = katest::readFile(dir / "interview.rtf");
     const std::string txt = katest::readFile(dir / "interview.txt");
     ASSERT_FALSE(rtf.empty());

@@ -61,8 +61,8 @@
 
 namespace {
 
-constexpr const char* kEmail = "panel@fake-service.test";
-constexpr const char* kPassword = "panel-Secret-1!";
+constexpr const char* kRynJobManagerEmail = "panel@fake-service.test";
+constexpr const char* kRynJobManagerPassword = "panel-Secret-1!";
 /// A model code with letters outside ASCII: it must reach the service as UTF-8.
 constexpr const char* kModel = "de_DE-\xc3\x84rzte";
 constexpr const char* kWordList = "M\xc3\xbcller, J\xc3\xbcrgen";
@@ -84,9 +84,9 @@ struct LayoutCounter {
 };
 
 /// Counts the deliveries of one client event.
-struct EventCounter {
-    EventCounter(RynClient& client, RynEvent event) {
-        connections += client.connectRynEvent(event, &EventCounter::on, this);
+struct RynJobManagerEventCounter {
+    RynJobManagerEventCounter(RynClient& client, RynEvent event) {
+        connections += client.connectRynEvent(event, &RynJobManagerEventCounter::on, this);
     }
     SlotResult on(RynEventSlotData) {
         ++count;
@@ -111,8 +111,8 @@ protected:
         options.workFolder = dir.path();
         fake = std::make_unique<kafake::FakeService>(options);
         kafake::Account account;
-        account.email = kEmail;
-        account.password = kPassword;
+        account.email = kRynJobManagerEmail;
+        account.password = kRynJobManagerPassword;
         account.models = {{kModel, "Deutsch (\xc3\x84rzte)", "PRIMARY", true}};
         fake->addAccount(account);
         client = std::make_unique<RynClient>(&provider);
@@ -152,7 +152,7 @@ protected:
     }
 
     void login() {
-        client->login(Credentials(kEmail, SecretValue(kPassword)));
+        client->login(Credentials(kRynJobManagerEmail, SecretValue(kRynJobManagerPassword)));
         ASSERT_TRUE(client->isLoggedIn());
         ASSERT_TRUE(katest::waitFor([this] { return manager->getHeadButton()->IsEnabled(); }));
     }
@@ -427,7 +427,7 @@ TEST_F(RynJobManagerTest, UploadedMediaFollowTheirStatesInTheirRows) {
     fake->addFault(slow);
     const auto first = media("eins.wav", 3);
     const auto second = media("zwei.wav", 3);
-    EventCounter created(*client, RynEvent::BULK_CREATED);
+    RynJobManagerEventCounter created(*client, RynEvent::BULK_CREATED);
     ASSERT_NO_FATAL_FAILURE(upload({first, second}));
     EXPECT_EQ(created.count, 1);
     ASSERT_EQ(fake->jobs().size(), 2u);
@@ -441,7 +441,7 @@ TEST_F(RynJobManagerTest, UploadedMediaFollowTheirStatesInTheirRows) {
 
     // The uploads end on their workers: progress only repaints.
     LayoutCounter layouts(manager->getCanvas());
-    EventCounter changed(*client, RynEvent::JOB_STATE_CHANGED);
+    RynJobManagerEventCounter changed(*client, RynEvent::JOB_STATE_CHANGED);
     ASSERT_TRUE(katest::waitFor(
         [this] {
             const auto atFake = fake->jobs();
@@ -761,7 +761,7 @@ TEST_F(RynJobManagerTest, TheServiceErrorsAreShownOnce) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         boxes->texts.clear();
-        EventCounter later(*client, c.event);
+        RynJobManagerEventCounter later(*client, c.event);
         for (const char* title : c.recorded)
             client->addError(c.event,
                              KaRestError(-1, Converter::str2kastr(title), u"the message", kastr()));
@@ -811,7 +811,7 @@ TEST_F(RynJobManagerTest, APanelDestroyedHearsNoMoreEvents) {
         RynEvent::LOGGED_IN,         RynEvent::LOGGED_OUT,        RynEvent::MEDIA_VANISHED,
         RynEvent::CREATE_JOB_FAILED, RynEvent::UPLOAD_JOB_FAILED, RynEvent::BULK_CREATED,
         RynEvent::JOB_DELETED,       RynEvent::JOB_VANISHED,      RynEvent::JOB_STATE_CHANGED};
-    EventCounter last(*client, RynEvent::JOB_STATE_CHANGED);
+    RynJobManagerEventCounter last(*client, RynEvent::JOB_STATE_CHANGED);
     for (RynEvent event : events) {
         client->addError(event, KaRestError(-1, u"title", u"message", kastr()));
         client->notify(event);
@@ -843,7 +843,7 @@ TEST_F(RynJobManagerTest, ABurstOfEventsAndBadJobRecords) {
         job->setIsoFinishedAroundDateTime(c.end);
         client->addJob(job);
     }
-    EventCounter changed(*client, RynEvent::JOB_STATE_CHANGED);
+    RynJobManagerEventCounter changed(*client, RynEvent::JOB_STATE_CHANGED);
     client->notify(RynEvent::BULK_CREATED);
     for (int i = 0; i < 1000; ++i)
         client->notify(RynEvent::JOB_STATE_CHANGED);

@@ -37,14 +37,14 @@ namespace {
 using aitest::ClientEvent;
 using aitest::kEnd;
 using katest::pumpUntil;
-using Event = KaAIDlgClientEvent;
+using AIDialogClientEvent = KaAIDlgClientEvent;
 
-constexpr int BEGUN = static_cast<int>(Event::BEGIN_RESPONSE);
-constexpr int ENDED = static_cast<int>(Event::END_RESPONSE);
-constexpr int ABORTED = static_cast<int>(Event::REQUEST_ABORTED);
-constexpr int CANCELLED = static_cast<int>(Event::SEQUENCE_CANCELLED);
-constexpr int FINISHED = static_cast<int>(Event::REQUEST_FINISHED);
-constexpr int STARTED = static_cast<int>(Event::SEQUENCE_STARTED);
+constexpr int BEGUN = static_cast<int>(AIDialogClientEvent::BEGIN_RESPONSE);
+constexpr int ENDED = static_cast<int>(AIDialogClientEvent::END_RESPONSE);
+constexpr int ABORTED = static_cast<int>(AIDialogClientEvent::REQUEST_ABORTED);
+constexpr int CANCELLED = static_cast<int>(AIDialogClientEvent::SEQUENCE_CANCELLED);
+constexpr int FINISHED = static_cast<int>(AIDialogClientEvent::REQUEST_FINISHED);
+constexpr int STARTED = static_cast<int>(AIDialogClientEvent::SEQUENCE_STARTED);
 
 const std::string kRoute = "aiDialogWebSocket";
 const kastr M = PERSON_STRING;
@@ -59,7 +59,7 @@ public:
 
 class AIDialogClientTest : public aitest::AIClientFixture {
 protected:
-    using Log = aitest::ClientEventLog<Event, AIDialogClient::EventHub>;
+    using Log = aitest::ClientEventLog<AIDialogClientEvent, AIDialogClient::EventHub>;
 
     void SetUp() override {
         AIClientFixture::SetUp();

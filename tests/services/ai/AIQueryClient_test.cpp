@@ -42,19 +42,19 @@ namespace {
 using aitest::ClientEvent;
 using aitest::kEnd;
 using katest::pumpUntil;
-using Event = KaAIQueryClientEvent;
+using AIQueryClientEvent = KaAIQueryClientEvent;
 
-constexpr int STARTED = static_cast<int>(Event::REQUEST_STARTED);
-constexpr int BEGUN = static_cast<int>(Event::BEGIN_RESPONSE);
-constexpr int FINISHED = static_cast<int>(Event::REQUEST_FINISHED);
-constexpr int CANCELLED = static_cast<int>(Event::REQUEST_CANCELLED);
-constexpr int ERROR = static_cast<int>(Event::ERROR_RESPONSE);
+constexpr int AI_QUERY_CLIENT_STARTED = static_cast<int>(AIQueryClientEvent::REQUEST_STARTED);
+constexpr int AI_QUERY_CLIENT_BEGUN = static_cast<int>(AIQueryClientEvent::BEGIN_RESPONSE);
+constexpr int AI_QUERY_CLIENT_FINISHED = static_cast<int>(AIQueryClientEvent::REQUEST_FINISHED);
+constexpr int AI_QUERY_CLIENT_CANCELLED = static_cast<int>(AIQueryClientEvent::REQUEST_CANCELLED);
+constexpr int ERROR = static_cast<int>(AIQueryClientEvent::ERROR_RESPONSE);
 
-const std::string kRoute = "aiQueryWebSocket";
+const std::string kAIQueryClientRoute = "aiQueryWebSocket";
 
 class AIQueryClientTest : public aitest::AIClientFixture {
 protected:
-    using Log = aitest::ClientEventLog<Event, AIQueryClient::EventHub>;
+    using Log = aitest::ClientEventLog<AIQueryClientEvent, AIQueryClient::EventHub>;
 
     void SetUp() override {
         AIClientFixture::SetUp();
@@ -108,25 +108,26 @@ TEST_F(AIQueryClientTest, APromptGoesToTheFirstImpulseModelAndItsAnswerLandsInTh
         }
     } atStart{query_.get(), impulse, std::nullopt};
     ScopedConnections connections;
-    connections +=
-        query_->getEventHub().connect(static_cast<Event>(STARTED), &AtStart::on, &atStart);
-    fake_->addStreamScript(kRoute, {send(begin(7)), send("Good point."), send(kEnd)});
+    connections += query_->getEventHub().connect(
+        static_cast<AIQueryClientEvent>(AI_QUERY_CLIENT_STARTED), &AtStart::on, &atStart);
+    fake_->addStreamScript(kAIQueryClientRoute, {send(begin(7)), send("Good point."), send(kEnd)});
     ASSERT_TRUE(query_->sendQuery(impulse, u"What stands out?", false));
     // Queued, not raised inside the call; the model list and the connection come on workers.
     EXPECT_TRUE(log_->events.empty());
     EXPECT_TRUE(query_->isOpening(impulse));
-    ASSERT_TRUE(waitFor(STARTED));
+    ASSERT_TRUE(waitFor(AI_QUERY_CLIENT_STARTED));
     EXPECT_FALSE(query_->isOpening(impulse));
     EXPECT_EQ(atStart.pending, std::optional<bool>(true));
-    ASSERT_TRUE(waitFor(FINISHED));
+    ASSERT_TRUE(waitFor(AI_QUERY_CLIENT_FINISHED));
 
-    EXPECT_EQ(log_->events,
-              (std::vector<ClientEvent>{{STARTED, 7, ""}, {BEGUN, 7, ""}, {FINISHED, 7, ""}}));
+    EXPECT_EQ(log_->events, (std::vector<ClientEvent>{{AI_QUERY_CLIENT_STARTED, 7, ""},
+                                                      {AI_QUERY_CLIENT_BEGUN, 7, ""},
+                                                      {AI_QUERY_CLIENT_FINISHED, 7, ""}}));
     EXPECT_EQ(impulse->getContent(), u"Sage: Good point.");
     EXPECT_EQ(aiRanges(impulse), (std::vector<std::vector<int>>{{7, 6, 11}}));
     EXPECT_EQ(query_->pendingQuery(impulse), nullptr);
 
-    const auto texts = requestTexts(kRoute);
+    const auto texts = requestTexts(kAIQueryClientRoute);
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(jq(texts[0], "[keys_unsorted, .llmId, (.conversation | length), "
                            "(.conversation[0] | keys_unsorted, .originType, .speaker, .content)]"
@@ -139,15 +140,15 @@ TEST_F(AIQueryClientTest, APromptGoesToTheFirstImpulseModelAndItsAnswerLandsInTh
 TEST_F(AIQueryClientTest, AShortImpulseAndAConversationChooseTheirModelType) {
     auto first = listedText(u"First");
     auto second = listedText(u"Second");
-    fake_->addStreamScript(kRoute, {send(begin(8)), send("Short."), send(kEnd)});
+    fake_->addStreamScript(kAIQueryClientRoute, {send(begin(8)), send("Short."), send(kEnd)});
     ASSERT_TRUE(query_->sendQuery(first, u"Brief?", true));
-    ASSERT_TRUE(waitFor(FINISHED));
-    EXPECT_EQ(log_->events.front(), (ClientEvent{STARTED, 8, ""}));
+    ASSERT_TRUE(waitFor(AI_QUERY_CLIENT_FINISHED));
+    EXPECT_EQ(log_->events.front(), (ClientEvent{AI_QUERY_CLIENT_STARTED, 8, ""}));
 
     Conversation conversation;
     conversation.addContribution({Conversation::OriginType::INTERVIEW, u"Ann", u"I was there."});
     conversation.addContribution({Conversation::OriginType::USER, u"You", u"Comment."});
-    fake_->addStreamScript(kRoute, {send(begin(9)), send("Fine."), send(kEnd)});
+    fake_->addStreamScript(kAIQueryClientRoute, {send(begin(9)), send("Fine."), send(kEnd)});
     // A category no impulse model has: nothing is sent.
     // The list is there: refused at once.
     EXPECT_FALSE(query_->sendQuery(second, conversation, LLMType::IMPULSE,
@@ -155,9 +156,9 @@ TEST_F(AIQueryClientTest, AShortImpulseAndAConversationChooseTheirModelType) {
     ASSERT_TRUE(waitFor(ERROR));
     EXPECT_EQ(log_->events.back(), (ClientEvent{ERROR, 0, "NO_LLMS_OF_TYPE"}));
     ASSERT_TRUE(query_->sendQuery(second, conversation, LLMType::IMPULSE));
-    ASSERT_TRUE(waitFor(FINISHED, 2));
-    EXPECT_EQ(log_->events[log_->events.size() - 3], (ClientEvent{STARTED, 7, ""}));
-    const auto texts = requestTexts(kRoute);
+    ASSERT_TRUE(waitFor(AI_QUERY_CLIENT_FINISHED, 2));
+    EXPECT_EQ(log_->events[log_->events.size() - 3], (ClientEvent{AI_QUERY_CLIENT_STARTED, 7, ""}));
+    const auto texts = requestTexts(kAIQueryClientRoute);
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(
         jq(texts[1], "[.llmId, (.conversation[] | .originType, .speaker, .content)] | tojson"),
@@ -167,19 +168,20 @@ TEST_F(AIQueryClientTest, AShortImpulseAndAConversationChooseTheirModelType) {
 
 TEST_F(AIQueryClientTest, ASecondQueryWhileOneIsPendingIsRefused) {
     auto impulse = listedText(u"Impulse");
-    fake_->addStreamScript(kRoute, {send(begin(7), 300), send("First."), send(kEnd)});
+    fake_->addStreamScript(kAIQueryClientRoute, {send(begin(7), 300), send("First."), send(kEnd)});
     ASSERT_TRUE(query_->sendQuery(impulse, u"One", false));
     EXPECT_FALSE(query_->sendQuery(impulse, u"Two", false));
-    ASSERT_TRUE(waitFor(FINISHED));
-    EXPECT_EQ(log_->values(), (std::vector<int>{STARTED, BEGUN, FINISHED}));
+    ASSERT_TRUE(waitFor(AI_QUERY_CLIENT_FINISHED));
+    EXPECT_EQ(log_->values(), (std::vector<int>{AI_QUERY_CLIENT_STARTED, AI_QUERY_CLIENT_BEGUN,
+                                                AI_QUERY_CLIENT_FINISHED}));
     EXPECT_EQ(impulse->getContent(), u"Sage: First.");
-    ASSERT_EQ(requestTexts(kRoute).size(), 1u);
-    EXPECT_NE(requestTexts(kRoute)[0].find("\"One\""), std::string::npos);
+    ASSERT_EQ(requestTexts(kAIQueryClientRoute).size(), 1u);
+    EXPECT_NE(requestTexts(kAIQueryClientRoute)[0].find("\"One\""), std::string::npos);
 
     // Done: the document takes a new query on the same connection.
-    fake_->addStreamScript(kRoute, {send(begin(7)), send(" Again."), send(kEnd)});
+    fake_->addStreamScript(kAIQueryClientRoute, {send(begin(7)), send(" Again."), send(kEnd)});
     ASSERT_TRUE(query_->sendQuery(impulse, u"Three", false));
-    ASSERT_TRUE(waitFor(FINISHED, 2));
+    ASSERT_TRUE(waitFor(AI_QUERY_CLIENT_FINISHED, 2));
     EXPECT_EQ(streamConnections().size(), 1u);
 }
 
@@ -296,15 +298,15 @@ TEST_F(AIQueryClientTest, FailuresBeforeSendingSendNothing) {
 TEST_F(AIQueryClientTest, FailuresAfterSendingEndThePendingQuery) {
     auto impulse = listedText(u"Impulse");
     // An error of the broker while the answer streams.
-    fake_->addStreamScript(kRoute,
+    fake_->addStreamScript(kAIQueryClientRoute,
                            {send(begin(7)), send("Half"),
                             send(R"({"responseCode":"API_ERROR","errorCode":"RATE_LIMIT_EXCEEDED",)"
                                  R"("errorMessage":"Slow down"})")});
     ASSERT_TRUE(query_->sendQuery(impulse, u"One", false));
     ASSERT_TRUE(waitFor(ERROR));
-    EXPECT_EQ(log_->events,
-              (std::vector<ClientEvent>{
-                  {STARTED, 7, ""}, {BEGUN, 7, ""}, {ERROR, 7, "RATE_LIMIT_EXCEEDED"}}));
+    EXPECT_EQ(log_->events, (std::vector<ClientEvent>{{AI_QUERY_CLIENT_STARTED, 7, ""},
+                                                      {AI_QUERY_CLIENT_BEGUN, 7, ""},
+                                                      {ERROR, 7, "RATE_LIMIT_EXCEEDED"}}));
     EXPECT_EQ(query_->pendingQuery(impulse), nullptr);
     // What arrived of the answer stays, marked as the model's.
     EXPECT_EQ(impulse->getContent(), u"Sage: Half");
@@ -369,7 +371,7 @@ TEST_F(AIQueryClientTest, AnAnswerTheProgramEndsKeepsWhatArrivedAndSaysWhy) {
         for (std::size_t i = 0; i < kPieces; ++i)
             script.push_back(send(piece, c.delayMs));
         script.push_back(send(kEnd));
-        fake_->addStreamScript(kRoute, script);
+        fake_->addStreamScript(kAIQueryClientRoute, script);
         auto impulse = listedText(u"Impulse");
         log_->events.clear();
         ASSERT_TRUE(query_->sendQuery(impulse, u"Go on", false));
@@ -408,7 +410,7 @@ TEST_F(AIQueryClientTest, AnAnswerTheProgramEndsKeepsWhatArrivedAndSaysWhy) {
         EXPECT_EQ(aiRanges(impulse),
                   (std::vector<std::vector<int>>{
                       {7, static_cast<int>(label.size()), static_cast<int>(answer.size())}}));
-        EXPECT_EQ(log_->events.front(), (ClientEvent{STARTED, 7, ""}));
+        EXPECT_EQ(log_->events.front(), (ClientEvent{AI_QUERY_CLIENT_STARTED, 7, ""}));
         EXPECT_EQ(log_->events.back().event, ERROR);
         EXPECT_FALSE(tracking.hasActiveRequests());
         EXPECT_EQ(query_->pendingQuery(impulse), nullptr);
@@ -418,23 +420,23 @@ TEST_F(AIQueryClientTest, AnAnswerTheProgramEndsKeepsWhatArrivedAndSaysWhy) {
 
 TEST_F(AIQueryClientTest, AnAnswerWithoutContentLaysNoRangeAndCancellingEndsAQuery) {
     auto impulse = listedText(u"Impulse");
-    fake_->addStreamScript(kRoute, {send(begin(7)), send(kEnd)});
+    fake_->addStreamScript(kAIQueryClientRoute, {send(begin(7)), send(kEnd)});
     ASSERT_TRUE(query_->sendQuery(impulse, u"Nothing?", false));
-    ASSERT_TRUE(waitFor(FINISHED));
+    ASSERT_TRUE(waitFor(AI_QUERY_CLIENT_FINISHED));
     EXPECT_TRUE(aiRanges(impulse).empty());
 
-    fake_->addStreamScript(kRoute, {send(begin(7), 2000), send("Late."), send(kEnd)});
+    fake_->addStreamScript(kAIQueryClientRoute, {send(begin(7), 2000), send("Late."), send(kEnd)});
     ASSERT_TRUE(query_->sendQuery(impulse, u"Wait", false));
     ASSERT_TRUE(pumpUntil([&] { return fake_->streamRequests().size() == 2; }));
     query_->cancelQuery(impulse);
     EXPECT_EQ(query_->pendingQuery(impulse), nullptr);
-    ASSERT_TRUE(waitFor(CANCELLED));
-    EXPECT_EQ(log_->events.back(), (ClientEvent{CANCELLED, 7, ""}));
+    ASSERT_TRUE(waitFor(AI_QUERY_CLIENT_CANCELLED));
+    EXPECT_EQ(log_->events.back(), (ClientEvent{AI_QUERY_CLIENT_CANCELLED, 7, ""}));
     EXPECT_EQ(impulse->getContent(), u"Sage: Sage: ");
     // Nothing pending: cancelling again does nothing.
     query_->cancelQuery(impulse);
     katest::pumpPending();
-    EXPECT_EQ(log_->values().back(), CANCELLED);
+    EXPECT_EQ(log_->values().back(), AI_QUERY_CLIENT_CANCELLED);
     EXPECT_EQ(log_->events.size(), 5u);
 }
 
@@ -511,8 +513,8 @@ TEST_F(AIQueryClientTest, TheUsersEditsWhileAnAnswerStreamsStayTheirsAndTheAnswe
         auto stack = CommandRegistry::findCommandStack(project).value_or(nullptr);
         ASSERT_TRUE(stack);
         const std::size_t before = stack->getUndoCount();
-        fake_->addStreamScript(kRoute, {send(begin(7)), send("The **first** "),
-                                        send("point and *more*."), send(kEnd)});
+        fake_->addStreamScript(kAIQueryClientRoute, {send(begin(7)), send("The **first** "),
+                                                     send("point and *more*."), send(kEnd)});
         // The states the user saw: before, after each piece, after their edit.
         std::vector<kastr> seen = {impulse->getContent()};
         struct Watch {
@@ -540,7 +542,7 @@ TEST_F(AIQueryClientTest, TheUsersEditsWhileAnAnswerStreamsStayTheirsAndTheAnswe
                            StreamMessageHandlerEvent::TOKEN_RECEIVED})
             held += query_->getHandler().getEventHub().connect(event, &Watch::on, &watch);
         ASSERT_TRUE(query_->sendQuery(impulse, u"One", false));
-        ASSERT_TRUE(waitFor(FINISHED));
+        ASSERT_TRUE(waitFor(AI_QUERY_CLIENT_FINISHED));
         EXPECT_TRUE(editDone);
         const kastr final = impulse->getContent();
         EXPECT_EQ(final, c.content);
@@ -586,9 +588,10 @@ TEST_F(AIQueryClientTest, AnAnswerWithoutUserEditsIsUndoneInOneStep) {
     auto stack = CommandRegistry::findCommandStack(project).value_or(nullptr);
     ASSERT_TRUE(stack);
     const std::size_t before = stack->getUndoCount();
-    fake_->addStreamScript(kRoute, {send(begin(7)), send("One *two*"), send(" three"), send(kEnd)});
+    fake_->addStreamScript(kAIQueryClientRoute,
+                           {send(begin(7)), send("One *two*"), send(" three"), send(kEnd)});
     ASSERT_TRUE(query_->sendQuery(impulse, u"One", false));
-    ASSERT_TRUE(waitFor(FINISHED));
+    ASSERT_TRUE(waitFor(AI_QUERY_CLIENT_FINISHED));
     EXPECT_EQ(impulse->getContent(), u"QSage: One two three");
     CommandRegistry::undo(project);
     EXPECT_EQ(impulse->getContent(), u"Q");
@@ -614,7 +617,9 @@ TEST_F(AIQueryClientTest, TermsNotAcceptedAskTheUserOnce) {
          true,
          aitest::FakeTerms::ACCEPTED,
          1,
-         {{STARTED, 7, ""}, {BEGUN, 7, ""}, {FINISHED, 7, ""}},
+         {{AI_QUERY_CLIENT_STARTED, 7, ""},
+          {AI_QUERY_CLIENT_BEGUN, 7, ""},
+          {AI_QUERY_CLIENT_FINISHED, 7, ""}},
          1,
          2},
         {"accepted, refused again: that error",
@@ -643,9 +648,9 @@ TEST_F(AIQueryClientTest, TermsNotAcceptedAskTheUserOnce) {
         std::optional<ScopedUiHook<TermsConfirmation>> hook;
         if (c.install)
             hook.emplace(terms);
-        fake_->addFault(termsRefusal(kRoute, c.refusals));
+        fake_->addFault(termsRefusal(kAIQueryClientRoute, c.refusals));
         auto impulse = listedText(u"Impulse");
-        fake_->addStreamScript(kRoute, {send(begin(7)), send("Agreed."), send(kEnd)});
+        fake_->addStreamScript(kAIQueryClientRoute, {send(begin(7)), send("Agreed."), send(kEnd)});
         // The refusal comes once the connection's opening has ended.
         EXPECT_TRUE(query_->sendQuery(impulse, u"Hello", false));
         ASSERT_TRUE(pumpUntil([&] {
@@ -664,8 +669,8 @@ TEST_F(AIQueryClientTest, TermsNotAcceptedAskTheUserOnce) {
             EXPECT_FALSE(terms.loginOrLogout);
             EXPECT_EQ(terms.reasons[0], u"KAE15");
         }
-        EXPECT_EQ(served(kRoute), c.upgrades);
-        EXPECT_EQ(requestTexts(kRoute).size(), sent ? 1u : 0u);
+        EXPECT_EQ(served(kAIQueryClientRoute), c.upgrades);
+        EXPECT_EQ(requestTexts(kAIQueryClientRoute).size(), sent ? 1u : 0u);
     }
 }
 

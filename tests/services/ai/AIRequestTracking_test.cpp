@@ -33,10 +33,10 @@ namespace {
 
 using aitest::kEnd;
 using katest::pumpUntil;
-using Event = KaAIQueryClientEvent;
+using AIRequestTrackingEvent = KaAIQueryClientEvent;
 using DialogEvent = KaAIDlgClientEvent;
 
-const std::string kRoute = "aiQueryWebSocket";
+const std::string kAIRequestTrackingRoute = "aiQueryWebSocket";
 
 kastr ui(const char* key) {
     return Converter::wxstr2kastr(uiText(key));
@@ -44,7 +44,7 @@ kastr ui(const char* key) {
 
 class AIRequestTrackingTest : public aitest::AIClientFixture {
 protected:
-    using Log = aitest::ClientEventLog<Event, AIQueryClient::EventHub>;
+    using Log = aitest::ClientEventLog<AIRequestTrackingEvent, AIQueryClient::EventHub>;
 
     void SetUp() override {
         AIClientFixture::SetUp();
@@ -63,7 +63,7 @@ protected:
         query_.reset();
         AIClientFixture::TearDown();
     }
-    bool waitFor(Event event) {
+    bool waitFor(AIRequestTrackingEvent event) {
         return pumpUntil([&] {
             for (const auto& e : log_->events)
                 if (e.event == static_cast<int>(event))
@@ -76,10 +76,10 @@ protected:
     }
     /// A query whose answer stays open until it is cancelled (or the long pause ends).
     void startSlowQuery(const std::shared_ptr<Document>& document) {
-        fake_->addStreamScript(kRoute,
+        fake_->addStreamScript(kAIRequestTrackingRoute,
                                {send(begin(7)), send("Part"), send("rest", 20000), send(kEnd)});
         ASSERT_TRUE(query_->sendQuery(document, u"What stands out?", false));
-        ASSERT_TRUE(waitFor(Event::REQUEST_STARTED));
+        ASSERT_TRUE(waitFor(AIRequestTrackingEvent::REQUEST_STARTED));
     }
     static AIEventData about(const std::shared_ptr<Document>& document) {
         AIEventData data;
@@ -99,10 +99,11 @@ TEST_F(AIRequestTrackingTest, AQueryCountsFromItsStartUntilItsEndWhateverElseEnd
     auto other = listedText(u"Other");
     EXPECT_FALSE(tracking_->hasActiveRequests());
 
-    fake_->addStreamScript(kRoute, {send(begin(7)), send("Good point."), send(kEnd)});
+    fake_->addStreamScript(kAIRequestTrackingRoute,
+                           {send(begin(7)), send("Good point."), send(kEnd)});
     ASSERT_TRUE(query_->sendQuery(impulse, u"Why?", false));
-    ASSERT_TRUE(waitFor(Event::REQUEST_STARTED));
-    ASSERT_TRUE(waitFor(Event::REQUEST_FINISHED));
+    ASSERT_TRUE(waitFor(AIRequestTrackingEvent::REQUEST_STARTED));
+    ASSERT_TRUE(waitFor(AIRequestTrackingEvent::REQUEST_FINISHED));
     katest::pumpPending();
     EXPECT_FALSE(tracking_->hasActiveRequests()) << "a finished query";
 
@@ -111,17 +112,17 @@ TEST_F(AIRequestTrackingTest, AQueryCountsFromItsStartUntilItsEndWhateverElseEnd
     EXPECT_TRUE(tracking_->hasActiveRequests());
     // The error of a refused second attempt for the same document, an end of a document that
     // never started and an event without document end nothing while the first query streams.
-    query_->getEventHub().notify(Event::ERROR_RESPONSE, about(impulse));
+    query_->getEventHub().notify(AIRequestTrackingEvent::ERROR_RESPONSE, about(impulse));
     EXPECT_TRUE(tracking_->hasActiveRequests()) << "an error while the query still streams";
-    query_->getEventHub().notify(Event::REQUEST_FINISHED, about(other));
-    query_->getEventHub().notify(Event::REQUEST_CANCELLED, AIEventData());
+    query_->getEventHub().notify(AIRequestTrackingEvent::REQUEST_FINISHED, about(other));
+    query_->getEventHub().notify(AIRequestTrackingEvent::REQUEST_CANCELLED, AIEventData());
     EXPECT_TRUE(tracking_->hasActiveRequests());
     query_->cancelQuery(impulse);
-    ASSERT_TRUE(waitFor(Event::REQUEST_CANCELLED));
+    ASSERT_TRUE(waitFor(AIRequestTrackingEvent::REQUEST_CANCELLED));
     katest::pumpPending();
     EXPECT_FALSE(tracking_->hasActiveRequests()) << "a cancelled query";
     // Ends without a start never go below none.
-    query_->getEventHub().notify(Event::REQUEST_FINISHED, about(impulse));
+    query_->getEventHub().notify(AIRequestTrackingEvent::REQUEST_FINISHED, about(impulse));
     EXPECT_FALSE(tracking_->hasActiveRequests());
 }
 
@@ -132,7 +133,7 @@ TEST_F(AIRequestTrackingTest, ADocumentDeletedWhileItsQueryRunsIsForgotten) {
     Command::execute(DocumentCommand::createDeleteDocumentCommand(impulse));
     EXPECT_FALSE(tracking_->hasActiveRequests());
     query_->cancelQuery(impulse);
-    ASSERT_TRUE(waitFor(Event::REQUEST_CANCELLED));
+    ASSERT_TRUE(waitFor(AIRequestTrackingEvent::REQUEST_CANCELLED));
     katest::pumpPending();
     EXPECT_FALSE(tracking_->hasActiveRequests());
 }
@@ -173,7 +174,7 @@ TEST_F(AIRequestTrackingTest, AQueryThatFindsNoModelWritesItsErrorIntoTheDocumen
     // Under way while the model list is read; the missing model is found once it has come.
     EXPECT_TRUE(query_->sendQuery(impulse, conversation, LLMType::IMPULSE,
                                   LLMCategory::ONE_LLM_SERENDIPITY));
-    ASSERT_TRUE(waitFor(Event::ERROR_RESPONSE));
+    ASSERT_TRUE(waitFor(AIRequestTrackingEvent::ERROR_RESPONSE));
     katest::pumpPending();
     const kastr expected = ui("AI_ERROR_NO_MATCHING_LLM");
     ASSERT_FALSE(expected.empty());
@@ -185,7 +186,7 @@ TEST_F(AIRequestTrackingTest, AQueryThatFindsNoModelWritesItsErrorIntoTheDocumen
     const kastr before = impulse->getContent();
     AIEventData none;
     none.error = std::make_shared<AIApplicationError>(KaErrorReason::NO_LLMS_OF_TYPE);
-    query_->getEventHub().notify(Event::ERROR_RESPONSE, none);
+    query_->getEventHub().notify(AIRequestTrackingEvent::ERROR_RESPONSE, none);
     EXPECT_EQ(impulse->getContent(), before);
 }
 

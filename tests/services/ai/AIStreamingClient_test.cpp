@@ -324,7 +324,7 @@ TEST_F(AIStreamingClientTest, DestroyedWithEventsQueuedEmitsNoneAndLeavesNoThrea
 namespace {
 
 /// The e-mail of the Basic credentials a request carried ("" without any).
-std::string basicUser(const kafake::RecordedRequest& request) {
+std::string aIStreamingClientBasicUser(const kafake::RecordedRequest& request) {
     const auto value = request.header("Authorization");
     if (!value || value->rfind("Basic ", 0) != 0)
         return {};
@@ -371,7 +371,7 @@ TEST_F(AIStreamingClientTest, TheEndOfALoginClosesItsConnectionsAndTheNextCarrie
         return found;
     }();
     ASSERT_EQ(upgrades.size(), 1u);
-    EXPECT_EQ(basicUser(upgrades.front()), second.email);
+    EXPECT_EQ(aIStreamingClientBasicUser(upgrades.front()), second.email);
     EXPECT_NE(fake_->streamRequests().front().connection, first);
 }
 

@@ -9,14 +9,14 @@
 
 namespace {
 
-std::string narrow(const kastr& text) {
+std::string contentRemoverNarrow(const kastr& text) {
     std::string out;
     for (const char16_t unit : text)
         out += unit == u'\u2029' ? '|' : static_cast<char>(unit);
     return out;
 }
 
-kastr wide(const std::string& text) {
+kastr contentRemoverWide(const std::string& text) {
     kastr out;
     for (const char c : text)
         out += c == '|' ? u'\u2029' : static_cast<char16_t>(c);
@@ -44,23 +44,23 @@ TEST_F(ContentRemoverTest, StatusTextsGoWithOneAdjacentParagraphSign) {
     const ContentRemover remover(kStatusTexts, true, true);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.before);
-        auto text = listedText(u"T", wide(c.before));
+        auto text = listedText(u"T", contentRemoverWide(c.before));
         const size_t steps = stack()->getUndoList().size();
         remover.cleanup(text);
-        EXPECT_EQ(narrow(text->getContent()), c.after);
+        EXPECT_EQ(contentRemoverNarrow(text->getContent()), c.after);
         EXPECT_EQ(stack()->getUndoList().size(), steps);
     }
 }
 
 TEST_F(ContentRemoverTest, WithUndoEachOccurrenceIsAStepAndTheFirstComesBackFirst) {
-    auto text = listedText(u"T", wide("x [Thinking...] y [Thinking...] z"));
+    auto text = listedText(u"T", contentRemoverWide("x [Thinking...] y [Thinking...] z"));
     ContentRemover remover({u"[Thinking...]"}, false, false);
     remover.cleanup(text);
-    EXPECT_EQ(narrow(text->getContent()), "x  y  z");
+    EXPECT_EQ(contentRemoverNarrow(text->getContent()), "x  y  z");
     stack()->undo();
-    EXPECT_EQ(narrow(text->getContent()), "x [Thinking...] y  z");
+    EXPECT_EQ(contentRemoverNarrow(text->getContent()), "x [Thinking...] y  z");
     stack()->undo();
-    EXPECT_EQ(narrow(text->getContent()), "x [Thinking...] y [Thinking...] z");
+    EXPECT_EQ(contentRemoverNarrow(text->getContent()), "x [Thinking...] y [Thinking...] z");
 }
 
 TEST_F(ContentRemoverTest, PatternsAndTheListsOperations) {

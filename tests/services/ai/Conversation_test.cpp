@@ -18,7 +18,7 @@ namespace {
 
 using Origin = Conversation::OriginType;
 
-std::string narrow(const kastr& text) {
+std::string conversationNarrow(const kastr& text) {
     std::string out;
     for (const char16_t unit : text)
         out += unit == u'\n' ? '~' : static_cast<char>(unit);
@@ -41,7 +41,7 @@ protected:
         std::vector<std::string> out;
         for (const auto& c : conversation.getContributions())
             out.push_back(std::string(Conversation::originTypeToString(c.originType)) + ":" +
-                          narrow(c.speaker) + ":" + narrow(c.content));
+                          conversationNarrow(c.speaker) + ":" + conversationNarrow(c.content));
         return out;
     }
 
@@ -63,7 +63,8 @@ TEST_F(ConversationTest, TurnsBecomeContributionsNumberedAcrossThem) {
     without.addText(text, Conversation::interviewOriginSelector,
                     Conversation::personNameRangeModifier, 1, false);
     ASSERT_EQ(without.getContributions().size(), 2u);
-    EXPECT_EQ(narrow(without.getContributions()[0].content), "[2] Ann one~~[3] Ann two");
+    EXPECT_EQ(conversationNarrow(without.getContributions()[0].content),
+              "[2] Ann one~~[3] Ann two");
 }
 
 TEST_F(ConversationTest, ARangeInsideATurnKeepsItsFirstCharacter) {

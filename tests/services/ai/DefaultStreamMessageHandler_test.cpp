@@ -17,13 +17,13 @@
 
 namespace {
 
-using Event = StreamMessageHandlerEvent;
-constexpr kachar PAR[] = u"\u2029";
+using DefaultStreamMessageHandlerEvent = StreamMessageHandlerEvent;
+constexpr kachar DEFAULT_STREAM_MESSAGE_HANDLER_PAR[] = u"\u2029";
 
 const std::string kBegin = R"({"responseCode":"BEGIN_OF_STREAM","llmId":2})";
-const std::string kEnd = R"({"responseCode":"END_OF_STREAM"})";
+const std::string kDefaultStreamMessageHandlerEnd = R"({"responseCode":"END_OF_STREAM"})";
 
-std::string narrow(const kastr& text) {
+std::string defaultStreamMessageHandlerNarrow(const kastr& text) {
     std::string out;
     for (const char16_t unit : text)
         out += unit == u'\u2029' ? '|' : unit == u'\n' ? '~' : static_cast<char>(unit);
@@ -34,8 +34,9 @@ std::string narrow(const kastr& text) {
 class RecordingHandler : public DefaultStreamMessageHandler {
 public:
     explicit RecordingHandler(LLMLookup lookup = {}) : DefaultStreamMessageHandler(lookup) {
-        for (int i = 0; i <= static_cast<int>(Event::AFTER_ERROR_HANDLING); ++i) {
-            const auto event = static_cast<Event>(i);
+        for (int i = 0;
+             i <= static_cast<int>(DefaultStreamMessageHandlerEvent::AFTER_ERROR_HANDLING); ++i) {
+            const auto event = static_cast<DefaultStreamMessageHandlerEvent>(i);
             connections.push_back(getEventHub().connect(event, &Slot::on, &slots[i]));
             slots[i].event = event;
             slots[i].sink = this;
@@ -47,12 +48,12 @@ public:
             sink->data.push_back(d);
             return SlotResult::NEXT_SLOT;
         }
-        Event event = Event::TOKEN_RECEIVED;
+        DefaultStreamMessageHandlerEvent event = DefaultStreamMessageHandlerEvent::TOKEN_RECEIVED;
         RecordingHandler* sink = nullptr;
     };
     Slot slots[7];
     std::vector<HubConnection> connections;
-    std::vector<Event> events;
+    std::vector<DefaultStreamMessageHandlerEvent> events;
     std::vector<AIEventData> data;
 };
 
@@ -109,8 +110,8 @@ TEST_F(DefaultStreamMessageHandlerTest, PiecesConvertLineFeedsAndStyles) {
         auto text = begun(handler, u"Q");
         for (const auto& piece : c.pieces)
             handler.handleRawMessage(text, piece);
-        handler.handleRawMessage(text, kEnd);
-        std::string content = narrow(text->getContent());
+        handler.handleRawMessage(text, kDefaultStreamMessageHandlerEnd);
+        std::string content = defaultStreamMessageHandlerNarrow(text->getContent());
         for (char& ch : content)
             if (static_cast<unsigned char>(ch) == 0xFD)
                 ch = '?';
@@ -126,12 +127,14 @@ TEST_F(DefaultStreamMessageHandlerTest, ALoneLineFeedCountsAsTheFirstTokenTwice)
     handler.handleRawMessage(text, "\n");
     handler.handleRawMessage(text, "b");
     handler.handleRawMessage(text, "c");
-    handler.handleRawMessage(text, kEnd);
-    EXPECT_EQ(handler.events,
-              (std::vector<Event>{Event::BEFORE_BEGIN_OF_STREAM_HANDLING,
-                                  Event::AFTER_BEGIN_OF_STREAM_HANDLING,
-                                  Event::FIRST_TOKEN_RECEIVED, Event::FIRST_TOKEN_RECEIVED,
-                                  Event::TOKEN_RECEIVED, Event::AFTER_END_OF_STREAM_HANDLING}));
+    handler.handleRawMessage(text, kDefaultStreamMessageHandlerEnd);
+    EXPECT_EQ(handler.events, (std::vector<DefaultStreamMessageHandlerEvent>{
+                                  DefaultStreamMessageHandlerEvent::BEFORE_BEGIN_OF_STREAM_HANDLING,
+                                  DefaultStreamMessageHandlerEvent::AFTER_BEGIN_OF_STREAM_HANDLING,
+                                  DefaultStreamMessageHandlerEvent::FIRST_TOKEN_RECEIVED,
+                                  DefaultStreamMessageHandlerEvent::FIRST_TOKEN_RECEIVED,
+                                  DefaultStreamMessageHandlerEvent::TOKEN_RECEIVED,
+                                  DefaultStreamMessageHandlerEvent::AFTER_END_OF_STREAM_HANDLING}));
     for (const auto& d : handler.data) {
         EXPECT_EQ(d.document, text);
         EXPECT_EQ(d.llm, model);
@@ -149,7 +152,7 @@ TEST_F(DefaultStreamMessageHandlerTest, ServerStylesAreAddedOverTheirPiece) {
     handler.handleRawMessage(text, R"({"text":"it","styles":["FANCY","ITALIC"]})");
     handler.handleRawMessage(text, R"({"text":"x","styles":["STRIKETHROUGH"]})");
     handler.handleRawMessage(text, R"({"text":"plain","styles":["HEADING_7"]})");
-    handler.handleRawMessage(text, kEnd);
+    handler.handleRawMessage(text, kDefaultStreamMessageHandlerEnd);
     EXPECT_EQ(text->getContent(), u"QHeaditxplain");
     const auto& styles = text->getStyles();
     EXPECT_EQ(styles.getStyleRanges(STYLE_BOLD), (std::vector<Range>{Range(1, 4)}));
@@ -169,7 +172,7 @@ TEST_F(DefaultStreamMessageHandlerTest, TheAnswerIsLockedWhileItStreamsAndFreedA
     EXPECT_FALSE(locked(text, Range(0, 8))); // the question stays free
     handler.handleRawMessage(text, " and more");
     EXPECT_TRUE(locked(text, Range(20, 2))); // the locks follow the end
-    handler.handleRawMessage(text, kEnd);
+    handler.handleRawMessage(text, kDefaultStreamMessageHandlerEnd);
     EXPECT_FALSE(anyLock(text));
 
     // A piece after the end inserts nothing and leaves no lock.
@@ -201,7 +204,7 @@ TEST_F(DefaultStreamMessageHandlerTest, ErrorEndsAreReportedWithOrWithoutAnError
         auto text = begun(handler, u"Q");
         handler.handleRawMessage(text, "partial");
         handler.handleRawMessage(text, c.message);
-        ASSERT_EQ(handler.events.back(), Event::AFTER_ERROR_HANDLING);
+        ASSERT_EQ(handler.events.back(), DefaultStreamMessageHandlerEvent::AFTER_ERROR_HANDLING);
         const auto& d = handler.data.back();
         EXPECT_EQ(d.llm, model);
         auto* error = dynamic_cast<AIWebSocketError*>(d.error.get());
@@ -221,7 +224,7 @@ TEST_F(DefaultStreamMessageHandlerTest, MalformedMessagesEndTheAnswer) {
     auto text = begun(handler, u"Q");
     handler.handleRawMessage(text, "a");
     handler.handleRawMessage(text, R"({"text":null})");
-    ASSERT_EQ(handler.events.back(), Event::AFTER_ERROR_HANDLING);
+    ASSERT_EQ(handler.events.back(), DefaultStreamMessageHandlerEvent::AFTER_ERROR_HANDLING);
     EXPECT_EQ(handler.data.back().llm, model);
     EXPECT_EQ(handler.data.back().error->getReason(), KaErrorReason::RESPONSE_MALFORMED);
     EXPECT_EQ(handler.data.back().error->getMessage(),
@@ -230,7 +233,7 @@ TEST_F(DefaultStreamMessageHandlerTest, MalformedMessagesEndTheAnswer) {
 
     // Also without an answer in progress, then with no model.
     handler.handleRawMessage(text, "{}");
-    ASSERT_EQ(handler.events.back(), Event::AFTER_ERROR_HANDLING);
+    ASSERT_EQ(handler.events.back(), DefaultStreamMessageHandlerEvent::AFTER_ERROR_HANDLING);
     EXPECT_FALSE(handler.data.back().llm);
     EXPECT_EQ(handler.data.back().error->getReason(), KaErrorReason::RESPONSE_MALFORMED);
 }
@@ -248,17 +251,20 @@ TEST_F(DefaultStreamMessageHandlerTest, StatusMessagesFollowTheAnswer) {
     handler.handleRawMessage(prepared, kBegin);
     EXPECT_EQ(prepared->getContent(), u"Ask [Processing response...]");
     handler.handleRawMessage(unprepared, R"({"responseCode":"THINKING","llmId":5})");
-    EXPECT_EQ(unprepared->getContent(), kastr(u"Ask") + PAR + u"[Thinking...]" + PAR);
+    EXPECT_EQ(unprepared->getContent(), kastr(u"Ask") + DEFAULT_STREAM_MESSAGE_HANDLER_PAR +
+                                            u"[Thinking...]" + DEFAULT_STREAM_MESSAGE_HANDLER_PAR);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(handler.data.back().llm, asked[0]);
     handler.handleRawMessage(unprepared, kBegin); // initialised already: no second lookup
     EXPECT_EQ(asked.size(), 1u);
-    EXPECT_EQ(unprepared->getContent(), kastr(u"Ask") + PAR + u"[Processing response...]");
+    EXPECT_EQ(unprepared->getContent(),
+              kastr(u"Ask") + DEFAULT_STREAM_MESSAGE_HANDLER_PAR + u"[Processing response...]");
 
     handler.handleRawMessage(prepared, "Answer");
     EXPECT_EQ(prepared->getContent(), u"AskAnswer");
     handler.handleRawMessage(unprepared, "Answer");
-    EXPECT_EQ(unprepared->getContent(), kastr(u"Ask") + PAR + u"Answer");
+    EXPECT_EQ(unprepared->getContent(),
+              kastr(u"Ask") + DEFAULT_STREAM_MESSAGE_HANDLER_PAR + u"Answer");
 }
 
 TEST_F(DefaultStreamMessageHandlerTest, AFinishedAnswerIsOneUndoStepThatTakesBackExactlyIt) {
@@ -290,7 +296,7 @@ TEST_F(DefaultStreamMessageHandlerTest, AFinishedAnswerIsOneUndoStepThatTakesBac
         handler.handleRawMessage(text, kBegin);
         for (const std::string& piece : c.pieces)
             handler.handleRawMessage(text, piece);
-        handler.handleRawMessage(text, kEnd);
+        handler.handleRawMessage(text, kDefaultStreamMessageHandlerEnd);
         EXPECT_TRUE(project->isDirty());
         ASSERT_EQ(text->getContent(), c.answered);
         EXPECT_EQ(boldRanges(text), c.bold);
@@ -328,7 +334,7 @@ TEST_F(DefaultStreamMessageHandlerTest, MarkdownRunsOnlyWhenNoStyledPieceCame) {
     RecordingHandler plainHandler;
     auto plain = begun(plainHandler, u"Q ");
     plainHandler.handleRawMessage(plain, "**Bold** and *it*");
-    plainHandler.handleRawMessage(plain, kEnd);
+    plainHandler.handleRawMessage(plain, kDefaultStreamMessageHandlerEnd);
     EXPECT_EQ(plain->getContent(), u"Q Bold and it");
     EXPECT_EQ(plain->getStyles().getStyleRanges(STYLE_BOLD), (std::vector<Range>{Range(2, 4)}));
     EXPECT_EQ(plain->getStyles().getStyleRanges(STYLE_ITALIC), (std::vector<Range>{Range(11, 2)}));
@@ -337,7 +343,7 @@ TEST_F(DefaultStreamMessageHandlerTest, MarkdownRunsOnlyWhenNoStyledPieceCame) {
     auto styled = begun(styledHandler, u"Q ");
     styledHandler.handleRawMessage(styled, R"({"text":"Head","styles":["ITALIC"]})");
     styledHandler.handleRawMessage(styled, " **kept**");
-    styledHandler.handleRawMessage(styled, kEnd);
+    styledHandler.handleRawMessage(styled, kDefaultStreamMessageHandlerEnd);
     EXPECT_EQ(styled->getContent(), u"Q Head **kept**");
     EXPECT_TRUE(styled->getStyles().getStyleRanges(STYLE_BOLD).empty());
 }

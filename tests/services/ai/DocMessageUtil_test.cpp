@@ -20,9 +20,9 @@
 
 namespace {
 
-constexpr kachar PAR[] = u"\u2029";
+constexpr kachar DOC_MESSAGE_UTIL_PAR[] = u"\u2029";
 
-std::string narrow(const kastr& text) {
+std::string docMessageUtilNarrow(const kastr& text) {
     std::string out;
     for (const char16_t unit : text)
         out += unit < 0x80 ? static_cast<char>(unit) : '?';
@@ -75,12 +75,15 @@ TEST_F(DocMessageUtilTest, PlacementDecidesBreaksBlanksAndTheMarkedRange) {
     };
     const kastr speaker = kastr(u"Ann") + PERSON_STRING;
     const std::vector<Case> cases = {
-        {"empty, separate", u"", DocMessagePlacement::SEPARATE_PARAGRAPH, wait + PAR, 0, n + 1,
-         u""},
-        {"paragraph sign, separate", kastr(u"abc") + PAR, DocMessagePlacement::SEPARATE_PARAGRAPH,
-         kastr(u"abc") + PAR + wait + PAR, 4, n + 1, kastr(u"abc") + PAR},
+        {"empty, separate", u"", DocMessagePlacement::SEPARATE_PARAGRAPH,
+         wait + DOC_MESSAGE_UTIL_PAR, 0, n + 1, u""},
+        {"paragraph sign, separate", kastr(u"abc") + DOC_MESSAGE_UTIL_PAR,
+         DocMessagePlacement::SEPARATE_PARAGRAPH,
+         kastr(u"abc") + DOC_MESSAGE_UTIL_PAR + wait + DOC_MESSAGE_UTIL_PAR, 4, n + 1,
+         kastr(u"abc") + DOC_MESSAGE_UTIL_PAR},
         {"letter, separate", u"abc", DocMessagePlacement::SEPARATE_PARAGRAPH,
-         kastr(u"abc") + PAR + wait + PAR, 4, n + 1, kastr(u"abc") + PAR},
+         kastr(u"abc") + DOC_MESSAGE_UTIL_PAR + wait + DOC_MESSAGE_UTIL_PAR, 4, n + 1,
+         kastr(u"abc") + DOC_MESSAGE_UTIL_PAR},
         {"empty, inline", u"", DocMessagePlacement::APPEND_INLINE, wait, 0, n, u""},
         {"letter, inline", u"abc", DocMessagePlacement::APPEND_INLINE, u"abc " + wait, 3, n + 1,
          u"abc"},
@@ -95,7 +98,7 @@ TEST_F(DocMessageUtilTest, PlacementDecidesBreaksBlanksAndTheMarkedRange) {
         SCOPED_TRACE(c.name);
         auto text = listedText(u"T", c.before);
         util.placeTemporaryStatusMessage(AIStatus::WAITING_FOR_RESPONSE, text, c.placement);
-        EXPECT_EQ(narrow(text->getContent()), narrow(c.placed));
+        EXPECT_EQ(docMessageUtilNarrow(text->getContent()), docMessageUtilNarrow(c.placed));
         const auto ranges = statusRanges(text);
         ASSERT_EQ(ranges.size(), 1u);
         EXPECT_EQ(ranges[0].status, AIStatus::WAITING_FOR_RESPONSE);
@@ -103,7 +106,7 @@ TEST_F(DocMessageUtilTest, PlacementDecidesBreaksBlanksAndTheMarkedRange) {
         EXPECT_EQ(ranges[0].length, c.length);
 
         EXPECT_TRUE(util.removeTemporaryMessage(text));
-        EXPECT_EQ(narrow(text->getContent()), narrow(c.removed));
+        EXPECT_EQ(docMessageUtilNarrow(text->getContent()), docMessageUtilNarrow(c.removed));
         EXPECT_TRUE(statusRanges(text).empty());
         EXPECT_FALSE(util.removeTemporaryMessage(text));
     }
@@ -121,7 +124,8 @@ TEST_F(DocMessageUtilTest, ANewStatusReplacesTheOldOne) {
     EXPECT_EQ(ranges[0].start, 8);
 
     util.placeTemporaryErrorMessage(u"[Failed]", text, DocMessagePlacement::SEPARATE_PARAGRAPH);
-    EXPECT_EQ(text->getContent(), kastr(u"Question") + PAR + u"[Failed]" + PAR);
+    EXPECT_EQ(text->getContent(),
+              kastr(u"Question") + DOC_MESSAGE_UTIL_PAR + u"[Failed]" + DOC_MESSAGE_UTIL_PAR);
     ASSERT_EQ(statusRanges(text).size(), 1u);
     EXPECT_EQ(statusRanges(text)[0].status, AIStatus::AI_ERROR);
 }
@@ -141,7 +145,7 @@ TEST_F(DocMessageUtilTest, TwoMessagesOfDifferentStatusesAreBothRemoved) {
     EXPECT_TRUE(util.removeTemporaryMessage(text));
     // The first message took its paragraph break with it; the paragraph sign before it stays,
     // and "kept" (placed after that white space without a blank) stays.
-    EXPECT_EQ(text->getContent(), kastr(u"One") + PAR + u"kept");
+    EXPECT_EQ(text->getContent(), kastr(u"One") + DOC_MESSAGE_UTIL_PAR + u"kept");
     EXPECT_TRUE(statusRanges(text).empty());
     EXPECT_FALSE(util.removeTemporaryMessage(nullptr));
 }
@@ -152,10 +156,11 @@ TEST_F(DocMessageUtilTest, PermanentMessagesStayAndReplaceTheTemporaryOne) {
                                      DocMessagePlacement::APPEND_INLINE);
     util.placePermanentInfoMessage(u"Models changed", text,
                                    DocMessagePlacement::SEPARATE_PARAGRAPH);
-    EXPECT_EQ(text->getContent(), kastr(u"Ask") + PAR + u"[Models changed]" + PAR);
-    util.placePermanentErrorMessage(u"[Error: late]", text, DocMessagePlacement::APPEND_INLINE);
     EXPECT_EQ(text->getContent(),
-              kastr(u"Ask") + PAR + u"[Models changed]" + PAR + u"[Error: late]");
+              kastr(u"Ask") + DOC_MESSAGE_UTIL_PAR + u"[Models changed]" + DOC_MESSAGE_UTIL_PAR);
+    util.placePermanentErrorMessage(u"[Error: late]", text, DocMessagePlacement::APPEND_INLINE);
+    EXPECT_EQ(text->getContent(), kastr(u"Ask") + DOC_MESSAGE_UTIL_PAR + u"[Models changed]" +
+                                      DOC_MESSAGE_UTIL_PAR + u"[Error: late]");
     EXPECT_TRUE(statusRanges(text).empty());
     EXPECT_FALSE(util.removeTemporaryMessage(text));
     // An empty document reference is ignored by the temporary error form.
@@ -176,7 +181,7 @@ TEST_F(DocMessageUtilTest, MessagesStayOutOfTheUndoHistoryAndMarkTheProjectChang
                                      DocMessagePlacement::SEPARATE_PARAGRAPH);
     EXPECT_TRUE(util.removeTemporaryMessage(text));
     EXPECT_EQ(stack()->getUndoList().size(), steps);
-    EXPECT_EQ(text->getContent(), kastr(u"Hello") + PAR);
+    EXPECT_EQ(text->getContent(), kastr(u"Hello") + DOC_MESSAGE_UTIL_PAR);
 
     stack()->undo();
     EXPECT_EQ(text->getContent().find(u"[Waiting"), kastr::npos);
@@ -212,7 +217,7 @@ TEST_F(DocMessageUtilTest, ASnapshotLosesThePlaceholdersThatTheOpenProjectKeeps)
     EXPECT_TRUE(sawText);
     const auto dialogs = AIDialogRegistry::registeredItems(snapshot);
     ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(dialogs[0]->getDialogText()->getContent(), kastr(u"Turn") + PAR);
+    EXPECT_EQ(dialogs[0]->getDialogText()->getContent(), kastr(u"Turn") + DOC_MESSAGE_UTIL_PAR);
 
     // The open project keeps its placeholders and stays clean.
     EXPECT_EQ(text->getContent(), u"Interview [Waiting for response...]");

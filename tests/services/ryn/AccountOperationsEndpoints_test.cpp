@@ -19,8 +19,8 @@ namespace {
 
 using rynt::errorBody;
 
-const RequestGuard kGoOn([] { return false; });
-const RequestGuard kStop([] { return true; });
+const RequestGuard kAccountOperationsEndpointsGoOn([] { return false; });
+const RequestGuard kAccountOperationsEndpointsStop([] { return true; });
 
 /// What a test looks at in any endpoint result.
 struct Seen {
@@ -105,7 +105,7 @@ protected:
 
     /// The first agreement of the account as the list answers it, with its links.
     AvvDto firstAgreement() const {
-        const auto listed = UsersAvvClient().getAvvs(client(), kGoOn);
+        const auto listed = UsersAvvClient().getAvvs(client(), kAccountOperationsEndpointsGoOn);
         EXPECT_EQ(listed.outcome, UserAvvsGetOutcome::OK);
         return listed.value && !listed.value->advs.empty() ? listed.value->advs.front() : AvvDto();
     }
@@ -153,7 +153,9 @@ TEST_F(AccountOperationsTest, AgreementOutcomes) {
     const auto resend = [&](const RequestGuard& g) {
         return seen(avvs.resendAvv(client(), firstAgreement(), g));
     };
-    const auto go = [](auto call) { return [call] { return call(kGoOn); }; };
+    const auto go = [](auto call) {
+        return [call] { return call(kAccountOperationsEndpointsGoOn); };
+    };
     const auto scripted = [this](const char* route, int status, const std::string& body) {
         return [=, this] { fault(route, status, body); };
     };
@@ -221,16 +223,16 @@ TEST_F(AccountOperationsTest, AgreementOutcomes) {
         {list, 1}, {html, 2}, {create, 6}};
     for (const auto& [call, outcome] : aborted) {
         fake_->clearRecorder();
-        const Seen result = call(kStop);
+        const Seen result = call(kAccountOperationsEndpointsStop);
         EXPECT_EQ(result.outcome, outcome);
         EXPECT_FALSE(result.hasValue || result.error);
         EXPECT_TRUE(fake_->requests().empty());
     }
     const AvvDto agreement = firstAgreement();
     fake_->clearRecorder();
-    EXPECT_EQ(int(avvs.getAvv(client(), agreement, kStop).outcome), 2);
-    EXPECT_EQ(int(avvs.cancelAvv(client(), agreement, kStop).outcome), 3);
-    EXPECT_EQ(int(avvs.resendAvv(client(), agreement, kStop).outcome), 2);
+    EXPECT_EQ(int(avvs.getAvv(client(), agreement, kAccountOperationsEndpointsStop).outcome), 2);
+    EXPECT_EQ(int(avvs.cancelAvv(client(), agreement, kAccountOperationsEndpointsStop).outcome), 3);
+    EXPECT_EQ(int(avvs.resendAvv(client(), agreement, kAccountOperationsEndpointsStop).outcome), 2);
     EXPECT_TRUE(fake_->requests().empty());
     EXPECT_THROW(avvs.getAvvs(client(), RequestGuard(nullptr)), std::bad_function_call);
 
@@ -266,16 +268,17 @@ TEST_F(AccountOperationsTest, AgreementActionsFollowTheRecordsLinks) {
     // Only "self": the action is appended to it.
     AvvDto selfOnly = listed;
     selfOnly.setLinkMap({{"self", self}, {"other", self + "/other"}});
-    avvs.cancelAvv(client(), selfOnly, kGoOn);
+    avvs.cancelAvv(client(), selfOnly, kAccountOperationsEndpointsGoOn);
     EXPECT_EQ(lastPost(), pathOf(self) + "/cancel");
-    avvs.resendAvv(client(), selfOnly, kGoOn);
+    avvs.resendAvv(client(), selfOnly, kAccountOperationsEndpointsGoOn);
     EXPECT_EQ(lastPost(), pathOf(self) + "/resend");
 
     // The action's own link exactly.
-    EXPECT_EQ(avvs.resendAvv(client(), listed, kGoOn).outcome, UserAvvResendOutcome::OK);
+    EXPECT_EQ(avvs.resendAvv(client(), listed, kAccountOperationsEndpointsGoOn).outcome,
+              UserAvvResendOutcome::OK);
     EXPECT_EQ(lastPost(), pathOf(listed.getLinkMap().at("resend")));
     EXPECT_EQ(fake_->account(rynt::kUserEmail)->agreements[0].resent, 1U);
-    const auto cancelledNow = avvs.cancelAvv(client(), listed, kGoOn);
+    const auto cancelledNow = avvs.cancelAvv(client(), listed, kAccountOperationsEndpointsGoOn);
     ASSERT_EQ(cancelledNow.outcome, UserAvvCancelOutcome::OK);
     EXPECT_EQ(lastPost(), pathOf(listed.getLinkMap().at("cancel")));
     EXPECT_EQ(cancelledNow.value->status, AvvStatusCode::CANCELLED);
@@ -284,18 +287,18 @@ TEST_F(AccountOperationsTest, AgreementActionsFollowTheRecordsLinks) {
     AvvDto noLinks = listed;
     noLinks.setLinkMap({{"resend", self + "/r"}});
     fake_->clearRecorder();
-    const auto cancel = avvs.cancelAvv(client(), noLinks, kGoOn);
+    const auto cancel = avvs.cancelAvv(client(), noLinks, kAccountOperationsEndpointsGoOn);
     EXPECT_EQ(cancel.outcome, UserAvvCancelOutcome::BAD_REQUEST);
     ASSERT_TRUE(cancel.error.has_value());
     EXPECT_EQ(cancel.error->getStatusCode(), 400);
     EXPECT_EQ(cancel.error->getResponseBody(), "Missing cancel and self link");
     EXPECT_EQ(cancel.error->getReasonStr(), u"");
     noLinks.setLinkMap({{"cancel", self + "/c"}});
-    const auto resend = avvs.resendAvv(client(), noLinks, kGoOn);
+    const auto resend = avvs.resendAvv(client(), noLinks, kAccountOperationsEndpointsGoOn);
     EXPECT_EQ(resend.outcome, UserAvvResendOutcome::BAD_REQUEST);
     ASSERT_TRUE(resend.error.has_value());
     EXPECT_EQ(resend.error->getResponseBody(), "Missing resend and self link");
-    const auto get = avvs.getAvv(client(), noLinks, kGoOn);
+    const auto get = avvs.getAvv(client(), noLinks, kAccountOperationsEndpointsGoOn);
     EXPECT_EQ(get.outcome, UserAvvGetOutcome::FAILED);
     ASSERT_TRUE(get.error.has_value());
     EXPECT_EQ(get.error->getStatusCode(), 400);
@@ -305,12 +308,18 @@ TEST_F(AccountOperationsTest, AgreementActionsFollowTheRecordsLinks) {
 
 TEST_F(AccountOperationsTest, AddressOutcomes) {
     const AddressesClient addresses;
-    const auto get = [&] { return seen(addresses.getAddress(client(), kGoOn)); };
+    const auto get = [&] {
+        return seen(addresses.getAddress(client(), kAccountOperationsEndpointsGoOn));
+    };
     const auto create = [&](const AddressDto& a) {
-        return [&, a] { return seen(addresses.createAddress(client(), a, kGoOn)); };
+        return [&, a] {
+            return seen(addresses.createAddress(client(), a, kAccountOperationsEndpointsGoOn));
+        };
     };
     const auto update = [&](const AddressDto& a) {
-        return [&, a] { return seen(addresses.updateAddress(client(), a, kGoOn)); };
+        return [&, a] {
+            return seen(addresses.updateAddress(client(), a, kAccountOperationsEndpointsGoOn));
+        };
     };
     const AddressDto good = addressRecord("Neuer Wall 2");
     const AddressDto invalid = addressRecord("");
@@ -352,19 +361,21 @@ TEST_F(AccountOperationsTest, AddressOutcomes) {
 
     fake_->addAccount(baseline_);
     fake_->clearFaults();
-    const auto stored = addresses.updateAddress(client(), good, kGoOn);
+    const auto stored = addresses.updateAddress(client(), good, kAccountOperationsEndpointsGoOn);
     ASSERT_EQ(stored.outcome, AddressUpdateOutcome::OK);
     EXPECT_EQ(*stored.value, good);
     EXPECT_EQ(fake_->account(rynt::kUserEmail)->address->street1, "Neuer Wall 2");
-    const auto read = addresses.getAddress(client(), kGoOn);
+    const auto read = addresses.getAddress(client(), kAccountOperationsEndpointsGoOn);
     ASSERT_EQ(read.outcome, AddressGetOutcome::OK);
     EXPECT_EQ(*read.value, good);
     EXPECT_TRUE(read.value->getSelf().has_value());
 
     fake_->clearRecorder();
-    EXPECT_EQ(int(addresses.getAddress(client(), kStop).outcome), 2);
-    EXPECT_EQ(int(addresses.createAddress(client(), good, kStop).outcome), 4);
-    EXPECT_EQ(int(addresses.updateAddress(client(), good, kStop).outcome), 4);
+    EXPECT_EQ(int(addresses.getAddress(client(), kAccountOperationsEndpointsStop).outcome), 2);
+    EXPECT_EQ(int(addresses.createAddress(client(), good, kAccountOperationsEndpointsStop).outcome),
+              4);
+    EXPECT_EQ(int(addresses.updateAddress(client(), good, kAccountOperationsEndpointsStop).outcome),
+              4);
     EXPECT_TRUE(fake_->requests().empty());
 }
 
@@ -467,14 +478,16 @@ TEST_F(AccountOperationsTest, MissingLinksSendNothingAndReportNoSuccess) {
     dropLink("myuser", "addresses");
     const AddressesClient addresses;
     const AddressDto address = addressRecord("Neuer Wall 2");
-    const auto got = addresses.getAddress(client(), kGoOn);
+    const auto got = addresses.getAddress(client(), kAccountOperationsEndpointsGoOn);
     EXPECT_EQ(got.outcome, AddressGetOutcome::FAILED);
     expectLocalError(got.error, "addresses");
-    const auto updated = addresses.updateAddress(client(), address, kGoOn);
+    const auto updated =
+        addresses.updateAddress(client(), address, kAccountOperationsEndpointsGoOn);
     EXPECT_EQ(updated.outcome, AddressUpdateOutcome::FAILED);
     expectLocalError(updated.error, "addresses");
     account([](kafake::Account& a) { a.address.reset(); });
-    const auto created = addresses.createAddress(client(), address, kGoOn);
+    const auto created =
+        addresses.createAddress(client(), address, kAccountOperationsEndpointsGoOn);
     EXPECT_EQ(created.outcome, AddressCreateOutcome::FAILED);
     expectLocalError(created.error, "addresses");
     EXPECT_EQ(served("addresses") + served("address"), 0U);

@@ -13,7 +13,7 @@
 namespace {
 
 /// A record read from a JSON text (anything jansson takes, or not JSON at all).
-template <class Record> Record read(const std::string& text) {
+template <class Record> Record accountRecordsRead(const std::string& text) {
     Record record;
     json_t* parsed = json_loads(text.c_str(), JSON_DECODE_ANY, nullptr);
     record.deserializeJson(parsed);
@@ -40,28 +40,32 @@ TEST(AccountRecordsTest, IntegersAreReadLeniently) {
                           {"\"\"", 0}};
     for (const Case& test : cases) {
         SCOPED_TRACE(test.value);
-        EXPECT_EQ(read<Verification>(std::string("{\"codeLength\":") + test.value + "}").codeLength,
-                  test.read);
-        EXPECT_EQ(read<SecurityCode>(std::string("{\"length\":") + test.value + "}").length,
-                  test.read);
         EXPECT_EQ(
-            read<PasswordLossResponse>(std::string("{\"passwordCodeLength\":") + test.value + "}")
-                .passwordCodeLength,
+            accountRecordsRead<Verification>(std::string("{\"codeLength\":") + test.value + "}")
+                .codeLength,
             test.read);
+        EXPECT_EQ(
+            accountRecordsRead<SecurityCode>(std::string("{\"length\":") + test.value + "}").length,
+            test.read);
+        EXPECT_EQ(accountRecordsRead<PasswordLossResponse>(std::string("{\"passwordCodeLength\":") +
+                                                           test.value + "}")
+                      .passwordCodeLength,
+                  test.read);
     }
 }
 
 TEST(AccountRecordsTest, FlagsAndTextsTakeOnlyTheirOwnJsonTypes) {
-    const auto user = read<UserDto>("{\"firstName\":\"Ada\",\"lastName\":null,\"locale\":\"en\","
+    const auto user =
+        accountRecordsRead<UserDto>("{\"firstName\":\"Ada\",\"lastName\":null,\"locale\":\"en\","
                                     "\"verificationPending\":\"true\"}");
     EXPECT_EQ(user.firstName, "Ada");
     EXPECT_EQ(user.lastName, "");
     EXPECT_EQ(user.locale, "en");
     EXPECT_FALSE(user.verificationPending);
-    EXPECT_TRUE(read<UserDto>("{\"verificationPending\":true}").verificationPending);
-    EXPECT_FALSE(read<SecurityCode>("{\"expired\":\"true\"}").expired);
-    EXPECT_FALSE(read<SecurityCode>("{\"expired\":1}").expired);
-    EXPECT_EQ(read<UserDto>("{\"firstName\":7}").firstName, "");
+    EXPECT_TRUE(accountRecordsRead<UserDto>("{\"verificationPending\":true}").verificationPending);
+    EXPECT_FALSE(accountRecordsRead<SecurityCode>("{\"expired\":\"true\"}").expired);
+    EXPECT_FALSE(accountRecordsRead<SecurityCode>("{\"expired\":1}").expired);
+    EXPECT_EQ(accountRecordsRead<UserDto>("{\"firstName\":7}").firstName, "");
 
     // A body that is no JSON object leaves every member empty.
     for (const char* text : {"", "not json", "[1,2]", "\"text\"", "7"}) {
@@ -74,9 +78,9 @@ TEST(AccountRecordsTest, FlagsAndTextsTakeOnlyTheirOwnJsonTypes) {
         json_decref(parsed);
         EXPECT_EQ(filled.firstName, "");
         EXPECT_FALSE(filled.verificationPending);
-        EXPECT_EQ(read<Verification>(text).codeLength, 0);
-        EXPECT_FALSE(read<CancellationDto>(text).hasSecurityCode);
-        EXPECT_FALSE(read<UserCredentialsStatusDto>(text).hasSecurityCode);
+        EXPECT_EQ(accountRecordsRead<Verification>(text).codeLength, 0);
+        EXPECT_FALSE(accountRecordsRead<CancellationDto>(text).hasSecurityCode);
+        EXPECT_FALSE(accountRecordsRead<UserCredentialsStatusDto>(text).hasSecurityCode);
     }
 }
 
@@ -97,11 +101,11 @@ TEST(AccountRecordsTest, EmbeddedCodeOnlyAsAnObjectInAnObject) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.body);
-        const auto cancellation = read<CancellationDto>(test.body);
+        const auto cancellation = accountRecordsRead<CancellationDto>(test.body);
         EXPECT_EQ(cancellation.hasSecurityCode, test.found);
         EXPECT_EQ(cancellation.securityCode.length, test.length);
         EXPECT_EQ(cancellation.securityCode.securityCode, "");
-        const auto status = read<UserCredentialsStatusDto>(test.body);
+        const auto status = accountRecordsRead<UserCredentialsStatusDto>(test.body);
         EXPECT_EQ(status.hasSecurityCode, test.found);
         EXPECT_EQ(status.securityCode.length, test.length);
         if (test.found) {

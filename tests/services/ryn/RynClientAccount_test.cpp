@@ -23,10 +23,10 @@ using rynt::errorBody;
 using rynt::kUserEmail;
 using rynt::kUserPassword;
 
-constexpr const char* kNewPassword = "ryn-Changed-2!";
+constexpr const char* kRynClientAccountNewPassword = "ryn-Changed-2!";
 constexpr const char* kNewEmail = "renamed@fake-service.test";
-constexpr const char* kRegisteredEmail = "new@fake-service.test";
-constexpr const char* kRegisteredPassword = "ryn-Register-3!";
+constexpr const char* kRynClientAccountRegisteredEmail = "new@fake-service.test";
+constexpr const char* kRynClientAccountRegisteredPassword = "ryn-Register-3!";
 
 SecurityCode code(const std::string& text) {
     SecurityCode made;
@@ -312,14 +312,15 @@ TEST_F(RynClientAccountTest, EveryAccountCacheBelongsToOneLogin) {
 // Account walks -----------------------------------------------------------------------------
 
 TEST_F(RynClientAccountTest, RegistrationVerificationAndLogin) {
-    const auto created =
-        client_->createUser(Credentials(kRegisteredEmail, SecretValue(kRegisteredPassword)));
+    const auto created = client_->createUser(Credentials(
+        kRynClientAccountRegisteredEmail, SecretValue(kRynClientAccountRegisteredPassword)));
     ASSERT_TRUE(created.has_value());
     EXPECT_TRUE(log_->waitFor(RynEvent::USER_CREATED));
     ASSERT_EQ(requestsOf("users").size(), 1U);
     EXPECT_EQ(requestsOf("users")[0].method, "POST");
 
-    client_->login(Credentials(kRegisteredEmail, SecretValue(kRegisteredPassword)));
+    client_->login(Credentials(kRynClientAccountRegisteredEmail,
+                               SecretValue(kRynClientAccountRegisteredPassword)));
     ASSERT_TRUE(log_->waitFor(RynEvent::VERIFICATION_PENDING));
     EXPECT_FALSE(client_->isLoggedIn());
     EXPECT_EQ(client_->getVerificationPending().codeLength, 6);
@@ -331,20 +332,23 @@ TEST_F(RynClientAccountTest, RegistrationVerificationAndLogin) {
     fault("verificationCode", 403, errorBody("KAE17"), 1);
     client_->finishVerification(code("000000"));
     expectRecorded(RynEvent::KAREC_ERROR, 403, u"KAE17");
-    fake_->expireCodes(kRegisteredEmail);
-    client_->finishVerification(code(fake_->lastCode(kRegisteredEmail, "verification")));
+    fake_->expireCodes(kRynClientAccountRegisteredEmail);
+    client_->finishVerification(
+        code(fake_->lastCode(kRynClientAccountRegisteredEmail, "verification")));
     expectRecorded(RynEvent::VERIFICATION_CODE_EXPIRED, 408, u"KAE17");
     EXPECT_FALSE(log_->has(RynEvent::VERIFICATION_SUCCESSFUL));
     EXPECT_TRUE(client_->getVerificationPending().verificationPending);
 
     // A new login mails a new code; the right one verifies.
     resetLog();
-    client_->login(Credentials(kRegisteredEmail, SecretValue(kRegisteredPassword)));
+    client_->login(Credentials(kRynClientAccountRegisteredEmail,
+                               SecretValue(kRynClientAccountRegisteredPassword)));
     ASSERT_TRUE(log_->waitFor(RynEvent::VERIFICATION_PENDING));
-    client_->finishVerification(code(fake_->lastCode(kRegisteredEmail, "verification")));
+    client_->finishVerification(
+        code(fake_->lastCode(kRynClientAccountRegisteredEmail, "verification")));
     ASSERT_TRUE(log_->waitFor(RynEvent::VERIFICATION_SUCCESSFUL));
     EXPECT_FALSE(client_->getVerificationPending().verificationPending);
-    EXPECT_TRUE(fake_->account(kRegisteredEmail)->verified);
+    EXPECT_TRUE(fake_->account(kRynClientAccountRegisteredEmail)->verified);
 
     // Without a pending record nothing is sent.
     fake_->clearRecorder();
@@ -354,19 +358,21 @@ TEST_F(RynClientAccountTest, RegistrationVerificationAndLogin) {
     // A new account has yet to accept the terms (a flow of its own): the login now fails for
     // them only, then succeeds once they are accepted.
     resetLog();
-    client_->login(Credentials(kRegisteredEmail, SecretValue(kRegisteredPassword)));
+    client_->login(Credentials(kRynClientAccountRegisteredEmail,
+                               SecretValue(kRynClientAccountRegisteredPassword)));
     expectRecorded(RynEvent::LOGIN_FAILED, 403, u"KAE02");
-    kafake::Account registered = *fake_->account(kRegisteredEmail);
+    kafake::Account registered = *fake_->account(kRynClientAccountRegisteredEmail);
     registered.terms = kafake::Terms::Valid;
     fake_->addAccount(registered);
-    client_->login(Credentials(kRegisteredEmail, SecretValue(kRegisteredPassword)));
+    client_->login(Credentials(kRynClientAccountRegisteredEmail,
+                               SecretValue(kRynClientAccountRegisteredPassword)));
     EXPECT_TRUE(log_->waitFor(RynEvent::LOGGED_IN));
     EXPECT_TRUE(client_->isLoggedIn());
 }
 
 TEST_F(RynClientAccountTest, PasswordResetWithAWrongThenTheRightCode) {
-    const auto pending =
-        client_->requestPasswordReset(Credentials(kUserEmail, SecretValue(kNewPassword)));
+    const auto pending = client_->requestPasswordReset(
+        Credentials(kUserEmail, SecretValue(kRynClientAccountNewPassword)));
     ASSERT_TRUE(pending.has_value());
     EXPECT_TRUE(pending->passwordUpdatePending);
     EXPECT_EQ(pending->passwordCodeLength, 6);
@@ -386,15 +392,15 @@ TEST_F(RynClientAccountTest, PasswordResetWithAWrongThenTheRightCode) {
     client_->confirmPasswordReset(SecurityCodeAndMail(kUserEmail, "000000"));
     EXPECT_TRUE(requestsOf("passwordLossCode").empty());
 
-    login(kNewPassword);
+    login(kRynClientAccountNewPassword);
     EXPECT_TRUE(client_->isLoggedIn());
 }
 
 TEST_F(RynClientAccountTest, CredentialChangesAuthenticateWithTheNewCredentials) {
     loginFully();
     // The password: answered 202 with the code mailed, then confirmed.
-    const auto status = client_->requestUserCredentialsUpdate(
-        Credentials(std::string_view(), SecretValue(std::string_view(kNewPassword))));
+    const auto status = client_->requestUserCredentialsUpdate(Credentials(
+        std::string_view(), SecretValue(std::string_view(kRynClientAccountNewPassword))));
     ASSERT_TRUE(status.has_value());
     ASSERT_TRUE(log_->waitFor(RynEvent::USER_CREDENTIALS_UPDATE_PENDING));
     EXPECT_TRUE(client_->hasPendingCredentials());
@@ -408,8 +414,8 @@ TEST_F(RynClientAccountTest, CredentialChangesAuthenticateWithTheNewCredentials)
         code(fake_->lastCode(kUserEmail, "credentialChange"))));
     ASSERT_TRUE(log_->waitFor(RynEvent::USER_CREDENTIALS_UPDATE_SUCCESSFUL));
     EXPECT_FALSE(client_->hasPendingCredentials());
-    EXPECT_EQ(fake_->account(kUserEmail)->password, kNewPassword);
-    EXPECT_EQ(client_->getUserCredentials().getPassword().view(), kNewPassword);
+    EXPECT_EQ(fake_->account(kUserEmail)->password, kRynClientAccountNewPassword);
+    EXPECT_EQ(client_->getUserCredentials().getPassword().view(), kRynClientAccountNewPassword);
     fake_->clearRecorder();
     EXPECT_TRUE(client_->getBookings(BookingsQuery()).has_value());
     for (const auto& request : fake_->requests())
@@ -425,7 +431,7 @@ TEST_F(RynClientAccountTest, CredentialChangesAuthenticateWithTheNewCredentials)
         mailed = fake_->lastCode(kUserEmail, "credentialChange");
     ASSERT_TRUE(client_->confirmUserCredentialsUpdate(code(mailed)));
     EXPECT_EQ(client_->getUserCredentials().getUser(), kNewEmail);
-    EXPECT_EQ(client_->getUserCredentials().getPassword().view(), kNewPassword);
+    EXPECT_EQ(client_->getUserCredentials().getPassword().view(), kRynClientAccountNewPassword);
     fake_->clearRecorder();
     EXPECT_TRUE(client_->getBookings(BookingsQuery()).has_value());
     for (const auto& request : fake_->requests())
@@ -442,13 +448,15 @@ TEST_F(RynClientAccountTest, MergingCredentialsKeepsWhatIsEmpty) {
         std::string password;
     };
     const Case cases[] = {
-        {"password only", Credentials(std::string_view(), SecretValue(kNewPassword)), kUserEmail,
-         kNewPassword},
+        {"password only",
+         Credentials(std::string_view(), SecretValue(kRynClientAccountNewPassword)), kUserEmail,
+         kRynClientAccountNewPassword},
         {"e-mail with an empty password", Credentials(kNewEmail, SecretValue(std::string_view())),
          kNewEmail, kUserPassword},
         {"e-mail with no password", Credentials(kNewEmail, SecretValue()), kNewEmail,
          kUserPassword},
-        {"both", Credentials(kNewEmail, SecretValue(kNewPassword)), kNewEmail, kNewPassword},
+        {"both", Credentials(kNewEmail, SecretValue(kRynClientAccountNewPassword)), kNewEmail,
+         kRynClientAccountNewPassword},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -458,7 +466,7 @@ TEST_F(RynClientAccountTest, MergingCredentialsKeepsWhatIsEmpty) {
     }
     provider_.clearUserCredentials();
     const Credentials alone = client_->mergeUserCredentialsForUpdate(cases[0].update);
-    EXPECT_EQ(alone.getPassword().view(), kNewPassword);
+    EXPECT_EQ(alone.getPassword().view(), kRynClientAccountNewPassword);
     EXPECT_TRUE(alone.getUser().empty());
 }
 
@@ -675,7 +683,7 @@ TEST_F(RynClientAccountTest, LoggedOutOperationsSendNothing) {
         {"requestUserCredentialsUpdate",
          [&] {
              return !client_->requestUserCredentialsUpdate(
-                 Credentials(kNewEmail, SecretValue(kNewPassword)));
+                 Credentials(kNewEmail, SecretValue(kRynClientAccountNewPassword)));
          }},
         {"confirmUserCredentialsUpdate",
          [&] { return !client_->confirmUserCredentialsUpdate(code("1")); }},
@@ -739,9 +747,11 @@ TEST_F(RynClientAccountTest, LoggedOutOperationsSendNothing) {
 
 TEST_F(RynClientAccountTest, NoApplicationConnectionIsRecordedForRegistrationAndReset) {
     fake_->stopListener(kafake::kHttp);
-    EXPECT_FALSE(client_->createUser(Credentials(kRegisteredEmail, SecretValue(kNewPassword))));
+    EXPECT_FALSE(client_->createUser(
+        Credentials(kRynClientAccountRegisteredEmail, SecretValue(kRynClientAccountNewPassword))));
     expectRecorded(RynEvent::LOGIN_FAILED, -1, u"KACE01");
-    EXPECT_FALSE(client_->requestPasswordReset(Credentials(kUserEmail, SecretValue(kNewPassword))));
+    EXPECT_FALSE(client_->requestPasswordReset(
+        Credentials(kUserEmail, SecretValue(kRynClientAccountNewPassword))));
     expectRecorded(RynEvent::PASSWORD_LOSS_FAILED, -1, u"KACE01");
 }
 
@@ -788,7 +798,7 @@ TEST_F(RynClientAccountTest, AnswersOfTheWrongShapeNeverCrash) {
         {"credentials",
          [&] {
              client_->requestUserCredentialsUpdate(
-                 Credentials(std::string_view(), SecretValue(kNewPassword)));
+                 Credentials(std::string_view(), SecretValue(kRynClientAccountNewPassword)));
          },
          nullptr},
         {"credentialsCode", [&] { client_->confirmUserCredentialsUpdate(code("1")); }, nullptr},
@@ -843,7 +853,7 @@ TEST_F(RynClientAccountTest, AnswersOfTheWrongShapeNeverCrash) {
     fake_->addFault(bare);
     resetLog();
     client_->requestUserCredentialsUpdate(
-        Credentials(std::string_view(), SecretValue(kNewPassword)));
+        Credentials(std::string_view(), SecretValue(kRynClientAccountNewPassword)));
     EXPECT_FALSE(client_->getUserCredentialsUpdatePending().hasSecurityCode);
     EXPECT_EQ(client_->getUserCredentials().getPassword().view(), kUserPassword);
 }

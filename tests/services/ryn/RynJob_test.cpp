@@ -41,7 +41,7 @@ std::string output(const std::string& command) {
     return text;
 }
 
-void writeFile(const fs::path& path, const std::string& bytes) {
+void rynJobWriteFile(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
     out << bytes;
 }
@@ -319,7 +319,7 @@ TEST_F(RynJobTest, CreateReadsLengthSizeChecksumAndMakesAKeyPair) {
 
     // The public key is a secp256k1 X.509 key that openssl reads.
     const fs::path der = dir_ / "pub.der";
-    writeFile(der, CryptUtils::decodeBase64(job->getPubKey()));
+    rynJobWriteFile(der, CryptUtils::decodeBase64(job->getPubKey()));
     const std::string text =
         output("openssl pkey -pubin -inform DER -in '" + der.string() + "' -noout -text 2>&1");
     EXPECT_NE(text.find("secp256k1"), std::string::npos) << text;
@@ -368,7 +368,7 @@ TEST_F(RynJobTest, ChecksumOfBlocksAndOfNothing) {
     std::string bytes(3 * 1024 * 1024 + 17, '\0');
     for (std::size_t i = 0; i < bytes.size(); ++i)
         bytes[i] = static_cast<char>((i * 131) % 251);
-    writeFile(file, bytes);
+    rynJobWriteFile(file, bytes);
     Crc32 whole;
     whole.update(bytes.data(), bytes.size());
     EXPECT_EQ(RynJob::calcCRC(file.string()).checksum(), whole.checksum());

@@ -27,10 +27,10 @@ using rynt::kUserEmail;
 
 constexpr const char* kRegisteredEmail = "new@fake-service.test";
 constexpr const char* kRegisteredPassword = "ryn-Register-3!";
-constexpr const char* kNewPassword = "ryn-Changed-2!";
+constexpr const char* kRynTaskNewPassword = "ryn-Changed-2!";
 /// Far longer than any wait of these tests: a task that ends did not wait for the service.
 constexpr std::chrono::milliseconds kSilence(25000);
-constexpr int kEndWithinMs = 10000;
+constexpr int kRynTaskEndWithinMs = 10000;
 
 class RynTaskTest : public rynt::RynClientTest {
 protected:
@@ -77,7 +77,7 @@ std::vector<Operation> operations() {
          }},
         {"password reset", "passwordLoss", false,
          [](RynClient& c, RynTask&) {
-             c.requestPasswordReset(Credentials(kUserEmail, SecretValue(kNewPassword)));
+             c.requestPasswordReset(Credentials(kUserEmail, SecretValue(kRynTaskNewPassword)));
          }},
         {"address", "addresses", true,
          [address](RynClient& c, RynTask&) { c.saveUserAddress(address); }},
@@ -105,10 +105,10 @@ TEST_F(RynTaskTest, ACancelEndsAnOperationTheServiceHoldsAndDropsItsOutcome) {
         const auto task = client_->startTask(
             "RynTaskTest", [this, &op](RynTask& t) { op.run(*client_, t); }, {}, true);
         ASSERT_TRUE(task);
-        ASSERT_TRUE(katest::pumpUntil([&] { return served(op.route); }, kEndWithinMs));
+        ASSERT_TRUE(katest::pumpUntil([&] { return served(op.route); }, kRynTaskEndWithinMs));
         EXPECT_FALSE(task->hasEnded());
         task->cancel();
-        EXPECT_TRUE(katest::pumpUntil([&] { return task->isFinished(); }, kEndWithinMs));
+        EXPECT_TRUE(katest::pumpUntil([&] { return task->isFinished(); }, kRynTaskEndWithinMs));
         task->release();
         katest::pumpPending();
         // Nothing of the operation reaches the subscribers: neither its refusal nor an error.
@@ -131,11 +131,11 @@ TEST_F(RynTaskTest, ALogoutEndsATaskTheServiceHolds) {
     const auto task = client_->startTask(
         "RynTaskTest", [this](RynTask&) { client_->tryRedeemVoucher("FREE-60"); }, {}, true);
     ASSERT_TRUE(task);
-    ASSERT_TRUE(katest::pumpUntil([&] { return served("voucher"); }, kEndWithinMs));
+    ASSERT_TRUE(katest::pumpUntil([&] { return served("voucher"); }, kRynTaskEndWithinMs));
     // The logout stops the task's request and joins its worker before it returns.
     client_->logout();
     EXPECT_TRUE(task->hasEnded());
-    EXPECT_TRUE(katest::pumpUntil([&] { return task->isFinished(); }, kEndWithinMs));
+    EXPECT_TRUE(katest::pumpUntil([&] { return task->isFinished(); }, kRynTaskEndWithinMs));
     task->release();
     katest::pumpPending();
     EXPECT_EQ(count(RynEvent::KAREC_ERROR), 0U);
@@ -151,7 +151,7 @@ TEST_F(RynTaskTest, HeldEventsFollowTheReleaseInTheirOrderWithTheirErrors) {
     const std::vector<Case> cases = {
         {"reset mail asked",
          [](RynClient& c) {
-             c.requestPasswordReset(Credentials(kUserEmail, SecretValue(kNewPassword)));
+             c.requestPasswordReset(Credentials(kUserEmail, SecretValue(kRynTaskNewPassword)));
          },
          {RynEvent::PASSWORD_LOSS_PENDING}},
         // The address is taken: the refusal comes with its error readable.
@@ -170,13 +170,13 @@ TEST_F(RynTaskTest, HeldEventsFollowTheReleaseInTheirOrderWithTheirErrors) {
             "RynTaskTest", [this, &row](RynTask&) { row.run(*client_); },
             [&endSeen] { endSeen = true; }, true);
         ASSERT_TRUE(task);
-        ASSERT_TRUE(katest::pumpUntil([&] { return task->isFinished(); }, kEndWithinMs));
+        ASSERT_TRUE(katest::pumpUntil([&] { return task->isFinished(); }, kRynTaskEndWithinMs));
         EXPECT_TRUE(endSeen);
         katest::pumpPending();
         EXPECT_TRUE(log_->seen.empty()) << enumName(log_->seen.front());
         task->release();
         ASSERT_TRUE(katest::pumpUntil([&] { return log_->seen.size() >= row.expected.size(); },
-                                      kEndWithinMs));
+                                      kRynTaskEndWithinMs));
         katest::pumpPending();
         EXPECT_EQ(log_->seen, row.expected);
         for (const auto& [event, errors] : log_->delivered)
@@ -190,7 +190,8 @@ TEST_F(RynTaskTest, HeldEventsFollowTheReleaseInTheirOrderWithTheirErrors) {
     const auto task = client_->startTask(
         "RynTaskTest",
         [this](RynTask&) {
-            client_->requestPasswordReset(Credentials(kUserEmail, SecretValue(kNewPassword)));
+            client_->requestPasswordReset(
+                Credentials(kUserEmail, SecretValue(kRynTaskNewPassword)));
         },
         {}, false);
     ASSERT_TRUE(task);
