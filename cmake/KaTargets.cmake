@@ -11,6 +11,10 @@ set(KA_TEST_ROOT ${PROJECT_SOURCE_DIR}/tests)
 
 set(KA_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
+# How many test files of an area are compiled as one unit (1: each file alone). File-local names
+# of the test files of one area must therefore differ from each other.
+set(KA_TEST_UNITY_BATCH 8 CACHE STRING "Test files compiled as one unit (1: each alone)")
+
 # What a test that needs a display of its own asks of ctest (see KA_TEST_DISPLAY_POOL): the
 # shared display's lock, or one display of the pool.
 if(KA_TEST_DISPLAY_POOL)
@@ -34,8 +38,9 @@ endif()
 # of their size (gdb, the stack traces and the sanitizers read them as they are).
 add_compile_options(-gz)
 add_link_options(-gz)
-if(NOT KA_SANITIZE STREQUAL "")
-    # Sanitizer reports need file and line only: line tables instead of full debug information.
+if(NOT KA_SANITIZE STREQUAL "" OR KA_TEST_BUILD_ONLY)
+    # Sanitizer reports and the tests' stack traces need file and line only: line tables instead
+    # of full debug information.
     add_compile_options(-g1)
 endif()
 
@@ -280,6 +285,21 @@ function(ka_test_executable area)
     endif()
     if(NOT A_PCH STREQUAL "none")
         target_precompile_headers(${exe} REUSE_FROM ka_${A_PCH}_test_pch)
+    endif()
+    # The test files are compiled KA_TEST_UNITY_BATCH at a time: most of a test file's compile
+    # is the toolkit's, the standard library's and GoogleTest's templates it instantiates again.
+    # A file that keeps out of the precompiled header keeps out of the batches as well (its
+    # area sets SKIP_UNITY_BUILD_INCLUSION beside SKIP_PRECOMPILE_HEADERS).
+    if(KA_TEST_UNITY_BATCH GREATER 1)
+        set_target_properties(${exe} PROPERTIES UNITY_BUILD ON
+            UNITY_BUILD_BATCH_SIZE ${KA_TEST_UNITY_BATCH})
+        # GCC takes a test file included into a unit for a header and warns that its fixtures,
+        # in the file's anonymous namespace, are bases of the tests' classes.
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            target_compile_options(${exe} PRIVATE -Wno-subobject-linkage)
+        endif()
+        set_source_files_properties(${KA_TEST_ROOT}/common/test_main.cpp
+            PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
     endif()
     # Parameterised tests are named by their index or name generator, never by the bytes of
     # their parameter (which carry heap addresses).

@@ -160,8 +160,10 @@ run_ctest() {
 
 t0=$SECONDS
 begin_stage "Normal build"
+# Its programs only run the tests: line tables only, the benchmarks only compiled (see
+# KA_TEST_BUILD_ONLY in CMakeLists.txt).
 "$root/scripts/build.sh" "$root/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKA_WERROR=ON \
-    -DKA_TEST_DISPLAY_POOL=ON
+    -DKA_TEST_DISPLAY_POOL=ON -DKA_TEST_BUILD_ONLY=ON
 end_stage
 t1=$SECONDS
 begin_stage "Tests"
