@@ -150,6 +150,22 @@ set(FILES \"${A_FILES}\")
     add_dependencies(${target} ${target}_layering_check)
 endfunction()
 
+# The files of a library are compiled KA_LIBRARY_UNITY_BATCH at a time (1: each alone): most of
+# a file's compile is the parsing of the headers it shares with the library's other files and
+# the templates they instantiate again. File-local names of one library's files must therefore
+# differ from each other.
+set(KA_LIBRARY_UNITY_BATCH 8 CACHE STRING "Library files compiled as one unit (1: each alone)")
+function(_ka_library_unity target)
+    if(KA_LIBRARY_UNITY_BATCH GREATER 1)
+        set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+            UNITY_BUILD_BATCH_SIZE ${KA_LIBRARY_UNITY_BATCH})
+        # A file included into a unit counts as a header for GCC (see ka_test_executable).
+        if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+        endif()
+    endif()
+endfunction()
+
 # ka_core_library(<target> SOURCES f... [SUBDIRS d...] [DEPS t...])
 # A library of the core: it may link wxBase and non-GUI libraries only. Including a header of
 # the toolkit's GUI part is a build error (checked by ka_check_core_includes before compiling).
@@ -163,6 +179,7 @@ function(ka_core_library target)
     target_compile_definitions(${target} PRIVATE wxUSE_GUI=0)
     target_link_libraries(${target} PUBLIC ka_wxbase ${A_DEPS})
     set_property(GLOBAL APPEND PROPERTY KA_CORE_TARGETS ${target})
+    _ka_library_unity(${target})
     add_custom_command(TARGET ${target} PRE_BUILD
         COMMAND ${CMAKE_COMMAND} -DDIR=${CMAKE_CURRENT_SOURCE_DIR}
                 -DALLOWLIST=${PROJECT_SOURCE_DIR}/cmake/wxbase-headers.txt
@@ -188,6 +205,7 @@ function(ka_gui_library target)
     target_include_directories(${target} PUBLIC ${KA_SOURCE_ROOT})
     target_compile_options(${target} PRIVATE ${KA_WARNINGS})
     target_link_libraries(${target} PUBLIC ka_wxgui ${A_DEPS})
+    _ka_library_unity(${target})
     cmake_path(RELATIVE_PATH CMAKE_CURRENT_SOURCE_DIR BASE_DIRECTORY ${KA_SOURCE_ROOT}
         OUTPUT_VARIABLE area)
     ka_check_layering(${target} ${area} FILES ${srcs} DEPS ${A_DEPS})

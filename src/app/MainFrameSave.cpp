@@ -48,11 +48,11 @@ constexpr const char* SAVE_THREAD_NAME = "MainFrame::saveProjectAsync";
 /// How often the status line shows a running save's progress.
 constexpr int SAVE_PROGRESS_MS = 100;
 
-void showStatus(const char* key) {
+void mainFrameSaveShowStatus(const char* key) {
     StatusController::getInstance().setStatusText(uiText(key));
 }
 
-void showError(const char* key) {
+void mainFrameSaveShowError(const char* key) {
     StatusController::getInstance().setErrorText(uiText(key));
 }
 
@@ -96,7 +96,7 @@ bool MainFrame::onPreSaveProject(bool saveAs, wxString& path) {
                                                          proposal, {DescriptorEnum::PROJECT});
     if (!result.hasOnePath())
         return false;
-    showStatus("PROJECT_SAVE");
+    mainFrameSaveShowStatus("PROJECT_SAVE");
     path = result.getFirstWxPath();
     return true;
 }
@@ -241,7 +241,7 @@ void MainFrame::onAfterSaveProject(bool ok, const wxString& path,
         curProjectFile = path;
         Files::setProjectFolder(wxFileName(path).GetPath());
         if (!quietResults) {
-            showStatus("PROJECT_SAVE_SUCCESS");
+            mainFrameSaveShowStatus("PROJECT_SAVE_SUCCESS");
             refreshTitle();
             addLastProjectPath();
         }
@@ -270,7 +270,7 @@ void MainFrame::onAfterSaveProject(bool ok, const wxString& path,
         return;
     }
     MessageDlg::notify(this, uiText("PROJECT_FILE_SAVE_FAILED"));
-    showError("PROJECT_SAVE_FAILED");
+    mainFrameSaveShowError("PROJECT_SAVE_FAILED");
 }
 
 void MainFrame::addLastProjectPath() {
@@ -370,10 +370,10 @@ void MainFrame::autosave(bool force) {
         finishAutosave(std::move(autosaveJob));
     }
     if (!ensureAutosaveFolder()) {
-        showError("AUTOSAVE_SAVE_FAILED");
+        mainFrameSaveShowError("AUTOSAVE_SAVE_FAILED");
         return;
     }
-    showStatus("AUTOSAVE_SAVE");
+    mainFrameSaveShowStatus("AUTOSAVE_SAVE");
     auto snapshot = createProjectSnapshotForExport().first;
     if (!snapshot)
         return;
@@ -393,7 +393,7 @@ void MainFrame::finishAutosave(std::unique_ptr<ProjectWriteJob> job) {
     job->finish();
     if (!job->ok) {
         if (!quietResults)
-            showError("AUTOSAVE_SAVE_FAILED");
+            mainFrameSaveShowError("AUTOSAVE_SAVE_FAILED");
         return;
     }
     autosavesWritten.insert(job->path);
@@ -403,7 +403,7 @@ void MainFrame::finishAutosave(std::unique_ptr<ProjectWriteJob> job) {
     guard->write(CrashGuard::KEY_DIRTY_STATE,
                  project && project->isDirty() ? CrashGuard::VALUE_DIRTY : CrashGuard::VALUE_CLEAN);
     if (!quietResults)
-        showStatus("AUTOSAVE_SAVE_SUCCESS");
+        mainFrameSaveShowStatus("AUTOSAVE_SAVE_SUCCESS");
 }
 
 void MainFrame::waitForProjectWrites(bool forceAutosave) {

@@ -23,13 +23,13 @@
 
 namespace {
 
-using PassagePtr = std::shared_ptr<Passage>;
+using BulkContentDeletionCommandPassagePtr = std::shared_ptr<Passage>;
 
-void modify(const PassagePtr& passage, const Range& range) {
+void modify(const BulkContentDeletionCommandPassagePtr& passage, const Range& range) {
     PassageCommand::executeModifyPassage(passage, range);
 }
 
-void deletePassage(const PassagePtr& passage) {
+void deletePassage(const BulkContentDeletionCommandPassagePtr& passage) {
     PassageCommand::executeDeletePassage(passage);
 }
 
@@ -112,9 +112,10 @@ std::unique_ptr<Command> BulkContentDeletionCommand::doStuff() {
     // One pass over the passages: those that lose all their text go, the others take their
     // mapped ranges; those at a stretch may meet a partner afterwards.
     ContentState state;
-    std::vector<PassagePtr> vanishing;
-    std::vector<PassagePtr> meeting;
-    for (const PassagePtr& passage : PassageRegistry::getPassages(document_.get())) {
+    std::vector<BulkContentDeletionCommandPassagePtr> vanishing;
+    std::vector<BulkContentDeletionCommandPassagePtr> meeting;
+    for (const BulkContentDeletionCommandPassagePtr& passage :
+         PassageRegistry::getPassages(document_.get())) {
         const Range& range = passage->getRange();
         const Range moved = mappedPassage(*passage);
         if (range.getLength() > 0 && moved.getLength() == 0) {
@@ -164,7 +165,7 @@ std::unique_ptr<Command> BulkContentDeletionCommand::doStuff() {
             deletePassage(*it);
     Command::execute(std::make_unique<ContentStateCommand>(document_, std::move(state), map));
     for (auto it = meeting.rbegin(); it != meeting.rend(); ++it) {
-        const PassagePtr& passage = *it;
+        const BulkContentDeletionCommandPassagePtr& passage = *it;
         if (!PassageRegistry::isPassageRegisteredAndRelevant(passage.get()))
             continue; // absorbed by a passage handled before
         if (!PassageCommand::findMergeCandidatesFor(passage).empty())

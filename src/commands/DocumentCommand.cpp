@@ -22,7 +22,7 @@ const kastr DocumentCommand::MEMO_SEPARATOR = u"====";
 
 namespace {
 
-std::shared_ptr<Project> projectOf(const std::shared_ptr<Memoable>& owner) {
+std::shared_ptr<Project> documentCommandProjectOf(const std::shared_ptr<Memoable>& owner) {
     const auto* item = dynamic_cast<const DataItem*>(owner.get());
     return item ? item->getProject() : nullptr;
 }
@@ -169,7 +169,7 @@ DocumentCommand::createNewMemoCommand(const std::shared_ptr<Memoable>& owner, co
                                       const std::vector<int>& paraStarts) {
     auto command = std::unique_ptr<DocumentCommand>(new DocumentCommand(owner, text, paraStarts));
     command->details().memoIndex = -1;
-    if (auto project = projectOf(owner))
+    if (auto project = documentCommandProjectOf(owner))
         command->setProject(project);
     return command;
 }
@@ -266,7 +266,7 @@ DocumentCommand::createMergeMemoCommand(const std::shared_ptr<Memoable>& owner,
                                         const std::shared_ptr<Memo>& first,
                                         const std::shared_ptr<Memo>& second) {
     auto command = std::unique_ptr<DocumentCommand>(new DocumentCommand(owner, first, second));
-    if (auto project = projectOf(owner))
+    if (auto project = documentCommandProjectOf(owner))
         command->setProject(project);
     return command;
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-std::shared_ptr<Project> projectOf(const std::shared_ptr<Group>& group) {
+std::shared_ptr<Project> groupCommandProjectOf(const std::shared_ptr<Group>& group) {
     return group ? group->getProject() : nullptr;
 }
 
@@ -20,24 +20,24 @@ std::shared_ptr<Project> projectOf(const std::shared_ptr<Group>& group) {
 
 GroupCommand::GroupCommand(const std::shared_ptr<Group>& group, EditMode mode)
     : mode_(mode), group_(group) {
-    setProject(projectOf(group));
+    setProject(groupCommandProjectOf(group));
 }
 
 GroupCommand::GroupCommand(const std::shared_ptr<Group>& group, int index, EditMode mode)
     : index_(index), mode_(mode), group_(group) {
-    setProject(projectOf(group));
+    setProject(groupCommandProjectOf(group));
 }
 
 GroupCommand::GroupCommand(const std::shared_ptr<Group>& group,
                            const std::shared_ptr<Group>& otherGroup, EditMode mode)
     : mode_(mode), group_(group), otherGroup_(otherGroup) {
-    setProject(projectOf(group));
+    setProject(groupCommandProjectOf(group));
 }
 
 GroupCommand::GroupCommand(const std::shared_ptr<Group>& group,
                            const std::shared_ptr<Groupable>& member, EditMode mode)
     : mode_(mode), group_(group), member_(member) {
-    setProject(projectOf(group));
+    setProject(groupCommandProjectOf(group));
 }
 
 GroupCommand::GroupCommand(const std::shared_ptr<Group>& group,
@@ -45,13 +45,13 @@ GroupCommand::GroupCommand(const std::shared_ptr<Group>& group,
                            const std::shared_ptr<Groupable>& otherMember, RelativePosition position,
                            EditMode mode)
     : mode_(mode), group_(group), member_(member), otherMember_(otherMember), position_(position) {
-    setProject(projectOf(group));
+    setProject(groupCommandProjectOf(group));
 }
 
 GroupCommand::GroupCommand(const kastr& name, const std::shared_ptr<Group>& first,
                            const std::shared_ptr<Group>& second)
     : mode_(EditMode::MERGE), name_(name), group_(first), otherGroup_(second) {
-    setProject(projectOf(first));
+    setProject(groupCommandProjectOf(first));
 }
 
 GroupCommand::GroupCommand(const kastr& name, const std::shared_ptr<Project>& project, int index)

@@ -20,11 +20,12 @@
 
 namespace {
 
-std::shared_ptr<Project> projectOf(const std::shared_ptr<Document>& document) {
+std::shared_ptr<Project> passageChainsProjectOf(const std::shared_ptr<Document>& document) {
     return document ? document->getProject() : nullptr;
 }
 
-template <class T> std::vector<std::shared_ptr<Passage>> asPassages(const std::vector<T>& list) {
+template <class T>
+std::vector<std::shared_ptr<Passage>> passageChainsAsPassages(const std::vector<T>& list) {
     return {list.begin(), list.end()};
 }
 
@@ -81,7 +82,7 @@ void PassageCommand::chainNewCoding(CommandChain& chain, const std::shared_ptr<D
     }
     // Created after the subject, so the fresh coding is the registry's recent one.
     result = PassageRegistry::create(document, coverageOf(range, candidates), code);
-    addAbsorbingSteps(chain, nullptr, asPassages(candidates), result);
+    addAbsorbingSteps(chain, nullptr, passageChainsAsPassages(candidates), result);
 }
 
 std::shared_ptr<Coding> PassageCommand::executeNewCoding(const std::shared_ptr<Document>& document,
@@ -89,7 +90,7 @@ std::shared_ptr<Coding> PassageCommand::executeNewCoding(const std::shared_ptr<D
                                                          const std::shared_ptr<Code>& code) {
     if (!document)
         return nullptr;
-    return executeChain(projectOf(document), [&](CommandChain& chain) {
+    return executeChain(passageChainsProjectOf(document), [&](CommandChain& chain) {
         std::shared_ptr<Coding> result;
         chainNewCoding(chain, document, range, code, result);
         return result;
@@ -112,14 +113,14 @@ void PassageCommand::chainModifyCoding(CommandChain& chain, const std::shared_pt
     result = PassageRegistry::create(coding->getDocument(), coverageOf(range, candidates),
                                      coding->getCode());
     result->setCreationTime(coding->getCreationTime());
-    addAbsorbingSteps(chain, coding, asPassages(candidates), result);
+    addAbsorbingSteps(chain, coding, passageChainsAsPassages(candidates), result);
 }
 
 std::shared_ptr<Coding> PassageCommand::executeModifyCoding(const std::shared_ptr<Coding>& coding,
                                                             const Range& range) {
     if (!coding)
         return nullptr;
-    return executeChain(projectOf(coding->getDocument()), [&](CommandChain& chain) {
+    return executeChain(passageChainsProjectOf(coding->getDocument()), [&](CommandChain& chain) {
         std::shared_ptr<Coding> result;
         chainModifyCoding(chain, coding, range, result);
         return result;
@@ -142,14 +143,14 @@ void PassageCommand::chainSetCode(CommandChain& chain, const std::shared_ptr<Cod
     }
     result = PassageRegistry::create(coding->getDocument(), coverageOf(range, candidates), code);
     result->setCreationTime(coding->getCreationTime());
-    addAbsorbingSteps(chain, coding, asPassages(candidates), result);
+    addAbsorbingSteps(chain, coding, passageChainsAsPassages(candidates), result);
 }
 
 std::shared_ptr<Coding> PassageCommand::executeSetCode(const std::shared_ptr<Coding>& coding,
                                                        const std::shared_ptr<Code>& code) {
     if (!coding)
         return nullptr;
-    return executeChain(projectOf(coding->getDocument()), [&](CommandChain& chain) {
+    return executeChain(passageChainsProjectOf(coding->getDocument()), [&](CommandChain& chain) {
         std::shared_ptr<Coding> result;
         chainSetCode(chain, coding, code, result);
         return result;
@@ -177,7 +178,7 @@ void PassageCommand::chainNewMetaInfoRange(CommandChain& chain,
         return;
     }
     result = PassageRegistry::createMetaInfoRange(document, coverageOf(range, candidates), info);
-    addAbsorbingSteps(chain, nullptr, asPassages(candidates), result);
+    addAbsorbingSteps(chain, nullptr, passageChainsAsPassages(candidates), result);
 }
 
 std::shared_ptr<MetaInfoRange>
@@ -186,7 +187,7 @@ PassageCommand::executeNewMetaInfoRange(const std::shared_ptr<MetaInfo>& info,
                                         const Range& range) {
     if (!document)
         return nullptr;
-    return executeChain(projectOf(document), [&](CommandChain& chain) {
+    return executeChain(passageChainsProjectOf(document), [&](CommandChain& chain) {
         std::shared_ptr<MetaInfoRange> result;
         chainNewMetaInfoRange(chain, info, document, range, result, MergeIntent{0, 0});
         return result;
@@ -199,7 +200,7 @@ PassageCommand::fireNewMetaInfoRange(const std::shared_ptr<MetaInfo>& info,
                                      MergeIntent intent) {
     if (!document)
         return nullptr;
-    CommandChain chain(projectOf(document), -1);
+    CommandChain chain(passageChainsProjectOf(document), -1);
     std::shared_ptr<MetaInfoRange> result;
     chainNewMetaInfoRange(chain, info, document, range, result, intent);
     chain.fire();
@@ -225,7 +226,7 @@ void PassageCommand::chainModifyMetaInfoRange(CommandChain& chain,
     result = PassageRegistry::createMetaInfoRange(
         metaInfoRange->getDocument(), coverageOf(range, candidates), metaInfoRange->getMetaInfo());
     result->setCreationTime(metaInfoRange->getCreationTime());
-    addAbsorbingSteps(chain, metaInfoRange, asPassages(candidates), result);
+    addAbsorbingSteps(chain, metaInfoRange, passageChainsAsPassages(candidates), result);
 }
 
 std::shared_ptr<MetaInfoRange>
@@ -233,11 +234,12 @@ PassageCommand::executeModifyMetaInfoRange(const std::shared_ptr<MetaInfoRange>&
                                            const Range& range) {
     if (!metaInfoRange)
         return nullptr;
-    return executeChain(projectOf(metaInfoRange->getDocument()), [&](CommandChain& chain) {
-        std::shared_ptr<MetaInfoRange> result;
-        chainModifyMetaInfoRange(chain, metaInfoRange, range, result, MergeIntent{0, 0});
-        return result;
-    });
+    return executeChain(
+        passageChainsProjectOf(metaInfoRange->getDocument()), [&](CommandChain& chain) {
+            std::shared_ptr<MetaInfoRange> result;
+            chainModifyMetaInfoRange(chain, metaInfoRange, range, result, MergeIntent{0, 0});
+            return result;
+        });
 }
 
 void PassageCommand::executeModifyPassage(const std::shared_ptr<Passage>& passage,
@@ -272,7 +274,7 @@ std::shared_ptr<Comment>
 PassageCommand::executeNewComment(const std::shared_ptr<Document>& document, const Range& range) {
     if (!document || !document->allowsMemoCreation())
         return nullptr;
-    return executeChain(projectOf(document), [&](CommandChain& chain) {
+    return executeChain(passageChainsProjectOf(document), [&](CommandChain& chain) {
         std::shared_ptr<Comment> result;
         chainNewCommentImpl(chain, document, range, result, false);
         return result;
@@ -289,7 +291,7 @@ std::shared_ptr<Comment>
 PassageCommand::executeNewAIComment(const std::shared_ptr<Document>& document, const Range& range) {
     if (!document)
         return nullptr;
-    return executeChain(projectOf(document), [&](CommandChain& chain) {
+    return executeChain(passageChainsProjectOf(document), [&](CommandChain& chain) {
         std::shared_ptr<Comment> result;
         chainNewCommentImpl(chain, document, range, result, true);
         return result;
@@ -332,12 +334,12 @@ void PassageCommand::chainNewCommentImpl(CommandChain& chain,
         memos.emplace_back(candidate->getStart(),
                            candidate->getMemos(Memoable::memosAndImpulses()));
     chainMoveMemosInTextOrder(chain, std::move(memos), comment);
-    const std::shared_ptr<Project> project = projectOf(document);
+    const std::shared_ptr<Project> project = passageChainsProjectOf(document);
     chain.add(
         [memo, project] { return DocumentCommand::createRegisterDocumentCommand(memo, project); });
     for (const auto& candidate : candidates)
         chain.add([candidate] { return createDeletePassageOnlyCommand(candidate); });
-    const auto merged = asPassages(candidates);
+    const auto merged = passageChainsAsPassages(candidates);
     chain.add([comment, merged] { return createInsertPassageOnlyCommand(comment, merged); });
 }
 
@@ -373,7 +375,7 @@ void PassageCommand::chainModifyComment(CommandChain& chain,
         memos.emplace_back(candidate->getStart(),
                            candidate->getMemos(Memoable::memosAndImpulses()));
     chainMoveMemosInTextOrder(chain, std::move(memos), fresh);
-    addAbsorbingSteps(chain, comment, asPassages(candidates), fresh);
+    addAbsorbingSteps(chain, comment, passageChainsAsPassages(candidates), fresh);
     result = fresh;
 }
 
@@ -381,7 +383,7 @@ std::shared_ptr<Comment>
 PassageCommand::executeModifyComment(const std::shared_ptr<Comment>& comment, const Range& range) {
     if (!comment)
         return nullptr;
-    return executeChain(projectOf(comment->getDocument()), [&](CommandChain& chain) {
+    return executeChain(passageChainsProjectOf(comment->getDocument()), [&](CommandChain& chain) {
         std::shared_ptr<Comment> result;
         chainModifyComment(chain, comment, range, result);
         return result;
@@ -400,7 +402,7 @@ void PassageCommand::chainDeleteComment(CommandChain& chain,
 void PassageCommand::executeDeleteComment(const std::shared_ptr<Comment>& comment) {
     if (!comment)
         return;
-    CommandChain chain(projectOf(comment->getDocument()), -1);
+    CommandChain chain(passageChainsProjectOf(comment->getDocument()), -1);
     chainDeleteComment(chain, comment);
     chain.execute();
 }

@@ -17,12 +17,12 @@
 
 namespace {
 
-std::shared_ptr<Project> projectOf(const std::shared_ptr<Document>& document) {
+std::shared_ptr<Project> passageCommandProjectOf(const std::shared_ptr<Document>& document) {
     return document ? document->getProject() : nullptr;
 }
 
-std::shared_ptr<Project> projectOf(const std::shared_ptr<Passage>& passage) {
-    return passage ? projectOf(passage->getDocument()) : nullptr;
+std::shared_ptr<Project> passageCommandProjectOf(const std::shared_ptr<Passage>& passage) {
+    return passage ? passageCommandProjectOf(passage->getDocument()) : nullptr;
 }
 
 template <class T> std::vector<std::shared_ptr<Passage>> asPassages(const std::vector<T>& list) {
@@ -38,7 +38,8 @@ PassageCommand::PassageCommand(EditMode mode, const std::shared_ptr<Project>& pr
 
 std::unique_ptr<PassageCommand> PassageCommand::onPassage(EditMode mode,
                                                           const std::shared_ptr<Passage>& passage) {
-    auto command = std::unique_ptr<PassageCommand>(new PassageCommand(mode, projectOf(passage)));
+    auto command =
+        std::unique_ptr<PassageCommand>(new PassageCommand(mode, passageCommandProjectOf(passage)));
     command->passage_ = passage;
     return command;
 }
@@ -88,8 +89,8 @@ PassageCommand::createSetCodeOnlyCommand(const std::shared_ptr<Coding>& coding,
 
 std::unique_ptr<PassageCommand>
 PassageCommand::createExpandCommand(const std::shared_ptr<Document>& document, const Range& range) {
-    auto command =
-        std::unique_ptr<PassageCommand>(new PassageCommand(EditMode::EXPAND, projectOf(document)));
+    auto command = std::unique_ptr<PassageCommand>(
+        new PassageCommand(EditMode::EXPAND, passageCommandProjectOf(document)));
     command->document_ = document;
     command->range_ = range;
     return command;
@@ -97,8 +98,8 @@ PassageCommand::createExpandCommand(const std::shared_ptr<Document>& document, c
 
 std::unique_ptr<PassageCommand>
 PassageCommand::createNarrowCommand(const std::shared_ptr<Document>& document, const Range& range) {
-    auto command =
-        std::unique_ptr<PassageCommand>(new PassageCommand(EditMode::NARROW, projectOf(document)));
+    auto command = std::unique_ptr<PassageCommand>(
+        new PassageCommand(EditMode::NARROW, passageCommandProjectOf(document)));
     command->document_ = document;
     command->range_ = range;
     return command;
@@ -113,8 +114,8 @@ PassageCommand::createMoveCommand(const std::shared_ptr<Passage>& passage, int o
 
 std::unique_ptr<PassageCommand>
 PassageCommand::createMoveCommand(const std::shared_ptr<Document>& document, int from, int offset) {
-    auto command =
-        std::unique_ptr<PassageCommand>(new PassageCommand(EditMode::MOVE, projectOf(document)));
+    auto command = std::unique_ptr<PassageCommand>(
+        new PassageCommand(EditMode::MOVE, passageCommandProjectOf(document)));
     command->document_ = document;
     command->range_ = Range(from, 0);
     command->offset_ = offset;

@@ -20,13 +20,13 @@
 
 namespace {
 
-using PassagePtr = std::shared_ptr<Passage>;
+using PassageRegistryEditsPassagePtr = std::shared_ptr<Passage>;
 
-void modify(const PassagePtr& passage, const Range& range) {
+void passageRegistryEditsModify(const PassageRegistryEditsPassagePtr& passage, const Range& range) {
     PassageCommand::executeModifyPassage(passage, range);
 }
 
-void deletePassage(const PassagePtr& passage) {
+void passageRegistryEditsDeletePassage(const PassageRegistryEditsPassagePtr& passage) {
     PassageCommand::executeDeletePassage(passage);
 }
 
@@ -49,7 +49,8 @@ template <class T, class Merge> void forEachMergeRun(const std::vector<T>& sorte
     }
 }
 
-void addCoverStep(CommandChain& chain, const PassagePtr& survivor, const Range& coverage) {
+void addCoverStep(CommandChain& chain, const PassageRegistryEditsPassagePtr& survivor,
+                  const Range& coverage) {
     if (survivor->getRange() != coverage)
         chain.add([survivor, coverage] {
             return PassageCommand::createSetRangeOnlyCommand(survivor, coverage);
@@ -64,7 +65,7 @@ void PassageRegistry::expandPassages(const Range& r, const std::shared_ptr<Docum
     // A passage that grows starts before r and ends at or after its start, so it meets the
     // position before r (which only exists when r does not start at 0); every passage
     // starting at or after r moves.
-    std::vector<PassagePtr> growing;
+    std::vector<PassageRegistryEditsPassagePtr> growing;
     for (const auto& passage : getPassages(document.get(), Range(r.getStart() - 1, 2)))
         if (passage->appendPolicyMet(r))
             growing.push_back(passage);
@@ -73,10 +74,11 @@ void PassageRegistry::expandPassages(const Range& r, const std::shared_ptr<Docum
     // final places and never swallows one that was about to move away from it.
     Command::execute(PassageCommand::createMoveCommand(document, r.getStart(), r.getLength()));
     for (auto it = growing.rbegin(); it != growing.rend(); ++it) {
-        const PassagePtr& passage = *it;
+        const PassageRegistryEditsPassagePtr& passage = *it;
         if (!isPassageRegisteredAndRelevant(passage.get()))
             continue; // absorbed by a passage handled before
-        modify(passage, Range(passage->getStart(), passage->getLength() + r.getLength()));
+        passageRegistryEditsModify(
+            passage, Range(passage->getStart(), passage->getLength() + r.getLength()));
     }
 }
 
@@ -108,12 +110,12 @@ void PassageRegistry::narrowPassages(const Range& d, const std::shared_ptr<Docum
         const int length = p.getLength() - shared;
         // Only what the deletion shrank away goes; an empty passage it merely passes moves.
         if (length < 1 && shared > 0) {
-            deletePassage(passage);
+            passageRegistryEditsDeletePassage(passage);
             continue;
         }
         const Range changed(start, std::max(0, length));
         if (changed != p)
-            modify(passage, changed);
+            passageRegistryEditsModify(passage, changed);
     }
     Command::execute(PassageCommand::createMoveCommand(document, d.getEnd() + 1, -d.getLength()));
 }
@@ -143,7 +145,7 @@ int PassageRegistry::fixPassages(const std::shared_ptr<Project>& project) {
                         chain.add([memo, owner] {
                             return MemoOwnershipCommand::createMoveMemoCommand(memo, owner, -1);
                         });
-                    const PassagePtr merged = run[i];
+                    const PassageRegistryEditsPassagePtr merged = run[i];
                     chain.add([merged] {
                         return PassageCommand::createDeletePassageOnlyCommand(merged);
                     });
@@ -171,7 +173,7 @@ int PassageRegistry::fixPassages(const std::shared_ptr<Project>& project) {
                     merged += static_cast<int>(run.size()) - 1;
                     addCoverStep(chain, run.front(), coverage);
                     for (std::size_t i = 1; i < run.size(); ++i) {
-                        const PassagePtr merged = run[i];
+                        const PassageRegistryEditsPassagePtr merged = run[i];
                         chain.add([merged] {
                             return PassageCommand::createDeletePassageOnlyCommand(merged);
                         });

@@ -23,11 +23,11 @@ namespace {
 
 using kamatch = boost::match_results<kastr::const_iterator>;
 
-std::vector<std::shared_ptr<MetaInfoRange>> personRanges(const Text& text) {
+std::vector<std::shared_ptr<MetaInfoRange>> personMarkerRepairPersonRanges(const Text& text) {
     return PassageRegistry::getMetaInfoRanges(&text, &PassageRegistry::isPersonRange);
 }
 
-std::shared_ptr<Person> personOf(const MetaInfoRange& range) {
+std::shared_ptr<Person> personMarkerRepairPersonOf(const MetaInfoRange& range) {
     auto info = std::dynamic_pointer_cast<PersonMetaInfo>(range.getMetaInfo());
     return info ? info->getPerson() : nullptr;
 }
@@ -100,8 +100,8 @@ void PersonMarkerRepair::migratePersonChars(const std::shared_ptr<Text>& text) {
         return;
     const kastr& content = text->getContent();
     std::map<int, Range, std::greater<int>> designators; // the last first; one per position
-    for (const auto& range : personRanges(*text)) {
-        const auto person = personOf(*range);
+    for (const auto& range : personMarkerRepairPersonRanges(*text)) {
+        const auto person = personMarkerRepairPersonOf(*range);
         if (!person)
             continue;
         const kastr prefix = person->getName() + u":";
@@ -142,7 +142,7 @@ void PersonMarkerRepair::migratePersonChars(const std::shared_ptr<Text>& text) {
 int PersonMarkerRepair::moveRangeStartsToTheirMarkers(const std::shared_ptr<Text>& text) {
     if (!text)
         return 0;
-    const auto ranges = personRanges(*text);
+    const auto ranges = personMarkerRepairPersonRanges(*text);
     std::set<int> starts;
     for (const auto& range : ranges)
         starts.insert(range->getStart());
@@ -165,7 +165,7 @@ int PersonMarkerRepair::moveRangeStartsToTheirMarkers(const std::shared_ptr<Text
 void PersonMarkerRepair::removePersonCharsWithoutRange(const std::shared_ptr<Text>& text) {
     if (!text)
         return;
-    const auto ranges = personRanges(*text);
+    const auto ranges = personMarkerRepairPersonRanges(*text);
     std::vector<int> superfluous;
     for (int b : text->getPersonCharPositions()) {
         const bool inside = std::any_of(ranges.begin(), ranges.end(), [&](const auto& r) {

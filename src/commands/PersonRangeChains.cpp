@@ -19,16 +19,16 @@
 
 namespace {
 
-using RangePtr = std::shared_ptr<MetaInfoRange>;
+using PersonRangeChainsRangePtr = std::shared_ptr<MetaInfoRange>;
 
-constexpr MergeIntent kByPolicy{0, 0};
-constexpr MergeIntent kAlways{1, 1};
+constexpr MergeIntent kPersonRangeChainsByPolicy{0, 0};
+constexpr MergeIntent kPersonRangeChainsAlways{1, 1};
 
-std::vector<RangePtr> personRanges(const Document* document) {
+std::vector<PersonRangeChainsRangePtr> personRangeChainsPersonRanges(const Document* document) {
     return PassageRegistry::getMetaInfoRanges(document, PassageRegistry::isPersonRange);
 }
 
-std::shared_ptr<Person> personOf(const MetaInfoRange& range) {
+std::shared_ptr<Person> personRangeChainsPersonOf(const MetaInfoRange& range) {
     const auto* meta = dynamic_cast<const PersonMetaInfo*>(range.getMetaInfo().get());
     return meta ? meta->getPerson() : nullptr;
 }
@@ -44,8 +44,8 @@ PassageCommand::planInsertPersonRange(const std::shared_ptr<Person>& person,
         return plan;
     // Without the extension only the ranges meeting the new one matter: the registry finds
     // them without reading every range of the document.
-    const std::vector<RangePtr> ranges =
-        extend ? personRanges(document.get())
+    const std::vector<PersonRangeChainsRangePtr> ranges =
+        extend ? personRangeChainsPersonRanges(document.get())
                : PassageRegistry::getMetaInfoRanges(document.get(), range,
                                                     PassageRegistry::isPersonRange);
     Range r = range;
@@ -54,7 +54,7 @@ PassageCommand::planInsertPersonRange(const std::shared_ptr<Person>& person,
         const int e = r.getEnd();
         int limit = document->getContentLength();
         bool inside = false;
-        for (const RangePtr& other : ranges) {
+        for (const PersonRangeChainsRangePtr& other : ranges) {
             if (other->getStart() <= e && other->getEnd() > e) {
                 inside = true;
                 break;
@@ -67,8 +67,8 @@ PassageCommand::planInsertPersonRange(const std::shared_ptr<Person>& person,
     }
 
     for (auto it = ranges.rbegin(); it != ranges.rend(); ++it) {
-        const RangePtr& a = *it;
-        if (personOf(*a) == person || !a->getRange().intersects(r))
+        const PersonRangeChainsRangePtr& a = *it;
+        if (personRangeChainsPersonOf(*a) == person || !a->getRange().intersects(r))
             continue;
         if (a->getStart() >= r.getStart() && a->getEnd() <= r.getEnd()) {
             plan.push_back({DELETE_RANGE, a, nullptr, nullptr, nullptr, Range()});
@@ -93,7 +93,8 @@ void PassageCommand::chainPersonRangeOp(CommandChain& chain, const PersonRangeOp
                                         std::shared_ptr<MetaInfoRange>& out, MergeIntent intent) {
     switch (op.kind) {
     case MODIFY_RANGE:
-        chainModifyMetaInfoRange(chain, op.metaInfoRange, op.range, out, kByPolicy);
+        chainModifyMetaInfoRange(chain, op.metaInfoRange, op.range, out,
+                                 kPersonRangeChainsByPolicy);
         break;
     case NEW_RANGE: {
         std::shared_ptr<MetaInfo> meta = op.metaInfo;
@@ -116,7 +117,7 @@ void PassageCommand::chainPersonRangeOp(CommandChain& chain, const PersonRangeOp
         break;
     }
     case DELETE_RANGE: {
-        const RangePtr range = op.metaInfoRange;
+        const PersonRangeChainsRangePtr range = op.metaInfoRange;
         chain.add([range] { return createDeletePassageOnlyCommand(range); });
         break;
     }
@@ -131,7 +132,7 @@ void PassageCommand::chainInsertPersonRange(CommandChain& chain,
                                             const Range& range, MergeIntent intent) {
     for (const PersonRangeOp& op : planInsertPersonRange(person, document, range, true)) {
         // The result passage must outlive the sub-chain that the step builds and runs.
-        auto out = std::make_shared<RangePtr>();
+        auto out = std::make_shared<PersonRangeChainsRangePtr>();
         chain.addDeferred(
             [op, intent, out](CommandChain& sub) { chainPersonRangeOp(sub, op, *out, intent); });
     }
@@ -156,7 +157,7 @@ void PassageCommand::chainDeletePersonRangeSteps(CommandChain& chain,
         return;
     // The ranges ending where this one starts hold its position before, so a window query
     // finds them (a scan of every range would make deleting many ranges quadratic).
-    std::vector<RangePtr> preceding;
+    std::vector<PersonRangeChainsRangePtr> preceding;
     const int start = range->getStart();
     if (start > 0)
         for (const auto& passage : PassageRegistry::getPassages(
@@ -169,11 +170,11 @@ void PassageCommand::chainDeletePersonRangeSteps(CommandChain& chain,
         }
     chain.add([range] { return createDeletePassageOnlyCommand(range); });
     const int end = range->getEnd();
-    for (const RangePtr& p : preceding) {
-        auto out = std::make_shared<RangePtr>();
+    for (const PersonRangeChainsRangePtr& p : preceding) {
+        auto out = std::make_shared<PersonRangeChainsRangePtr>();
         chain.addDeferred([p, end, out](CommandChain& sub) {
             chainModifyMetaInfoRange(sub, p, Range(p->getStart(), end - p->getStart()), *out,
-                                     kByPolicy);
+                                     kPersonRangeChainsByPolicy);
         });
     }
 }
@@ -212,7 +213,7 @@ void PassageCommand::chainAdjustPersonRanges(CommandChain& chain,
                                              const Range& range) {
     if (!document)
         return;
-    for (const RangePtr& a : personRanges(document.get())) {
+    for (const PersonRangeChainsRangePtr& a : personRangeChainsPersonRanges(document.get())) {
         // Also a range whose marker the removal left behind timestamps or blanks that now
         // follow the removal point.
         const int s = a->getStart();
@@ -231,10 +232,10 @@ void PassageCommand::chainAdjustPersonRanges(CommandChain& chain,
             }
         if (markerPos < 0)
             continue;
-        const std::shared_ptr<Person> person = personOf(*a);
+        const std::shared_ptr<Person> person = personRangeChainsPersonOf(*a);
         chain.addDeferred([person, document, markerPos, end](CommandChain& sub) {
             chainInsertPersonRange(sub, person, document, Range(markerPos, end - markerPos),
-                                   kAlways);
+                                   kPersonRangeChainsAlways);
         });
     }
 }

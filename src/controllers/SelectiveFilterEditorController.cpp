@@ -103,12 +103,12 @@ std::vector<SubPassage> joinCodes(const SelectiveFilterEditorController::Codes& 
     return result;
 }
 
-const TypeFilter<DataItemType>& exactMemos() {
+const TypeFilter<DataItemType>& selectiveFilterEditorControllerExactMemos() {
     static const auto filter = TypeFilter<DataItemType>::exact(DataItemType::Memo);
     return filter;
 }
 
-const TypeFilter<DataItemType>& exactImpulses() {
+const TypeFilter<DataItemType>& selectiveFilterEditorControllerExactImpulses() {
     static const auto filter = TypeFilter<DataItemType>::exact(DataItemType::AIImpuls);
     return filter;
 }
@@ -253,9 +253,11 @@ SelectiveFilterEditorController::collectPassagesForText(const std::shared_ptr<Te
     } else {
         result = joinCodes(codes, op, [&](const std::shared_ptr<Code>& code) {
             if (project && code == project->getMemoCode())
-                return PassageRegistry::asSubPassage(collectMemoDocuments(text, exactMemos()));
+                return PassageRegistry::asSubPassage(
+                    collectMemoDocuments(text, selectiveFilterEditorControllerExactMemos()));
             if (project && code == project->getAIMemoCode())
-                return PassageRegistry::asSubPassage(collectMemoDocuments(text, exactImpulses()));
+                return PassageRegistry::asSubPassage(
+                    collectMemoDocuments(text, selectiveFilterEditorControllerExactImpulses()));
             return codeWithSubcodes(code.get(), withSubcodes, [&text](const Code* c) {
                 return PassageRegistry::getAllConnectedCodings(text, c);
             });
@@ -358,7 +360,8 @@ std::vector<SubPassage> SelectiveFilterEditorController::findCodingsInCodeCommen
     std::vector<std::shared_ptr<Memo>> memos = DocumentRegistry::getAllCodeComments(project);
     for (const auto& pseudo : {project->getMemoCode(), project->getAIMemoCode()})
         if (pseudo)
-            for (const std::shared_ptr<Memo>& memo : pseudo->getMemos(exactMemos()))
+            for (const std::shared_ptr<Memo>& memo :
+                 pseudo->getMemos(selectiveFilterEditorControllerExactMemos()))
                 memos.push_back(memo);
     return joinCodes(codes, op, [&](const std::shared_ptr<Code>& code) {
         return memoCodings(memos, code, withSubcodes);

@@ -27,7 +27,7 @@ struct ProjectDocuments {
     std::unordered_set<const Document*> members;
 };
 
-struct State {
+struct DocumentRegistryState {
     std::shared_mutex mutex;
     std::map<const Project*, ProjectDocuments> documents;
     std::weak_ptr<Document> recent;
@@ -35,19 +35,19 @@ struct State {
     ObserverList<DocumentRegistryObserver> observers;
 };
 
-State& state() {
-    static State* s = [] {
+DocumentRegistryState& documentRegistryState() {
+    static DocumentRegistryState* s = [] {
         ProjectKeyedRegistries::add("document", [](const Project* project) {
-            std::shared_lock lock(state().mutex);
-            auto it = state().documents.find(project);
-            return it != state().documents.end() && !it->second.list.empty();
+            std::shared_lock lock(documentRegistryState().mutex);
+            auto it = documentRegistryState().documents.find(project);
+            return it != documentRegistryState().documents.end() && !it->second.list.empty();
         });
-        return new State;
+        return new DocumentRegistryState;
     }();
     return *s;
 }
 
-int indexIn(const ProjectDocuments& documents, const Document* document) {
+int documentRegistryIndexIn(const ProjectDocuments& documents, const Document* document) {
     if (!documents.members.contains(document))
         return -1;
     // From the end: the documents asked for most, the ones just made, are near it.
@@ -76,9 +76,9 @@ std::shared_ptr<Text> DocumentRegistry::createText(const kastr& title, const kas
                                                    const std::shared_ptr<Project>& project) {
     auto text = std::make_shared<Text>(testTitle(title, project), project);
     text->setContent(content, paraStarts.empty() ? std::vector<int>{0} : paraStarts);
-    std::unique_lock lock(state().mutex);
-    state().recent = text;
-    state().recentText = text;
+    std::unique_lock lock(documentRegistryState().mutex);
+    documentRegistryState().recent = text;
+    documentRegistryState().recentText = text;
     return text;
 }
 
@@ -124,8 +124,8 @@ void DocumentRegistry::insert(const std::shared_ptr<Document>& document, int ind
         return;
     document->setProject(project);
     {
-        std::unique_lock lock(state().mutex);
-        auto& documents = state().documents[project.get()];
+        std::unique_lock lock(documentRegistryState().mutex);
+        auto& documents = documentRegistryState().documents[project.get()];
         if (!documents.members.insert(document.get()).second)
             return;
         auto& list = documents.list;
@@ -133,10 +133,10 @@ void DocumentRegistry::insert(const std::shared_ptr<Document>& document, int ind
             list.push_back(document);
         else
             list.insert(list.begin() + index, document);
-        state().recent = document;
+        documentRegistryState().recent = document;
     }
     if (notify)
-        state().observers.notify(project.get(), [&](DocumentRegistryObserver& o) {
+        documentRegistryState().observers.notify(project.get(), [&](DocumentRegistryObserver& o) {
             o.afterCreateDocument(document.get());
         });
 }
@@ -145,22 +145,22 @@ void DocumentRegistry::remove(const std::shared_ptr<Document>& document) {
     if (!document || getIndex(document.get()) < 0)
         return;
     auto project = document->getProject();
-    state().observers.notify(project.get(), [&](DocumentRegistryObserver& o) {
+    documentRegistryState().observers.notify(project.get(), [&](DocumentRegistryObserver& o) {
         o.beforeDeleteDocument(document.get());
     });
     {
-        std::unique_lock lock(state().mutex);
-        auto it = state().documents.find(project.get());
-        if (it != state().documents.end()) {
-            const int index = indexIn(it->second, document.get());
+        std::unique_lock lock(documentRegistryState().mutex);
+        auto it = documentRegistryState().documents.find(project.get());
+        if (it != documentRegistryState().documents.end()) {
+            const int index = documentRegistryIndexIn(it->second, document.get());
             if (index >= 0)
                 it->second.list.erase(it->second.list.begin() + index);
             it->second.members.erase(document.get());
         }
     }
     const void* former = document.get();
-    state().observers.notify(project.get(),
-                             [&](DocumentRegistryObserver& o) { o.afterDeleteDocument(former); });
+    documentRegistryState().observers.notify(
+        project.get(), [&](DocumentRegistryObserver& o) { o.afterDeleteDocument(former); });
 }
 
 void DocumentRegistry::moveBefore(const std::shared_ptr<Document>& document,
@@ -169,9 +169,11 @@ void DocumentRegistry::moveBefore(const std::shared_ptr<Document>& document,
         return;
     auto project = document->getProject();
     {
-        std::unique_lock lock(state().mutex);
-        auto it = state().documents.find(project.get());
-        const int from = it == state().documents.end() ? -1 : indexIn(it->second, document.get());
+        std::unique_lock lock(documentRegistryState().mutex);
+        auto it = documentRegistryState().documents.find(project.get());
+        const int from = it == documentRegistryState().documents.end()
+                             ? -1
+                             : documentRegistryIndexIn(it->second, document.get());
         if (from < 0) {
             lock.unlock();
             logModelWarning("DocumentRegistry::moveBefore: document not in registry");
@@ -179,58 +181,60 @@ void DocumentRegistry::moveBefore(const std::shared_ptr<Document>& document,
         }
         auto& list = it->second.list;
         list.erase(list.begin() + from);
-        const int to = indexIn(it->second, other.get());
+        const int to = documentRegistryIndexIn(it->second, other.get());
         if (to < 0)
             list.push_back(document);
         else
             list.insert(list.begin() + to, document);
     }
-    state().observers.notify(
+    documentRegistryState().observers.notify(
         project.get(), [&](DocumentRegistryObserver& o) { o.afterMoveDocument(document.get()); });
 }
 
 int DocumentRegistry::getIndex(const Document* document) {
     if (!document)
         return -1;
-    std::shared_lock lock(state().mutex);
-    auto it = state().documents.find(document->getProject().get());
-    return it == state().documents.end() ? -1 : indexIn(it->second, document);
+    std::shared_lock lock(documentRegistryState().mutex);
+    auto it = documentRegistryState().documents.find(document->getProject().get());
+    return it == documentRegistryState().documents.end()
+               ? -1
+               : documentRegistryIndexIn(it->second, document);
 }
 
 std::shared_ptr<Document> DocumentRegistry::getSuccessor(const Document* document) {
     if (!document)
         return nullptr;
-    std::shared_lock lock(state().mutex);
-    auto it = state().documents.find(document->getProject().get());
-    if (it == state().documents.end())
+    std::shared_lock lock(documentRegistryState().mutex);
+    auto it = documentRegistryState().documents.find(document->getProject().get());
+    if (it == documentRegistryState().documents.end())
         return nullptr;
-    const int i = indexIn(it->second, document);
+    const int i = documentRegistryIndexIn(it->second, document);
     if (i < 0 || i + 1 >= static_cast<int>(it->second.list.size()))
         return nullptr;
     return it->second.list[i + 1];
 }
 
 std::shared_ptr<Document> DocumentRegistry::getRecent() {
-    std::shared_lock lock(state().mutex);
-    return state().recent.lock();
+    std::shared_lock lock(documentRegistryState().mutex);
+    return documentRegistryState().recent.lock();
 }
 
 void DocumentRegistry::setRecent(const std::shared_ptr<Document>& document) {
-    std::unique_lock lock(state().mutex);
-    state().recent = document;
+    std::unique_lock lock(documentRegistryState().mutex);
+    documentRegistryState().recent = document;
 }
 
 std::shared_ptr<Text> DocumentRegistry::getRecentText() {
-    std::shared_lock lock(state().mutex);
-    return state().recentText.lock();
+    std::shared_lock lock(documentRegistryState().mutex);
+    return documentRegistryState().recentText.lock();
 }
 
 std::vector<std::shared_ptr<Document>>
 DocumentRegistry::getAllDocuments(const std::shared_ptr<Project>& project) {
-    std::shared_lock lock(state().mutex);
-    auto it = state().documents.find(project.get());
-    return it == state().documents.end() ? std::vector<std::shared_ptr<Document>>{}
-                                         : it->second.list;
+    std::shared_lock lock(documentRegistryState().mutex);
+    auto it = documentRegistryState().documents.find(project.get());
+    return it == documentRegistryState().documents.end() ? std::vector<std::shared_ptr<Document>>{}
+                                                         : it->second.list;
 }
 
 std::vector<std::shared_ptr<Text>>
@@ -254,11 +258,11 @@ std::shared_ptr<Text> DocumentRegistry::getText(const std::shared_ptr<Project>& 
 std::shared_ptr<Document> DocumentRegistry::getDocument(const Document* document) {
     if (!document)
         return nullptr;
-    std::shared_lock lock(state().mutex);
-    auto it = state().documents.find(document->getProject().get());
-    if (it == state().documents.end())
+    std::shared_lock lock(documentRegistryState().mutex);
+    auto it = documentRegistryState().documents.find(document->getProject().get());
+    if (it == documentRegistryState().documents.end())
         return nullptr;
-    const int i = indexIn(it->second, document);
+    const int i = documentRegistryIndexIn(it->second, document);
     return i < 0 ? nullptr : it->second.list[i];
 }
 
@@ -275,8 +279,8 @@ void DocumentRegistry::clear(const std::shared_ptr<Project>& project) {
     auto documents = getAllDocuments(project);
     for (auto it = documents.rbegin(); it != documents.rend(); ++it)
         remove(*it);
-    std::unique_lock lock(state().mutex);
-    state().documents.erase(project.get());
+    std::unique_lock lock(documentRegistryState().mutex);
+    documentRegistryState().documents.erase(project.get());
 }
 
 void DocumentRegistry::updateNotification(const DocumentChangeEvent& event) {
@@ -284,22 +288,22 @@ void DocumentRegistry::updateNotification(const DocumentChangeEvent& event) {
     if (!document || !document->isInfoOnUpdate())
         return;
     auto project = document->getProject();
-    state().observers.notify(project.get(),
-                             [&](DocumentRegistryObserver& o) { o.afterUpdateDocument(event); });
+    documentRegistryState().observers.notify(
+        project.get(), [&](DocumentRegistryObserver& o) { o.afterUpdateDocument(event); });
 }
 
 ObserverRegistration DocumentRegistry::enregisterObserver(DocumentRegistryObserver* observer,
                                                           bool activeOnly) {
-    return state().observers.add(observer, Subscription(activeOnly));
+    return documentRegistryState().observers.add(observer, Subscription(activeOnly));
 }
 
 ObserverRegistration DocumentRegistry::enregisterObserver(DocumentRegistryObserver* observer,
                                                           const Subscription& subscription) {
-    return state().observers.add(observer, subscription);
+    return documentRegistryState().observers.add(observer, subscription);
 }
 
 void DocumentRegistry::deregisterObserver(DocumentRegistryObserver* observer) {
-    state().observers.remove(observer);
+    documentRegistryState().observers.remove(observer);
 }
 
 std::vector<std::shared_ptr<Paragraph>>

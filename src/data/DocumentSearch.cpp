@@ -108,7 +108,7 @@ boost::u32regex compiled(const kastr& pattern, boost::regex_constants::syntax_op
     return re;
 }
 
-UChar32 codePointAt(const kastr& s, int pos) {
+UChar32 documentSearchCodePointAt(const kastr& s, int pos) {
     UChar32 c = s[pos];
     if (U16_IS_LEAD(c) && pos + 1 < static_cast<int>(s.size()) && U16_IS_TRAIL(s[pos + 1]))
         c = U16_GET_SUPPLEMENTARY(c, s[pos + 1]);
@@ -214,7 +214,7 @@ bool Document::isWordChar(const kastr& text, int pos) {
     // through the carriage return and the space.
     if (c < 0x80)
         return !(c == u' ' || (c >= u'\t' && c <= u'\r'));
-    return !u_hasBinaryProperty(codePointAt(text, pos), UCHAR_WHITE_SPACE);
+    return !u_hasBinaryProperty(documentSearchCodePointAt(text, pos), UCHAR_WHITE_SPACE);
 }
 
 Range Document::getWordRange(int pos) const {
@@ -302,7 +302,8 @@ Range Document::getRangeBoundedByCharClass(int pos, const kastr& set) const {
 namespace {
 
 bool isAlnumAt(const kastr& s, int pos) {
-    return pos >= 0 && pos < static_cast<int>(s.size()) && u_isalnum(codePointAt(s, pos));
+    return pos >= 0 && pos < static_cast<int>(s.size()) &&
+           u_isalnum(documentSearchCodePointAt(s, pos));
 }
 
 } // namespace

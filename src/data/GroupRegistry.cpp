@@ -21,20 +21,20 @@ struct PerProject {
     std::weak_ptr<Group> recent;
 };
 
-struct State {
+struct GroupRegistryState {
     std::shared_mutex mutex;
     std::map<const Project*, PerProject> projects;
     ObserverList<GroupRegistryObserver> observers;
 };
 
-State& state() {
-    static State* s = [] {
+GroupRegistryState& groupRegistryState() {
+    static GroupRegistryState* s = [] {
         ProjectKeyedRegistries::add("group", [](const Project* project) {
-            std::shared_lock lock(state().mutex);
-            auto it = state().projects.find(project);
-            return it != state().projects.end() && !it->second.groups.empty();
+            std::shared_lock lock(groupRegistryState().mutex);
+            auto it = groupRegistryState().projects.find(project);
+            return it != groupRegistryState().projects.end() && !it->second.groups.empty();
         });
-        return new State;
+        return new GroupRegistryState;
     }();
     return *s;
 }
@@ -67,8 +67,8 @@ void GroupRegistry::insert(const std::shared_ptr<Group>& group, int index, bool 
         return;
     auto project = group->getProject();
     {
-        std::unique_lock lock(state().mutex);
-        PerProject& p = state().projects[project.get()];
+        std::unique_lock lock(groupRegistryState().mutex);
+        PerProject& p = groupRegistryState().projects[project.get()];
         if (indexIn(p.groups, group.get()) >= 0)
             return;
         if (index < 0 || index >= static_cast<int>(p.groups.size()))
@@ -78,7 +78,7 @@ void GroupRegistry::insert(const std::shared_ptr<Group>& group, int index, bool 
         p.recent = group;
     }
     if (notify)
-        state().observers.notify(
+        groupRegistryState().observers.notify(
             project.get(), [&](GroupRegistryObserver& o) { o.afterCreateGroup(group.get()); });
 }
 
@@ -86,19 +86,19 @@ void GroupRegistry::remove(const std::shared_ptr<Group>& group) {
     if (!group || !getGroup(group.get()))
         return;
     auto project = group->getProject();
-    state().observers.notify(project.get(),
-                             [&](GroupRegistryObserver& o) { o.beforeDeleteGroup(group.get()); });
+    groupRegistryState().observers.notify(
+        project.get(), [&](GroupRegistryObserver& o) { o.beforeDeleteGroup(group.get()); });
     {
-        std::unique_lock lock(state().mutex);
-        auto it = state().projects.find(project.get());
-        if (it != state().projects.end()) {
+        std::unique_lock lock(groupRegistryState().mutex);
+        auto it = groupRegistryState().projects.find(project.get());
+        if (it != groupRegistryState().projects.end()) {
             auto& list = it->second.groups;
             list.erase(std::remove(list.begin(), list.end(), group), list.end());
         }
     }
     const void* former = group.get();
-    state().observers.notify(project.get(),
-                             [&](GroupRegistryObserver& o) { o.afterDeleteGroup(former); });
+    groupRegistryState().observers.notify(
+        project.get(), [&](GroupRegistryObserver& o) { o.afterDeleteGroup(former); });
 }
 
 void GroupRegistry::moveBefore(const std::shared_ptr<Group>& group,
@@ -107,10 +107,11 @@ void GroupRegistry::moveBefore(const std::shared_ptr<Group>& group,
         return;
     auto project = group->getProject();
     {
-        std::unique_lock lock(state().mutex);
-        auto it = state().projects.find(project.get());
-        const int from =
-            it == state().projects.end() ? -1 : indexIn(it->second.groups, group.get());
+        std::unique_lock lock(groupRegistryState().mutex);
+        auto it = groupRegistryState().projects.find(project.get());
+        const int from = it == groupRegistryState().projects.end()
+                             ? -1
+                             : indexIn(it->second.groups, group.get());
         if (from < 0) {
             lock.unlock();
             logModelWarning("GroupRegistry::moveBefore: Group not in registry");
@@ -124,16 +125,16 @@ void GroupRegistry::moveBefore(const std::shared_ptr<Group>& group,
         else
             list.insert(list.begin() + to, group);
     }
-    state().observers.notify(project.get(),
-                             [&](GroupRegistryObserver& o) { o.afterMoveGroup(group.get()); });
+    groupRegistryState().observers.notify(
+        project.get(), [&](GroupRegistryObserver& o) { o.afterMoveGroup(group.get()); });
 }
 
 int GroupRegistry::getGroupIndex(const std::shared_ptr<Group>& group) {
     if (!group)
         return 0;
-    std::shared_lock lock(state().mutex);
-    auto it = state().projects.find(group->getProject().get());
-    if (it == state().projects.end())
+    std::shared_lock lock(groupRegistryState().mutex);
+    auto it = groupRegistryState().projects.find(group->getProject().get());
+    if (it == groupRegistryState().projects.end())
         return 0;
     const int i = indexIn(it->second.groups, group.get());
     return i < 0 ? static_cast<int>(it->second.groups.size()) : i;
@@ -142,9 +143,9 @@ int GroupRegistry::getGroupIndex(const std::shared_ptr<Group>& group) {
 std::shared_ptr<Group> GroupRegistry::getSuccessor(const std::shared_ptr<Group>& group) {
     if (!group)
         return nullptr;
-    std::shared_lock lock(state().mutex);
-    auto it = state().projects.find(group->getProject().get());
-    if (it == state().projects.end())
+    std::shared_lock lock(groupRegistryState().mutex);
+    auto it = groupRegistryState().projects.find(group->getProject().get());
+    if (it == groupRegistryState().projects.end())
         return nullptr;
     const int i = indexIn(it->second.groups, group.get());
     if (i < 0 || i + 1 >= static_cast<int>(it->second.groups.size()))
@@ -153,24 +154,25 @@ std::shared_ptr<Group> GroupRegistry::getSuccessor(const std::shared_ptr<Group>&
 }
 
 std::shared_ptr<Group> GroupRegistry::getRecent(const std::shared_ptr<Project>& project) {
-    std::shared_lock lock(state().mutex);
-    auto it = state().projects.find(project.get());
-    return it == state().projects.end() ? nullptr : it->second.recent.lock();
+    std::shared_lock lock(groupRegistryState().mutex);
+    auto it = groupRegistryState().projects.find(project.get());
+    return it == groupRegistryState().projects.end() ? nullptr : it->second.recent.lock();
 }
 
 std::vector<std::shared_ptr<Group>>
 GroupRegistry::getAllGroups(const std::shared_ptr<Project>& project) {
-    std::shared_lock lock(state().mutex);
-    auto it = state().projects.find(project.get());
-    return it == state().projects.end() ? std::vector<std::shared_ptr<Group>>{} : it->second.groups;
+    std::shared_lock lock(groupRegistryState().mutex);
+    auto it = groupRegistryState().projects.find(project.get());
+    return it == groupRegistryState().projects.end() ? std::vector<std::shared_ptr<Group>>{}
+                                                     : it->second.groups;
 }
 
 std::shared_ptr<Group> GroupRegistry::getGroup(const Group* group) {
     if (!group)
         return nullptr;
-    std::shared_lock lock(state().mutex);
-    auto it = state().projects.find(group->getProject().get());
-    if (it == state().projects.end())
+    std::shared_lock lock(groupRegistryState().mutex);
+    auto it = groupRegistryState().projects.find(group->getProject().get());
+    if (it == groupRegistryState().projects.end())
         return nullptr;
     const int i = indexIn(it->second.groups, group);
     return i < 0 ? nullptr : it->second.groups[i];
@@ -207,15 +209,15 @@ void GroupRegistry::clear(const std::shared_ptr<Project>& project) {
     auto groups = getAllGroups(project);
     for (auto it = groups.rbegin(); it != groups.rend(); ++it)
         remove(*it);
-    std::unique_lock lock(state().mutex);
-    state().projects.erase(project.get());
+    std::unique_lock lock(groupRegistryState().mutex);
+    groupRegistryState().projects.erase(project.get());
 }
 
 void GroupRegistry::updateNotification(const std::shared_ptr<Group>& group, int property) {
     if (!group)
         return;
     auto project = group->getProject();
-    state().observers.notify(project.get(), [&](GroupRegistryObserver& o) {
+    groupRegistryState().observers.notify(project.get(), [&](GroupRegistryObserver& o) {
         o.afterUpdateGroup(group, static_cast<Group::Property>(property));
     });
 }
@@ -225,8 +227,8 @@ void GroupRegistry::afterAddMemberNotification(const std::shared_ptr<Group>& gro
     if (!group)
         return;
     auto project = group->getProject();
-    state().observers.notify(project.get(),
-                             [&](GroupRegistryObserver& o) { o.afterAddMember(group, member); });
+    groupRegistryState().observers.notify(
+        project.get(), [&](GroupRegistryObserver& o) { o.afterAddMember(group, member); });
 }
 
 void GroupRegistry::afterRemoveMemberNotification(const std::shared_ptr<Group>& group,
@@ -234,8 +236,8 @@ void GroupRegistry::afterRemoveMemberNotification(const std::shared_ptr<Group>& 
     if (!group)
         return;
     auto project = group->getProject();
-    state().observers.notify(project.get(),
-                             [&](GroupRegistryObserver& o) { o.afterRemoveMember(group, member); });
+    groupRegistryState().observers.notify(
+        project.get(), [&](GroupRegistryObserver& o) { o.afterRemoveMember(group, member); });
 }
 
 kastr GroupRegistry::testTitle(const kastr& name, const std::shared_ptr<Project>& project) {
@@ -245,14 +247,14 @@ kastr GroupRegistry::testTitle(const kastr& name, const std::shared_ptr<Project>
 
 ObserverRegistration GroupRegistry::enregisterObserver(GroupRegistryObserver* observer,
                                                        bool activeOnly) {
-    return state().observers.add(observer, Subscription(activeOnly));
+    return groupRegistryState().observers.add(observer, Subscription(activeOnly));
 }
 
 ObserverRegistration GroupRegistry::enregisterObserver(GroupRegistryObserver* observer,
                                                        const Subscription& subscription) {
-    return state().observers.add(observer, subscription);
+    return groupRegistryState().observers.add(observer, subscription);
 }
 
 void GroupRegistry::deregisterObserver(GroupRegistryObserver* observer) {
-    state().observers.remove(observer);
+    groupRegistryState().observers.remove(observer);
 }

@@ -32,25 +32,25 @@ struct ProjectPersons {
     std::weak_ptr<Person> recent;
 };
 
-struct State {
+struct PersonRegistryState {
     std::shared_mutex mutex;
     std::map<const Document*, DocumentPersons> documents;
     std::map<const Project*, ProjectPersons> projects;
 };
 
-State& state() {
-    static State* s = [] {
+PersonRegistryState& personRegistryState() {
+    static PersonRegistryState* s = [] {
         ProjectKeyedRegistries::add("person", [](const Project* project) {
-            std::shared_lock lock(state().mutex);
-            auto it = state().projects.find(project);
-            return it != state().projects.end() && !it->second.persons.empty();
+            std::shared_lock lock(personRegistryState().mutex);
+            auto it = personRegistryState().projects.find(project);
+            return it != personRegistryState().projects.end() && !it->second.persons.empty();
         });
-        return new State;
+        return new PersonRegistryState;
     }();
     return *s;
 }
 
-int indexIn(const std::vector<std::shared_ptr<Person>>& list, const Person* person) {
+int personRegistryIndexIn(const std::vector<std::shared_ptr<Person>>& list, const Person* person) {
     for (size_t i = 0; i < list.size(); ++i)
         if (list[i].get() == person)
             return static_cast<int>(i);
@@ -59,9 +59,9 @@ int indexIn(const std::vector<std::shared_ptr<Person>>& list, const Person* pers
 
 /// The document entry holding the person (under the caller's lock); end() when none.
 std::map<const Document*, DocumentPersons>::iterator findHolder(const Person* person) {
-    auto& docs = state().documents;
+    auto& docs = personRegistryState().documents;
     for (auto it = docs.begin(); it != docs.end(); ++it)
-        if (indexIn(it->second.persons, person) >= 0)
+        if (personRegistryIndexIn(it->second.persons, person) >= 0)
             return it;
     return docs.end();
 }
@@ -187,18 +187,18 @@ void PersonRegistry::insert(const std::shared_ptr<Person>& person,
     if (!person || !document)
         return;
     {
-        std::unique_lock lock(state().mutex);
-        DocumentPersons& d = state().documents[document.get()];
+        std::unique_lock lock(personRegistryState().mutex);
+        DocumentPersons& d = personRegistryState().documents[document.get()];
         d.document = document;
-        if (indexIn(d.persons, person.get()) >= 0)
+        if (personRegistryIndexIn(d.persons, person.get()) >= 0)
             return;
         if (index < 0 || index >= static_cast<int>(d.persons.size()))
             d.persons.push_back(person);
         else
             d.persons.insert(d.persons.begin() + index, person);
         person->setParent(document);
-        ProjectPersons& p = state().projects[person->getProject().get()];
-        if (indexIn(p.persons, person.get()) < 0)
+        ProjectPersons& p = personRegistryState().projects[person->getProject().get()];
+        if (personRegistryIndexIn(p.persons, person.get()) < 0)
             p.persons.push_back(person);
         p.recent = person;
     }
@@ -213,16 +213,16 @@ void PersonRegistry::remove(const std::shared_ptr<Person>& person) {
     if (document)
         PersonNotifier::notify(PersonAction::BEFORE_DELETE, person, document);
     {
-        std::unique_lock lock(state().mutex);
+        std::unique_lock lock(personRegistryState().mutex);
         auto it = findHolder(person.get());
-        if (it != state().documents.end()) {
+        if (it != personRegistryState().documents.end()) {
             auto& list = it->second.persons;
-            list.erase(list.begin() + indexIn(list, person.get()));
+            list.erase(list.begin() + personRegistryIndexIn(list, person.get()));
             if (list.empty())
-                state().documents.erase(it);
+                personRegistryState().documents.erase(it);
         }
-        auto p = state().projects.find(person->getProject().get());
-        if (p != state().projects.end()) {
+        auto p = personRegistryState().projects.find(person->getProject().get());
+        if (p != personRegistryState().projects.end()) {
             auto& list = p->second.persons;
             list.erase(std::remove(list.begin(), list.end(), person), list.end());
         }
@@ -243,37 +243,37 @@ void PersonRegistry::removeAll(const std::shared_ptr<Project>& project) {
         remove(p);
     std::vector<std::shared_ptr<Person>> held;
     {
-        std::shared_lock lock(state().mutex);
-        for (const auto& [document, entry] : state().documents)
+        std::shared_lock lock(personRegistryState().mutex);
+        for (const auto& [document, entry] : personRegistryState().documents)
             for (const auto& p : entry.persons)
                 if (p->getProject() == project)
                     held.push_back(p);
     }
     for (const auto& p : held)
         remove(p);
-    std::unique_lock lock(state().mutex);
-    state().projects.erase(project.get());
+    std::unique_lock lock(personRegistryState().mutex);
+    personRegistryState().projects.erase(project.get());
 }
 
 std::vector<std::shared_ptr<Person>> PersonRegistry::getPersons(const Document* document) {
-    std::shared_lock lock(state().mutex);
-    auto it = state().documents.find(document);
-    return it == state().documents.end() ? std::vector<std::shared_ptr<Person>>{}
-                                         : it->second.persons;
+    std::shared_lock lock(personRegistryState().mutex);
+    auto it = personRegistryState().documents.find(document);
+    return it == personRegistryState().documents.end() ? std::vector<std::shared_ptr<Person>>{}
+                                                       : it->second.persons;
 }
 
 std::vector<std::shared_ptr<Person>>
 PersonRegistry::getProjectPersons(const std::shared_ptr<Project>& project) {
-    std::shared_lock lock(state().mutex);
-    auto it = state().projects.find(project.get());
-    return it == state().projects.end() ? std::vector<std::shared_ptr<Person>>{}
-                                        : it->second.persons;
+    std::shared_lock lock(personRegistryState().mutex);
+    auto it = personRegistryState().projects.find(project.get());
+    return it == personRegistryState().projects.end() ? std::vector<std::shared_ptr<Person>>{}
+                                                      : it->second.persons;
 }
 
 std::shared_ptr<Person> PersonRegistry::getRecent(const std::shared_ptr<Project>& project) {
-    std::shared_lock lock(state().mutex);
-    auto it = state().projects.find(project.get());
-    return it == state().projects.end() ? nullptr : it->second.recent.lock();
+    std::shared_lock lock(personRegistryState().mutex);
+    auto it = personRegistryState().projects.find(project.get());
+    return it == personRegistryState().projects.end() ? nullptr : it->second.recent.lock();
 }
 
 bool PersonRegistry::hasPersons(const Document* document) {
@@ -281,7 +281,7 @@ bool PersonRegistry::hasPersons(const Document* document) {
 }
 
 bool PersonRegistry::hasPerson(const Document* document, const Person* person) {
-    return indexIn(getPersons(document), person) >= 0;
+    return personRegistryIndexIn(getPersons(document), person) >= 0;
 }
 
 std::shared_ptr<Person> PersonRegistry::getNthPerson(const Document* document, int n) {
@@ -292,15 +292,17 @@ std::shared_ptr<Person> PersonRegistry::getNthPerson(const Document* document, i
 }
 
 int PersonRegistry::getPersonPosition(const Person* person) {
-    std::shared_lock lock(state().mutex);
+    std::shared_lock lock(personRegistryState().mutex);
     auto it = findHolder(person);
-    return it == state().documents.end() ? -1 : indexIn(it->second.persons, person);
+    return it == personRegistryState().documents.end()
+               ? -1
+               : personRegistryIndexIn(it->second.persons, person);
 }
 
 std::shared_ptr<Document> PersonRegistry::getDocument(const Person* person) {
-    std::shared_lock lock(state().mutex);
+    std::shared_lock lock(personRegistryState().mutex);
     auto it = findHolder(person);
-    return it == state().documents.end() ? nullptr : it->second.document.lock();
+    return it == personRegistryState().documents.end() ? nullptr : it->second.document.lock();
 }
 
 bool PersonRegistry::movePerson(const std::shared_ptr<Person>& person,
@@ -308,22 +310,22 @@ bool PersonRegistry::movePerson(const std::shared_ptr<Person>& person,
                                 RelativePosition position) {
     std::shared_ptr<Document> document;
     {
-        std::unique_lock lock(state().mutex);
-        auto it = person ? findHolder(person.get()) : state().documents.end();
-        if (it == state().documents.end()) {
+        std::unique_lock lock(personRegistryState().mutex);
+        auto it = person ? findHolder(person.get()) : personRegistryState().documents.end();
+        if (it == personRegistryState().documents.end()) {
             lock.unlock();
             logModelWarning("PersonRegistry::moveBefore: Person not in registry");
             return false;
         }
         auto& list = it->second.persons;
-        const int from = indexIn(list, person.get());
-        const int rel = relative ? indexIn(list, relative.get()) : -1;
+        const int from = personRegistryIndexIn(list, person.get());
+        const int rel = relative ? personRegistryIndexIn(list, relative.get()) : -1;
         if (rel < 0 || person == relative)
             return false;
         if (position == RelativePosition::BEFORE ? from + 1 == rel : from == rel + 1)
             return false;
         list.erase(list.begin() + from);
-        const int target = indexIn(list, relative.get());
+        const int target = personRegistryIndexIn(list, relative.get());
         list.insert(list.begin() + (position == RelativePosition::BEFORE ? target : target + 1),
                     person);
         document = it->second.document.lock();

@@ -23,7 +23,7 @@
 
 namespace {
 
-struct State {
+struct ProjectRegistryState {
     std::shared_mutex mutex;
     std::vector<std::shared_ptr<Project>> projects;
     ProjectRegistry::StackHook onCreate;
@@ -31,8 +31,8 @@ struct State {
     ObserverList<ProjectRegistryObserver> observers;
 };
 
-State& state() {
-    static State* s = new State;
+ProjectRegistryState& projectRegistryState() {
+    static ProjectRegistryState* s = new ProjectRegistryState;
     return *s;
 }
 
@@ -47,9 +47,9 @@ void giveCommentMemo(const std::shared_ptr<Code>& code, const std::shared_ptr<Pr
 } // namespace
 
 void ProjectRegistry::setCommandStackHooks(StackHook onCreate, StackHook onRemove) {
-    std::unique_lock lock(state().mutex);
-    state().onCreate = std::move(onCreate);
-    state().onRemove = std::move(onRemove);
+    std::unique_lock lock(projectRegistryState().mutex);
+    projectRegistryState().onCreate = std::move(onCreate);
+    projectRegistryState().onRemove = std::move(onRemove);
 }
 
 void ProjectRegistry::installWithoutCommandStacks() {
@@ -58,8 +58,8 @@ void ProjectRegistry::installWithoutCommandStacks() {
 }
 
 bool ProjectRegistry::hasCommandStackHooks() {
-    std::shared_lock lock(state().mutex);
-    return static_cast<bool>(state().onCreate);
+    std::shared_lock lock(projectRegistryState().mutex);
+    return static_cast<bool>(projectRegistryState().onCreate);
 }
 
 std::shared_ptr<Project> ProjectRegistry::create() {
@@ -78,47 +78,47 @@ std::shared_ptr<Project> ProjectRegistry::create(ProjectType type) {
     project->setSpecialCodes(root, memoCode, aiMemoCode);
     StackHook hook;
     {
-        std::unique_lock lock(state().mutex);
-        state().projects.push_back(project);
-        hook = state().onCreate;
+        std::unique_lock lock(projectRegistryState().mutex);
+        projectRegistryState().projects.push_back(project);
+        hook = projectRegistryState().onCreate;
     }
     ensureSpecialCodeComments(project);
     if (hook)
         hook(project);
-    state().observers.notify(project.get(),
-                             [&](ProjectRegistryObserver& o) { o.afterCreateProject(project); });
+    projectRegistryState().observers.notify(
+        project.get(), [&](ProjectRegistryObserver& o) { o.afterCreateProject(project); });
     return project;
 }
 
 void ProjectRegistry::remove(const std::shared_ptr<Project>& project) {
     if (!isRegistered(project.get()))
         return;
-    state().observers.notify(
+    projectRegistryState().observers.notify(
         project.get(), [&](ProjectRegistryObserver& o) { o.beforeDeleteProject(project.get()); });
     clearRegistries(project);
     StackHook hook;
     {
-        std::shared_lock lock(state().mutex);
-        hook = state().onRemove;
+        std::shared_lock lock(projectRegistryState().mutex);
+        hook = projectRegistryState().onRemove;
     }
     if (hook)
         hook(project);
     {
-        std::unique_lock lock(state().mutex);
-        auto& list = state().projects;
+        std::unique_lock lock(projectRegistryState().mutex);
+        auto& list = projectRegistryState().projects;
         list.erase(std::remove(list.begin(), list.end(), project), list.end());
     }
     if (Project::getActiveProject() == project)
         Project::setActiveProject(nullptr);
     const void* former = project.get();
-    state().observers.notify(project.get(),
-                             [&](ProjectRegistryObserver& o) { o.afterDeleteProject(former); });
+    projectRegistryState().observers.notify(
+        project.get(), [&](ProjectRegistryObserver& o) { o.afterDeleteProject(former); });
 }
 
 void ProjectRegistry::clearRegistries(const std::shared_ptr<Project>& project) {
     if (!project)
         return;
-    state().observers.notify(
+    projectRegistryState().observers.notify(
         project.get(), [&](ProjectRegistryObserver& o) { o.beforeClearRegistries(project.get()); });
     for (const auto& document : DocumentRegistry::getAllDocuments(project)) {
         PassageRegistry::removeAll(document.get());
@@ -144,7 +144,7 @@ void ProjectRegistry::clearRegistries(const std::shared_ptr<Project>& project) {
     DocumentRegistry::clear(project);
     MetaInfoRegistry::clear(project);
     CodeRegistry::clear(project);
-    state().observers.notify(
+    projectRegistryState().observers.notify(
         project.get(), [&](ProjectRegistryObserver& o) { o.afterClearRegistries(project.get()); });
 }
 
@@ -170,43 +170,46 @@ void ProjectRegistry::afterInitNotification(const std::shared_ptr<Project>& proj
     if (!project)
         return;
     updateEmpty(project);
-    state().observers.notify(
+    projectRegistryState().observers.notify(
         project.get(), [&](ProjectRegistryObserver& o) { o.afterInitProject(project.get()); });
 }
 
 bool ProjectRegistry::isRegistered(const Project* project) {
     if (!project)
         return false;
-    std::shared_lock lock(state().mutex);
-    return std::any_of(state().projects.begin(), state().projects.end(),
+    std::shared_lock lock(projectRegistryState().mutex);
+    return std::any_of(projectRegistryState().projects.begin(),
+                       projectRegistryState().projects.end(),
                        [&](const auto& p) { return p.get() == project; });
 }
 
 std::vector<std::shared_ptr<Project>> ProjectRegistry::getProjects() {
-    std::shared_lock lock(state().mutex);
-    return state().projects;
+    std::shared_lock lock(projectRegistryState().mutex);
+    return projectRegistryState().projects;
 }
 
 ObserverRegistration ProjectRegistry::enregisterObserver(ProjectRegistryObserver* observer,
                                                          bool activeOnly) {
-    return state().observers.add(observer, Subscription(activeOnly));
+    return projectRegistryState().observers.add(observer, Subscription(activeOnly));
 }
 
 ObserverRegistration ProjectRegistry::enregisterObserver(ProjectRegistryObserver* observer,
                                                          const Subscription& subscription) {
-    return state().observers.add(observer, subscription);
+    return projectRegistryState().observers.add(observer, subscription);
 }
 
 void ProjectRegistry::deregisterObserver(ProjectRegistryObserver* observer) {
-    state().observers.remove(observer);
+    projectRegistryState().observers.remove(observer);
 }
 
 void ProjectRegistry::beforeUpdateNotification(const std::shared_ptr<ProjectEvent>& event) {
-    state().observers.notify(event->getProject().get(),
-                             [&](ProjectRegistryObserver& o) { o.beforeUpdateProject(event); });
+    projectRegistryState().observers.notify(
+        event->getProject().get(),
+        [&](ProjectRegistryObserver& o) { o.beforeUpdateProject(event); });
 }
 
 void ProjectRegistry::afterUpdateNotification(const std::shared_ptr<ProjectEvent>& event) {
-    state().observers.notify(event->getProject().get(),
-                             [&](ProjectRegistryObserver& o) { o.afterUpdateProject(event); });
+    projectRegistryState().observers.notify(
+        event->getProject().get(),
+        [&](ProjectRegistryObserver& o) { o.afterUpdateProject(event); });
 }

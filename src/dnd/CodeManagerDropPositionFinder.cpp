@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr unsigned CANDIDATES = 15;
+constexpr unsigned CODE_MANAGER_DROP_POSITION_FINDER_CANDIDATES = 15;
 
 } // namespace
 
@@ -22,7 +22,7 @@ std::optional<DropPosition> CodeManagerDropPositionFinder::findBetween(const std
     if (!dragged)
         return std::nullopt;
     std::vector<PaintedScope> candidates;
-    getView().findNearestAtPosByCenter(p, candidates, CANDIDATES);
+    getView().findNearestAtPosByCenter(p, candidates, CODE_MANAGER_DROP_POSITION_FINDER_CANDIDATES);
     for (const PaintedScope& scope : candidates) {
         if (scope.getId() != FULL_SCOPE_ID || !scope.isEnabled())
             continue;

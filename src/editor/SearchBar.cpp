@@ -54,7 +54,7 @@ wxString hotkeyTooltip(const char* hotkeyId) {
     return hotkeys->getTooltip(hotkeyId);
 }
 
-bool isHotkey(const wxKeyEvent& event, const char* hotkeyId) {
+bool searchBarIsHotkey(const wxKeyEvent& event, const char* hotkeyId) {
     return HotkeyManager::getInstance()->isHotkeyEvent(event, hotkeyId);
 }
 
@@ -230,15 +230,15 @@ void SearchBar::onButtonClick(wxCommandEvent& event) {
 
 void SearchBar::onKey(wxKeyEvent& event) {
     const int code = event.GetKeyCode();
-    if (isHotkey(event, KEYID_SEARCH_NEXT) || code == WXK_PAGEDOWN || code == WXK_DOWN) {
+    if (searchBarIsHotkey(event, KEYID_SEARCH_NEXT) || code == WXK_PAGEDOWN || code == WXK_DOWN) {
         notifySearchAction(SearchAction::NEXT);
         return;
     }
-    if (isHotkey(event, KEYID_SEARCH_PREV) || code == WXK_PAGEUP || code == WXK_UP) {
+    if (searchBarIsHotkey(event, KEYID_SEARCH_PREV) || code == WXK_PAGEUP || code == WXK_UP) {
         notifySearchAction(SearchAction::PREV);
         return;
     }
-    if (code == WXK_ESCAPE || isHotkey(event, KEYID_OPEN_SEARCH)) {
+    if (code == WXK_ESCAPE || searchBarIsHotkey(event, KEYID_OPEN_SEARCH)) {
         closeByUser();
         return;
     }
@@ -247,7 +247,7 @@ void SearchBar::onKey(wxKeyEvent& event) {
 
 void SearchBar::onReplaceField(wxKeyEvent& event) {
     const int code = event.GetKeyCode();
-    if (code == WXK_ESCAPE || isHotkey(event, KEYID_OPEN_SEARCH)) {
+    if (code == WXK_ESCAPE || searchBarIsHotkey(event, KEYID_OPEN_SEARCH)) {
         closeByUser();
         return;
     }

@@ -8,13 +8,13 @@
 
 namespace {
 
-const Document* docOf(const Block* block) {
+const Document* blockDocOf(const Block* block) {
     return block->getDocument().get();
 }
 
 /// Only paragraph signs, carriage returns and line feeds between the two ranges of the
 /// document, in either order (nothing between them counts too).
-bool onlySeparatorsBetween(const Document& document, const Range& a, const Range& b) {
+bool blockOnlySeparatorsBetween(const Document& document, const Range& a, const Range& b) {
     const int from = std::min(a.getEnd(), b.getEnd());
     const int to = std::max(a.getStart(), b.getStart());
     const kastr& content = document.getContent();
@@ -122,14 +122,14 @@ Block* Block::getPrevBlock(int docType) const {
 
 Block* Block::getNextBlockForSameDoc() const {
     for (Block* b = nextBlock; b; b = b->nextBlock)
-        if (docOf(b) == docOf(this))
+        if (blockDocOf(b) == blockDocOf(this))
             return b;
     return nullptr;
 }
 
 Block* Block::getPrevBlockForSameDoc() const {
     for (Block* b = prevBlock; b; b = b->prevBlock)
-        if (docOf(b) == docOf(this))
+        if (blockDocOf(b) == blockDocOf(this))
             return b;
     return nullptr;
 }
@@ -144,7 +144,7 @@ Block* Block::getLastBlock(Block* block) {
 
 Block* Block::findFirstBlockForDoc(Block* block, const Document* document) {
     for (; block; block = block->nextBlock)
-        if (docOf(block) == document)
+        if (blockDocOf(block) == document)
             return block;
     return nullptr;
 }
@@ -152,7 +152,7 @@ Block* Block::findFirstBlockForDoc(Block* block, const Document* document) {
 Block* Block::findLastBlockForDoc(Block* block, const Document* document, bool stop) {
     Block* found = nullptr;
     for (; block; block = block->nextBlock) {
-        if (docOf(block) == document)
+        if (blockDocOf(block) == document)
             found = block;
         else if (stop && found)
             break;
@@ -163,7 +163,7 @@ Block* Block::findLastBlockForDoc(Block* block, const Document* document, bool s
 Block* Block::findPreviousLastBlockForDoc(Block* block, const Document* document, bool stop) {
     Block* found = nullptr;
     for (; block; block = block->prevBlock) {
-        if (docOf(block) == document)
+        if (blockDocOf(block) == document)
             found = block;
         else if (stop && found)
             break;
@@ -202,7 +202,7 @@ Block* Block::findLastBlockOfPassage(Block* block, const Passage* passage, int& 
 Block* Block::findInsertBlockForSameDoc(Block* first, Block* block) {
     if (!block)
         return nullptr;
-    Block* firstOfDoc = findFirstBlockForDoc(first, docOf(block));
+    Block* firstOfDoc = findFirstBlockForDoc(first, blockDocOf(block));
     if (!firstOfDoc)
         return nullptr;
     if (firstOfDoc->getStart() > block->getStart())
@@ -216,7 +216,7 @@ Block* Block::findInsertBlockForSameDoc(Block* first, Block* block) {
 
 void Block::printBlocks(Block* block) {
     for (; block; block = block->nextBlock)
-        std::printf("BLOCK: DOC %p RANGE %d -> %d\n", static_cast<const void*>(docOf(block)),
+        std::printf("BLOCK: DOC %p RANGE %d -> %d\n", static_cast<const void*>(blockDocOf(block)),
                     block->getStart(), block->getEnd());
 }
 
@@ -294,7 +294,7 @@ int Block::getRealParNum() const {
 Block* Block::getParaBegin() {
     Block* begin = this;
     const int par = getRealParNum();
-    while (begin->prevBlock && docOf(begin->prevBlock) == docOf(this) &&
+    while (begin->prevBlock && blockDocOf(begin->prevBlock) == blockDocOf(this) &&
            begin->prevBlock->getRealParNum() == par && begin->prevBlock->groupLeader == groupLeader)
         begin = begin->prevBlock;
     return begin;
@@ -302,7 +302,7 @@ Block* Block::getParaBegin() {
 
 bool Block::isEmptyPara() const {
     const Block* next = nextBlock;
-    if (next && docOf(next) == docOf(this) && next->getParNum() == getParNum())
+    if (next && blockDocOf(next) == blockDocOf(this) && next->getParNum() == getParNum())
         return isEmpty() && next->isEmptyPara();
     return isEmpty();
 }
@@ -312,7 +312,7 @@ bool Block::hasCaretInPara() {
         return true;
     if (hasCaret() && getParaBegin() != this)
         return true;
-    if (nextBlock && docOf(nextBlock) == docOf(this) &&
+    if (nextBlock && blockDocOf(nextBlock) == blockDocOf(this) &&
         nextBlock->getRealParNum() == getRealParNum())
         return nextBlock->hasCaretInPara();
     return false;
@@ -332,7 +332,7 @@ Block* Block::getNextParaForNavigation(bool byType, int docType, Block* fallback
             from = next;
             continue;
         }
-        if (docOf(next) != docOf(from))
+        if (blockDocOf(next) != blockDocOf(from))
             return next;
         if (next->getRealParNum() == from->getRealParNum() &&
             next->groupLeader == from->groupLeader) {
@@ -409,7 +409,7 @@ bool Block::isLastDocBlockOfGroup() const {
     if (!last || last == this)
         return true;
     for (Block* b = last; b && b != this; b = b->prevBlock)
-        if (docOf(b) == docOf(this))
+        if (blockDocOf(b) == blockDocOf(this))
             return false;
     return true;
 }
@@ -432,7 +432,7 @@ std::vector<std::pair<std::shared_ptr<Document>, Range>> Block::getPassagesFrom(
             if (document != block->getDocument())
                 continue;
             if (range.mergeable(block->getRange()) ||
-                (document && onlySeparatorsBetween(*document, range, block->getRange()))) {
+                (document && blockOnlySeparatorsBetween(*document, range, block->getRange()))) {
                 range = Range::merge(range, block->getRange());
                 merged = true;
             }

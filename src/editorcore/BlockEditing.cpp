@@ -13,24 +13,24 @@
 
 namespace {
 
-const Document* docOf(const Block* block) {
+const Document* blockEditingDocOf(const Block* block) {
     return block->getDocument().get();
 }
 
 const Memo* memoOf(const Block* block) {
-    return dynamic_cast<const Memo*>(docOf(block));
+    return dynamic_cast<const Memo*>(blockEditingDocOf(block));
 }
 
-std::shared_ptr<Memoable> ownerOf(const Block* block) {
+std::shared_ptr<Memoable> blockEditingOwnerOf(const Block* block) {
     const Memo* memo = memoOf(block);
     return memo ? memo->getOwner().lock() : nullptr;
 }
 
 std::shared_ptr<Comment> commentOwnerOf(const Block* block) {
-    return std::dynamic_pointer_cast<Comment>(ownerOf(block));
+    return std::dynamic_pointer_cast<Comment>(blockEditingOwnerOf(block));
 }
 
-bool onlySeparatorsBetween(const Block& a, const Block& b) {
+bool blockEditingOnlySeparatorsBetween(const Block& a, const Block& b) {
     return a.getDocument() == b.getDocument() && a.getDocument() &&
            Passage::onlyBlockSeparatorsBetweenPassages(a, b);
 }
@@ -56,18 +56,18 @@ bool Block::placedByOwnDocumentOnly(const Block* block) {
 Block* Block::getInsertionBlock(Block* first, Block* block, Block* last) {
     if (!block)
         return nullptr;
-    const Document* document = docOf(block);
+    const Document* document = blockEditingDocOf(block);
     const Memo* memo = memoOf(block);
     const std::shared_ptr<Memoable> owner = memo ? memo->getOwner().lock() : nullptr;
     const auto ownerText = std::dynamic_pointer_cast<Text>(owner);
     const auto ownerCode = std::dynamic_pointer_cast<Code>(owner);
     const auto ownerComment = std::dynamic_pointer_cast<Comment>(owner);
     for (Block* c = last ? last : getLastBlock(first); c; c = c->prevBlock) {
-        if (docOf(c) == document && c->getStart() <= block->getStart())
+        if (blockEditingDocOf(c) == document && c->getStart() <= block->getStart())
             return c;
         if (!owner)
             continue;
-        const auto cOwner = ownerOf(c);
+        const auto cOwner = blockEditingOwnerOf(c);
         if (ownerText) {
             if (!memoOf(c))
                 return c;
@@ -123,7 +123,7 @@ void Block::insert(Block* block, bool inFront) {
         } else {
             Block* anchor = isMemoDocumentBlock(before) ? block->getPrevBlockForSameDoc() : before;
             if (anchor) {
-                bool joins = onlySeparatorsBetween(*anchor, *block);
+                bool joins = blockEditingOnlySeparatorsBetween(*anchor, *block);
                 if (!joins && isMemoDocumentBlock(block) && anchor->getDocType() == 1) {
                     const auto comment = commentOwnerOf(block);
                     joins = comment && comment->getDocument() == anchor->getDocument() &&
@@ -137,7 +137,8 @@ void Block::insert(Block* block, bool inFront) {
             }
         }
     }
-    if (!joinedInside && block->nextBlock && onlySeparatorsBetween(*block, *block->nextBlock)) {
+    if (!joinedInside && block->nextBlock &&
+        blockEditingOnlySeparatorsBetween(*block, *block->nextBlock)) {
         Block* former = block->nextBlock->groupLeader;
         for (Block* b = block->nextBlock; b && b->groupLeader == former; b = b->nextBlock)
             b->setGroupLeader(block->groupLeader);
@@ -245,7 +246,8 @@ Block* Block::autoSplitOneBlock() {
         } else {
             taker = makeSibling(getEnd(), 0);
             Block* last = nextBlock;
-            while (last->nextBlock && docOf(last->nextBlock) == docOf(nextBlock))
+            while (last->nextBlock &&
+                   blockEditingDocOf(last->nextBlock) == blockEditingDocOf(nextBlock))
                 last = last->nextBlock;
             last->insert(taker, false);
             taker->prepend(1);
@@ -360,7 +362,8 @@ Block* Block::deleteBlock(Block* block) {
 
 Block* Block::deleteBlocksForDocument(Block* first, const Document* document, Block* leader) {
     for (Block* b = first; b; b = b->nextBlock)
-        b->pendingDelete = docOf(b) == document && (!leader || b->groupLeader == leader);
+        b->pendingDelete =
+            blockEditingDocOf(b) == document && (!leader || b->groupLeader == leader);
     Block* b = first;
     while (b) {
         if (!b->pendingDelete) {
@@ -379,7 +382,7 @@ Block* Block::deleteBlocksForDocument(Block* first, const Document* document, Bl
 void Block::narrowBlock(Block* block, const Range& removed, Block*& head) {
     if (!block || removed.getLength() <= 0)
         return;
-    const Document* document = docOf(block);
+    const Document* document = blockEditingDocOf(block);
     const int s = removed.getStart();
     const int e = removed.getEnd();
     const int length = removed.getLength();
@@ -427,7 +430,7 @@ void Block::narrowBlock(Block* block, const Range& removed, Block*& head) {
 Block* Block::extendBlock(Block* block, const Range& inserted) {
     if (!block || inserted.getLength() <= 0)
         return nullptr;
-    const Document* document = docOf(block);
+    const Document* document = blockEditingDocOf(block);
     const int s = inserted.getStart();
     const int length = inserted.getLength();
     Block* grower = nullptr;
@@ -462,7 +465,7 @@ Block* Block::extendBlock(Block* block, const Range& inserted) {
 void Block::moveBlocks(Block* block, int n) {
     if (!block)
         return;
-    const Document* document = docOf(block);
+    const Document* document = blockEditingDocOf(block);
     Block* from = block;
     if (n < 0 && block->prevBlock) {
         block->move(n);
@@ -475,6 +478,6 @@ void Block::moveBlocks(Block* block, int n) {
         from = survivor->nextBlock;
     }
     for (Block* b = from; b; b = b->nextBlock)
-        if (docOf(b) == document)
+        if (blockEditingDocOf(b) == document)
             b->move(n);
 }

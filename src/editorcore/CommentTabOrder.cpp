@@ -28,7 +28,7 @@ DataItemType exactKindOf(const Memo& memo) {
 }
 
 /// The memo's owner when both still exist.
-std::shared_ptr<Memoable> ownerOf(const MemoRef& memo) {
+std::shared_ptr<Memoable> commentTabOrderOwnerOf(const MemoRef& memo) {
     const std::shared_ptr<Memo> locked = memo.lock();
     return locked ? locked->getOwner().lock() : nullptr;
 }
@@ -80,7 +80,7 @@ bool CommentTabOrder::sameMemos(const MemoList& current, const MemoList& offered
 bool CommentTabOrder::offersTextImpulse(const MemoList& data) {
     std::shared_ptr<Memoable> first;
     for (const MemoRef& memo : data) {
-        const std::shared_ptr<Memoable> owner = ownerOf(memo);
+        const std::shared_ptr<Memoable> owner = commentTabOrderOwnerOf(memo);
         if (!owner || (first && owner != first))
             return false;
         first = owner;
@@ -102,8 +102,9 @@ bool CommentTabOrder::updateSingleOwner(const MemoList& data) {
         preferredKind = exactKindOf(*current);
     MemoRef candidate;
     bool hasCandidate = false;
-    const std::shared_ptr<Memoable> shownOwner = order.empty() ? nullptr : ownerOf(order.front());
-    if (shownOwner && !data.empty() && ownerOf(data.front()) == shownOwner) {
+    const std::shared_ptr<Memoable> shownOwner =
+        order.empty() ? nullptr : commentTabOrderOwnerOf(order.front());
+    if (shownOwner && !data.empty() && commentTabOrderOwnerOf(data.front()) == shownOwner) {
         // A memo of this owner that has no tab yet was just created: it is the one to show.
         const MemoSet shown = setOf(order);
         for (const MemoRef& memo : data)

@@ -19,7 +19,7 @@
 
 namespace {
 
-const Memo* memoOf(const Selection& selection) {
+const Memo* editorCopyMemoOf(const Selection& selection) {
     const std::shared_ptr<Document>& document = selection.getDocument();
     return document && document->getDocType() == 2 ? dynamic_cast<const Memo*>(document.get())
                                                    : nullptr;
@@ -31,7 +31,7 @@ EditorModel::SelectionList selectionsOfMemo(const Comment& comment,
     const std::vector<std::shared_ptr<Memo>> memos = comment.getMemos(Memoable::memosAndImpulses());
     EditorModel::SelectionList out;
     for (const std::shared_ptr<Selection>& selection : list) {
-        const Memo* memo = memoOf(*selection);
+        const Memo* memo = editorCopyMemoOf(*selection);
         if (memo && std::any_of(memos.begin(), memos.end(),
                                 [memo](const auto& m) { return m.get() == memo; }))
             out.push_back(selection);
@@ -53,7 +53,7 @@ EditorModel::SelectionList EditorModel::splitSelectionsByMemos(const SelectionLi
     for (const std::shared_ptr<Selection>& selection : list) {
         if (!selection || !selection->getDocument())
             continue;
-        if (memoOf(*selection)) {
+        if (editorCopyMemoOf(*selection)) {
             // A memo whose comment ends inside a selected text follows that text's piece.
             if (!anyContainsEndOfMemoPassage(list, selection))
                 out.push_back(selection);

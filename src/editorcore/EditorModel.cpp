@@ -39,7 +39,7 @@ constexpr double MIN_ZOOM = 1.0;
 constexpr double MAX_ZOOM = 2.5;
 constexpr double DEFAULT_LOCAL_ZOOM = 0.3999999999999999;
 
-const Document* docOf(const Block* block) {
+const Document* editorModelDocOf(const Block* block) {
     return block->getDocument().get();
 }
 
@@ -72,7 +72,7 @@ std::shared_ptr<Passage> owningPassageOf(const Document* document) {
 
 /// The passage owning a memo block's memo; null for other blocks.
 std::shared_ptr<Passage> owningPassage(const Block* block) {
-    return isMemoDocumentBlock(block) ? owningPassageOf(docOf(block)) : nullptr;
+    return isMemoDocumentBlock(block) ? owningPassageOf(editorModelDocOf(block)) : nullptr;
 }
 
 } // namespace
@@ -230,7 +230,8 @@ void EditorModel::addTextWithCursor(const std::shared_ptr<Document>& document, i
     }
     // Only blocks of the new block's document can go in a merge: blocks of other documents
     // (among them the block after the document's last one) stand for sure.
-    const Document* const tailDocument = cursor && cursor->tail ? docOf(cursor->tail) : nullptr;
+    const Document* const tailDocument =
+        cursor && cursor->tail ? editorModelDocOf(cursor->tail) : nullptr;
     Block* const afterDocumentLast = documentLast ? documentLast->getNextBlock() : nullptr;
     if (anchor) {
         if (!Block::mergeIfMergeable(anchor, block))
@@ -259,7 +260,7 @@ void EditorModel::addTextWithCursor(const std::shared_ptr<Document>& document, i
         // that moved behind a memo), which is looked up again when next needed.
         bool together = lastPiece != nullptr;
         for (Block* b = block; b != lastPiece && together; b = b->getNextBlock())
-            together = b->getNextBlock() && docOf(b->getNextBlock()) == document.get();
+            together = b->getNextBlock() && editorModelDocOf(b->getNextBlock()) == document.get();
         if (!together) {
             cursor->lastOfDocument.erase(document.get());
             return;
@@ -271,7 +272,7 @@ void EditorModel::addTextWithCursor(const std::shared_ptr<Document>& document, i
     // The document's first blocks: the pieces, when they stand one after the other.
     bool together = lastPiece != nullptr;
     for (Block* b = block; b != lastPiece && together; b = b->getNextBlock())
-        together = b->getNextBlock() && docOf(b->getNextBlock()) == document.get();
+        together = b->getNextBlock() && editorModelDocOf(b->getNextBlock()) == document.get();
     if (together)
         cursor->lastOfDocument[document.get()] = lastPiece;
     else
@@ -401,7 +402,7 @@ bool EditorModel::isShown(const Document* document) const {
 
 int EditorModel::caretPosition(const Document*& document) const {
     Block* holder = Block::getBlockWithCaret(startBlock);
-    document = holder ? docOf(holder) : nullptr;
+    document = holder ? editorModelDocOf(holder) : nullptr;
     return holder ? holder->getCaretPos() : -1;
 }
 
@@ -1022,7 +1023,7 @@ void EditorModel::layOutBlock(Block& block, int memoIndent) {
     block.clearEstimated();
     const int width = getBlockWidth(block, memoIndent);
     block.render(block.createStyledText(zoom, width), width);
-    if (stampsFollowing.document && docOf(&block) == stampsFollowing.document) {
+    if (stampsFollowing.document && editorModelDocOf(&block) == stampsFollowing.document) {
         // Many blocks laid out meanwhile: the stamps' move refreshes them all.
         if (stampsFollowing.laidOut.size() < 32)
             stampsFollowing.laidOut.push_back(&block);
@@ -1501,7 +1502,7 @@ ScrollPos EditorModel::getScrollPos() const {
     } else {
         relative = block->getCaret(CorePoint{0, y}, rect);
     }
-    anchor.document = docOf(block);
+    anchor.document = editorModelDocOf(block);
     anchor.pos = block->getStart() + relative;
     anchor.offset = viewRect.y - (top + (rect == NULL_RECT ? 0 : rect.y));
     anchor.block = block;
@@ -1525,7 +1526,7 @@ ScrollPos EditorModel::getScrollPos(bool keepMemoAnchor) const {
     };
     if (next && nextTop >= viewTop && nextTop - viewTop < getLineSpace()) {
         if (!isMemoDocumentBlock(next)) {
-            anchor.document = docOf(next);
+            anchor.document = editorModelDocOf(next);
             anchor.pos = next->getStart();
             anchor.offset = viewTop - nextTop;
             anchor.block = next;
@@ -1573,7 +1574,8 @@ void EditorModel::scrollForwardToCaret(Block* start, int pos, const Document* do
     Block* target = nullptr;
     for (Block* b = startBlock; b; b = b->getNextBlock()) {
         candidate = candidate || b == start;
-        if (candidate && docOf(b) == document && b->getStart() <= pos && pos <= b->getEnd()) {
+        if (candidate && editorModelDocOf(b) == document && b->getStart() <= pos &&
+            pos <= b->getEnd()) {
             target = b;
             break;
         }

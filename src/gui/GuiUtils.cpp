@@ -22,7 +22,7 @@
 
 namespace {
 
-const wxString ELLIPSIS(OMISSION_POINTS);
+const wxString GUI_UTILS_ELLIPSIS(OMISSION_POINTS);
 
 int clampChannel(int v) {
     return std::clamp(v, 0, 255);
@@ -227,7 +227,8 @@ wxString GuiUtils::cutStringToLength(wxDC& dc, const wxString& text, int maxWidt
     wxArrayInt widths;
     dc.GetPartialTextExtents(text, widths);
     const int total = widths.empty() ? 0 : widths.back();
-    const int E = TextSizeCache::getInstance().getTextExtent(dc, dc.GetFont(), ELLIPSIS).x;
+    const int E =
+        TextSizeCache::getInstance().getTextExtent(dc, dc.GetFont(), GUI_UTILS_ELLIPSIS).x;
     const size_t len = text.length();
     if (total <= maxWidth || len == 1) {
         if (outSize)
@@ -245,7 +246,7 @@ wxString GuiUtils::cutStringToLength(wxDC& dc, const wxString& text, int maxWidt
             }
         }
         keptWidth = widths[keep - 1];
-        result = text.Left(keep) + ELLIPSIS;
+        result = text.Left(keep) + GUI_UTILS_ELLIPSIS;
     } else {
         // The width of the last c characters is total - width of the first len - c.
         size_t keep = 1;
@@ -257,7 +258,7 @@ wxString GuiUtils::cutStringToLength(wxDC& dc, const wxString& text, int maxWidt
             }
         }
         keptWidth = total - widths[len - keep - 1];
-        result = ELLIPSIS + text.Right(keep);
+        result = GUI_UTILS_ELLIPSIS + text.Right(keep);
     }
     if (outSize)
         *outSize = wxSize(keptWidth + E, charHeight);

@@ -41,22 +41,22 @@
 #include <stdexcept>
 #include <system_error>
 
-using Element = XmlElement;
+using KaProjectLoaderElement = XmlElement;
 
 namespace {
 
 /// A value of the file that the reader cannot convert; ends the load.
-class LoadError : public std::runtime_error {
+class KaProjectLoaderLoadError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
-std::string utf8(std::u16string_view s) {
+std::string kaProjectLoaderUtf8(std::u16string_view s) {
     return XmlStrings::toUtf8(s);
 }
 
-std::string describe(const Element* element) {
-    return element ? "<" + utf8(element->getNodeName()) + ">" : std::string("<?>");
+std::string describe(const KaProjectLoaderElement* element) {
+    return element ? "<" + kaProjectLoaderUtf8(element->getNodeName()) + ">" : std::string("<?>");
 }
 
 bool isSpace(char16_t c) {
@@ -86,9 +86,10 @@ kastr textOf(const XmlElement* element) {
     return kastr(element->getText());
 }
 
-int countElementChildren(const Element* element) {
+int countElementChildren(const KaProjectLoaderElement* element) {
     int n = 0;
-    for (const Element* c = element->getFirstElementChild(); c; c = c->getNextElementSibling())
+    for (const KaProjectLoaderElement* c = element->getFirstElementChild(); c;
+         c = c->getNextElementSibling())
         ++n;
     return n;
 }
@@ -185,7 +186,7 @@ bool KaProjectLoader::loadProject(const std::filesystem::path& path) {
         lastError_ = e.what();
     } catch (const xercesc::XMLException& e) {
         // The XML library's own exceptions (a number that does not convert, ...).
-        lastError_ = "invalid value: " + utf8(e.getMessage());
+        lastError_ = "invalid value: " + kaProjectLoaderUtf8(e.getMessage());
     } catch (const xercesc::OutOfMemoryException&) {
         lastError_ = "out of memory";
     } catch (...) {
@@ -224,7 +225,8 @@ void KaProjectLoader::clear() {
 
 // --- Element access ---------------------------------------------------------------------------
 
-const Element* KaProjectLoader::getDirectChild(const Element* parent, std::u16string_view name) {
+const KaProjectLoaderElement* KaProjectLoader::getDirectChild(const KaProjectLoaderElement* parent,
+                                                              std::u16string_view name) {
     if (!parent)
         return nullptr;
     if (const auto colon = name.find(u':'); colon != std::u16string_view::npos)
@@ -232,26 +234,30 @@ const Element* KaProjectLoader::getDirectChild(const Element* parent, std::u16st
     // Names and namespaces are shared strings of the tree: equal ones compare by content,
     // which is cheap for the short names of the format.
     const std::u16string_view parentNs = parent->getNamespaceURI();
-    for (const Element* c = parent->getFirstElementChild(); c; c = c->getNextElementSibling())
+    for (const KaProjectLoaderElement* c = parent->getFirstElementChild(); c;
+         c = c->getNextElementSibling())
         if (name == c->getLocalName() && parentNs == c->getNamespaceURI())
             return c;
     return nullptr;
 }
 
-std::u16string_view KaProjectLoader::attribute(const Element* element, const char16_t* name) {
+std::u16string_view KaProjectLoader::attribute(const KaProjectLoaderElement* element,
+                                               const char16_t* name) {
     const char16_t* value = element ? element->getAttribute(name) : nullptr;
     return value ? std::u16string_view(value) : std::u16string_view();
 }
 
-int KaProjectLoader::intAttribute(const Element* element, const char16_t* name) const {
+int KaProjectLoader::intAttribute(const KaProjectLoaderElement* element,
+                                  const char16_t* name) const {
     int value = 0;
     if (!parseDecimal(attribute(element, name), value))
-        throw LoadError("the attribute \"" + utf8(name) + "\" of " + describe(element) +
-                        " is not a number that fits: \"" + utf8(attribute(element, name)) + "\"");
+        throw KaProjectLoaderLoadError("the attribute \"" + kaProjectLoaderUtf8(name) + "\" of " +
+                                       describe(element) + " is not a number that fits: \"" +
+                                       kaProjectLoaderUtf8(attribute(element, name)) + "\"");
     return value;
 }
 
-Range KaProjectLoader::importRange(const Element* element) {
+Range KaProjectLoader::importRange(const KaProjectLoaderElement* element) {
     // As the `Range` constructor reads it (a negative length ends the range at the start), but
     // never below position 0: a range with a negative start could not be saved again.
     long long start = intAttribute(element, u"start");
@@ -265,11 +271,12 @@ Range KaProjectLoader::importRange(const Element* element) {
         start = 0;
     }
     if (start + length > INT_MAX)
-        throw LoadError("the range of " + describe(element) + " ends beyond the largest position");
+        throw KaProjectLoaderLoadError("the range of " + describe(element) +
+                                       " ends beyond the largest position");
     return Range(static_cast<int>(start), static_cast<int>(length));
 }
 
-void KaProjectLoader::importLifeCycle(const Element* element, LifeCycle& lifeCycle) {
+void KaProjectLoader::importLifeCycle(const KaProjectLoaderElement* element, LifeCycle& lifeCycle) {
     if (const auto created = parseIsoDateTime(attribute(element, u"createdUTC"), {});
         created && created->year >= 2000)
         lifeCycle.setCreationTime(created->time);
@@ -281,22 +288,24 @@ void KaProjectLoader::importLifeCycle(const Element* element, LifeCycle& lifeCyc
 // --- Project-wide lists -----------------------------------------------------------------------
 
 void KaProjectLoader::loadProjectInfos() {
-    const Element* version = getDirectChild(root_, u"ka:projectVersion");
+    const KaProjectLoaderElement* version = getDirectChild(root_, u"ka:projectVersion");
     if (!version)
         return;
     int value = 0;
     if (!parseDecimal(textOf(version), value))
-        throw LoadError("the project version is not a number: \"" + utf8(textOf(version)) + "\"");
+        throw KaProjectLoaderLoadError("the project version is not a number: \"" +
+                                       kaProjectLoaderUtf8(textOf(version)) + "\"");
     getProject()->setVersion(value);
     fileVersion_ = value;
 }
 
 void KaProjectLoader::preloadPersons() {
-    const Element* persons = getDirectChild(root_, u"ka:persons");
+    const KaProjectLoaderElement* persons = getDirectChild(root_, u"ka:persons");
     if (!persons)
         return;
     const auto project = getProject();
-    for (const Element* e = persons->getFirstElementChild(); e; e = e->getNextElementSibling()) {
+    for (const KaProjectLoaderElement* e = persons->getFirstElementChild(); e;
+         e = e->getNextElementSibling()) {
         auto person = std::make_shared<Person>(kastr(attribute(e, u"name")),
                                                DocumentRegistry::getNullDocument(), project);
         importLifeCycle(e, *person);
@@ -318,11 +327,12 @@ void KaProjectLoader::finalizePersons() {
 }
 
 void KaProjectLoader::loadMetaInfos() {
-    const Element* metaInfos = getDirectChild(root_, u"ka:metaInfos");
+    const KaProjectLoaderElement* metaInfos = getDirectChild(root_, u"ka:metaInfos");
     if (!metaInfos)
         return;
     const auto project = getProject();
-    for (const Element* e = metaInfos->getFirstElementChild(); e; e = e->getNextElementSibling()) {
+    for (const KaProjectLoaderElement* e = metaInfos->getFirstElementChild(); e;
+         e = e->getNextElementSibling()) {
         const kastr id(attribute(e, u"id"));
         if (isTagType("ka:PersonMetaInfo", e)) {
             const auto person = personsById_.find(kastr(attribute(e, u"person")));
@@ -334,19 +344,20 @@ void KaProjectLoader::loadMetaInfos() {
         } else if (isTagType("ka:AIMetaInfo", e)) {
             auto llm = std::make_shared<LLM>();
             llm->id = intAttribute(e, u"llmid");
-            llm->name = utf8(attribute(e, u"name"));
-            llm->model = utf8(attribute(e, u"model"));
-            llm->apiVersion = utf8(attribute(e, u"apiVersion"));
-            llm->temperature = utf8(attribute(e, u"temperature"));
+            llm->name = kaProjectLoaderUtf8(attribute(e, u"name"));
+            llm->model = kaProjectLoaderUtf8(attribute(e, u"model"));
+            llm->apiVersion = kaProjectLoaderUtf8(attribute(e, u"apiVersion"));
+            llm->temperature = kaProjectLoaderUtf8(attribute(e, u"temperature"));
             auto prompt = std::make_shared<AIMetaInfoText>(project);
-            for (const Element* c = e->getFirstElementChild(); c; c = c->getNextElementSibling()) {
+            for (const KaProjectLoaderElement* c = e->getFirstElementChild(); c;
+                 c = c->getNextElementSibling()) {
                 if (!isTagType("ka:aiMetaInfoPrompt", c))
                     continue;
                 prompt->setInfoOnUpdate(false);
                 importDocument(prompt, c, false);
                 importLifeCycle(c, *prompt);
                 prompt->setInfoOnUpdate(true);
-                if (const Element* codings = getDirectChild(c, u"ka:codings"))
+                if (const KaProjectLoaderElement* codings = getDirectChild(c, u"ka:codings"))
                     deferredCodings_.emplace_back(prompt, codings);
             }
             auto info = std::make_shared<AIMetaInfo>(llm, project);
@@ -368,10 +379,11 @@ void KaProjectLoader::loadMetaInfos() {
 }
 
 void KaProjectLoader::loadResources() {
-    const Element* resources = getDirectChild(root_, u"ka:resources");
+    const KaProjectLoaderElement* resources = getDirectChild(root_, u"ka:resources");
     if (!resources)
         return;
-    for (const Element* e = resources->getFirstElementChild(); e; e = e->getNextElementSibling())
+    for (const KaProjectLoaderElement* e = resources->getFirstElementChild(); e;
+         e = e->getNextElementSibling())
         resourcePaths_.try_emplace(kastr(attribute(e, u"id")),
                                    normalizePath(kastr(attribute(e, u"uri"))));
 }
@@ -408,21 +420,22 @@ bool KaProjectLoader::parentPosCompare(const CodeElement& a, const CodeElement& 
 }
 
 void KaProjectLoader::loadCodes() {
-    const Element* codes = getDirectChild(root_, u"ka:codes");
+    const KaProjectLoaderElement* codes = getDirectChild(root_, u"ka:codes");
     if (!codes || !codes->getFirstElementChild())
         return;
     const auto project = getProject();
     const int n = countElementChildren(codes);
     codeElements_.reserve(static_cast<std::size_t>(n));
-    std::vector<std::pair<std::shared_ptr<Code>, const Element*>> pendingMemos;
+    std::vector<std::pair<std::shared_ptr<Code>, const KaProjectLoaderElement*>> pendingMemos;
     {
         std::size_t i = 0;
-        for (const Element* e = codes->getFirstElementChild(); e; e = e->getNextElementSibling()) {
+        for (const KaProjectLoaderElement* e = codes->getFirstElementChild(); e;
+             e = e->getNextElementSibling()) {
             WorkProgress::stepCurrentWithin(READ_STEPS_END, CODES_STEPS_END, ++i,
                                             static_cast<std::size_t>(n));
-            CodeRegistry::create(utf8(attribute(e, u"name")), project, false);
+            CodeRegistry::create(kaProjectLoaderUtf8(attribute(e, u"name")), project, false);
             const std::shared_ptr<Code> code = CodeRegistry::getRecent();
-            code->setColour(utf8(attribute(e, u"color")));
+            code->setColour(kaProjectLoaderUtf8(attribute(e, u"color")));
             CodeElement record{code, kastr(attribute(e, u"id")), intAttribute(e, u"pos"),
                                kastr(attribute(e, u"parent"))};
             importLifeCycle(e, *code);
@@ -463,21 +476,23 @@ void KaProjectLoader::buildCodeTree() {
 // --- AI dialogs and groups ----------------------------------------------------------------------
 
 void KaProjectLoader::loadDialogs() {
-    const Element* dialogs = getDirectChild(root_, u"ka:dialogs");
+    const KaProjectLoaderElement* dialogs = getDirectChild(root_, u"ka:dialogs");
     if (!dialogs)
         return;
     const auto project = getProject();
-    for (const Element* e = dialogs->getFirstElementChild(); e; e = e->getNextElementSibling()) {
+    for (const KaProjectLoaderElement* e = dialogs->getFirstElementChild(); e;
+         e = e->getNextElementSibling()) {
         const kastr id(attribute(e, u"id"));
         auto dialog = AIDialogRegistry::create(kastr(attribute(e, u"name")), project, -1, true);
-        dialog->setDlgId(utf8(attribute(e, u"dlgID")));
+        dialog->setDlgId(kaProjectLoaderUtf8(attribute(e, u"dlgID")));
         // The user's speaker name as the dialog commands set it, outside the undo history.
         Command::fireAndForget(AIDialogCommand::createChangeSpeakerNameAIDialogCommand(
             dialog, kastr(attribute(e, u"userName"))));
         auto original = std::make_shared<AIDialogOriginal>(project);
         auto dialogText = std::make_shared<AIDialogText>(project);
         std::vector<int> llms;
-        for (const Element* c = e->getFirstElementChild(); c; c = c->getNextElementSibling()) {
+        for (const KaProjectLoaderElement* c = e->getFirstElementChild(); c;
+             c = c->getNextElementSibling()) {
             if (isTagType("ka:dialogText", c)) {
                 loadText(dialogText, c);
                 importOwnerMemos(c, dialogText);
@@ -489,8 +504,9 @@ void KaProjectLoader::loadDialogs() {
             } else if (isTagType("ka:llmToUse", c)) {
                 int llm = 0;
                 if (!parseDecimal(textOf(c), llm))
-                    throw LoadError("a language model id of a dialog is not a number: \"" +
-                                    utf8(textOf(c)) + "\"");
+                    throw KaProjectLoaderLoadError(
+                        "a language model id of a dialog is not a number: \"" +
+                        kaProjectLoaderUtf8(textOf(c)) + "\"");
                 llms.push_back(llm);
             }
         }
@@ -506,13 +522,15 @@ void KaProjectLoader::loadDialogs() {
 }
 
 void KaProjectLoader::loadGroups() {
-    const Element* groups = getDirectChild(root_, u"ka:groups");
+    const KaProjectLoaderElement* groups = getDirectChild(root_, u"ka:groups");
     if (!groups || !groups->getFirstElementChild())
         return;
     const auto project = getProject();
-    for (const Element* e = groups->getFirstElementChild(); e; e = e->getNextElementSibling()) {
+    for (const KaProjectLoaderElement* e = groups->getFirstElementChild(); e;
+         e = e->getNextElementSibling()) {
         auto group = GroupRegistry::create(kastr(attribute(e, u"name")), project, -1, false);
-        for (const Element* c = e->getFirstElementChild(); c; c = c->getNextElementSibling()) {
+        for (const KaProjectLoaderElement* c = e->getFirstElementChild(); c;
+             c = c->getNextElementSibling()) {
             const kastr ref(attribute(c, u"ref"));
             if (ref.empty())
                 continue;
@@ -534,9 +552,11 @@ void KaProjectLoader::loadGroups() {
 
 // --- Repairs and the final tidying --------------------------------------------------------------
 
-void KaProjectLoader::importPersons(const std::shared_ptr<Text>& text, const Element* element) {
+void KaProjectLoader::importPersons(const std::shared_ptr<Text>& text,
+                                    const KaProjectLoaderElement* element) {
     std::vector<kastr> names;
-    for (const Element* e = element->getFirstElementChild(); e; e = e->getNextElementSibling())
+    for (const KaProjectLoaderElement* e = element->getFirstElementChild(); e;
+         e = e->getNextElementSibling())
         if (isTagType("ka:person", e))
             names.emplace_back(attribute(e, u"name"));
     PersonMarkerRepair::importPersons(text, names);

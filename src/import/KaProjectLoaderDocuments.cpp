@@ -31,7 +31,8 @@ using Element = XmlElement;
 
 namespace {
 
-const TypeFilter<DataItemType> kPlainMemos = TypeFilter<DataItemType>::exact(DataItemType::Memo);
+const TypeFilter<DataItemType> kKaProjectLoaderDocumentsPlainMemos =
+    TypeFilter<DataItemType>::exact(DataItemType::Memo);
 
 constexpr char16_t kTimestampMarker = u'\uF475';
 
@@ -333,7 +334,7 @@ void KaProjectLoader::importOwnerMemos(const Element* ownerElement,
 }
 
 void KaProjectLoader::ensureObjectComment(const std::shared_ptr<Memoable>& owner) {
-    if (owner->hasMemos(kPlainMemos))
+    if (owner->hasMemos(kKaProjectLoaderDocumentsPlainMemos))
         return;
     auto memo = DocumentRegistry::createMemo(owner);
     DocumentRegistry::insert(memo, -1, getProject(), false);
@@ -357,7 +358,7 @@ void KaProjectLoader::loadAllMemosMemo() {
         } else if (const Element* memo = getDirectChild(element, u"ka:memo")) {
             entries.push_back(memo);
         }
-        const auto plain = owner->getMemos(kPlainMemos);
+        const auto plain = owner->getMemos(kKaProjectLoaderDocumentsPlainMemos);
         std::shared_ptr<Memo> existing = plain.empty() ? nullptr : plain.front();
         for (const Element* entry : entries) {
             if (localName(entry) != u"memo" || !existing) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr double RECT_FACTOR = 1.28125;
+constexpr double VERTICAL_TOOL_BAR_RECT_FACTOR = 1.28125;
 
 const BaseSize<int>& groupGap() {
     static const BaseSize<int> gap = BaseSize<int>(20).xsmall(12);
@@ -67,7 +67,7 @@ void VerticalToolBar::updateButtons(const double& square, const double&) {
     for (KaButton* button : getSquareButtons())
         applyButtonSize(button, edge, edge, imageHeightFor(square));
     for (KaButton* button : getRectButtons())
-        applyButtonSize(button, edge, edge, imageHeightFor(square / RECT_FACTOR));
+        applyButtonSize(button, edge, edge, imageHeightFor(square / VERTICAL_TOOL_BAR_RECT_FACTOR));
     const int headline = HEADLINE_WX_HEIGHT_BASE.get(getElementStyle()).y;
     topSpacerBase = std::max(0, static_cast<int>(std::ceil((headline - square) / 2.0)));
     if (topSpacer)

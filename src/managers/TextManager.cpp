@@ -84,7 +84,7 @@ std::shared_ptr<Person> draggedPerson(const std::any& dragged) {
     return weak ? std::dynamic_pointer_cast<Person>(weak->lock()) : nullptr;
 }
 
-std::shared_ptr<Memoable> draggedItem(const std::any& dragged) {
+std::shared_ptr<Memoable> textManagerDraggedItem(const std::any& dragged) {
     const auto* weak = std::any_cast<std::weak_ptr<Memoable>>(&dragged);
     return weak ? weak->lock() : nullptr;
 }
@@ -1070,7 +1070,7 @@ bool TextManager::handleDropData(const DropTarget* target) {
 }
 
 bool TextManager::handleDrop(const std::any& dragged, const DropPosition& position) {
-    const std::shared_ptr<Memoable> item = draggedItem(dragged);
+    const std::shared_ptr<Memoable> item = textManagerDraggedItem(dragged);
     if (!item || !position.isValid())
         return false;
     const std::shared_ptr<Person> person = std::dynamic_pointer_cast<Person>(item);

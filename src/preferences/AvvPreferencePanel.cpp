@@ -49,7 +49,7 @@ wxString withoutLabelMarkup(wxString text) {
     return text;
 }
 
-wxString trimCopy(const wxString& text) {
+wxString avvPreferencePanelTrimCopy(const wxString& text) {
     wxString copy = text;
     copy.Trim(true).Trim(false);
     return copy;
@@ -469,7 +469,7 @@ void AvvPreferencePanel::applyVisibility() {
 // Validation -------------------------------------------------------------------------------------
 
 wxString AvvPreferencePanel::trimmedValue(Field field) const {
-    return trimCopy(fields[field].input->GetValue());
+    return avvPreferencePanelTrimCopy(fields[field].input->GetValue());
 }
 
 bool AvvPreferencePanel::isFormValid() const {

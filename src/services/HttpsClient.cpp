@@ -33,9 +33,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using HttpsClientClock = std::chrono::steady_clock;
 
-Poco::Timespan toTimespan(Clock::duration duration) {
+Poco::Timespan httpsClientToTimespan(HttpsClientClock::duration duration) {
     const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(duration).count();
     // A zero time-out would mean "wait forever" to the socket layer.
     return Poco::Timespan(std::max<Poco::Timespan::TimeDiff>(micros, 1000));
@@ -112,7 +112,7 @@ std::string HttpsClient::percentEncode(std::string_view text) {
 
 HttpsResponse HttpsClient::get(const HttpsRequest& request) {
     using Outcome = HttpsResponse::Outcome;
-    const Clock::time_point deadline = Clock::now() + request.timeout;
+    const HttpsClientClock::time_point deadline = HttpsClientClock::now() + request.timeout;
 
     Poco::URI uri;
     try {
@@ -143,8 +143,8 @@ HttpsResponse HttpsClient::get(const HttpsRequest& request) {
         RequestDeadline::Guard guard(watchdog);
         guard.watch(plain.impl()->sockfd());
 
-        const Poco::Timespan wait = toTimespan(request.timeout);
-        plain.connect(server, toTimespan(deadline - Clock::now()));
+        const Poco::Timespan wait = httpsClientToTimespan(request.timeout);
+        plain.connect(server, httpsClientToTimespan(deadline - HttpsClientClock::now()));
         plain.setReceiveTimeout(wait);
         plain.setSendTimeout(wait);
         plain.setNoDelay(true);

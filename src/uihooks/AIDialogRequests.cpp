@@ -11,18 +11,18 @@ public:
     }
 };
 
-using Hook = UiHook<AIDialogRequests, NoDialogManager>;
+using AIDialogRequestsHook = UiHook<AIDialogRequests, NoDialogManager>;
 
 } // namespace
 
 AIDialogRequests& AIDialogRequests::get() {
-    return Hook::get();
+    return AIDialogRequestsHook::get();
 }
 
 AIDialogRequests* AIDialogRequests::install(AIDialogRequests* impl) {
-    return Hook::install(impl);
+    return AIDialogRequestsHook::install(impl);
 }
 
 bool AIDialogRequests::isInstalled() {
-    return Hook::isInstalled();
+    return AIDialogRequestsHook::isInstalled();
 }

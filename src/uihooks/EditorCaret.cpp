@@ -12,13 +12,13 @@ public:
     void setCaretPositionAndScroll(int, const std::shared_ptr<Document>&, int) override {}
 };
 
-using Hook = UiHook<EditorCaret, NoEditor>;
+using EditorCaretHook = UiHook<EditorCaret, NoEditor>;
 
 } // namespace
 
 EditorCaret& EditorCaret::get() {
-    return Hook::get();
+    return EditorCaretHook::get();
 }
 EditorCaret* EditorCaret::install(EditorCaret* impl) {
-    return Hook::install(impl);
+    return EditorCaretHook::install(impl);
 }

@@ -23,14 +23,14 @@ public:
     }
 };
 
-using Hook = UiHook<LinkLauncher, NoLauncher>;
+using LinkLauncherHook = UiHook<LinkLauncher, NoLauncher>;
 
 } // namespace
 
 LinkLauncher& LinkLauncher::get() {
-    return Hook::get();
+    return LinkLauncherHook::get();
 }
 
 LinkLauncher* LinkLauncher::install(LinkLauncher* impl) {
-    return Hook::install(impl);
+    return LinkLauncherHook::install(impl);
 }

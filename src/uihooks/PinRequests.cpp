@@ -9,18 +9,18 @@ public:
     void addPinable(const Pinable&, const DocRange&, const kastr&, int) override {}
 };
 
-using Hook = UiHook<PinRequests, NoPinBoard>;
+using PinRequestsHook = UiHook<PinRequests, NoPinBoard>;
 
 } // namespace
 
 PinRequests& PinRequests::get() {
-    return Hook::get();
+    return PinRequestsHook::get();
 }
 
 PinRequests* PinRequests::install(PinRequests* impl) {
-    return Hook::install(impl);
+    return PinRequestsHook::install(impl);
 }
 
 bool PinRequests::isInstalled() {
-    return Hook::isInstalled();
+    return PinRequestsHook::isInstalled();
 }

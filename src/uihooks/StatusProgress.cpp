@@ -11,15 +11,15 @@ public:
     void setStatusText(const wxString&, int, int) override {}
 };
 
-using Hook = UiHook<StatusDisplay, NoStatusLine>;
+using StatusProgressHook = UiHook<StatusDisplay, NoStatusLine>;
 
 } // namespace
 
 StatusDisplay& StatusDisplay::get() {
-    return Hook::get();
+    return StatusProgressHook::get();
 }
 StatusDisplay* StatusDisplay::install(StatusDisplay* impl) {
-    return Hook::install(impl);
+    return StatusProgressHook::install(impl);
 }
 
 StatusProgress::StatusProgress(const wxString& label, bool show) : label_(label), show_(show) {

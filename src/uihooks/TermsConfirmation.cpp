@@ -10,14 +10,14 @@ public:
     int confirmAGBFromError(const KaRestError&, bool, bool, bool) override { return FAILED; }
 };
 
-using Hook = UiHook<TermsConfirmation, NoTermsConfirmation>;
+using TermsConfirmationHook = UiHook<TermsConfirmation, NoTermsConfirmation>;
 
 } // namespace
 
 TermsConfirmation& TermsConfirmation::get() {
-    return Hook::get();
+    return TermsConfirmationHook::get();
 }
 
 TermsConfirmation* TermsConfirmation::install(TermsConfirmation* impl) {
-    return Hook::install(impl);
+    return TermsConfirmationHook::install(impl);
 }

@@ -20,7 +20,7 @@ public:
     }
 };
 
-using Hook = UiHook<UserMessages, NoUser>;
+using UserMessagesHook = UiHook<UserMessages, NoUser>;
 
 } // namespace
 
@@ -58,8 +58,8 @@ int UserMessages::closeAnswer(MessageButtons buttons) {
 }
 
 UserMessages& UserMessages::get() {
-    return Hook::get();
+    return UserMessagesHook::get();
 }
 UserMessages* UserMessages::install(UserMessages* impl) {
-    return Hook::install(impl);
+    return UserMessagesHook::install(impl);
 }

@@ -21,7 +21,7 @@
 namespace {
 
 /// The container id the splitter reports (the view panel area's).
-constexpr int SPLITTER_CONTAINER_ID = 357;
+constexpr int SEARCH_VIEW_AREA_SPLITTER_CONTAINER_ID = 357;
 
 } // namespace
 
@@ -96,7 +96,7 @@ void SearchViewArea::createComponents() {
     splitter->setTopSensitivity(VIEW_AREA_SPLITTER_SENSITIVITY);
     splitter->setBottomSensitivity(BaseSize<int>(0));
     splitter->addSizer(sizer);
-    splitter->setContainerId(SPLITTER_CONTAINER_ID);
+    splitter->setContainerId(SEARCH_VIEW_AREA_SPLITTER_CONTAINER_ID);
     splitter->setTopDefaultSize(topDefaultSize());
     // Scaling applies the default height to the filter until a drag resizes it.
     splitter->updatePPI();

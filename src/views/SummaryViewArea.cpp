@@ -26,7 +26,7 @@
 namespace {
 
 /// The container id the splitter reports (the view panel area's).
-constexpr int SPLITTER_CONTAINER_ID = 357;
+constexpr int SUMMARY_VIEW_AREA_SPLITTER_CONTAINER_ID = 357;
 
 } // namespace
 
@@ -121,7 +121,7 @@ void SummaryViewArea::createComponents() {
     splitter->setBottomSensitivity(VIEW_AREA_SPLITTER_SENSITIVITY);
     splitter->setBottomMinSize(VIEW_AREA_SPLITTER_HEIGHT_BASE, false);
     splitter->setEnabled(false);
-    splitter->setContainerId(SPLITTER_CONTAINER_ID);
+    splitter->setContainerId(SUMMARY_VIEW_AREA_SPLITTER_CONTAINER_ID);
     splitter->setBottomDefaultSize(COMMENT_AREA_DEFAULT_HEIGHTBASE);
     // Scaling applies the default height to the lower panel until a drag resizes it.
     splitter->updatePPI();

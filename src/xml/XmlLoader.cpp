@@ -22,7 +22,7 @@ using namespace xercesc;
 
 namespace {
 
-const char16_t kSystemId[] = u"KA_PROJECT";
+const char16_t kXmlLoaderSystemId[] = u"KA_PROJECT";
 
 /// A parse that ended with errors while validating.
 class XmlValidationError : public std::logic_error {
@@ -30,7 +30,7 @@ public:
     XmlValidationError() : std::logic_error("Validation of XML failed.") {}
 };
 
-wxString utf8(const std::string& s) {
+wxString xmlLoaderUtf8(const std::string& s) {
     return wxString::FromUTF8(s.data(), s.size());
 }
 
@@ -114,7 +114,7 @@ bool XmlLoader::loadFileContent(const std::filesystem::path& path, std::string& 
 
 void XmlLoader::parseFileContent(std::string_view content, bool validate) {
     MemBufInputSource source(reinterpret_cast<const XMLByte*>(content.data()), content.size(),
-                             kSystemId, false);
+                             kXmlLoaderSystemId, false);
     d_->errorHandler.resetErrors();
     (*d_->parser)->parse(source);
     if (validate && (*d_->parser)->getErrorCount() > 0)
@@ -141,10 +141,11 @@ bool XmlLoader::importFile(const std::filesystem::path& path, bool validate) {
     } catch (const XmlValidationError& e) {
         d_->lastError = d_->errorHandler.firstError().empty() ? std::string(e.what())
                                                               : d_->errorHandler.firstError();
-        wxLogWarning("Validation of XML file '%s' failed: %s", utf8(path.string()), e.what());
+        wxLogWarning("Validation of XML file '%s' failed: %s", xmlLoaderUtf8(path.string()),
+                     e.what());
     } catch (const std::exception& e) {
         d_->lastError = e.what();
-        wxLogWarning("Failed to import XML file '%s': %s", utf8(path.string()), e.what());
+        wxLogWarning("Failed to import XML file '%s': %s", xmlLoaderUtf8(path.string()), e.what());
     }
     return false;
 }

@@ -13,7 +13,7 @@
 using namespace xercesc;
 
 namespace {
-const char16_t kSystemId[] = u"KA_PROJECT";
+const char16_t kXmlValidatorSystemId[] = u"KA_PROJECT";
 
 XercesParserOptions validating(std::u16string_view externalSchemaLocation) {
     XercesParserOptions options;
@@ -42,12 +42,12 @@ XmlValidator::~XmlValidator() = default;
 
 bool XmlValidator::validate(std::string_view xml) {
     const MemBufInputSource source(reinterpret_cast<const XMLByte*>(xml.data()), xml.size(),
-                                   kSystemId, false);
+                                   kXmlValidatorSystemId, false);
     return parse(source);
 }
 
 bool XmlValidator::validate(const Reader& read) {
-    const ReaderInputSource source(read, kSystemId);
+    const ReaderInputSource source(read, kXmlValidatorSystemId);
     return parse(source);
 }
 

@@ -25,7 +25,7 @@ namespace accountdlg {
 
 namespace {
 
-const BaseSize<wxSize> TOGGLE_IMAGE_SIZE(wxSize(20, 20));
+const BaseSize<wxSize> ACCOUNT_DIALOG_SUPPORT_TOGGLE_IMAGE_SIZE(wxSize(20, 20));
 const BaseSize<int> LINK_HEIGHT_BASE(28);
 
 } // namespace
@@ -77,7 +77,7 @@ KaTextCtrl* createPasswordField(wxWindow* parent, int id) {
 KaButton* createRememberToggle(wxWindow* parent) {
     KaButton* toggle = KaButton::createImageLabelButton(
         parent, wxID_ANY, uiText("RYN_STORE_CREDENTIALS"), Theme::ACCOUNT_IMAGE_BUTTON,
-        ImageResources::CHECKBOX_WHITE.get(), TOGGLE_IMAGE_SIZE);
+        ImageResources::CHECKBOX_WHITE.get(), ACCOUNT_DIALOG_SUPPORT_TOGGLE_IMAGE_SIZE);
     toggle->enableToggleButton(true);
     toggle->setToggleImg(ImageResources::CHECKBOX_CHECKED_WHITE.get());
     toggle->Hide();

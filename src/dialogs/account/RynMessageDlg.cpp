@@ -21,7 +21,7 @@ namespace {
 
 const BaseSize<wxSize> MESSAGE_DIALOG_SIZE =
     BaseSize<wxSize>(wxSize(600, 600)).xsmall(wxSize(500, 500));
-const BaseSize<wxSize> TOGGLE_IMAGE_SIZE(wxSize(20, 20));
+const BaseSize<wxSize> RYN_MESSAGE_DLG_TOGGLE_IMAGE_SIZE(wxSize(20, 20));
 
 } // namespace
 
@@ -60,7 +60,7 @@ void RynMessageDlg::createComponents() {
         [](const std::string&) { MessageDlg::notify(uiText("BROWSER_MISSING")); });
     markAsReadToggle = KaButton::createImageLabelButton(
         content, wxID_ANY, uiText("RYN_MARK_MESSAGES_AS_READ"), Theme::ACCOUNT_IMAGE_BUTTON,
-        ImageResources::CHECKBOX_WHITE.get(), TOGGLE_IMAGE_SIZE);
+        ImageResources::CHECKBOX_WHITE.get(), RYN_MESSAGE_DLG_TOGGLE_IMAGE_SIZE);
     markAsReadToggle->enableToggleButton(true);
     markAsReadToggle->setToggleImg(ImageResources::CHECKBOX_CHECKED_WHITE.get());
     okButton = createButton(wxID_ANY, uiText("OK"), Theme::SERVICE_ACTION);

@@ -25,7 +25,7 @@ std::string text(const char* key) {
     return Converter::wxstr2str(uiText(key));
 }
 
-std::string utf8(const kastr& value) {
+std::string docxAIDocumentationExporterUtf8(const kastr& value) {
     return Converter::kastr2str(value);
 }
 
@@ -52,7 +52,7 @@ std::string withoutVersionLine(const std::string& value) {
     return value;
 }
 
-const std::string KEEP_NEXT = "<w:keepNext/>";
+const std::string DOCX_AI_DOCUMENTATION_EXPORTER_KEEP_NEXT = "<w:keepNext/>";
 
 } // namespace
 
@@ -189,7 +189,7 @@ bool DocxAIDocumentationExporter::exportAIMetaInfosCompact(
     const std::string line = buildCompactAIMetaInfoText(document, category);
     if (line.empty())
         return false;
-    builder.addParagraphProperty(KEEP_NEXT);
+    builder.addParagraphProperty(DOCX_AI_DOCUMENTATION_EXPORTER_KEEP_NEXT);
     builder.newStyleParagraph("kaAIDocumentationReference");
     builder.addText(line);
     return true;
@@ -211,7 +211,7 @@ void DocxAIDocumentationExporter::exportUsedPrompts() {
                 builder.newStandardParagraph();
             if (token.isNewline())
                 builder.newLine();
-            std::string value = utf8(token.getContent());
+            std::string value = docxAIDocumentationExporterUtf8(token.getContent());
             if (ref.category == PromptCategory::IMPULS_SHORT)
                 value = withoutVersionLine(value);
             if (!value.empty())
@@ -225,7 +225,7 @@ void DocxAIDocumentationExporter::exportUsedPrompts() {
 bool DocxAIDocumentationExporter::exportSingleAIDialog() {
     if (!aiDialog_)
         return false;
-    builder.insertHeading(utf8(aiDialog_->getName()), 1);
+    builder.insertHeading(docxAIDocumentationExporterUtf8(aiDialog_->getName()), 1);
     insertHybridInterpretationHint(builder);
     exportAIDialog(aiDialog_, 2, false);
     return true;
@@ -256,7 +256,7 @@ void DocxAIDocumentationExporter::exportAIDialog(const std::shared_ptr<AIDialog>
     if (!dialog)
         return;
     if (withTitle)
-        builder.insertHeading(utf8(dialog->getName()), 2);
+        builder.insertHeading(docxAIDocumentationExporterUtf8(dialog->getName()), 2);
     const auto original = dialog->getOriginal();
     if (original && original->getContentLength() > 0) {
         const kastr reference =
@@ -264,9 +264,10 @@ void DocxAIDocumentationExporter::exportAIDialog(const std::shared_ptr<AIDialog>
         builder.insertHeading(text("EXPORT_AI_DOCUMENTATION_ANALYZED_PASSAGE"), level);
         exportAnalyzedPassage(cachedTokens(original));
         if (!reference.empty()) {
-            builder.addParagraphProperty(KEEP_NEXT);
+            builder.addParagraphProperty(DOCX_AI_DOCUMENTATION_EXPORTER_KEEP_NEXT);
             builder.newStyleParagraph("kaAIDocumentationReference");
-            builder.addText("(" + utf8(reference) + ")", DocxParagraph::FLAG_ITALIC);
+            builder.addText("(" + docxAIDocumentationExporterUtf8(reference) + ")",
+                            DocxParagraph::FLAG_ITALIC);
         }
     }
     const auto dialogText = dialog->getDialogText();
@@ -313,7 +314,9 @@ void DocxAIDocumentationExporter::exportAITextImpuls(const std::shared_ptr<Memo>
                                                      const kastr& title) {
     if (!impulse)
         return;
-    builder.insertHeading(text("EXPORT_AI_DOCUMENTATION_IMPULS_FOR_TEXT") + " " + utf8(title), 2);
+    builder.insertHeading(text("EXPORT_AI_DOCUMENTATION_IMPULS_FOR_TEXT") + " " +
+                              docxAIDocumentationExporterUtf8(title),
+                          2);
     exportImpulsWithReferenceAndMetaInfos(impulse, PromptCategory::IMPULS, false, false);
 }
 
@@ -390,7 +393,7 @@ void DocxAIDocumentationExporter::exportTokensWithInlineMemos(const TokenList& t
         unsigned int flags = getStylings(token, true);
         if (analyzed)
             flags |= DocxParagraph::FLAG_ITALIC;
-        std::string value = utf8(token.getContent());
+        std::string value = docxAIDocumentationExporterUtf8(token.getContent());
         if (trim) {
             trimPending = true;
             if (!value.empty()) {
@@ -452,7 +455,7 @@ void DocxAIDocumentationExporter::exportMemoAsComment(const std::shared_ptr<Memo
         }
         if (token.isNewline())
             builder.newLine();
-        builder.addText(utf8(token.getContent()),
+        builder.addText(docxAIDocumentationExporterUtf8(token.getContent()),
                         static_cast<unsigned char>(getStylings(token, true)));
     }
 }
@@ -466,7 +469,7 @@ void DocxAIDocumentationExporter::exportWithAIBackground(const std::shared_ptr<D
     if (stripVersionLine) {
         std::string head;
         for (auto t = tokens.begin(); t != tokens.end() && !t->isNewline(); ++t) {
-            head += utf8(t->getContent());
+            head += docxAIDocumentationExporterUtf8(t->getContent());
             if (head.size() > 80)
                 break;
         }
@@ -489,7 +492,7 @@ void DocxAIDocumentationExporter::exportWithAIBackground(const std::shared_ptr<D
         first = false;
         if (it->isNewline())
             builder.newLine();
-        builder.addText(utf8(it->getContent()),
+        builder.addText(docxAIDocumentationExporterUtf8(it->getContent()),
                         static_cast<unsigned char>(getStylings(*it, false)));
     }
 }
@@ -504,7 +507,7 @@ void DocxAIDocumentationExporter::exportPassageWithAICommentBackground(
         if (token.isNewline())
             builder.newLine();
         builder.addText(
-            utf8(token.getContent()),
+            docxAIDocumentationExporterUtf8(token.getContent()),
             static_cast<unsigned char>(getStylings(token, false) | DocxParagraph::FLAG_AI_COMMENT));
     }
 }
@@ -521,9 +524,9 @@ void DocxAIDocumentationExporter::exportImpulsWithReferenceAndMetaInfos(
     }
     const kastr reference = impulse->getReferenceString(Range(0, impulse->getContentLength()));
     if (!reference.empty()) {
-        builder.addParagraphProperty(KEEP_NEXT);
+        builder.addParagraphProperty(DOCX_AI_DOCUMENTATION_EXPORTER_KEEP_NEXT);
         builder.newStyleParagraph("kaAIDocumentationReference");
-        builder.addText("(" + utf8(reference) + ")");
+        builder.addText("(" + docxAIDocumentationExporterUtf8(reference) + ")");
     }
     exportAIMetaInfosCompact(impulse, category);
     builder.newStyleParagraph("kaAIDocumentationReference");
@@ -535,13 +538,14 @@ void DocxAIDocumentationExporter::exportImpulsMetaInfosWithAIBackground(
         return;
     const kastr reference = impulse->getReferenceString(Range(0, impulse->getContentLength()));
     if (!reference.empty()) {
-        builder.addParagraphProperty(KEEP_NEXT);
+        builder.addParagraphProperty(DOCX_AI_DOCUMENTATION_EXPORTER_KEEP_NEXT);
         builder.newStyleParagraph("kaAIImpulseMetaIndented");
-        builder.addTextWithCharStyle("(" + utf8(reference) + ")", "kaAIImpulseMetaChar");
+        builder.addTextWithCharStyle("(" + docxAIDocumentationExporterUtf8(reference) + ")",
+                                     "kaAIImpulseMetaChar");
     }
     const std::string compact = buildCompactAIMetaInfoText(impulse, category);
     if (!compact.empty()) {
-        builder.addParagraphProperty(KEEP_NEXT);
+        builder.addParagraphProperty(DOCX_AI_DOCUMENTATION_EXPORTER_KEEP_NEXT);
         builder.newStyleParagraph("kaAIImpulseMetaIndented");
         builder.addTextWithCharStyle(compact, "kaAIImpulseMetaChar");
     }

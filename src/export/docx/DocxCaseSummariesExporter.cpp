@@ -12,7 +12,7 @@
 
 namespace {
 
-std::vector<std::shared_ptr<Memo>> plainMemos(const Memoable& owner) {
+std::vector<std::shared_ptr<Memo>> docxCaseSummariesExporterPlainMemos(const Memoable& owner) {
     return owner.getMemos();
 }
 
@@ -38,7 +38,7 @@ void DocxCaseSummariesExporter::exportText(const std::shared_ptr<Text>& text) {
 
 void DocxCaseSummariesExporter::exportTextComments(const std::shared_ptr<Text>& text) {
     bool first = true;
-    for (const auto& memo : plainMemos(*text)) {
+    for (const auto& memo : docxCaseSummariesExporterPlainMemos(*text)) {
         if (!first)
             insertMemoDocumentSpace(builder);
         first = false;
@@ -50,7 +50,7 @@ void DocxCaseSummariesExporter::exportPassageMemos(const std::shared_ptr<Text>& 
     std::vector<std::shared_ptr<Memo>> memos;
     for (const auto& comment : PassageRegistry::getComments(
              text.get(), TypeFilter<PassageType>::exact(PassageType::Comment))) {
-        const auto own = plainMemos(*comment);
+        const auto own = docxCaseSummariesExporterPlainMemos(*comment);
         memos.insert(memos.end(), own.begin(), own.end());
     }
     if (memos.empty())

@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string text(const char* key) {
+std::string docxSearchViewExporterText(const char* key) {
     return Converter::wxstr2str(uiText(key));
 }
 
@@ -47,21 +47,21 @@ int DocxSearchViewExporter::wordRangeFromPreferences() {
 
 void DocxSearchViewExporter::doExport(const std::filesystem::path& target) {
     builder = DocxBuilder(docxOptions_);
-    builder.insertHeading(text("SEARCH_IN_VIEW"), 1);
+    builder.insertHeading(docxSearchViewExporterText("SEARCH_IN_VIEW"), 1);
     exportHeaderArea(builder, filter_);
     exportTextArea(builder, startBlock_);
     builder.writeDocx(target);
 }
 
 void DocxSearchViewExporter::exportHeaderArea(DocxBuilder& target, const SearchFilterData& filter) {
-    target.insertHeading(text("SEARCH_TERM"), 4);
+    target.insertHeading(docxSearchViewExporterText("SEARCH_TERM"), 4);
     target.newStandardParagraph();
     target.addText(Converter::wxstr2str(filter.searchTerm));
 
-    target.insertHeading(text("SEARCH_RANGE"), 4);
+    target.insertHeading(docxSearchViewExporterText("SEARCH_RANGE"), 4);
     if (filter.empty()) {
         target.newStandardParagraph();
-        target.addText(text("WHOLE_PROJECT"));
+        target.addText(docxSearchViewExporterText("WHOLE_PROJECT"));
     } else {
         const auto codes = filter.getCodes(false);
         for (const auto& weak : codes)
@@ -69,7 +69,7 @@ void DocxSearchViewExporter::exportHeaderArea(DocxBuilder& target, const SearchF
                 exportCodeItem(target, code);
         if (filter.withSubcodes && !codes.empty()) {
             target.newStandardParagraph();
-            target.addText(text("WITH_SUBCODES"));
+            target.addText(docxSearchViewExporterText("WITH_SUBCODES"));
             target.newStyleParagraph("kaCodesystemGap");
         }
         exportLabels(*this, target, filter.getTexts());
@@ -77,17 +77,17 @@ void DocxSearchViewExporter::exportHeaderArea(DocxBuilder& target, const SearchF
         exportLabels(*this, target, filter.getAIDialogs());
     }
 
-    target.insertHeading(text("SEARCH_PREFERENCES"), 4);
+    target.insertHeading(docxSearchViewExporterText("SEARCH_PREFERENCES"), 4);
     if (filter.caseSensitive) {
         target.newSelectionParagraph();
-        target.addText(text("CASE_SENSE"));
+        target.addText(docxSearchViewExporterText("CASE_SENSE"));
     }
     if (filter.wholeWord) {
         target.newSelectionParagraph();
-        target.addText(text("WHOLE_WORD"));
+        target.addText(docxSearchViewExporterText("WHOLE_WORD"));
     }
     target.newSelectionParagraph();
-    target.addText(text("SHOW") + " ", DocxParagraph::FLAG_BOLD);
+    target.addText(docxSearchViewExporterText("SHOW") + " ", DocxParagraph::FLAG_BOLD);
     const std::string modeText =
         Converter::wxstr2str(uiText(wxString::FromUTF8(toString(filter.resultMode))));
     target.addText(filter.resultMode == SearchFilterResultMode::WORD_COUNT
@@ -96,6 +96,6 @@ void DocxSearchViewExporter::exportHeaderArea(DocxBuilder& target, const SearchF
 }
 
 void DocxSearchViewExporter::exportTextArea(DocxBuilder& target, const Block* startBlock) {
-    target.insertHeading(text("SEARCH_RESULTS"), 2);
+    target.insertHeading(docxSearchViewExporterText("SEARCH_RESULTS"), 2);
     exportPassageTextArea(target, startBlock);
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-std::string text(const char* key) {
+std::string docxSelectionViewExporterText(const char* key) {
     return Converter::wxstr2str(uiText(key));
 }
 
@@ -39,7 +39,7 @@ void DocxSelectionViewExporter::doExport(const std::filesystem::path& target) {
     for (const auto& [side, title] : sides) {
         if (!side->getStartBlock() && !hasCommentWithContent(*side))
             continue;
-        builder.insertHeading(text(title), 1);
+        builder.insertHeading(docxSelectionViewExporterText(title), 1);
         exportHeaderArea(builder, *side);
         exportTextArea(builder, side->getStartBlock());
         exportCommentArea(builder, side->getComments());
@@ -49,11 +49,11 @@ void DocxSelectionViewExporter::doExport(const std::filesystem::path& target) {
 
 void DocxSelectionViewExporter::exportHeaderArea(DocxBuilder& target,
                                                  const SelectionViewData& side) {
-    target.insertHeading(text("CODES"), 4);
+    target.insertHeading(docxSelectionViewExporterText("CODES"), 4);
     const auto& codes = side.getCodes();
     if (codes.empty()) {
         target.newStandardParagraph();
-        target.addText(text("FILTER_ALL_CODES"));
+        target.addText(docxSelectionViewExporterText("FILTER_ALL_CODES"));
     }
     for (std::size_t i = 0; i < codes.size(); ++i) {
         if (i == 1) {
@@ -65,24 +65,24 @@ void DocxSelectionViewExporter::exportHeaderArea(DocxBuilder& target,
     }
     if (side.isWithSubCodes() && !codes.empty()) {
         target.newStandardParagraph();
-        target.addText(text("WITH_SUBCODES"));
+        target.addText(docxSelectionViewExporterText("WITH_SUBCODES"));
     }
 
     const auto& texts = side.getTexts();
     const auto& groups = side.getGroups();
     const auto& dialogs = side.getAIDialogs();
     if (!texts.empty()) {
-        target.insertHeading(text("TEXTS"), 4);
+        target.insertHeading(docxSelectionViewExporterText("TEXTS"), 4);
         for (const auto& item : texts)
             if (item)
                 exportLabelItem(target, Converter::kastr2str(item->getName()));
     } else if (groups.empty() && dialogs.empty()) {
-        target.insertHeading(text("TEXTS"), 4);
+        target.insertHeading(docxSelectionViewExporterText("TEXTS"), 4);
         target.newStandardParagraph();
-        target.addText(text("ALL_TEXTS"));
+        target.addText(docxSelectionViewExporterText("ALL_TEXTS"));
     }
     if (!groups.empty()) {
-        target.insertHeading(text("GROUPS"), 4);
+        target.insertHeading(docxSelectionViewExporterText("GROUPS"), 4);
         for (const auto& item : groups)
             if (item)
                 exportLabelItem(target, Converter::kastr2str(item->getName()));
@@ -123,21 +123,23 @@ void DocxSelectionViewExporter::exportCommentArea(
             ofGroups.emplace_back(memo, std::move(owner));
     }
 
-    target.insertHeading(text("COMMENTS"), 2);
+    target.insertHeading(docxSelectionViewExporterText("COMMENTS"), 2);
     const auto writeAll = [&](const std::vector<Entry>& entries) {
         for (const auto& [memo, owner] : entries) {
             const char* key =
                 memo->matchesExactType(DataItemType::AIImpuls) ? "IMPULS_TO" : "COMMENT_OF";
-            target.insertHeading(text(key) + " " + Converter::kastr2str(owner->getName()), 4);
+            target.insertHeading(docxSelectionViewExporterText(key) + " " +
+                                     Converter::kastr2str(owner->getName()),
+                                 4);
             exportAreaComment(target, memo);
         }
     };
     if (!ofGroups.empty()) {
-        target.insertHeading(text("GROUP_COMMENTS"), 3);
+        target.insertHeading(docxSelectionViewExporterText("GROUP_COMMENTS"), 3);
         writeAll(ofGroups);
     }
     if (!ofTexts.empty()) {
-        target.insertHeading(text("TEXT_COMMENTS"), 3);
+        target.insertHeading(docxSelectionViewExporterText("TEXT_COMMENTS"), 3);
         writeAll(ofTexts);
     }
     if (!ofDialogs.empty()) {
@@ -145,7 +147,7 @@ void DocxSelectionViewExporter::exportCommentArea(
         writeAll(ofDialogs);
     }
     if (!ofCodes.empty()) {
-        target.insertHeading(text("CODE_COMMENTS"), 3);
+        target.insertHeading(docxSelectionViewExporterText("CODE_COMMENTS"), 3);
         writeAll(ofCodes);
     }
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-bool isMemoDocument(const std::shared_ptr<Document>& document) {
+bool docxViewExporterBaseIsMemoDocument(const std::shared_ptr<Document>& document) {
     return std::dynamic_pointer_cast<Memo>(document) != nullptr;
 }
 
@@ -91,7 +91,8 @@ void DocxViewExporterBase::exportPassageTextArea(DocxBuilder& target, const Bloc
         const std::string reference = Converter::kastr2str(origin.reference);
         bool hasText = false;
         for (const auto& tokens : origin.tokenLists)
-            if (!tokens.empty() && !isMemoDocument(tokens.front().getDocument()))
+            if (!tokens.empty() &&
+                !docxViewExporterBaseIsMemoDocument(tokens.front().getDocument()))
                 hasText = true;
         bool wroteStandard = false;
         bool afterMemo = false;
@@ -100,7 +101,7 @@ void DocxViewExporterBase::exportPassageTextArea(DocxBuilder& target, const Bloc
                 continue;
             const DocumentToken& first = tokens.front();
             const auto document = first.getDocument();
-            const bool inMemo = isMemoDocument(document);
+            const bool inMemo = docxViewExporterBaseIsMemoDocument(document);
             bool trim = afterMemo && !inMemo;
             bool reopen = false;
             ParagraphKind kind;

@@ -13,10 +13,10 @@
 
 namespace {
 
-constexpr std::uint32_t CODE_BACKGROUND = 0x5F5E5F;
-constexpr std::uint32_t CODE_BORDER = 0x474747;
-constexpr std::uint32_t WHITE = 0xFFFFFF;
-constexpr int THIN = LXW_BORDER_THIN;
+constexpr std::uint32_t EXCEL_SHEET_WRITER_CODE_BACKGROUND = 0x5F5E5F;
+constexpr std::uint32_t EXCEL_SHEET_WRITER_CODE_BORDER = 0x474747;
+constexpr std::uint32_t EXCEL_SHEET_WRITER_WHITE = 0xFFFFFF;
+constexpr int EXCEL_SHEET_WRITER_THIN = LXW_BORDER_THIN;
 
 } // namespace
 
@@ -39,10 +39,10 @@ const char* ExcelSheetWriter::adaptSheetTile(const std::string& title) const {
 
 lxw_format* ExcelSheetWriter::getCodeFormat(const Code& code) const {
     return CellFormatBuilder()
-        .bottomBorder(CODE_BORDER, THIN)
-        .bgColor(CODE_BACKGROUND)
+        .bottomBorder(EXCEL_SHEET_WRITER_CODE_BORDER, EXCEL_SHEET_WRITER_THIN)
+        .bgColor(EXCEL_SHEET_WRITER_CODE_BACKGROUND)
         .indent(code.getDepth())
-        .fontColor(WHITE)
+        .fontColor(EXCEL_SHEET_WRITER_WHITE)
         .alignVertical(LXW_ALIGN_VERTICAL_CENTER)
         .build(workbook);
 }
@@ -50,7 +50,7 @@ lxw_format* ExcelSheetWriter::getCodeFormat(const Code& code) const {
 lxw_format* ExcelSheetWriter::getCodeColorFormat(const Code& code) const {
     // Black, and a code without colour, are the library's black rather than no fill.
     return CellFormatBuilder()
-        .bottomBorder(CODE_BORDER, THIN)
+        .bottomBorder(EXCEL_SHEET_WRITER_CODE_BORDER, EXCEL_SHEET_WRITER_THIN)
         .bgColor(code.getColour().toInt())
         .build(workbook);
 }

@@ -22,9 +22,9 @@
 
 namespace {
 
-using Event = KaAIQueryClientEvent;
+using AIQueryClientEvent = KaAIQueryClientEvent;
 
-const std::string kLink = "aiQueryWebSocket";
+const std::string kAIQueryClientLink = "aiQueryWebSocket";
 
 std::shared_ptr<KaError> applicationError(KaErrorReason reason) {
     return std::make_shared<AIApplicationError>(reason);
@@ -43,7 +43,7 @@ AIQueryClient::AIQueryClient(AIStreamingClient* client, AIClientServices service
           servicesIn.configuration),
       services(std::move(servicesIn)), eventHub(5), tasks(std::make_unique<aiclient::TaskRunner>()),
       events([this](int event, const AIEventData& data) {
-          eventHub.notify(static_cast<Event>(event), data);
+          eventHub.notify(static_cast<AIQueryClientEvent>(event), data);
       }) {}
 
 AIQueryClient::~AIQueryClient() {
@@ -65,7 +65,7 @@ AIQueryClient::pendingQuery(const std::shared_ptr<Document>& document) const {
     return found == pending.end() ? nullptr : &found->second;
 }
 
-void AIQueryClient::raise(Event event, const std::shared_ptr<Document>& document,
+void AIQueryClient::raise(AIQueryClientEvent event, const std::shared_ptr<Document>& document,
                           const std::shared_ptr<KaError>& error, const std::shared_ptr<LLM>& llm) {
     events.post(static_cast<int>(event), document, error, llm);
 }
@@ -74,8 +74,8 @@ std::shared_ptr<LLM> AIQueryClient::chooseLLM(const std::shared_ptr<Document>& d
                                               LLMType type, std::optional<LLMCategory> category) {
     const auto llms = services.models().getLLMs(type, category);
     if (llms.empty()) {
-        raise(Event::ERROR_RESPONSE, document, applicationError(KaErrorReason::NO_LLMS_OF_TYPE),
-              nullptr);
+        raise(AIQueryClientEvent::ERROR_RESPONSE, document,
+              applicationError(KaErrorReason::NO_LLMS_OF_TYPE), nullptr);
         return nullptr;
     }
     return llms.front();
@@ -119,14 +119,14 @@ bool AIQueryClient::sendToType(const std::shared_ptr<Document>& document,
                 return; // cancelled
             openings.erase(found);
             if (loaded.dropped) {
-                raise(Event::REQUEST_CANCELLED, document, nullptr, nullptr);
+                raise(AIQueryClientEvent::REQUEST_CANCELLED, document, nullptr, nullptr);
                 return;
             }
             if (loaded.error) {
                 // After maintenance the service client has logged out with its notice; nothing
                 // more to say.
                 if (!loaded.maintenanceHandled)
-                    raise(Event::ERROR_RESPONSE, document, loaded.error, nullptr);
+                    raise(AIQueryClientEvent::ERROR_RESPONSE, document, loaded.error, nullptr);
                 return;
             }
             if (auto llm = chooseLLM(document, type, category))
@@ -149,20 +149,20 @@ bool AIQueryClient::sendQuery(const std::shared_ptr<Document>& document,
         return false;
     }
     if (!llm) {
-        raise(Event::ERROR_RESPONSE, document, applicationError(KaErrorReason::NO_LLMS_OF_TYPE),
-              nullptr);
+        raise(AIQueryClientEvent::ERROR_RESPONSE, document,
+              applicationError(KaErrorReason::NO_LLMS_OF_TYPE), nullptr);
         return false;
     }
     if (LLMFormat::isSuspended(*llm)) {
         auto error = applicationError(KaErrorReason::LLM_SUSPENDED);
         error->setMessage(aiclient::llmDoesNotAnswer(llm));
-        raise(Event::ERROR_RESPONSE, document, error, llm);
+        raise(AIQueryClientEvent::ERROR_RESPONSE, document, error, llm);
         return false;
     }
     const std::uint64_t serial = nextOpening++;
     openings[document] = Opening{serial, 0, llm};
     const bool started = getStreamingClient().open(
-        document, aiclient::openStep(kLink),
+        document, aiclient::openStep(kAIQueryClientLink),
         [this, document, llm, conversation, allowTermsRetry,
          serial](AIStreamingClient::OpenOutcome outcome) {
             onOpened(document, llm, conversation, allowTermsRetry, serial, outcome);
@@ -192,7 +192,7 @@ void AIQueryClient::onOpened(const std::shared_ptr<Document>& document,
         // Reported as a streaming error already.
         return;
     case Outcome::DROPPED:
-        raise(Event::REQUEST_CANCELLED, document, nullptr, llm);
+        raise(AIQueryClientEvent::REQUEST_CANCELLED, document, nullptr, llm);
         return;
     case Outcome::TERMS_REFUSED:
         break;
@@ -207,11 +207,12 @@ void AIQueryClient::onOpened(const std::shared_ptr<Document>& document,
         if (answer == TermsConfirmation::ACCEPTED)
             sendQuery(document, llm, conversation, false);
         else if (answer == TermsConfirmation::DECLINED)
-            raise(Event::ERROR_RESPONSE, document,
+            raise(AIQueryClientEvent::ERROR_RESPONSE, document,
                   applicationError(KaErrorReason::TERMS_AND_CONDITIONS_NOT_CONFIRMED), nullptr);
         return;
     }
-    raise(Event::ERROR_RESPONSE, document, std::make_shared<KaRestError>(refusal), nullptr);
+    raise(AIQueryClientEvent::ERROR_RESPONSE, document, std::make_shared<KaRestError>(refusal),
+          nullptr);
 }
 
 void AIQueryClient::sendOnConnection(const std::shared_ptr<Document>& document,
@@ -225,13 +226,13 @@ void AIQueryClient::sendOnConnection(const std::shared_ptr<Document>& document,
 
     QueryState& state = pending[document];
     state = QueryState{llm, nullptr};
-    raise(Event::REQUEST_STARTED, document, nullptr, llm);
+    raise(AIQueryClientEvent::REQUEST_STARTED, document, nullptr, llm);
     getHandler().prepareResponse(document, llm);
     if (auto* handler = dynamic_cast<DefaultStreamMessageHandler*>(&getHandler()))
         state.answer = handler->getAnswerRange(document);
     DocMessageUtil::getInstance().placeTemporaryStatusMessage(
         AIStatus::WAITING_FOR_RESPONSE, document, DocMessagePlacement::APPEND_INLINE);
-    getStreamingClient().send(document, text, aiclient::openStep(kLink));
+    getStreamingClient().send(document, text, aiclient::openStep(kAIQueryClientLink));
 }
 
 void AIQueryClient::keepAnswer(const QueryState& state) {
@@ -249,7 +250,7 @@ void AIQueryClient::cancelQuery(const std::shared_ptr<Document>& document) {
             tasks->cancel(ended.listTask);
         else
             getStreamingClient().cancelOpening(document);
-        raise(Event::REQUEST_CANCELLED, document, nullptr, ended.llm);
+        raise(AIQueryClientEvent::REQUEST_CANCELLED, document, nullptr, ended.llm);
         return;
     }
     const auto found = pending.find(document);
@@ -257,7 +258,7 @@ void AIQueryClient::cancelQuery(const std::shared_ptr<Document>& document) {
         return;
     const auto llm = found->second.llm;
     cancelRequest(document);
-    raise(Event::REQUEST_CANCELLED, document, nullptr, llm);
+    raise(AIQueryClientEvent::REQUEST_CANCELLED, document, nullptr, llm);
 }
 
 void AIQueryClient::doDocumentDeleted(const std::shared_ptr<Document>& document) {
@@ -285,7 +286,7 @@ void AIQueryClient::doRequestCancelled(const std::shared_ptr<Document>& document
 void AIQueryClient::doOnBeginResponse(const AIEventData& data) {
     const auto found = pending.find(data.document);
     if (data.document && found != pending.end())
-        raise(Event::BEGIN_RESPONSE, data.document, nullptr, found->second.llm);
+        raise(AIQueryClientEvent::BEGIN_RESPONSE, data.document, nullptr, found->second.llm);
 }
 
 void AIQueryClient::doOnEndResponse(const AIEventData& data) {
@@ -295,7 +296,7 @@ void AIQueryClient::doOnEndResponse(const AIEventData& data) {
     const QueryState state = found->second;
     pending.erase(found);
     keepAnswer(state);
-    raise(Event::REQUEST_FINISHED, data.document, nullptr, state.llm);
+    raise(AIQueryClientEvent::REQUEST_FINISHED, data.document, nullptr, state.llm);
 }
 
 void AIQueryClient::onStreamingError(const AIEventData& data) {
@@ -320,9 +321,9 @@ void AIQueryClient::onStreamingError(const AIEventData& data) {
                 StatusManager::getInstance().reportAIQueryUnavailable(
                     *rest, aiclient::retryAfterOf(*rest));
         }
-        raise(Event::ERROR_RESPONSE, data.document, data.error, llm);
+        raise(AIQueryClientEvent::ERROR_RESPONSE, data.document, data.error, llm);
         return;
     }
     if (wasPending)
-        raise(Event::ERROR_RESPONSE, data.document, data.error, llm);
+        raise(AIQueryClientEvent::ERROR_RESPONSE, data.document, data.error, llm);
 }

@@ -39,7 +39,7 @@ namespace {
 
 constexpr std::int64_t kQuotaRefreshPeriodMicroseconds = 300LL * 1000 * 1000;
 
-void logLine(const std::string& text) {
+void rynClientLogLine(const std::string& text) {
     LogManager::getInstance().log("RynClient: " + text);
 }
 
@@ -197,7 +197,7 @@ std::shared_ptr<KaRestClient> RynClient::doCreateRawClient(const Credentials& cr
         client.reset(KaRestClient::createClientToCustomServer(
             *url, std::string(credentials.getUser()), credentials.getPassword(), VERSION));
     } catch (const std::invalid_argument& e) {
-        logLine(e.what());
+        rynClientLogLine(e.what());
         return nullptr;
     }
     ClientFactory::configureClient(client, getLocale());
@@ -230,7 +230,7 @@ std::shared_ptr<KaRestClient> RynClient::doCreateClient(const Credentials& crede
                 error, client->getLastResponse().getRetryAfterSeconds());
             return nullptr;
         }
-        logLine("Connection to " + *url + " not working");
+        rynClientLogLine("Connection to " + *url + " not working");
         rotateServers(*url);
     }
     return nullptr;
@@ -826,7 +826,7 @@ std::shared_ptr<RynTask> RynClient::startTask(const char* name, std::function<vo
         try {
             body(*task);
         } catch (const std::exception& e) {
-            logLine(std::string("an account operation failed: ") + e.what());
+            rynClientLogLine(std::string("an account operation failed: ") + e.what());
         }
         RynTask::enter(nullptr);
         task->ended.store(true);
@@ -913,7 +913,7 @@ RynClient::fetchPendingMessages(const std::shared_ptr<KaRestClient>& client) {
     const std::string& body = client->getResponseString();
     json_t* parsed = json_loadb(body.data(), body.size(), 0, nullptr);
     if (parsed == nullptr) {
-        logLine("No valid JSON");
+        rynClientLogLine("No valid JSON");
         client->restoreHalNavigationPoint(position);
         return found;
     }

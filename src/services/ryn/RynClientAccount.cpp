@@ -18,7 +18,7 @@
 
 namespace {
 
-std::int64_t nowMicroseconds() {
+std::int64_t rynClientAccountNowMicroseconds() {
     return Poco::Timestamp().epochMicroseconds();
 }
 
@@ -88,7 +88,7 @@ bool RynClient::refreshQuota(const std::shared_ptr<KaRestClient>& client) {
         return false;
     auto result = quotasClient.getQuota(client);
     if (result.outcome == QuotaGetOutcome::OK && result.value) {
-        lastQuotaRefresh.store(nowMicroseconds());
+        lastQuotaRefresh.store(rynClientAccountNowMicroseconds());
         setQuota(std::move(*result.value));
         return true;
     }

@@ -27,7 +27,7 @@ constexpr const char* kJobExtension = ".rynj";
 /// Records written before the creation request are named by their local id after this.
 constexpr const char* kLocalPrefix = "local-";
 
-void logLine(const std::string& text) {
+void rynClientJobsLogLine(const std::string& text) {
     LogManager::getInstance().log("RynClient: " + text);
 }
 
@@ -144,7 +144,7 @@ const JobStoreKey* RynClient::openJobStore() {
         std::size_t moved = 0;
         fs::rename(folder / JobStoreKey::recordFileName, kept / JobStoreKey::recordFileName, ec);
         if (ec) {
-            logLine("The job store record cannot be moved aside: " + ec.message());
+            rynClientJobsLogLine("The job store record cannot be moved aside: " + ec.message());
             return nullptr;
         }
         for (const fs::path& file : jobFilesIn(folder)) {
@@ -160,7 +160,7 @@ const JobStoreKey* RynClient::openJobStore() {
     }
     if (status != JobStoreKey::OpenStatus::Ok) {
         // A damaged record or an unusable folder: nothing is written over it.
-        logLine("The job store cannot be opened");
+        rynClientJobsLogLine("The job store cannot be opened");
         if (!jobStoreReported) {
             jobStoreReported = true;
             recordLocalError(RynEvent::KAREC_ERROR,
@@ -188,7 +188,7 @@ bool RynClient::saveJob(const std::shared_ptr<RynJob>& job) {
     const bool written = FileUtils::writeBytesPrivate(key->encrypt(json), target);
     SecretValue::wipe(json);
     if (!written) {
-        logLine("A job file could not be written");
+        rynClientJobsLogLine("A job file could not be written");
         return false;
     }
     // The record under its local name held the key until the service's id was on disk.
@@ -224,7 +224,8 @@ void RynClient::importJobs() {
             file.filename() == localFileName(job->getLocalId())) {
             // Written before a creation that never got its answer: the key stays on disk, the
             // job list has no use for a job the service cannot be asked about.
-            logLine("A job record without the service's id is kept: " + file.filename().string());
+            rynClientJobsLogLine("A job record without the service's id is kept: " +
+                                 file.filename().string());
             continue;
         }
         if (!job || !isValidTechnicalId(job->getTechnicalId())) {
@@ -263,7 +264,7 @@ void RynClient::deleteJobFile(const std::shared_ptr<RynJob>& job) {
     if (!ec)
         return;
     const std::string message = "Cant remove jobFile: " + target.string();
-    logLine(message);
+    rynClientJobsLogLine(message);
     addError(RynEvent::KAREC_ERROR, KaRestError(-1, u"Failed to delete local Job-File",
                                                 Converter::str2kastr(message), u""));
 }
@@ -282,12 +283,12 @@ void RynClient::keepVanishedJobFile(const std::shared_ptr<RynJob>& job) {
     fs::rename(file, target, ec);
     if (ec) {
         // Left where it is: the next login lists the job again rather than losing its key.
-        logLine("The file of a vanished job cannot be moved aside: " + ec.message());
+        rynClientJobsLogLine("The file of a vanished job cannot be moved aside: " + ec.message());
         return;
     }
     // The time kept counts from the move.
     fs::last_write_time(target, fs::file_time_type::clock::now(), ec);
-    logLine("The file of vanished job " + job->getTechnicalId() + " is kept aside");
+    rynClientJobsLogLine("The file of vanished job " + job->getTechnicalId() + " is kept aside");
 }
 
 std::vector<fs::path> RynClient::vanishedJobFiles() const {
@@ -308,7 +309,8 @@ int RynClient::purgeVanishedJobFiles() {
             ++removed;
     }
     if (removed > 0)
-        logLine(std::to_string(removed) + " files of vanished jobs removed after their time");
+        rynClientJobsLogLine(std::to_string(removed) +
+                             " files of vanished jobs removed after their time");
     return removed;
 }
 
@@ -376,7 +378,7 @@ void RynClient::moveJobStore(const Credentials& before, const Credentials& after
     if (from != to && fs::exists(from, ec) && !fs::exists(to, ec)) {
         fs::rename(from, to, ec);
         if (ec)
-            logLine("The job folder cannot be renamed: " + ec.message());
+            rynClientJobsLogLine("The job folder cannot be renamed: " + ec.message());
         if (jobStoreFolder == from && !ec)
             jobStoreFolder = to;
     }
@@ -384,7 +386,7 @@ void RynClient::moveJobStore(const Credentials& before, const Credentials& after
         return;
     const PasswordText password(after.getPassword());
     if (!jobStoreKey->rewrap(to, password.text))
-        logLine("The job store key cannot be re-wrapped");
+        rynClientJobsLogLine("The job store key cannot be re-wrapped");
 }
 
 void RynClient::addJob(std::shared_ptr<RynJob> job) {

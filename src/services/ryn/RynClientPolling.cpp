@@ -21,11 +21,11 @@ namespace {
 
 using dto::JsonHolder;
 
-void logLine(const std::string& text) {
+void rynClientPollingLogLine(const std::string& text) {
     LogManager::getInstance().log("RynClient: " + text);
 }
 
-const char* stringMember(const json_t* object, const char* key) {
+const char* rynClientPollingStringMember(const json_t* object, const char* key) {
     const json_t* value = json_object_get(object, key);
     return json_is_string(value) ? json_string_value(value) : nullptr;
 }
@@ -68,16 +68,17 @@ std::string wronglyTypedMembers(const json_t* object) {
 /// than expected are left out (and named in the log), so the record keeps its values for them.
 void copyJobObject(RynJob& job, const json_t* object) {
     if (const std::string wrong = wronglyTypedMembers(object); !wrong.empty())
-        logLine("Job " + job.getTechnicalId() + ": members of another type left out: " + wrong);
-    if (const char* status = stringMember(object, "status"))
+        rynClientPollingLogLine("Job " + job.getTechnicalId() +
+                                ": members of another type left out: " + wrong);
+    if (const char* status = rynClientPollingStringMember(object, "status"))
         job.setStateByKaRecJobState(status);
-    if (const char* text = stringMember(object, "statusText"))
+    if (const char* text = rynClientPollingStringMember(object, "statusText"))
         job.setStateText(wide(text));
-    if (const char* message = stringMember(object, "statusMessage"))
+    if (const char* message = rynClientPollingStringMember(object, "statusMessage"))
         job.setStateMessage(wide(message));
-    if (const char* finished = stringMember(object, "finishedAround"))
+    if (const char* finished = rynClientPollingStringMember(object, "finishedAround"))
         job.setIsoFinishedAroundDateTime(finished);
-    if (const char* language = stringMember(object, "language"))
+    if (const char* language = rynClientPollingStringMember(object, "language"))
         job.setLocalizedLanguage(wide(language));
     if (const json_t* deletable = json_object_get(object, "deletable"); json_is_boolean(deletable))
         job.setDeletable(json_is_true(deletable));
@@ -85,7 +86,8 @@ void copyJobObject(RynJob& job, const json_t* object) {
         job.setQuality(RynJob::Quality(quality));
     const json_t* links = json_object_get(object, "_links");
     const json_t* self = json_is_object(links) ? json_object_get(links, "self") : nullptr;
-    if (const char* href = json_is_object(self) ? stringMember(self, "href") : nullptr)
+    if (const char* href =
+            json_is_object(self) ? rynClientPollingStringMember(self, "href") : nullptr)
         job.setUri(href);
 }
 
@@ -98,7 +100,8 @@ bool saysGone(int status, const std::string& body) {
     if (status != 404)
         return false;
     const JsonHolder parsed(json_loadb(body.data(), body.size(), 0, nullptr));
-    return json_is_object(parsed.json) && stringMember(parsed.json, "reason") != nullptr;
+    return json_is_object(parsed.json) &&
+           rynClientPollingStringMember(parsed.json, "reason") != nullptr;
 }
 
 /// The error shown for a failure that has no answer of the service behind it.
@@ -160,7 +163,7 @@ void RynClient::updateJobs(const std::vector<std::shared_ptr<RynJob>>& polled,
     json_error_t parseError;
     const JsonHolder body(json_loads(client->getResponseString().c_str(), 0, &parseError));
     if (!json_is_object(body.json)) {
-        logLine("No valid JSON in the job list");
+        rynClientPollingLogLine("No valid JSON in the job list");
         return;
     }
     const json_t* embedded = json_object_get(body.json, "_embedded");
@@ -173,12 +176,14 @@ void RynClient::updateJobs(const std::vector<std::shared_ptr<RynJob>>& polled,
             pending.push_back(job);
     for (std::size_t i = 0; json_is_array(list) && i < json_array_size(list); ++i) {
         const json_t* object = json_array_get(list, i);
-        const char* id = json_is_object(object) ? stringMember(object, "technicalId") : nullptr;
+        const char* id =
+            json_is_object(object) ? rynClientPollingStringMember(object, "technicalId") : nullptr;
         if (id == nullptr) {
             // Such an entry names no record; a record it may stand for is asked at its own
             // address below, like a job the list leaves out.
-            logLine("Entry " + std::to_string(i) +
-                    " of the job list left out: not a job object with a technical id");
+            rynClientPollingLogLine(
+                "Entry " + std::to_string(i) +
+                " of the job list left out: not a job object with a technical id");
             continue;
         }
         const auto named = [&](const auto& job) { return job->getTechnicalId() == id; };
@@ -218,9 +223,9 @@ void RynClient::updateJobs(const std::vector<std::shared_ptr<RynJob>>& polled,
             const int status = client->getResponseStatusCode();
             if (!saysGone(status, client->getResponseString())) {
                 if (status == 404) {
-                    logLine("Job " + id +
-                            ": its address answered 404 without the service's "
-                            "error; the job stays");
+                    rynClientPollingLogLine("Job " + id +
+                                            ": its address answered 404 without the service's "
+                                            "error; the job stays");
                     continue;
                 }
                 throw;
@@ -229,7 +234,8 @@ void RynClient::updateJobs(const std::vector<std::shared_ptr<RynJob>>& polled,
             if (++goneAnswers[id] >= 2)
                 gone.push_back(job);
             else
-                logLine("Job " + id + ": the service says it is gone; asked again next poll");
+                rynClientPollingLogLine("Job " + id +
+                                        ": the service says it is gone; asked again next poll");
         }
     }
     if (gone.empty())

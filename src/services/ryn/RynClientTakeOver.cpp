@@ -36,7 +36,8 @@ namespace {
 
 // Log lines name the job by its technical id only: neither the result nor anything of the
 // transcript is ever logged.
-void logLine(const std::string& format, const std::string& id, const std::string& detail = {}) {
+void rynClientTakeOverLogLine(const std::string& format, const std::string& id,
+                              const std::string& detail = {}) {
     std::string line = format;
     if (const auto at = line.find("%s"); at != std::string::npos)
         line.replace(at, 2, id);
@@ -136,7 +137,7 @@ std::string RynClient::downloadJob(const std::shared_ptr<RynJob>& job,
         return {};
     // Checked before the login, so that a job that is not ready sends no request.
     if (!isDownloadable(job->getState())) {
-        logLine("Download of job %s failed", job->getTechnicalId());
+        rynClientTakeOverLogLine("Download of job %s failed", job->getTechnicalId());
         handleError(RynEvent::KAREC_ERROR, notDownloadable(), RequestContextType::USER_ACTION);
         return {};
     }
@@ -152,7 +153,7 @@ std::string RynClient::downloadJob(const std::shared_ptr<RynJob>& job, const std
         return {};
     const std::string id = job->getTechnicalId();
     if (!isDownloadable(job->getState())) {
-        logLine("Download of job %s failed", id);
+        rynClientTakeOverLogLine("Download of job %s failed", id);
         handleError(RynEvent::KAREC_ERROR, notDownloadable(), RequestContextType::USER_ACTION);
         return {};
     }
@@ -175,22 +176,22 @@ std::string RynClient::downloadJob(const std::shared_ptr<RynJob>& job, const std
     } catch (const Poco::Net::HTTPException& e) {
         handleError(RynEvent::KAREC_ERROR, dto::lastError(*client),
                     RestRequestContext{RequestContextType::USER_ACTION, client});
-        logLine("Download of job %s failed: %s", id, e.displayText());
+        rynClientTakeOverLogLine("Download of job %s failed: %s", id, e.displayText());
         return {};
     } catch (const std::runtime_error& e) {
         // A job resource without the result's link: the service does not offer it (yet).
-        logLine("Download of job %s failed: %s", id, e.what());
+        rynClientTakeOverLogLine("Download of job %s failed: %s", id, e.what());
         handleError(RynEvent::KAREC_ERROR, notDownloadable(), RequestContextType::USER_ACTION);
         return {};
     }
-    logLine("Download of job %s finished", id);
+    rynClientTakeOverLogLine("Download of job %s finished", id);
     try {
         std::string plain =
             CryptUtils::decryptWithPrivKey(client->getResponseString(), job->getPrivKey());
-        logLine("Decryption of job %s finished", id);
+        rynClientTakeOverLogLine("Decryption of job %s finished", id);
         return plain;
     } catch (const std::runtime_error& e) {
-        logLine("Decryption of job %s failed: %s", id, e.what());
+        rynClientTakeOverLogLine("Decryption of job %s failed: %s", id, e.what());
         handleError(RynEvent::KAREC_ERROR, KaRestError(KaErrorReason::KACE08),
                     RequestContextType::USER_ACTION);
         return {};
@@ -201,7 +202,7 @@ bool RynClient::transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job
     if (!job)
         return false;
     if (!isDownloadable(job->getState())) {
-        logLine("Take over of job %s started", job->getTechnicalId());
+        rynClientTakeOverLogLine("Take over of job %s started", job->getTechnicalId());
         downloadJob(job, "json"); // reports the job as not downloadable, without a request
         return false;
     }
@@ -225,7 +226,7 @@ std::shared_ptr<void> RynClient::beginTakeOver(const std::shared_ptr<RynJob>& jo
         std::lock_guard lock(takeOverMutex);
         if (std::find(takeOversRunning.begin(), takeOversRunning.end(), id) !=
             takeOversRunning.end()) {
-            logLine("Take over of job %s refused: it runs already", id);
+            rynClientTakeOverLogLine("Take over of job %s refused: it runs already", id);
             wxString message = uiText("RYN_TAKE_OVER_RUNNING_MESSAGE");
             message.Replace("%s", wxString::FromUTF8(id));
             addError(RynEvent::KAREC_ERROR, KaRestError(-1, u"Job is being taken over",
@@ -253,7 +254,7 @@ std::shared_ptr<void> RynClient::beginTakeOver(const std::shared_ptr<RynJob>& jo
             question = takeOverAgainQuestion;
         }
         if (!question || !question(before)) {
-            logLine("Take over of job %s not repeated: taken over before", id);
+            rynClientTakeOverLogLine("Take over of job %s not repeated: taken over before", id);
             if (!question) {
                 wxString message = uiText("RYN_TAKE_OVER_DONE_MESSAGE");
                 message.Replace("%s", wxString::FromUTF8(before));
@@ -275,10 +276,11 @@ bool RynClient::transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job
     const std::shared_ptr<void> running = beginTakeOver(job);
     if (!running)
         return false;
-    logLine("Take over of job %s started", id);
+    rynClientTakeOverLogLine("Take over of job %s started", id);
     const std::string json = downloadJob(job, "json", client);
     if (json.empty()) {
-        logLine("Take over of job %s aborted because download returned no text", id);
+        rynClientTakeOverLogLine("Take over of job %s aborted because download returned no text",
+                                 id);
         return false;
     }
     return completeTakeOver(job, json);
@@ -290,14 +292,14 @@ std::shared_ptr<RynTask> RynClient::startTakeOver(const std::shared_ptr<RynJob>&
         return nullptr;
     const std::string id = job->getTechnicalId();
     if (!isDownloadable(job->getState())) {
-        logLine("Take over of job %s started", id);
+        rynClientTakeOverLogLine("Take over of job %s started", id);
         downloadJob(job, "json"); // reports the job as not downloadable, without a request
         return nullptr;
     }
     std::shared_ptr<void> running = beginTakeOver(job);
     if (!running)
         return nullptr;
-    logLine("Take over of job %s started", id);
+    rynClientTakeOverLogLine("Take over of job %s started", id);
     // What the worker fetched; read on the GUI thread after the body has returned.
     auto json = std::make_shared<std::string>();
     auto self = std::make_shared<std::weak_ptr<RynTask>>();
@@ -312,10 +314,11 @@ std::shared_ptr<RynTask> RynClient::startTakeOver(const std::shared_ptr<RynJob>&
                              ServiceSession::getInstance().generation() == session;
         bool taken = false;
         if (!current)
-            logLine("Take over of job %s cancelled", job->getTechnicalId());
+            rynClientTakeOverLogLine("Take over of job %s cancelled", job->getTechnicalId());
         else if (json->empty())
-            logLine("Take over of job %s aborted because download returned no text",
-                    job->getTechnicalId());
+            rynClientTakeOverLogLine(
+                "Take over of job %s aborted because download returned no text",
+                job->getTechnicalId());
         else
             taken = completeTakeOver(job, *json);
         // The download's errors follow; a cancelled task drops them.
@@ -353,11 +356,11 @@ std::shared_ptr<RynTask> RynClient::startTakeOver(const std::shared_ptr<RynJob>&
 
 bool RynClient::completeTakeOver(const std::shared_ptr<RynJob>& job, const std::string& json) {
     const std::string id = job->getTechnicalId();
-    logLine("Download of job %s successful", id);
+    rynClientTakeOverLogLine("Download of job %s successful", id);
     // A result that is no JSON object would give an empty text reported as a success: refused
     // before anything of the project changes.
     if (const auto why = JsonImporter::checkResult(json)) {
-        logLine("Take over of job %s aborted: %s", id, *why);
+        rynClientTakeOverLogLine("Take over of job %s aborted: %s", id, *why);
         handleError(RynEvent::KAREC_ERROR, KaRestError(KaErrorReason::KACE08),
                     RequestContextType::USER_ACTION);
         return false;
@@ -380,9 +383,9 @@ bool RynClient::completeTakeOver(const std::shared_ptr<RynJob>& job, const std::
             const auto text = std::dynamic_pointer_cast<Text>(DocumentRegistry::getRecent());
             if (!text)
                 throw std::logic_error("the new document is not a text");
-            logLine("Try to import json of job %s", id);
+            rynClientTakeOverLogLine("Try to import json of job %s", id);
             JsonImporter::importToText(json, text, importOptions(job->getOptions()));
-            logLine("Import of text of job %s finished", id);
+            rynClientTakeOverLogLine("Import of text of job %s finished", id);
             execute(DocumentCommand::createNewMemoCommand(text, -1));
             text->setInfoOnUpdate(false);
             struct InfoOn {
@@ -396,16 +399,16 @@ bool RynClient::completeTakeOver(const std::shared_ptr<RynJob>& job, const std::
                 execute(DocumentCommand::createInsertTextCommand(
                     memos.front(), memos.front()->getContentLength(), memo,
                     DocumentUtils::getParaStartsFromParaSeps(memo)));
-                logLine("Comment to text of job %s added", id);
+                rynClientTakeOverLogLine("Comment to text of job %s added", id);
             }
             if (!media.empty()) {
                 execute(DocumentCommand::createSetMediaCommand(text, media));
-                logLine("Media to text of job %s set", id);
+                rynClientTakeOverLogLine("Media to text of job %s set", id);
             }
         });
     } catch (const std::exception& e) {
         // Everything the take-over did is taken back; the error names the job, never its text.
-        logLine("Take over of job %s failed: %s", id, e.what());
+        rynClientTakeOverLogLine("Take over of job %s failed: %s", id, e.what());
         wxString message = uiText("RYN_TAKE_OVER_FAILED_MESSAGE");
         message.Replace("%s", wxString::FromUTF8(id));
         handleError(RynEvent::KAREC_ERROR,
@@ -414,14 +417,14 @@ bool RynClient::completeTakeOver(const std::shared_ptr<RynJob>& job, const std::
                     RequestContextType::USER_ACTION);
         return false;
     }
-    logLine("Take over of job %s finished", id);
+    rynClientTakeOverLogLine("Take over of job %s finished", id);
     try {
         job->setDelivered(Converter::kastr2str(title));
     } catch (const std::exception&) {
         job->setDelivered(id);
     }
     if (!saveJob(job))
-        logLine("The delivered state of job %s could not be written", id);
+        rynClientTakeOverLogLine("The delivered state of job %s could not be written", id);
     notify(RynEvent::JOB_PICKED_UP);
     return true;
 }

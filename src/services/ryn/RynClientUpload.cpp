@@ -39,7 +39,7 @@ constexpr auto kUploadRetryPause = std::chrono::milliseconds(500);
 /// Finish requests one upload sends at most.
 constexpr int kFinishTries = 10;
 
-void logLine(const std::string& text) {
+void rynClientUploadLogLine(const std::string& text) {
     LogManager::getInstance().log("RynClient: " + text);
 }
 
@@ -110,8 +110,8 @@ void RynClient::createNewJobs(const std::vector<std::wstring>& paths, const std:
                 continue;
             }
             if (!saveJob(job))
-                logLine("The record of job " + job->getTechnicalId() +
-                        " stays under its local name");
+                rynClientUploadLogLine("The record of job " + job->getTechnicalId() +
+                                       " stays under its local name");
         } catch (const Poco::Net::HTTPException&) {
             const KaRestError error = dto::lastError(*client);
             const int status = error.getStatusCode();
@@ -173,13 +173,13 @@ bool RynClient::createJobOnServer(const std::shared_ptr<RynJob>& job,
         return true;
     }
     // An id that cannot name a file: the job is given back, so that no minutes stay reserved.
-    logLine("A created job has no usable id and is deleted again");
+    rynClientUploadLogLine("A created job has no usable id and is deleted again");
     const std::string self = client->getResourceUrl(hal::rel::self);
     if (!self.empty()) {
         try {
             client->openUrl("DELETE", {}, self, "application/json", "application/json");
         } catch (const Poco::Net::HTTPException&) {
-            logLine("The refused job could not be deleted");
+            rynClientUploadLogLine("The refused job could not be deleted");
         }
     }
     return false;
@@ -216,7 +216,7 @@ bool RynClient::isCreateJobResponseValid(const std::shared_ptr<RynJob>& job,
 }
 
 void RynClient::onCreateJobResponseValidationFailed(const std::string& reason) {
-    logLine("Create job response validation failed: " + reason);
+    rynClientUploadLogLine("Create job response validation failed: " + reason);
 }
 
 bool RynClient::pauseBeforeRetry(int attempt, const std::atomic<bool>& cancelled) const {
@@ -291,9 +291,10 @@ void RynClient::uploadJob(const std::shared_ptr<RynJob>& job,
                     recordLocalError(RynEvent::UPLOAD_JOB_FAILED, *lost);
                 return;
             }
-            logLine("The upload of job " + job->getTechnicalId() +
-                    " lost its connection; it starts again (try " + std::to_string(attempt + 1) +
-                    " of " + std::to_string(kUploadAttempts) + ")");
+            rynClientUploadLogLine("The upload of job " + job->getTechnicalId() +
+                                   " lost its connection; it starts again (try " +
+                                   std::to_string(attempt + 1) + " of " +
+                                   std::to_string(kUploadAttempts) + ")");
         }
     };
     try {
@@ -470,7 +471,7 @@ RynJobOptions RynClient::getUserJobOptions() {
     json_error_t parseError;
     const JsonHolder body(json_loads(client->getResponseString().c_str(), 0, &parseError));
     if (!json_is_object(body.json)) {
-        logLine("No valid JSON in the default job options");
+        rynClientUploadLogLine("No valid JSON in the default job options");
         return {};
     }
     return RynJobOptions(body.json);
