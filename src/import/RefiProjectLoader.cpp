@@ -1214,8 +1214,15 @@ void RefiProjectLoader::loadTexts() {
                         speakers.emplace(std::move(edits), true);
             }
         }
-        auto map = [&speakers](int position) {
+        // A selection that starts at or inside a label starts after its marker; one that ends
+        // there (a whole line with its line end touches the next turn's label) ends before
+        // the marker, so that it neither covers the next turn's speaker nor joins a coding
+        // there.
+        auto mapStart = [&speakers](int position) {
             return speakers ? speakers->mapPosition(position, true) : position;
+        };
+        auto mapEnd = [&speakers](int position) {
+            return speakers ? speakers->mapPosition(position, false) : position;
         };
 
         bool dropped = false;
@@ -1239,8 +1246,8 @@ void RefiProjectLoader::loadTexts() {
                 ++selection;
                 if (!range)
                     continue;
-                const int start = map(range->first);
-                const int length = std::max(0, map(range->second) - start);
+                const int start = mapStart(range->first);
+                const int length = std::max(0, mapEnd(range->second) - start);
                 for (const XmlElement* c = e->getFirstElementChild(); c;
                      c = c->getNextElementSibling()) {
                     if (is(c, u"Coding")) {

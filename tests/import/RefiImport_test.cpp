@@ -49,6 +49,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -802,6 +803,49 @@ TEST_F(RefiImportTest, SpeakerDetectionMapsTheSelections) {
                                         "coding T B <words>", "coding T A <more>", "person T Anna",
                                         "person T Ben"}),
               r.lines);
+}
+
+// Other programs store a coding of a whole line with its line end, which touches the next
+// turn's label: once the labels are markers, such a coding ends before the next turn's marker,
+// and two codings of one code in two turns stay two.
+TEST_F(RefiImportTest, CodingsBesideSpeakerLabelsKeepTheirTurns) {
+    const struct {
+        const char* label;
+        const char* text;
+        std::string selections;
+        std::vector<std::string> codings;
+    } cases[] = {
+        {"one code on a line with its end and on the next turn's word",
+         "B: x\nC: zz yy\n",
+         selection(3, 5, "@c1") + selection(8, 10, "@c1"),
+         {"coding T A <x>", "coding T A <zz>"}},
+        {"each turn coded with its line end",
+         "B: one two\nC: three four\n",
+         selection(3, 11, "@c1") + selection(14, 25, "@c1"),
+         {"coding T A <one two>", "coding T A <three four>"}},
+        {"a line with its end alone",
+         "B: x\nC: zz yy\n",
+         selection(3, 5, "@c1"),
+         {"coding T A <x>"}},
+        {"two codes in two turns",
+         "B: x\nC: zz yy\n",
+         selection(3, 5, "@c1") + selection(8, 10, "@c2"),
+         {"coding T A <x>", "coding T B <zz>"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path file = writeArchive(
+            dir / "turns.qdpx", {{"project.qde", project(source(c.selections))}, {kT1, c.text}});
+        RefiProjectLoader::Options options;
+        options.detectSpeakers = true;
+        const Result r = load(file, options);
+        ASSERT_TRUE(r.ok) << r.error;
+        std::vector<std::string> codings;
+        std::copy_if(r.lines.begin(), r.lines.end(), std::back_inserter(codings),
+                     [](const std::string& line) { return line.starts_with("coding "); });
+        EXPECT_EQ(c.codings, codings);
+        EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), "person T C"), r.lines.end());
+    }
 }
 
 // Marker characters and non-characters inside a source are dropped; the selections, counted
