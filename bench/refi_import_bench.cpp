@@ -11,7 +11,7 @@
 // (d) hostile inputs, each refused within 1 s: a document element
 //     that declares 100,000 namespaces before a million elements use the last one, as the
 //     project document of an archive, as a project file and as a word-processing package's
-//     main part.
+//     main part; a 1 MiB note used 43 times (each use a memo of its own, beyond the budget).
 // Every case reports its time, the yardstick's, their ratio, the inflated size and the peak,
 // and how long the import's own validating parser takes for the same check alone (the import
 // runs it on a worker beside its reading, so it bounds the import's time from below).
@@ -386,6 +386,34 @@ std::vector<HostileCase> hostileCases() {
                                               "xmlns=\"urn:QDA-XML:project:1.0\"" +
                                                   flood() + " name=\"p\"><Sources>" + uses +
                                                   "</Sources></Project>"}});
+         },
+         [](const fs::path& file) {
+             RefiProjectLoader loader;
+             const bool loaded = loader.loadProject(file);
+             if (loaded)
+                 ProjectRegistry::remove(loader.getProject());
+             return !loaded;
+         }},
+        {"note_used_43_times",
+         [](const fs::path& folder) {
+             std::string refs;
+             for (int i = 0; i < 43; ++i)
+                 refs += "<NoteRef targetGUID=\"" + guid(2, 0) + "\"/>";
+             std::string note;
+             while (note.size() < (1u << 20))
+                 note += "word ";
+             note.resize(1u << 20);
+             return writeZip(
+                 folder / "note.qdpx",
+                 {{"project.qde",
+                   "<?xml version=\"1.0\" encoding=\"utf-8\"?><Project "
+                   "xmlns=\"urn:QDA-XML:project:1.0\" name=\"t\"><Sources><TextSource guid=\"" +
+                       guid(0, 0) + "\" name=\"T\" plainTextPath=\"internal://" + guid(0, 0) +
+                       ".txt\">" + refs + "</TextSource></Sources><Notes><Note guid=\"" +
+                       guid(2, 0) + "\" name=\"n\" plainTextPath=\"internal://" + guid(2, 0) +
+                       ".txt\"/></Notes></Project>"},
+                  {"sources/" + guid(0, 0) + ".txt", "text"},
+                  {"sources/" + guid(2, 0) + ".txt", note}});
          },
          [](const fs::path& file) {
              RefiProjectLoader loader;
