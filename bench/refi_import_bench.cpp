@@ -11,18 +11,22 @@
 // (d) hostile inputs, each refused within 1 s: a document element
 //     that declares 100,000 namespaces before a million elements use the last one, as the
 //     project document of an archive, as a project file and as a word-processing package's
-//     main part; a 1 MiB note used 43 times (each use a memo of its own, beyond the budget).
+//     main part; a 1 MiB note used 43 times (each use a memo of its own, beyond the budget); a
+//     3 MB word-processing package whose main part inflates to 466 MB of deeply nested
+//     elements, in the text import.
 // Every case reports its time, the yardstick's, their ratio, the inflated size and the peak,
 // and how long the import's own validating parser takes for the same check alone (the import
 // runs it on a worker beside its reading, so it bounds the import's time from below).
 #include "ProjectGenerator.h"
 #include "common/test_paths.h"
+#include "data/Project.h"
 #include "data/ProjectRegistry.h"
 #include "export/RefiExport.h"
 #include "export/docx/DocxOptions.h"
 #include "import/DocxReader.h"
 #include "import/KaProjectLoader.h"
 #include "import/RefiProjectLoader.h"
+#include "import/TextImporter.h"
 #include "xml/KaSchemaResolver.h"
 #include "xml/XercesLibrary.h"
 #include "xml/XmlValidator.h"
@@ -454,6 +458,31 @@ std::vector<HostileCase> hostileCases() {
                  return true;
              }
          }},
+        {"deep_docx_text_import",
+         [](const fs::path& folder) {
+             const fs::path file = folder / "deep.docx";
+             const std::string make =
+                 "/usr/bin/python3 -c \"import sys, zipfile, os\n"
+                 "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                 "    z.writestr('[Content_Types].xml', '<Types/>')\n"
+                 "    with z.open('word/document.xml', 'w') as f:\n"
+                 "        f.write(b'<w:document xmlns:w=\\\"http://schemas.openxmlformats.org/"
+                 "wordprocessingml/2006/main\\\"><w:body>')\n"
+                 "        for _ in range(18000):\n"
+                 "            f.write(b'<w:x>' * 1990 + b'<!--' + os.urandom(60).hex().encode() + "
+                 "b'-->' + b'</w:x>' * 1990)\n"
+                 "        f.write(b'</w:body></w:document>')\" '" +
+                 file.string() + "'";
+             return std::system(make.c_str()) == 0 ? file : fs::path();
+         },
+         [](const fs::path& file) {
+             const auto project = ProjectRegistry::create();
+             Project::setActiveProject(project);
+             const bool imported = TextImporter(project).import(file);
+             Project::setActiveProject(nullptr);
+             ProjectRegistry::remove(project);
+             return !imported;
+         }},
     };
 }
 
@@ -463,6 +492,10 @@ void BM_HostileInputsAreRefused(benchmark::State& state) {
     state.SetLabel(c.label);
     Folder folder;
     const fs::path file = c.write(folder.path);
+    if (file.empty()) {
+        state.SkipWithError("the input could not be written");
+        return;
+    }
     double total = 0;
     bool refused = true;
     for (auto _ : state) {
