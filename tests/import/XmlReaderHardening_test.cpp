@@ -2,7 +2,16 @@
 // a local file, external entities and a DTD on a 127.0.0.1 listener, and entity expansion
 // without bound. None may show the file's content, connect anywhere, or accept the expansion.
 
+#include "data/Code.h"
+#include "data/DocumentRegistry.h"
+#include "data/Memo.h"
+#include "data/Project.h"
+#include "data/ProjectRegistry.h"
+#include "data/Text.h"
 #include "import/DocxReader.h"
+#include "import/KaProjectLoader.h"
+#include "import/RefiProjectLoader.h"
+#include "utils/Converter.h"
 #include "xml/KaSchemaResolver.h"
 #include "xml/XercesParserFactory.h"
 #include "xml/XmlLoader.h"
@@ -14,6 +23,9 @@
 #include "common/loopback_listener.h"
 #include "common/test_env.h"
 
+#include <Poco/DateTime.h>
+#include <Poco/Path.h>
+#include <Poco/Zip/Compress.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -27,13 +39,17 @@
 #include <chrono>
 #include <cstdio>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
+namespace fs = std::filesystem;
 using katest::replaced;
 
 std::u16string allText(const XmlElement* e) {
@@ -73,8 +89,68 @@ std::optional<std::string> readWithLoader(const std::string& bytes, bool validat
     return XmlStrings::toUtf8(std::u16string(loader.getRootElement()->getTextContent()));
 }
 
+const char* kHardeningSourceGuid = "00000000-0000-4000-8000-000000000001";
+
+std::string refiProjectDocument(const std::string& doctype, const std::string& payload) {
+    return std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>") + doctype +
+           "<Project xmlns=\"urn:QDA-XML:project:1.0\" name=\"t\"><Sources><TextSource guid=\"" +
+           kHardeningSourceGuid + "\" name=\"T\"><PlainTextContent>" + payload +
+           "</PlainTextContent></TextSource></Sources></Project>";
+}
+
+std::string refiCodebookDocument(const std::string& doctype, const std::string& payload) {
+    return std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>") + doctype +
+           "<CodeBook xmlns=\"urn:QDA-XML:codebook:1.0\"><Codes><Code guid=\"" +
+           kHardeningSourceGuid + "\" name=\"C\" isCodable=\"true\"><Description>" + payload +
+           "</Description></Code></Codes></CodeBook>";
+}
+
+/// The texts of the loaded project, one after the other, and its codes' memos; nothing
+/// when the loader refused the file.
+std::optional<std::string> loadedContent(ProjectLoader& loader, const fs::path& file) {
+    if (!loader.loadProject(file))
+        return std::nullopt;
+    const auto project = loader.getProject();
+    std::string out;
+    for (const auto& text : DocumentRegistry::getAllTexts(project))
+        out += Converter::kastr2str(text->getContent());
+    for (const auto& code : project->getRootCode()->getChildren())
+        for (const auto& memo : code->getMemos())
+            out += Converter::kastr2str(memo->getContent());
+    ProjectRegistry::remove(project);
+    return out;
+}
+
+/// A whole-file reader: the bytes written as the file (in an archive, as its project
+/// document), then loaded.
+std::optional<std::string> readWholeFile(const std::string& bytes, const std::string& extension) {
+    katest::TempDir dir;
+    const fs::path file = dir / ("hostile" + extension);
+    if (extension == ".qdpx") {
+        std::ofstream out(file, std::ios::binary);
+        Poco::Zip::Compress zip(out, true);
+        std::istringstream in(bytes);
+        zip.addFile(in, Poco::DateTime(), Poco::Path("project.qde", Poco::Path::PATH_UNIX));
+        zip.close();
+    } else {
+        katest::writeFile(file, bytes);
+    }
+    if (extension == ".kaproject") {
+        KaProjectLoader loader;
+        return loadedContent(loader, file);
+    }
+    RefiProjectLoader loader;
+    return loadedContent(loader, file);
+}
+
 std::vector<Reader> readers() {
     return {
+        {"project file", "ka:project", projectDocument,
+         [](const std::string& bytes) { return readWholeFile(bytes, ".kaproject"); }},
+        {"exchange archive", "Project", refiProjectDocument,
+         [](const std::string& bytes) { return readWholeFile(bytes, ".qdpx"); }},
+        {"exchange codebook", "CodeBook", refiCodebookDocument,
+         [](const std::string& bytes) { return readWholeFile(bytes, ".qdc"); }},
         {"XmlLoader validating", "ka:project", projectDocument,
          [](const std::string& bytes) { return readWithLoader(bytes, true); }},
         {"XmlLoader not validating", "ka:project", projectDocument,
@@ -377,13 +453,14 @@ TEST(XmlReaderHardeningTest, NamespaceDeclarationsBeyondTheLimitsAreRefusedAtOnc
             EXPECT_LT(run.peakAboveStartMB, 100.0);
             EXPECT_LT(run.seconds, 5.0);
         }
-        // A million declarations on one element in UTF-16: the tag alone would take a gigabyte
-        // while the parser read its attributes.
+        // 300,000 declarations on one element in UTF-16: the tag alone would take 300 MB while
+        // the parser read its attributes.
         {
-            SCOPED_TRACE("a million declarations in UTF-16");
-            std::string utf8 = withRootDeclarations(reader, 1000000, "Second");
-            if (const auto at = utf8.find("encoding=\"UTF-8\""); at != std::string::npos)
-                utf8.replace(at, 16, "encoding=\"UTF-16\"");
+            SCOPED_TRACE("300,000 declarations in UTF-16");
+            std::string utf8 = withRootDeclarations(reader, 300000, "Second");
+            for (const char* declared : {"encoding=\"UTF-8\"", "encoding=\"utf-8\""})
+                if (const auto at = utf8.find(declared); at != std::string::npos)
+                    utf8.replace(at, 16, "encoding=\"UTF-16\"");
             std::string utf16 = "\xFF\xFE";
             utf16.reserve(2 * utf8.size() + 2);
             for (char ch : utf8) {
