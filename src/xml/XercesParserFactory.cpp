@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -106,6 +107,20 @@ public:
 
     void scan(const XMLByte* bytes, std::size_t size) {
         for (std::size_t i = 0; i < size; ++i) {
+            if (width_ == 1) {
+                // Text and quoted values are passed over whole up to the byte that ends them.
+                const int stop = state_ == State::Text                   ? '<'
+                                 : state_ == State::Value && quote_ != 0 ? static_cast<int>(quote_)
+                                                                         : -1;
+                if (stop >= 0) {
+                    const void* found = std::memchr(bytes + i, stop, size - i);
+                    if (!found)
+                        return;
+                    i = static_cast<std::size_t>(static_cast<const XMLByte*>(found) - bytes);
+                }
+                character(bytes[i]);
+                continue;
+            }
             if (width_ == 0) {
                 start_[started_++] = bytes[i];
                 if (started_ == sizeof start_)
