@@ -1222,7 +1222,11 @@ void RefiProjectLoader::loadTexts() {
                 PersonRegistry::detectPersonDesignators(text.get(), options_.speakerWords);
             if (!designators.empty()) {
                 auto edits = BulkImportedPersonsCommand::plannedEdits(designators);
-                if (auto command = BulkImportedPersonsCommand::create(text, designators))
+                // The turns end where the program's own ended before the export: before the
+                // paragraph sign that closes them.
+                if (auto command = BulkImportedPersonsCommand::create(
+                        text, designators,
+                        BulkImportedPersonsCommand::TurnEnd::BeforeParagraphSign))
                     if (Command::execute(std::move(command)))
                         speakers.emplace(std::move(edits), true);
             }
