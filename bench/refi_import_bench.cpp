@@ -8,15 +8,25 @@
 // (c) 60 texts of 600,000 characters with surrogate pairs and CR LF line ends: peak memory (the
 //     growth of the resident set above the level before the import) at most twice the
 //     archive's inflated size.
+// (d) hostile inputs, each refused within 1 s: a document element
+//     that declares 100,000 namespaces before a million elements use the last one, as the
+//     project document of an archive, as a project file and as a word-processing package's
+//     main part; a 1 MiB note used 43 times (each use a memo of its own, beyond the budget); a
+//     3 MB word-processing package whose main part inflates to 466 MB of deeply nested
+//     elements, in the text import.
 // Every case reports its time, the yardstick's, their ratio, the inflated size and the peak,
 // and how long the import's own validating parser takes for the same check alone (the import
 // runs it on a worker beside its reading, so it bounds the import's time from below).
 #include "ProjectGenerator.h"
 #include "common/test_paths.h"
+#include "data/Project.h"
 #include "data/ProjectRegistry.h"
 #include "export/RefiExport.h"
 #include "export/docx/DocxOptions.h"
+#include "import/DocxReader.h"
+#include "import/KaProjectLoader.h"
 #include "import/RefiProjectLoader.h"
+#include "import/TextImporter.h"
 #include "xml/KaSchemaResolver.h"
 #include "xml/XercesLibrary.h"
 #include "xml/XmlValidator.h"
@@ -35,6 +45,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -333,6 +344,176 @@ void BM_RefiImportLongTextsWithPairs(benchmark::State& state) {
     measure(state, f);
 }
 
+/// A document element's namespace declarations, `count` of them.
+std::string manyDeclarations(int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += " xmlns:ns" + std::to_string(i) + "=\"urn:ns" + std::to_string(i) + "\"";
+    return out;
+}
+
+std::string manyUses(const std::string& prefix, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += "<" + prefix + ":e/>";
+    return out;
+}
+
+/// Writes the entries (name, bytes) as a ZIP archive, deflated.
+fs::path writeZip(const fs::path& file,
+                  const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::ofstream out(file, std::ios::binary);
+    Poco::Zip::Compress zip(out, true);
+    for (const auto& [name, bytes] : entries) {
+        std::istringstream in(bytes);
+        zip.addFile(in, Poco::DateTime(), Poco::Path(name, Poco::Path::PATH_UNIX));
+    }
+    zip.close();
+    return file;
+}
+
+/// One hostile input: written once, then read; true when the reader refused it.
+struct HostileCase {
+    const char* label;
+    std::function<fs::path(const fs::path& folder)> write;
+    std::function<bool(const fs::path& file)> refused;
+};
+
+std::vector<HostileCase> hostileCases() {
+    const auto flood = [] { return manyDeclarations(100000); };
+    const std::string uses = manyUses("ns99999", 1000000);
+    return {
+        {"namespaces_qdpx",
+         [flood, uses](const fs::path& folder) {
+             return writeZip(folder / "flood.qdpx",
+                             {{"project.qde", "<?xml version=\"1.0\" encoding=\"utf-8\"?><Project "
+                                              "xmlns=\"urn:QDA-XML:project:1.0\"" +
+                                                  flood() + " name=\"p\"><Sources>" + uses +
+                                                  "</Sources></Project>"}});
+         },
+         [](const fs::path& file) {
+             RefiProjectLoader loader;
+             const bool loaded = loader.loadProject(file);
+             if (loaded)
+                 ProjectRegistry::remove(loader.getProject());
+             return !loaded;
+         }},
+        {"note_used_43_times",
+         [](const fs::path& folder) {
+             std::string refs;
+             for (int i = 0; i < 43; ++i)
+                 refs += "<NoteRef targetGUID=\"" + guid(2, 0) + "\"/>";
+             std::string note;
+             while (note.size() < (1u << 20))
+                 note += "word ";
+             note.resize(1u << 20);
+             return writeZip(
+                 folder / "note.qdpx",
+                 {{"project.qde",
+                   "<?xml version=\"1.0\" encoding=\"utf-8\"?><Project "
+                   "xmlns=\"urn:QDA-XML:project:1.0\" name=\"t\"><Sources><TextSource guid=\"" +
+                       guid(0, 0) + "\" name=\"T\" plainTextPath=\"internal://" + guid(0, 0) +
+                       ".txt\">" + refs + "</TextSource></Sources><Notes><Note guid=\"" +
+                       guid(2, 0) + "\" name=\"n\" plainTextPath=\"internal://" + guid(2, 0) +
+                       ".txt\"/></Notes></Project>"},
+                  {"sources/" + guid(0, 0) + ".txt", "text"},
+                  {"sources/" + guid(2, 0) + ".txt", note}});
+         },
+         [](const fs::path& file) {
+             RefiProjectLoader loader;
+             const bool loaded = loader.loadProject(file);
+             if (loaded)
+                 ProjectRegistry::remove(loader.getProject());
+             return !loaded;
+         }},
+        {"namespaces_kaproject",
+         [flood, uses](const fs::path& folder) {
+             const fs::path file = folder / "flood.kaproject";
+             std::ofstream(file, std::ios::binary)
+                 << "<?xml version=\"1.0\" encoding=\"UTF-8\"?><ka:project "
+                    "xmlns:ka=\"http://ka.example.org/2026/kaprojectV3\""
+                 << flood() << ">" << uses << "</ka:project>";
+             return file;
+         },
+         [](const fs::path& file) {
+             KaProjectLoader loader;
+             const bool loaded = loader.loadProject(file);
+             if (loaded)
+                 ProjectRegistry::remove(loader.getProject());
+             return !loaded;
+         }},
+        {"namespaces_docx",
+         [flood, uses](const fs::path& folder) {
+             return writeZip(folder / "flood.docx",
+                             {{"word/document.xml",
+                               "<w:document xmlns:w=\"http://schemas.openxmlformats.org/"
+                               "wordprocessingml/2006/main\"" +
+                                   flood() + "><w:body>" + uses + "</w:body></w:document>"}});
+         },
+         [](const fs::path& file) {
+             try {
+                 DocxReader::parseDocx(file);
+                 return false;
+             } catch (const DocxError&) {
+                 return true;
+             }
+         }},
+        {"deep_docx_text_import",
+         [](const fs::path& folder) {
+             const fs::path file = folder / "deep.docx";
+             const std::string make =
+                 "/usr/bin/python3 -c \"import sys, zipfile, os\n"
+                 "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                 "    z.writestr('[Content_Types].xml', '<Types/>')\n"
+                 "    with z.open('word/document.xml', 'w') as f:\n"
+                 "        f.write(b'<w:document xmlns:w=\\\"http://schemas.openxmlformats.org/"
+                 "wordprocessingml/2006/main\\\"><w:body>')\n"
+                 "        for _ in range(18000):\n"
+                 "            f.write(b'<w:x>' * 1990 + b'<!--' + os.urandom(60).hex().encode() + "
+                 "b'-->' + b'</w:x>' * 1990)\n"
+                 "        f.write(b'</w:body></w:document>')\" '" +
+                 file.string() + "'";
+             return std::system(make.c_str()) == 0 ? file : fs::path();
+         },
+         [](const fs::path& file) {
+             const auto project = ProjectRegistry::create();
+             Project::setActiveProject(project);
+             const bool imported = TextImporter(project).import(file);
+             Project::setActiveProject(nullptr);
+             ProjectRegistry::remove(project);
+             return !imported;
+         }},
+    };
+}
+
+void BM_HostileInputsAreRefused(benchmark::State& state) {
+    static Libraries libraries;
+    const HostileCase c = hostileCases().at(static_cast<std::size_t>(state.range(0)));
+    state.SetLabel(c.label);
+    Folder folder;
+    const fs::path file = c.write(folder.path);
+    if (file.empty()) {
+        state.SkipWithError("the input could not be written");
+        return;
+    }
+    double total = 0;
+    bool refused = true;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        refused = c.refused(file) && refused;
+        const double took = seconds(std::chrono::steady_clock::now() - t0);
+        total += took;
+        state.SetIterationTime(took);
+    }
+    const double n = static_cast<double>(state.iterations());
+    if (n > 0) {
+        state.counters["file_KB"] = static_cast<double>(fs::file_size(file)) / 1024.0;
+        state.counters["refused"] = refused ? 1 : 0;
+        state.counters["refusal_s"] = total / n;
+        state.counters["within_1s"] = refused && total / n <= 1.0 ? 1 : 0;
+    }
+}
+
 BENCHMARK(BM_RefiImportAgainstXmllint)->Iterations(3)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_RefiImportNotesWithWordFiles)
     ->Arg(5000)
@@ -344,5 +525,11 @@ BENCHMARK(BM_RefiImportLongTextsWithPairs)
     ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
+
+BENCHMARK(BM_HostileInputsAreRefused)
+    ->DenseRange(0, static_cast<int>(hostileCases().size()) - 1)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -101,6 +101,29 @@ bool MainFrame::onPreSaveProject(bool saveAs, wxString& path) {
     return true;
 }
 
+namespace {
+
+/// An autosave may go to a folder that others can read: only the user may read the file (and
+/// the temporary file it is written through). False on every failure (never throws). Any
+/// thread.
+bool writeAutosaveFile(const std::filesystem::path& filePath,
+                       const std::shared_ptr<Project>& project) {
+    try {
+        std::string error;
+        const bool ok = KaProjectWriter::writeKaProjectFile(project, filePath, &error,
+                                                            KaProjectWriter::Access::OwnerOnly);
+        if (!ok)
+            wxLogWarning("Autosave not written to '%s': %s", wxString::FromUTF8(filePath.string()),
+                         wxString::FromUTF8(error));
+        return ok;
+    } catch (...) {
+        wxLogWarning("Autosave not written to '%s'", wxString::FromUTF8(filePath.string()));
+        return false;
+    }
+}
+
+} // namespace
+
 bool MainFrame::writeKaProjectFile(const std::shared_ptr<Project>& project,
                                    const std::filesystem::path& filePath) {
     std::string error;
@@ -135,7 +158,8 @@ void MainFrame::startProjectWrite(std::unique_ptr<ProjectWriteJob>& slot,
                 WriteKillPoint::armThisThread(WriteKillPoint::Phase::BeforeSync);
             {
                 const WorkProgress::Scope scope(raw->progress);
-                raw->ok = onDoSaveProject(raw->filePath, raw->snapshot);
+                raw->ok = isSave ? onDoSaveProject(raw->filePath, raw->snapshot)
+                                 : writeAutosaveFile(raw->filePath, raw->snapshot);
             }
             SafeCallAfter(target, [isSave](MainFrame& frame) {
                 if (isSave)

@@ -35,9 +35,10 @@ std::vector<TextReplacementMap::Edit> BulkImportedPersonsCommand::plannedEdits(
     return edits;
 }
 
-std::unique_ptr<BulkImportedPersonsCommand> BulkImportedPersonsCommand::create(
-    const std::shared_ptr<Text>& text,
-    const std::vector<PersonRegistry::PersonDesignator>& designators) {
+std::unique_ptr<BulkImportedPersonsCommand>
+BulkImportedPersonsCommand::create(const std::shared_ptr<Text>& text,
+                                   const std::vector<PersonRegistry::PersonDesignator>& designators,
+                                   TurnEnd turnEnd) {
     if (!text || designators.empty() || !text->getTimestampsRef().empty() ||
         !PassageRegistry::getPassages(text.get()).empty())
         return nullptr;
@@ -84,6 +85,8 @@ std::unique_ptr<BulkImportedPersonsCommand> BulkImportedPersonsCommand::create(
         int end = i + 1 < designators.size() ? designators[i + 1].range.getStart() : length;
         if (i + 1 < designators.size()) {
             while (end > from && content[static_cast<size_t>(end - 1)] != PAR_CHAR)
+                --end;
+            if (turnEnd == TurnEnd::BeforeParagraphSign && end > from)
                 --end;
         }
         turnEnds[i] = static_cast<int>(state.content.size()) + (end - from);

@@ -30,13 +30,19 @@ public:
         StyleList styles;
     };
 
+    /// Where a turn that another speaker's follows ends: behind the paragraph sign that closes
+    /// its last paragraph (the shape of imported texts), or before it (the shape of the
+    /// program's own turns, which an exchange file's speakers are given back in).
+    enum class TurnEnd { WithParagraphSign, BeforeParagraphSign };
+
     /// The command for the designators (in text order, not overlapping), or null when the text
     /// does not qualify: it is missing, has timestamps or passages of any kind, already holds a
     /// speaker or timestamp marker, the list is empty or out of order, or a label contains a
     /// paragraph separator or a line feed. The caller then takes the general path.
     static std::unique_ptr<BulkImportedPersonsCommand>
     create(const std::shared_ptr<Text>& text,
-           const std::vector<PersonRegistry::PersonDesignator>& designators);
+           const std::vector<PersonRegistry::PersonDesignator>& designators,
+           TurnEnd turnEnd = TurnEnd::WithParagraphSign);
     /// The edits the command applies, one per designator: the label replaced by one marker, or
     /// by nothing when its name equals the previous designator's exactly.
     static std::vector<TextReplacementMap::Edit>

@@ -49,7 +49,7 @@ bool KaProjectWriter::validateProjectText(std::string_view text, std::string* er
 }
 
 bool KaProjectWriter::writeProjectText(std::string_view text, const std::filesystem::path& path,
-                                       std::string* error) {
+                                       std::string* error, Access access) {
     std::string reason;
     const bool valid = validateProjectText(text, &reason);
     WorkProgress::stepCurrent(VALIDATE_STEPS_END);
@@ -59,17 +59,21 @@ bool KaProjectWriter::writeProjectText(std::string_view text, const std::filesys
         setError(error, "The project document does not validate: " + reason);
         return false;
     }
-    const bool written = FileUtils::streamOperation(path, [&](FileUtils::OutStream& out) {
+    const auto write = [&](FileUtils::OutStream& out) {
         out.write(text.data(), static_cast<std::streamsize>(text.size()));
         return static_cast<bool>(out);
-    });
+    };
+    const bool written = access == Access::OwnerOnly
+                             ? FileUtils::streamOperationPrivate(path, write)
+                             : FileUtils::streamOperation(path, write);
     if (!written)
         setError(error, "Could not write the file " + path.string());
     return written;
 }
 
 bool KaProjectWriter::writeKaProjectFile(const std::shared_ptr<Project>& project,
-                                         const std::filesystem::path& path, std::string* error) {
+                                         const std::filesystem::path& path, std::string* error,
+                                         Access access) {
     try {
         WorkProgress::setCurrentTotal(SAVE_STEPS);
         KaProjectXmlBuilder builder(project);
@@ -79,7 +83,7 @@ bool KaProjectWriter::writeKaProjectFile(const std::shared_ptr<Project>& project
         builder.addProjectElements();
         const std::string text = printDocument(builder.getDocument());
         WorkProgress::stepCurrent(PRINT_STEPS_END);
-        const bool written = writeProjectText(text, path, error);
+        const bool written = writeProjectText(text, path, error, access);
         WorkProgress::stepCurrent(SAVE_STEPS);
         return written;
     } catch (const std::exception& e) {

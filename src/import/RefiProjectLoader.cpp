@@ -53,6 +53,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <unordered_set>
 
 namespace {
 class LoadError : public std::runtime_error {
@@ -699,17 +700,29 @@ void RefiProjectLoader::chargeDecoded(std::size_t units) {
         throw LoadError(budgetMessage(options_.decodedTextBudget));
 }
 
+void RefiProjectLoader::chargeUses(std::size_t units, std::size_t paragraphs, std::size_t uses) {
+    const std::uint64_t weight = static_cast<std::uint64_t>(units) * kCopyBytesPerUnit +
+                                 static_cast<std::uint64_t>(paragraphs) * kCopyBytesPerParagraph;
+    decodedBytes_ += weight * uses - static_cast<std::uint64_t>(units) * sizeof(char16_t);
+    if (decodedBytes_ > options_.decodedTextBudget)
+        throw LoadError(budgetMessage(options_.decodedTextBudget));
+}
+
 void RefiProjectLoader::checkDecodedBudgetAhead() {
-    // Before anything is decoded: every plain-text entry that a source names, each time it is
-    // named, at two bytes per stored byte (its most as UTF-16).
+    // Before anything is decoded: every plain-text entry that a source names, at two bytes per
+    // stored byte (its most as UTF-16), and each further time it is named as a copy.
     const XmlElement* sources = child(xml_->getRootElement(), u"Sources");
     std::uint64_t ahead = 0;
+    std::unordered_set<std::string> named;
     for (const XmlElement* e = sources ? sources->getFirstElementChild() : nullptr; e;
          e = e->getNextElementSibling()) {
         if (!is(e, u"TextSource"))
             continue;
-        if (const auto name = sourceEntryOf(attribute(e, u"plainTextPath")))
-            ahead += archive_->declaredSize(*name).value_or(0) * sizeof(char16_t);
+        if (const auto name = sourceEntryOf(attribute(e, u"plainTextPath"))) {
+            const std::uint64_t size = archive_->declaredSize(*name).value_or(0);
+            ahead +=
+                named.insert(*name).second ? size * sizeof(char16_t) : size * kCopyBytesPerUnit;
+        }
         if (ahead > options_.decodedTextBudget)
             throw LoadError(budgetMessage(options_.decodedTextBudget));
     }
@@ -1209,13 +1222,24 @@ void RefiProjectLoader::loadTexts() {
                 PersonRegistry::detectPersonDesignators(text.get(), options_.speakerWords);
             if (!designators.empty()) {
                 auto edits = BulkImportedPersonsCommand::plannedEdits(designators);
-                if (auto command = BulkImportedPersonsCommand::create(text, designators))
+                // The turns end where the program's own ended before the export: before the
+                // paragraph sign that closes them.
+                if (auto command = BulkImportedPersonsCommand::create(
+                        text, designators,
+                        BulkImportedPersonsCommand::TurnEnd::BeforeParagraphSign))
                     if (Command::execute(std::move(command)))
                         speakers.emplace(std::move(edits), true);
             }
         }
-        auto map = [&speakers](int position) {
+        // A selection that starts at or inside a label starts after its marker; one that ends
+        // there (a whole line with its line end touches the next turn's label) ends before
+        // the marker, so that it neither covers the next turn's speaker nor joins a coding
+        // there.
+        auto mapStart = [&speakers](int position) {
             return speakers ? speakers->mapPosition(position, true) : position;
+        };
+        auto mapEnd = [&speakers](int position) {
+            return speakers ? speakers->mapPosition(position, false) : position;
         };
 
         bool dropped = false;
@@ -1239,8 +1263,8 @@ void RefiProjectLoader::loadTexts() {
                 ++selection;
                 if (!range)
                     continue;
-                const int start = map(range->first);
-                const int length = std::max(0, map(range->second) - start);
+                const int start = mapStart(range->first);
+                const int length = std::max(0, mapEnd(range->second) - start);
                 for (const XmlElement* c = e->getFirstElementChild(); c;
                      c = c->getNextElementSibling()) {
                     if (is(c, u"Coding")) {
@@ -1466,10 +1490,14 @@ void RefiProjectLoader::importNote(const XmlElement* e, NoteUses uses,
     // Every use gets a memo of its own: all of them are charged before the first is made. The
     // plain text was charged once when it was decoded.
     const auto useCount = static_cast<std::size_t>(std::distance(first, last));
-    if (source && useCount > 1)
-        chargeDecoded(content.size() * (useCount - 1));
-    else if (!source)
-        chargeDecoded(rich->text.size() * useCount);
+    if (!source)
+        chargeDecoded(rich->text.size());
+    if (useCount > 1) {
+        const kastr& text = source ? content : rich->text;
+        const auto paragraphs =
+            static_cast<std::size_t>(std::count(text.begin(), text.end(), PAR_CHAR));
+        chargeUses(text.size(), paragraphs + 1, useCount);
+    }
     auto makeMemo = [&](const std::shared_ptr<Memoable>& owner) {
         if (source)
             return addMemo(owner, content, starts);

@@ -318,21 +318,66 @@ bool TextImporter::importPlainText(const kastr& title, const std::string& utf8Te
 }
 
 bool TextImporter::importRtf(const fs::path& path) {
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    if (!error && size > kRtfFileBudget) {
+        showTooLargeDlg(fileNameOf(path));
+        return false;
+    }
     const auto bytes = readWholeFile(path);
     stepPhase(1);
     ka::rtf::KaDocument model;
-    if (!bytes || !ka::rtf::parser::parseRtf(*bytes, model) ||
-        !finishTextImport(titleOf(path), model, kastr(), kastr(), {})) {
+    if (!bytes || !ka::rtf::parser::parseRtf(*bytes, model)) {
+        showFileErrorDlg(fileNameOf(path));
+        return false;
+    }
+    if (!withinBudget(model)) {
+        showTooLargeDlg(fileNameOf(path));
+        return false;
+    }
+    if (!finishTextImport(titleOf(path), model, kastr(), kastr(), {})) {
         showFileErrorDlg(fileNameOf(path));
         return false;
     }
     return true;
 }
 
+namespace {
+
+/// The parts of a package would take more than the budget once inflated.
+class BudgetExceeded : public std::runtime_error {
+public:
+    BudgetExceeded() : std::runtime_error("beyond the decoded-size budget") {}
+};
+
+} // namespace
+
+bool TextImporter::withinBudget(const ka::rtf::KaDocument& model) {
+    // UTF-8 never needs fewer bytes than UTF-16 units: twice its bytes bound the text.
+    std::uint64_t bytes = 0;
+    for (auto it = model.getElementsBegin(); it != model.getElementsEnd(); ++it)
+        bytes += (*it)->text().size() * sizeof(char16_t);
+    return bytes <= kDecodedSizeBudget;
+}
+
 bool TextImporter::importDocx(const fs::path& path) {
     std::optional<ka::rtf::KaDocument> model;
     try {
-        model.emplace(DocxReader::parseDocx(path));
+        auto bytes = readWholeFile(path);
+        if (!bytes)
+            throw DocxError("the file cannot be read");
+        // Refused by the parts' declared sizes, before any is inflated.
+        const auto reserve = [](std::uint64_t declared) -> DocxPackageReader::Reservation {
+            if (declared > kDecodedSizeBudget)
+                throw BudgetExceeded();
+            return nullptr;
+        };
+        model.emplace(DocxPackageReader().parseBytes(std::move(*bytes), reserve));
+        if (!withinBudget(*model))
+            throw BudgetExceeded();
+    } catch (const BudgetExceeded&) {
+        showTooLargeDlg(fileNameOf(path));
+        return false;
     } catch (const std::exception& e) {
         wxLogWarning("The word-processing file '%s' cannot be read: %s", fileNameOf(path),
                      wxString::FromUTF8(e.what()));
@@ -525,6 +570,18 @@ void TextImporter::removeParagraphNumbers(const std::shared_ptr<Text>& text,
         Command::execute(std::make_unique<BulkContentDeletionCommand>(text, std::move(prefixes)));
     if (bundleTarget)
         bundleTarget->bundleWith(handle);
+}
+
+void TextImporter::showTooLargeDlg(const wxString& fileName) const {
+    wxLogWarning("'%s' not imported: it would take more than %llu MiB once decoded", fileName,
+                 static_cast<unsigned long long>(kDecodedSizeBudget >> 20));
+    UserMessage message;
+    message.text = wxString::Format(uiTextOr("IMPORT_TOO_LARGE",
+                                             "'%ls' is too large to import: its text would take "
+                                             "more than %d MiB once decoded."),
+                                    fileName, static_cast<int>(kDecodedSizeBudget >> 20));
+    message.buttons = MessageButtons::OK;
+    UserMessages::get().ask(message);
 }
 
 void TextImporter::showFileErrorDlg(const wxString& fileName) const {

@@ -7,6 +7,7 @@
 #include <wx/string.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -34,7 +35,11 @@ class KaDocument;
 /// One importer serves one batch: the timestamp question is asked once per notation for all
 /// its imports. A file that cannot be read, and an import that fails half-way, show the file
 /// error (`FILE_ERROR`) through `UserMessages` and leave project and undo history as they
-/// were. GUI thread only.
+/// were. A word-processing or RTF file that would take more than `kDecodedSizeBudget` once
+/// decoded (the parts a package inflates for the parser, the text either gives) or an RTF file
+/// larger than `kRtfFileBudget` is refused before that cost with a message naming the file
+/// (`IMPORT_TOO_LARGE`).
+/// GUI thread only.
 class TextImporter {
 public:
     using TimestampAnswers = DocumentCommand::TimestampContext;
@@ -47,6 +52,14 @@ public:
     /// each file of a batch its equal share, within it each phase (reading, building, the
     /// memo, the numbers, the speakers, the timestamps) a part of that.
     static constexpr std::size_t IMPORT_STEPS = 1000;
+
+    /// Most bytes one word-processing or RTF file may take once decoded: the inflated parts a
+    /// package's parser reads, the text either gives as UTF-16. A main part of this size holds
+    /// thousands of pages; parsing one of deeply nested elements takes seconds.
+    static constexpr std::uint64_t kDecodedSizeBudget = 64ull * 1024 * 1024;
+    /// Most bytes of an RTF file, which is read whole: its pictures, which the import leaves
+    /// out, take most of a large one.
+    static constexpr std::uint64_t kRtfFileBudget = 4 * kDecodedSizeBudget;
 
     /// Imports every path in order, also after a failed one; true when at least one import
     /// succeeded.
@@ -94,6 +107,10 @@ public:
 
     /// Shows `FILE_ERROR` with the file name.
     void showFileErrorDlg(const wxString& fileName) const;
+    /// The budget's refusal, naming the file (and logged).
+    void showTooLargeDlg(const wxString& fileName) const;
+    /// Whether the model's text stays within `kDecodedSizeBudget` as UTF-16.
+    static bool withinBudget(const ka::rtf::KaDocument& model);
 
     std::shared_ptr<Text> getTextToAutoLoad() const { return textToAutoLoad_; }
 

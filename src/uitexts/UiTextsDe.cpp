@@ -539,6 +539,7 @@ constexpr UiTextEntry kDeTexts[] = {
     {u"FILE_DESCRIPTION_ZIP_RTF", u"Rich Text Format (*.rtf) als ZIP"},
     {u"FILE_DESCRIPTION_ZIP_SRT", u"SRT-Untertitel (*.srt) als ZIP"},
     {u"FILE_ERROR", u"'%ls' ist beschädigt oder hat ein Format, das kat nicht unterstützt."},
+    {u"IMPORT_TOO_LARGE", u"'%ls' ist zu groß für den Import: sein Text bräuchte entpackt mehr als %d MiB."},
     {u"FILTER_ALL_CODES", u"Alle Codes"},
     {u"FILTER_ALL_CODES_LABEL", u"Alle Codes - Zum Filtern Code wählen"},
     {u"FILTER_ALL_TEXTS", u"Alle Texte"},

@@ -540,6 +540,7 @@ constexpr UiTextEntry kEnTexts[] = {
     {u"FILE_DESCRIPTION_ZIP_RTF", u"Rich Text Format (*.rtf) as ZIP"},
     {u"FILE_DESCRIPTION_ZIP_SRT", u"SRT subtitles (*.srt) as ZIP"},
     {u"FILE_ERROR", u"'%ls' is damaged or in a format that kat does not support."},
+    {u"IMPORT_TOO_LARGE", u"'%ls' is too large to import: its text would take more than %d MiB once decoded."},
     {u"FILTER_ALL_CODES", u"All codes"},
     {u"FILTER_ALL_CODES_LABEL", u"All codes - select code to filter"},
     {u"FILTER_ALL_TEXTS", u"All texts"},

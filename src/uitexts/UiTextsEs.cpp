@@ -536,6 +536,7 @@ constexpr UiTextEntry kEsTexts[] = {
     {u"FILE_DESCRIPTION_ZIP_RTF", u"Formato de texto enriquecido (*.rtf) como ZIP"},
     {u"FILE_DESCRIPTION_ZIP_SRT", u"Subtítulos SRT (*.srt) como ZIP"},
     {u"FILE_ERROR", u"El archivo '%ls' está dañado o no coincide con el formato soportado"},
+    {u"IMPORT_TOO_LARGE", u"El archivo '%ls' es demasiado grande para importarlo: su texto ocuparía más de %d MiB una vez descodificado."},
     {u"FILTER_ALL_CODES", u"Todos los códigos"},
     {u"FILTER_ALL_CODES_LABEL", u"Todos los códigos - selecciona un código para filtrar"},
     {u"FILTER_ALL_TEXTS", u"Todos los textos"},

@@ -536,6 +536,7 @@ constexpr UiTextEntry kFrTexts[] = {
     {u"FILE_DESCRIPTION_ZIP_RTF", u"Rich Text Format (*.rtf) en ZIP"},
     {u"FILE_DESCRIPTION_ZIP_SRT", u"Sous-titres SRT (*.srt) en ZIP"},
     {u"FILE_ERROR", u"Le fichier '%ls' est corrompu ou ne correspond pas au format supporté."},
+    {u"IMPORT_TOO_LARGE", u"Le fichier '%ls' est trop volumineux pour être importé : son texte occuperait plus de %d Mio une fois décodé."},
     {u"FILTER_ALL_CODES", u"Tous les codes"},
     {u"FILTER_ALL_CODES_LABEL", u"Tous les codes - sélectionnez un code pour filtrer"},
     {u"FILTER_ALL_TEXTS", u"Tous les textes"},

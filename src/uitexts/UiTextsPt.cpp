@@ -536,6 +536,7 @@ constexpr UiTextEntry kPtTexts[] = {
     {u"FILE_DESCRIPTION_ZIP_RTF", u"Rich Text Format (*.rtf) como ZIP"},
     {u"FILE_DESCRIPTION_ZIP_SRT", u"Legendas SRT (*.srt) como ZIP"},
     {u"FILE_ERROR", u"O arquivo '%ls' está corrompido ou não corresponde ao formato suportado"},
+    {u"IMPORT_TOO_LARGE", u"O arquivo '%ls' é grande demais para importar: seu texto ocuparia mais de %d MiB depois de decodificado."},
     {u"FILTER_ALL_CODES", u"Todos os códigos"},
     {u"FILTER_ALL_CODES_LABEL", u"Todos os códigos - selecione um código para filtrar"},
     {u"FILTER_ALL_TEXTS", u"Todos os textos"},

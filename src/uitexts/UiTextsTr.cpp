@@ -536,6 +536,7 @@ constexpr UiTextEntry kTrTexts[] = {
     {u"FILE_DESCRIPTION_ZIP_RTF", u"ZIP olarak Zengin Metin Biçimi (*.rtf)"},
     {u"FILE_DESCRIPTION_ZIP_SRT", u"ZIP olarak SRT altyazıları (*.srt)"},
     {u"FILE_ERROR", u"'%ls' dosyası bozuk veya desteklenen formatta değil"},
+    {u"IMPORT_TOO_LARGE", u"'%ls' içe aktarılamayacak kadar büyük: metni çözüldüğünde %d MiB'tan fazla yer kaplar."},
     {u"FILTER_ALL_CODES", u"Tüm kodlar"},
     {u"FILTER_ALL_CODES_LABEL", u"Tüm kodlar - filtrelemek için kod seçin"},
     {u"FILTER_ALL_TEXTS", u"Tüm metinler"},

@@ -7,6 +7,7 @@
 #include <xercesc/util/XercesDefs.hpp>
 
 XERCES_CPP_NAMESPACE_BEGIN
+class InputSource;
 class SAX2XMLReaderImpl;
 class SecurityManager;
 class XercesDOMParser;
@@ -27,14 +28,19 @@ struct XercesParserOptions {
     /// the element beyond the limit starts, before it is pushed. The program's own files nest
     /// codes up to 1,000 deep.
     std::size_t maxDepth = 2000;
+    /// Namespace declarations on one element, and on all open elements together, before the
+    /// parser gives up (a word processor's document element declares a few dozen).
+    std::size_t maxNamespacesPerElement = 256;
+    std::size_t maxNamespacesInScope = 1024;
     /// Namespace and location pairs handed to a validating parser in addition to the hints in
     /// the document; empty for none.
     std::u16string externalSchemaLocation;
 };
 
 /// Why a hardened parser refused a document it had begun to read: a document type declaration
-/// (none of the formats read needs one, and it is where entities are declared) or elements
-/// nested beyond the limit. The parser's handlers see nothing after it.
+/// (none of the formats read needs one, and it is where entities are declared), elements
+/// nested beyond the limit or namespace declarations beyond theirs. The parser's handlers see
+/// nothing after it.
 class XmlRefusedError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -49,12 +55,17 @@ public:
     ~HardenedParser();
     Parser& operator*() const { return *parser_; }
     Parser* operator->() const { return parser_.get(); }
+    /// Parses the source with the bytes scanned as they are read, so that a start tag with
+    /// too many namespace declarations is refused before the parser builds its attributes
+    /// (the streaming reader's own `parse` does the same).
+    void parse(const xercesc::InputSource& source);
 
 private:
     friend class XercesParserFactory;
     HardenedParser();
     std::unique_ptr<xercesc::SecurityManager> security_;
     std::u16string externalSchemaLocation_;
+    std::size_t maxNamespacesPerElement_ = 0;
     std::unique_ptr<Parser> parser_; // after what it points to: destroyed first
 };
 
@@ -68,8 +79,10 @@ using HardenedDomParser = HardenedParser<xercesc::XercesDOMParser>;
 /// expansion is limited, so a document can neither read a local file nor reach the network nor
 /// expand without bound. Any DOCTYPE ends the parse with `XmlRefusedError` (so no entity is
 /// ever declared: an entity reference other than the predefined ones fails as undeclared), and
-/// so does an element beyond `maxDepth`, before the library's per-element cost, which grows
-/// with the depth, adds up. Every reader of XML gets its parser here.
+/// so do an element beyond `maxDepth` and an element that declares or brings into scope more
+/// namespaces than the limits allow, before the library's per-element cost, which grows with
+/// the depth and with the mappings in scope, adds up. A validating parser ends at the first
+/// error. Every reader of XML gets its parser here.
 ///
 /// `resolver` is not owned and must outlive the parser. The caller adds its own handlers
 /// (content, errors). The XML library must be initialised; a parser is used by one thread at a

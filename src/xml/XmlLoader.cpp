@@ -116,7 +116,7 @@ void XmlLoader::parseFileContent(std::string_view content, bool validate) {
     MemBufInputSource source(reinterpret_cast<const XMLByte*>(content.data()), content.size(),
                              kXmlLoaderSystemId, false);
     d_->errorHandler.resetErrors();
-    (*d_->parser)->parse(source);
+    d_->parser->parse(source);
     if (validate && (*d_->parser)->getErrorCount() > 0)
         throw XmlValidationError();
 }

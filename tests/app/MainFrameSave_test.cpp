@@ -448,6 +448,49 @@ TEST_F(MainFrameSaveTest, ProjectOfANewerFormatIsSavedInTheCurrentOne) {
     EXPECT_EQ(xmllintErrors(file), "");
 }
 
+// An autosave holds what the user typed: only the user may read it, also in a folder the user
+// chose that others may read, and when a file of its name was there before; a save in the
+// same folder is made as the folder's files are.
+TEST_F(MainFrameSaveTest, AutosavesAreReadableByTheUserOnlyWhereverTheyGo) {
+    frame->setAutosaveClock([] { return wxDateTime(5, wxDateTime::Mar, 2026, 14, 7); });
+    const fs::path shared = folder / "shared";
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    mainPrefs->ChangePref(PREFID_AUTOSAVE_DIR, wx(shared));
+    const fs::path file = shared / "study.kaproject";
+    openFixture(file);
+    const auto modeOf = [](const fs::path& path) {
+        return fs::status(path).permissions() & fs::perms::all;
+    };
+    const fs::perms ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+    const ::mode_t mask = ::umask(022);
+    const struct {
+        const char* label;
+        std::u16string name;
+    } runs[] = {{"a new file", u"First"}, {"the file replaced", u"Second"}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.label);
+        renameFirstCode(run.name);
+        frame->autosave(false);
+        ASSERT_TRUE(idle());
+        const fs::path written = shared / "study_2026-03-05_1407.kaproject";
+        ASSERT_TRUE(fs::exists(written));
+        EXPECT_EQ(modeOf(written), ownerOnly);
+        EXPECT_EQ(dumpOfFile(written), savedSnapshotDump());
+    }
+    for (const auto& entry : fs::directory_iterator(shared)) {
+        if (entry.path().filename().string().find("_2026-03-05_1407") != std::string::npos) {
+            EXPECT_EQ(modeOf(entry.path()), ownerOnly) << entry.path();
+        }
+    }
+    // The project's own save keeps its file as the folder makes them.
+    renameFirstCode(u"Saved");
+    ASSERT_TRUE(frame->saveProject(false));
+    EXPECT_EQ(modeOf(file) & fs::perms::others_read, fs::perms::others_read);
+    ::umask(mask);
+}
+
 TEST_F(MainFrameSaveTest, NeverSavedProjectAutosavesUnderTheStampAlone) {
     frame->setAutosaveClock([] { return wxDateTime(5, wxDateTime::Mar, 2026, 14, 7); });
     openNeverSaved();

@@ -49,6 +49,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <sstream>
 #include <string>
@@ -804,6 +805,49 @@ TEST_F(RefiImportTest, SpeakerDetectionMapsTheSelections) {
               r.lines);
 }
 
+// Other programs store a coding of a whole line with its line end, which touches the next
+// turn's label: once the labels are markers, such a coding ends before the next turn's marker,
+// and two codings of one code in two turns stay two.
+TEST_F(RefiImportTest, CodingsBesideSpeakerLabelsKeepTheirTurns) {
+    const struct {
+        const char* label;
+        const char* text;
+        std::string selections;
+        std::vector<std::string> codings;
+    } cases[] = {
+        {"one code on a line with its end and on the next turn's word",
+         "B: x\nC: zz yy\n",
+         selection(3, 5, "@c1") + selection(8, 10, "@c1"),
+         {"coding T A <x>", "coding T A <zz>"}},
+        {"each turn coded with its line end",
+         "B: one two\nC: three four\n",
+         selection(3, 11, "@c1") + selection(14, 25, "@c1"),
+         {"coding T A <one two>", "coding T A <three four>"}},
+        {"a line with its end alone",
+         "B: x\nC: zz yy\n",
+         selection(3, 5, "@c1"),
+         {"coding T A <x>"}},
+        {"two codes in two turns",
+         "B: x\nC: zz yy\n",
+         selection(3, 5, "@c1") + selection(8, 10, "@c2"),
+         {"coding T A <x>", "coding T B <zz>"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path file = writeArchive(
+            dir / "turns.qdpx", {{"project.qde", project(source(c.selections))}, {kT1, c.text}});
+        RefiProjectLoader::Options options;
+        options.detectSpeakers = true;
+        const Result r = load(file, options);
+        ASSERT_TRUE(r.ok) << r.error;
+        std::vector<std::string> codings;
+        std::copy_if(r.lines.begin(), r.lines.end(), std::back_inserter(codings),
+                     [](const std::string& line) { return line.starts_with("coding "); });
+        EXPECT_EQ(c.codings, codings);
+        EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), "person T C"), r.lines.end());
+    }
+}
+
 // Marker characters and non-characters inside a source are dropped; the selections, counted
 // in the file's text, still cover their words.
 TEST_F(RefiImportTest, MarkerCharactersOfASourceAreDropped) {
@@ -1365,10 +1409,20 @@ TEST_F(RefiImportTest, HostileArchivesAreRefusedWithinTheirMemoryAndWriteNothing
                        std::to_string(100000000000 + i) + "\" name=\"T" + std::to_string(i) +
                        "\" plainTextPath=\"internal://big.txt\"/>";
     manySources += "</Sources>";
+    // Each source is a text of its own: 60 of one 1 MiB entry would take 300 MB in the project.
+    std::string sixtySources = std::string(kCodes) + "<Sources>";
+    for (int i = 0; i < 60; ++i)
+        sixtySources += "<TextSource guid=\"00000000-0000-4000-8000-" +
+                        std::to_string(100000000000 + i) + "\" name=\"T" + std::to_string(i) +
+                        "\" plainTextPath=\"internal://big.txt\"/>";
+    sixtySources += "</Sources>";
     std::string mebibyte;
     while (mebibyte.size() < (1u << 20))
         mebibyte += "word ";
     mebibyte.resize(1u << 20);
+    std::string paragraphs;
+    while (paragraphs.size() < (1u << 20))
+        paragraphs += "a\n";
     struct Case {
         const char* label;
         std::function<fs::path(const fs::path&)> write;
@@ -1389,6 +1443,12 @@ TEST_F(RefiImportTest, HostileArchivesAreRefusedWithinTheirMemoryAndWriteNothing
          [&](const fs::path& f) {
              return writeArchive(
                  f, {{"project.qde", project(manySources)}, {"sources/big.txt", mebibyte}});
+         },
+         1.5, "256 MiB once decoded"},
+        {"60 sources naming one 1 MiB entry",
+         [&](const fs::path& f) {
+             return writeArchive(
+                 f, {{"project.qde", project(sixtySources)}, {"sources/big.txt", mebibyte}});
          },
          1.5, "256 MiB once decoded"},
         {"a 1 MB bomb as a source's word-processing file",
@@ -1456,6 +1516,11 @@ TEST_F(RefiImportTest, HostileArchivesAreRefusedWithinTheirMemoryAndWriteNothing
          [&](const fs::path& f) { return noteUsedOften(f, 300, mebibyte); }, 1, "once decoded"},
         {"a 1 MiB note used 3,000 times",
          [&](const fs::path& f) { return noteUsedOften(f, 3000, mebibyte); }, 1, "once decoded"},
+        // Each use costs the note's whole weight in the project: 42 uses are the most.
+        {"a 1 MiB note used 43 times",
+         [&](const fs::path& f) { return noteUsedOften(f, 43, mebibyte); }, 1, "once decoded"},
+        {"a 1 MiB note of half a million paragraphs used twice",
+         [&](const fs::path& f) { return noteUsedOften(f, 2, paragraphs); }, 1, "once decoded"},
         {"a word-processing source whose main part is 400 MB",
          [&](const fs::path& f) { return bigMainParts(f, 1); }, 2, "once decoded"},
         {"four of them", [&](const fs::path& f) { return bigMainParts(f, 4); }, 8, "once decoded"},
@@ -1481,6 +1546,29 @@ TEST_F(RefiImportTest, HostileArchivesAreRefusedWithinTheirMemoryAndWriteNothing
         std::printf("[ peak     ] %s: %.1f MB\n", c.label, m.peakMB);
         fs::remove_all(folder);
     }
+}
+
+// A note used as often as the budget allows is imported, every use with its memo, and stays
+// within the bound of what an import may take.
+TEST_F(RefiImportTest, ANoteUsedAsOftenAsTheBudgetAllowsIsImportedWithinTheBound) {
+    std::string mebibyte;
+    while (mebibyte.size() < (1u << 20))
+        mebibyte += "word ";
+    mebibyte.resize(1u << 20);
+    const fs::path folder = dir / "edge";
+    fs::create_directories(folder);
+    const fs::path file = noteUsedOften(folder / "edge.qdpx", 42, mebibyte);
+    const Measured m = runMeasured(
+        {"refi-import", file.string(), (folder / "edge.kaproject").string()}, dir / "err");
+    EXPECT_EQ(0, m.exit) << m.err;
+    EXPECT_LE(m.peakMB, 300.0);
+    std::printf("[ peak     ] a 1 MiB note used 42 times: %.1f MB\n", m.peakMB);
+    RefiProjectLoader loader;
+    ASSERT_TRUE(loader.loadProject(file)) << loader.getLastError();
+    const auto texts = DocumentRegistry::getAllTexts(loader.getProject());
+    ASSERT_EQ(1u, texts.size());
+    EXPECT_EQ(42u, texts[0]->getMemos(kPlainMemo).size());
+    ProjectRegistry::remove(loader.getProject());
 }
 
 TEST_F(RefiImportTest, OutsideFilesOfAHostileArchiveAreReadOnlyWithTheYesAnswer) {

@@ -33,10 +33,13 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <wx/defs.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -550,6 +553,7 @@ TEST_F(TextImporterTest, BadInputGivesTheFileErrorAndChangesNothing) {
         const char* file;
         std::string layout; ///< a JSON layout, or empty for `bytes`
         std::string bytes = {};
+        const char* message = "' is damaged or in a format that kat does not support.";
     };
     const std::vector<Case> cases{
         {"not a package.docx", "", "plain text, not a ZIP"},
@@ -567,7 +571,8 @@ TEST_F(TextImporterTest, BadInputGivesTheFileErrorAndChangesNothing) {
                                                    std::to_string(listener.port()) + "/x\">")) +
              "]"},
         {"laughs.docx", "[" + entry("word/document.xml", withEntity(laughs)) + "]"},
-        {"one gigabyte.docx", R"([{"name":"word/document.xml","zeros":1073741824}])"},
+        {"one gigabyte.docx", R"([{"name":"word/document.xml","zeros":1073741824}])", "",
+         "' is too large to import: its text would take more than 64 MiB once decoded."},
         {"unsafe names.docx", "[" + entry("../x", good) + "," + entry("/tmp/ka-abs-x", good) + "," +
                                   entry("../word/document.xml", good) + "]"},
         {"empty.rtf", "", ""},
@@ -586,8 +591,7 @@ TEST_F(TextImporterTest, BadInputGivesTheFileErrorAndChangesNothing) {
         messages.asked.clear();
         EXPECT_FALSE(importer.import(file));
         ASSERT_EQ(messages.asked.size(), 1u);
-        EXPECT_EQ(messages.asked[0], "'" + std::string(c.file) +
-                                         "' is damaged or in a format that kat does not support.");
+        EXPECT_EQ(messages.asked[0], "'" + std::string(c.file) + c.message);
         EXPECT_TRUE(texts().empty());
         EXPECT_EQ(stack()->getUndoCount(), undo);
     }
@@ -596,6 +600,110 @@ TEST_F(TextImporterTest, BadInputGivesTheFileErrorAndChangesNothing) {
     EXPECT_EQ(listener.accepted(), 0);
     EXPECT_FALSE(fs::exists(dir.path().parent_path() / "x"));
     EXPECT_FALSE(fs::exists("/tmp/ka-abs-x"));
+}
+
+namespace {
+
+/// What importing one file in a child process cost: whether it was refused, how far the peak
+/// resident set rose above the child's level at its start, and its processor time.
+struct TextImportChildRun {
+    bool refused = false;
+    double peakAboveStartMB = 1e9;
+    double seconds = 1e9;
+};
+
+double textImportResidentMB() {
+    long pages = 0;
+    long resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1e6;
+}
+
+TextImportChildRun importInChild(const std::function<bool()>& import) {
+    int ends[2];
+    if (::pipe(ends) != 0)
+        return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ends[0]);
+        const double start = textImportResidentMB();
+        const auto cpu = [] {
+            struct rusage usage {};
+            ::getrusage(RUSAGE_SELF, &usage);
+            return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        };
+        const double before = cpu();
+        const bool refused = !import();
+        const double seconds = cpu() - before;
+        struct rusage usage {};
+        ::getrusage(RUSAGE_SELF, &usage);
+        const TextImportChildRun run{refused, static_cast<double>(usage.ru_maxrss) / 1024.0 - start,
+                                     seconds};
+        const bool written = ::write(ends[1], &run, sizeof run) == sizeof run;
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(ends[1]);
+    TextImportChildRun run;
+    if (pid > 0) {
+        TextImportChildRun got;
+        if (::read(ends[0], &got, sizeof got) == sizeof got)
+            run = got;
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    ::close(ends[0]);
+    return run;
+}
+
+} // namespace
+
+// A package of 3 MB whose main part inflates to 466 MB of subtrees nested 1,990 deep (each with
+// a comment that keeps the packing ratio low), and an RTF file larger than the budget: each is
+// refused before it is read, with a message naming the file, and the project stays as it was.
+TEST_F(TextImporterTest, FilesBeyondTheDecodedSizeBudgetAreRefusedNamingTheFile) {
+    const fs::path deep = dir / "deep.docx";
+    const std::string make =
+        "/usr/bin/python3 -c \"import sys, zipfile, os\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+        "    z.writestr('[Content_Types].xml', '<Types/>')\n"
+        "    with z.open('word/document.xml', 'w') as f:\n"
+        "        f.write(b'<w:document xmlns:w=\\\"http://schemas.openxmlformats.org/"
+        "wordprocessingml/2006/main\\\"><w:body>')\n"
+        "        for _ in range(18000):\n"
+        "            f.write(b'<w:x>' * 1990 + b'<!--' + os.urandom(60).hex().encode() + b'-->' + "
+        "b'</w:x>' * 1990)\n"
+        "        f.write(b'</w:body></w:document>')\" " +
+        katest::shellQuote(deep.string());
+    const auto made = katest::runCommand(make);
+    ASSERT_EQ(made.status, 0) << made.output;
+    const fs::path rtf = dir / "large.rtf";
+    katest::writeFile(rtf, "{\\rtf1\\ansi ");
+    fs::resize_file(rtf, TextImporter::kRtfFileBudget + 1); // sparse: nothing is written
+    const std::string before = saved();
+    for (const fs::path& file : {deep, rtf}) {
+        SCOPED_TRACE(file.filename().string());
+        const TextImportChildRun run =
+            importInChild([this, &file] { return TextImporter(project).import(file); });
+        EXPECT_TRUE(run.refused);
+        EXPECT_LT(run.peakAboveStartMB, 100.0);
+        EXPECT_LT(run.seconds, 5.0);
+        if (!run.refused)
+            continue;
+        messages.asked.clear();
+        EXPECT_FALSE(TextImporter(project).import(file));
+        ASSERT_EQ(messages.asked.size(), 1u);
+        EXPECT_EQ(messages.asked[0], "'" + file.filename().string() +
+                                         "' is too large to import: its text would take more "
+                                         "than 64 MiB once decoded.");
+        EXPECT_TRUE(texts().empty());
+    }
+    EXPECT_EQ(saved(), before);
 }
 
 struct ContentCase {

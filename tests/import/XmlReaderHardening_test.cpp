@@ -2,8 +2,18 @@
 // a local file, external entities and a DTD on a 127.0.0.1 listener, and entity expansion
 // without bound. None may show the file's content, connect anywhere, or accept the expansion.
 
+#include "data/Code.h"
+#include "data/DocumentRegistry.h"
+#include "data/Memo.h"
+#include "data/Project.h"
+#include "data/ProjectRegistry.h"
+#include "data/Text.h"
 #include "import/DocxReader.h"
+#include "import/KaProjectLoader.h"
+#include "import/RefiProjectLoader.h"
+#include "utils/Converter.h"
 #include "xml/KaSchemaResolver.h"
+#include "xml/XercesParserFactory.h"
 #include "xml/XmlLoader.h"
 #include "xml/XmlStrings.h"
 #include "xml/XmlTree.h"
@@ -13,22 +23,33 @@
 #include "common/loopback_listener.h"
 #include "common/test_env.h"
 
+#include <Poco/DateTime.h>
+#include <Poco/Path.h>
+#include <Poco/Zip/Compress.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xercesc/dom/DOMElement.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/parsers/SAX2XMLReaderImpl.hpp>
+#include <xercesc/parsers/XercesDOMParser.hpp>
+#include <xercesc/sax/ErrorHandler.hpp>
 
 #include <chrono>
 #include <cstdio>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
+namespace fs = std::filesystem;
 using katest::replaced;
 
 std::u16string allText(const XmlElement* e) {
@@ -68,8 +89,68 @@ std::optional<std::string> readWithLoader(const std::string& bytes, bool validat
     return XmlStrings::toUtf8(std::u16string(loader.getRootElement()->getTextContent()));
 }
 
+const char* kHardeningSourceGuid = "00000000-0000-4000-8000-000000000001";
+
+std::string refiProjectDocument(const std::string& doctype, const std::string& payload) {
+    return std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>") + doctype +
+           "<Project xmlns=\"urn:QDA-XML:project:1.0\" name=\"t\"><Sources><TextSource guid=\"" +
+           kHardeningSourceGuid + "\" name=\"T\"><PlainTextContent>" + payload +
+           "</PlainTextContent></TextSource></Sources></Project>";
+}
+
+std::string refiCodebookDocument(const std::string& doctype, const std::string& payload) {
+    return std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>") + doctype +
+           "<CodeBook xmlns=\"urn:QDA-XML:codebook:1.0\"><Codes><Code guid=\"" +
+           kHardeningSourceGuid + "\" name=\"C\" isCodable=\"true\"><Description>" + payload +
+           "</Description></Code></Codes></CodeBook>";
+}
+
+/// The texts of the loaded project, one after the other, and its codes' memos; nothing
+/// when the loader refused the file.
+std::optional<std::string> loadedContent(ProjectLoader& loader, const fs::path& file) {
+    if (!loader.loadProject(file))
+        return std::nullopt;
+    const auto project = loader.getProject();
+    std::string out;
+    for (const auto& text : DocumentRegistry::getAllTexts(project))
+        out += Converter::kastr2str(text->getContent());
+    for (const auto& code : project->getRootCode()->getChildren())
+        for (const auto& memo : code->getMemos())
+            out += Converter::kastr2str(memo->getContent());
+    ProjectRegistry::remove(project);
+    return out;
+}
+
+/// A whole-file reader: the bytes written as the file (in an archive, as its project
+/// document), then loaded.
+std::optional<std::string> readWholeFile(const std::string& bytes, const std::string& extension) {
+    katest::TempDir dir;
+    const fs::path file = dir / ("hostile" + extension);
+    if (extension == ".qdpx") {
+        std::ofstream out(file, std::ios::binary);
+        Poco::Zip::Compress zip(out, true);
+        std::istringstream in(bytes);
+        zip.addFile(in, Poco::DateTime(), Poco::Path("project.qde", Poco::Path::PATH_UNIX));
+        zip.close();
+    } else {
+        katest::writeFile(file, bytes);
+    }
+    if (extension == ".kaproject") {
+        KaProjectLoader loader;
+        return loadedContent(loader, file);
+    }
+    RefiProjectLoader loader;
+    return loadedContent(loader, file);
+}
+
 std::vector<Reader> readers() {
     return {
+        {"project file", "ka:project", projectDocument,
+         [](const std::string& bytes) { return readWholeFile(bytes, ".kaproject"); }},
+        {"exchange archive", "Project", refiProjectDocument,
+         [](const std::string& bytes) { return readWholeFile(bytes, ".qdpx"); }},
+        {"exchange codebook", "CodeBook", refiCodebookDocument,
+         [](const std::string& bytes) { return readWholeFile(bytes, ".qdc"); }},
         {"XmlLoader validating", "ka:project", projectDocument,
          [](const std::string& bytes) { return readWithLoader(bytes, true); }},
         {"XmlLoader not validating", "ka:project", projectDocument,
@@ -301,4 +382,223 @@ TEST(XmlReaderHardeningTest, ADocumentTypeDeclarationIsRefusedWithItsReason) {
     EXPECT_FALSE(loader.importString("<!DOCTYPE r []><r/>", false));
     EXPECT_NE(loader.getLastError().find("document type declaration"), std::string::npos)
         << loader.getLastError();
+}
+
+namespace {
+
+/// `count` namespace declarations ("xmlns:nsI"), each with an attribute's leading blank.
+std::string nsDeclarations(int count, int from = 0) {
+    std::string out;
+    for (int i = from; i < from + count; ++i)
+        out += " xmlns:ns" + std::to_string(i) + "=\"urn:ns" + std::to_string(i) + "\"";
+    return out;
+}
+
+/// The reader's plain document whose document element declares `total` namespaces: its own
+/// and as many more as it takes.
+std::string withRootDeclarations(const Reader& reader, int total, const std::string& payload) {
+    std::string bytes = reader.document("", payload);
+    const std::string open = std::string("<") + reader.root;
+    const std::size_t at = bytes.find(open) + open.size();
+    int own = 0;
+    for (std::size_t p = bytes.find(" xmlns", at); p < bytes.find('>', at);
+         p = bytes.find(" xmlns", p + 1))
+        ++own;
+    bytes.insert(at, nsDeclarations(total - own));
+    return bytes;
+}
+
+/// `count` empty elements in the namespace of the prefix.
+std::string prefixedElements(const std::string& prefix, int count) {
+    const std::string one = "<" + prefix + ":e/>";
+    std::string out;
+    out.reserve(one.size() * static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        out += one;
+    return out;
+}
+
+} // namespace
+
+// A document element that declares a hundred thousand prefixes before a million elements use the
+// last one, or declarations piled up over nested elements: the library resolves each prefix by
+// walking every mapping in scope, so each element would cost as much as all the declarations.
+// Every reader refuses them where the declarations go beyond the limits, within a few megabytes;
+// a document element with 256 declarations still reads.
+TEST(XmlReaderHardeningTest, NamespaceDeclarationsBeyondTheLimitsAreRefusedAtOnce) {
+    for (const Reader& reader : readers()) {
+        SCOPED_TRACE(reader.name);
+        EXPECT_TRUE(reader.read(withRootDeclarations(reader, 256, "Second")));
+        EXPECT_FALSE(reader.read(withRootDeclarations(reader, 257, "Second")));
+
+        std::string piled;
+        for (int level = 0; level < 4; ++level)
+            piled += "<ns0:d" + nsDeclarations(256, 1000 + 256 * level) + ">";
+        piled += prefixedElements("ns1999", 1000000);
+        for (int level = 0; level < 4; ++level)
+            piled += "</ns0:d>";
+        const struct {
+            const char* label;
+            std::string bytes;
+        } cases[] = {
+            {"100,000 declarations, then a million elements using the last",
+             withRootDeclarations(reader, 100000, prefixedElements("ns99997", 1000000))},
+            {"256 declarations on each of five nested elements, then a million elements",
+             withRootDeclarations(reader, 256, piled)},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.label);
+            const ChildRun run = readInChild(reader, c.bytes);
+            EXPECT_TRUE(run.refused);
+            EXPECT_LT(run.peakAboveStartMB, 100.0);
+            EXPECT_LT(run.seconds, 5.0);
+        }
+        // 300,000 declarations on one element in UTF-16: the tag alone would take 300 MB while
+        // the parser read its attributes.
+        {
+            SCOPED_TRACE("300,000 declarations in UTF-16");
+            std::string utf8 = withRootDeclarations(reader, 300000, "Second");
+            for (const char* declared : {"encoding=\"UTF-8\"", "encoding=\"utf-8\""})
+                if (const auto at = utf8.find(declared); at != std::string::npos)
+                    utf8.replace(at, 16, "encoding=\"UTF-16\"");
+            std::string utf16 = "\xFF\xFE";
+            utf16.reserve(2 * utf8.size() + 2);
+            for (char ch : utf8) {
+                utf16 += ch;
+                utf16 += '\0';
+            }
+            utf8 = std::string();
+            const ChildRun run = readInChild(reader, utf16);
+            EXPECT_TRUE(run.refused);
+            EXPECT_LT(run.peakAboveStartMB, 100.0);
+            EXPECT_LT(run.seconds, 5.0);
+        }
+    }
+}
+
+// The limits count the declarations of the open elements: closed siblings never add up, 1,024
+// in scope read, and each refusal says which limit it met.
+TEST(XmlReaderHardeningTest, NamespaceLimitsCountTheDeclarationsInScope) {
+    KaSchemaResolver resolver;
+    const auto loaderError = [&resolver](const std::string& document) {
+        XmlLoader loader(resolver);
+        return loader.importString(document, false) ? std::string() : loader.getLastError();
+    };
+    const auto treeError = [&resolver](const std::string& document) {
+        XmlTree tree(resolver);
+        tree.setValidating(false);
+        return tree.importString(document) ? std::string() : tree.getLastError();
+    };
+    const auto nestedWith = [](int levels, int perLevel) {
+        std::string out;
+        for (int level = 0; level < levels; ++level)
+            out += "<d" + nsDeclarations(perLevel, perLevel * level) + ">";
+        for (int level = 0; level < levels; ++level)
+            out += "</d>";
+        return out;
+    };
+    std::string siblings = "<r>";
+    for (int i = 0; i < 100; ++i)
+        siblings += "<s" + nsDeclarations(256) + "/><t" + nsDeclarations(256) + "></t>";
+    siblings += "</r>";
+    const struct {
+        const char* label;
+        std::string document;
+        const char* refusal; ///< a part of the reason; null when the document reads
+    } cases[] = {
+        {"256 on one element", "<r" + nsDeclarations(256) + "/>", nullptr},
+        {"257 on one element", "<r" + nsDeclarations(257) + "/>", "more than 256 namespaces"},
+        {"256 and a default namespace", "<r xmlns=\"urn:d\"" + nsDeclarations(256) + "/>",
+         "more than 256 namespaces"},
+        {"1,024 over four levels", nestedWith(4, 256), nullptr},
+        {"1,025 over five levels", nestedWith(5, 205), "namespace declarations are in scope"},
+        {"256 on each of 200 siblings", siblings, nullptr},
+        {"300 written in a comment, a CDATA section, a value and the text",
+         "<r a='" + nsDeclarations(300) + "'><!--" + nsDeclarations(300) + "--><![CDATA[<e" +
+             nsDeclarations(300) + ">]]>" + nsDeclarations(300) + "<?pi" + nsDeclarations(300) +
+             "?></r>",
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (const std::string& error : {loaderError(c.document), treeError(c.document)}) {
+            if (c.refusal)
+                EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+            else
+                EXPECT_EQ(error, "");
+        }
+    }
+}
+
+// A word processor's document element declares a few dozen prefixes; such a document reads.
+TEST(XmlReaderHardeningTest, AWordProcessorsDocumentElementReads) {
+    const char* const prefixes[] = {"wpc",   "cx",  "cx1",    "cx2",    "cx3",  "cx4",   "cx5",
+                                    "cx6",   "cx7", "cx8",    "mc",     "aink", "am3d",  "o",
+                                    "oel",   "r",   "m",      "v",      "wp14", "wp",    "w10",
+                                    "w14",   "w15", "w16cex", "w16cid", "w16",  "w16du", "w16sdtdh",
+                                    "w16se", "wpg", "wpi",    "wne",    "wps"};
+    std::string root = "<w:document"
+                       " xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    for (const char* prefix : prefixes)
+        root += std::string(" xmlns:") + prefix + "=\"http://schemas.example.com/" + prefix + "\"";
+    root += " mc:Ignorable=\"w14 w15 w16se w16cid w16 w16cex w16sdtdh wp14\">";
+    const auto model = DocxReader::parseDocumentXml(
+        root + "<w:body><w:p><w:r><w:t>Hello</w:t></w:r></w:p></w:body></w:document>", {});
+    std::string text;
+    for (auto it = model.getElementsBegin(); it != model.getElementsEnd(); ++it)
+        text += (*it)->text();
+    EXPECT_NE(text.find("Hello"), std::string::npos) << text;
+}
+
+namespace {
+
+/// Counts what a parser reports.
+class HardeningErrorCounter : public xercesc::ErrorHandler {
+public:
+    void warning(const xercesc::SAXParseException&) override {}
+    void error(const xercesc::SAXParseException&) override { ++errors; }
+    void fatalError(const xercesc::SAXParseException&) override { ++errors; }
+    void resetErrors() override { errors = 0; }
+    int errors = 0;
+};
+
+} // namespace
+
+// A document that fails validation is not read at all: a validating read ends at its first
+// error instead of checking (and reporting) the rest of the document.
+TEST(XmlReaderHardeningTest, AValidatingReadEndsAtTheFirstError) {
+    // Paragraphs with an attribute the schema does not declare: each one an error.
+    std::string paragraphs;
+    for (int i = 0; i < 1000; ++i)
+        paragraphs += "<ka:p undeclared=\"" + std::to_string(i) + "\">p</ka:p>";
+    const std::string invalid =
+        replaced(projectDocument("", "Second"), "<ka:p>Second</ka:p>", paragraphs);
+    KaSchemaResolver resolver;
+    XercesParserOptions options;
+    options.validate = true;
+    {
+        HardeningErrorCounter counter;
+        auto parser = XercesParserFactory::createDomParser(resolver, options);
+        parser->setErrorHandler(&counter);
+        const xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(invalid.data()),
+                                                invalid.size(), u"dom", false);
+        parser->parse(source);
+        EXPECT_EQ(counter.errors, 1);
+    }
+    {
+        HardeningErrorCounter counter;
+        auto reader = XercesParserFactory::createSaxReader(resolver, options);
+        reader->setErrorHandler(&counter);
+        const xercesc::MemBufInputSource source(reinterpret_cast<const XMLByte*>(invalid.data()),
+                                                invalid.size(), u"sax", false);
+        reader->parse(source);
+        EXPECT_EQ(counter.errors, 1);
+    }
+    // The readers refuse it all the same.
+    for (const Reader& reader : readers()) {
+        if (std::string(reader.root) == "ka:project" &&
+            std::string(reader.name) != "XmlLoader not validating") {
+            EXPECT_FALSE(reader.read(invalid)) << reader.name;
+        }
+    }
 }

@@ -30,17 +30,12 @@ def strip(dump):
     for text in dump.get("texts", []):
         for key in ("media", "timeOffset", "persons"):
             text.pop(key, None)
-        # A speaker's turns come back as detected: each from its marker to the end of its last
-        # paragraph, its paragraph sign included or not (both shapes are the program's own).
-        starts = set(text.get("paragraphs", []))
+        # A speaker's turns come back as detected: each from its marker to where it ended.
         turns = []
         for r in text.get("ranges", []):
             if not r.get("metaInfo", "").startswith("person "):
                 continue
-            end = r["start"] + r["length"]
-            if end in starts and end - 1 > r["start"]:
-                end -= 1
-            turns.append((r["metaInfo"], r["start"], end))
+            turns.append((r["metaInfo"], r["start"], r["start"] + r["length"]))
         text["ranges"] = turns
     for group in dump.get("groups", []):
         group.pop("created", None)
