@@ -114,13 +114,6 @@ wxWindow* PreferencePanel::addCategory(int id, const wxString& headingKey, const
     label->getStyles()->setBackgroundColor(pageBackground);
     if (accent.IsOk())
         label->getEmphasisStyles()->setForegroundColor(accent);
-    // The heading starts at the height of its narrowest measure (a word a line) and takes its
-    // real height once it has the page's width; the header then lays out inside itself only.
-    // The page gives the header its new height too, else the old one stays as an empty band.
-    label->Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
-        event.Skip();
-        CallAfter(&PreferencePanel::fitHeaderHeight);
-    });
     const std::size_t at = headerColumn->GetItemCount() - 1;
     headerColumn->Insert(at, label, 0, wxEXPAND);
     insertScalableSpacer(headerColumn, at + 1, CATEGORY_LINE_SPACE_BASE);
@@ -129,18 +122,6 @@ wxWindow* PreferencePanel::addCategory(int id, const wxString& headingKey, const
     line->SetMinSize(wxSize(-1, 1));
     headerColumn->Insert(at + 2, line, 0, wxEXPAND);
     return headerPanel;
-}
-
-void PreferencePanel::fitHeaderHeight() {
-    // Once per height the header asks for: a page that is not shown (or a header its page
-    // cannot give that height) is not laid out over and over.
-    if (!IsShownOnScreen() || !headerPanel->GetSizer())
-        return;
-    const int wanted = headerPanel->GetSizer()->GetMinSize().y;
-    if (headerPanel->GetSize().y == wanted || wanted == fittedHeaderHeight)
-        return;
-    fittedHeaderHeight = wanted;
-    Layout();
 }
 
 wxBoxSizer* PreferencePanel::insertRow(wxWindow* row) {

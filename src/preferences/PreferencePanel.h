@@ -132,9 +132,6 @@ protected:
 private:
     void createFrame();
     void onButtonEvent(wxCommandEvent& event);
-    /// Lays the page out again when the header's headings ask for another height than it has
-    /// (a wrapped heading takes its height only once it has the page's width).
-    void fitHeaderHeight();
     SlotResult onGlobalModeEnabled(GlobalSwitchActionSlotData data);
     /// A new row panel with the id (a plain panel), added before the closing spacer.
     wxWindow* newRow(int id, wxBoxSizer*& column);
@@ -148,8 +145,6 @@ private:
     ScrollPanelWindow* contentPanel = nullptr;
     wxPanel* headerPanel = nullptr;
     wxBoxSizer* headerColumn = nullptr;
-    /// The header height the page was last laid out for by `fitHeaderHeight`.
-    int fittedHeaderHeight = -1;
     wxPanel* footerPanel = nullptr;
     wxBoxSizer* footerColumn = nullptr;
     wxBoxSizer* contentColumn = nullptr;
