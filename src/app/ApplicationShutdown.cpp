@@ -34,6 +34,7 @@ void ApplicationShutdown::cleanupApplication(bool closeWindows, bool saveSetting
     guard("waveforms", actions.waveforms);
     if (closeWindows)
         guard("windows", actions.closeWindows);
+    guard("word times", actions.wordTimes);
     guard("clipboard", actions.flushClipboard);
     guard("PPI", actions.ppi);
     if (saveSettings && hotkeysInitialized)

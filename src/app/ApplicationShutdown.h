@@ -33,6 +33,8 @@ public:
         std::function<void()> rynWorkers;   ///< stops the online-service client's workers
         std::function<void()> waveforms;    ///< stops the waveform generator
         std::function<void()> closeWindows; ///< deletes every top-level window
+        /// joins the word-time workers of automatic play/pause (none starts after the windows)
+        std::function<void()> wordTimes;
         /// leaves the last copy with a clipboard manager (a nested event loop on GTK: once, here)
         std::function<void()> flushClipboard;
         std::function<void()> ppi; ///< frees the scaling support's shared objects

@@ -772,10 +772,12 @@ void MainFrame::showExportResult(bool failed, bool withWarnings, std::set<std::s
     StatusController& status = StatusController::getInstance();
     if (failed || !errors.empty()) {
         status.setErrorText(uiText("SAVE_FILE_FAILED_STATUS"));
-        wxString text = uiText("SAVE_FILE_ERROR");
+        // The reasons of a refused export are its cause: the guess of a write-protected place
+        // stands only for a write that failed without one.
+        wxString text;
         for (const std::string& error : errors)
-            text += "\n" + wxString::FromUTF8(error);
-        MessageDlg::notify(this, text);
+            text += (text.empty() ? "" : "\n") + wxString::FromUTF8(error);
+        MessageDlg::notify(this, text.empty() ? uiText("SAVE_FILE_ERROR") : text);
         return;
     }
     status.setStatusText(uiText("EXPORT_FINISHED"));
@@ -920,6 +922,10 @@ void MainFrame::openPrintView(const std::filesystem::path& page,
         showPrintViewFailed();
         return;
     }
-    if (!LinkLauncher::get().openLocalFile(page, folder))
-        showPrintViewFailed();
+    if (!LinkLauncher::get().openLocalFile(page, folder)) {
+        // The page is there; only the browser to show it is missing: the user can open it.
+        wxLogWarning("No browser took the print view %s", page.string());
+        MessageDlg::notify(this, wxString::Format(uiText("PRINT_VIEW_NOT_OPENED"),
+                                                  wxString::FromUTF8(page.string())));
+    }
 }

@@ -8,6 +8,7 @@
 #include "commands/CommandRegistry.h"
 #include "commands/GroupRegistryUpdater.h"
 #include "commands/SpeakerCheck.h"
+#include "controllers/AutoPlayPauseController.h"
 #include "data/CodeRegistry.h"
 #include "data/Mnemonics.h"
 #include "data/Project.h"
@@ -710,6 +711,12 @@ void Velstra::installShutdownActions() {
         mainFrame = nullptr;
         SetTopWindow(nullptr);
         DeletePendingEvents();
+    };
+    a.wordTimes = [] {
+        // A computation takes a moment even for a long text; a bound keeps a stuck one from
+        // holding up the end.
+        AutoPlayPauseController::joinWorkers(std::chrono::steady_clock::now() +
+                                             std::chrono::seconds(2));
     };
     a.flushClipboard = [] { WxClipboardBackend::flush(); };
     a.ppi = [] { PPISupport::cleanUp(); };

@@ -21,19 +21,85 @@
 #include "utils/SafeThread.h"
 
 #include <atomic>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
-/// Word-time workers that have not yet left their body (they are detached).
-std::atomic<int> runningWordTimeWorkers{0};
+/// The word-time workers of every controller: each thread is kept until it is joined, by the
+/// next start once it has ended or by `joinAll` at the program's end. Never destroyed: the
+/// program's end joins the workers, and static destruction must not meet a running one.
+class WordTimeWorkers {
+public:
+    static WordTimeWorkers& get() {
+        static auto* workers = new WordTimeWorkers();
+        return *workers;
+    }
 
-/// Counts one worker as running while it lives, on every way out of its body.
-struct RunningWordTimeWorker {
-    RunningWordTimeWorker() = default;
-    RunningWordTimeWorker(const RunningWordTimeWorker&) = delete;
-    RunningWordTimeWorker& operator=(const RunningWordTimeWorker&) = delete;
-    ~RunningWordTimeWorker() { runningWordTimeWorkers.fetch_sub(1); }
+    /// Runs `work` on a new thread named `name`.
+    template <typename F> void start(const char* name, F work) {
+        std::list<Entry> ended;
+        {
+            std::lock_guard lock(mutex);
+            reap(ended);
+            entries.emplace_back();
+            Entry& entry = entries.back();
+            entry.thread =
+                SafeThread::create(name, [work = std::move(work), done = entry.done]() mutable {
+                    // Counted as ended on every way out, also when the work throws.
+                    struct Done {
+                        std::atomic<bool>& flag;
+                        ~Done() { flag.store(true); }
+                    } marker{*done};
+                    work();
+                });
+        }
+        for (Entry& entry : ended)
+            entry.thread.join();
+    }
+
+    int running() {
+        std::lock_guard lock(mutex);
+        int count = 0;
+        for (const Entry& entry : entries)
+            if (!entry.done->load())
+                ++count;
+        return count;
+    }
+
+    void joinAll(std::chrono::steady_clock::time_point until) {
+        std::list<Entry> all;
+        {
+            std::lock_guard lock(mutex);
+            all.splice(all.end(), entries);
+        }
+        std::vector<std::thread> threads;
+        for (Entry& entry : all)
+            threads.push_back(std::move(entry.thread));
+        joinWithin(std::move(threads), until, "word-time computations");
+    }
+
+private:
+    struct Entry {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
+    };
+
+    void reap(std::list<Entry>& ended) {
+        for (auto it = entries.begin(); it != entries.end();) {
+            auto next = std::next(it);
+            if (it->done->load())
+                ended.splice(ended.end(), entries, it);
+            it = next;
+        }
+    }
+
+    std::mutex mutex;
+    std::list<Entry> entries;
 };
 
 constexpr const char* OBSERVED_KEYS[] = {PREFID_CORRECTION_MODE, PREFID_PLAYPAUSE_MODE,
@@ -245,19 +311,28 @@ SlotResult AutoPlayPauseController::onFilterChange(FilterActionSlotData) {
     // The question and the message read the stored preference and the working mode as they are.
     const bool transcription = modes && modes->getMode() == TRANSCRIPTION;
     UserMessages& messages = UserMessages::get();
+    // A box that was shown leaves the keyboard elsewhere or nowhere when it closes: it goes back
+    // to the editor, where the user types on. A box the user suppressed moves nothing.
+    const auto askAndReturnToEditor = [this, &messages](const UserMessage& message) {
+        const bool shown = !messages.getSuppressedAnswer(message.hintKey, message.buttons);
+        const int answer = messages.ask(message);
+        if (Editor* target = editor.get(); shown && target && target->IsShownOnScreen())
+            target->SetFocus();
+        return answer;
+    };
     if (automaticTranscript && transcription && !prefIsOn(PREFID_CORRECTION_MODE)) {
         UserMessage question;
         question.text = uiText("CORRECTION_MODE_ENABLE_QUESTION");
         question.buttons = MessageButtons::YES_NO;
         question.hintKey = PREFID_SHOW_ENABLE_CORRECTIONMODE_QUESTION;
-        if (messages.ask(question) == wxID_YES && mainPrefs)
+        if (askAndReturnToEditor(question) == wxID_YES && mainPrefs)
             mainPrefs->ChangePref(PREFID_CORRECTION_MODE, true);
     }
     if (!automaticTranscript && transcription && prefIsOn(PREFID_CORRECTION_MODE)) {
         UserMessage message;
         message.text = uiText("CORRECTION_MODE_DISABLED_MSG");
         message.hintKey = PREFID_SHOW_CORRECTION_MODE_DISABLED_MESSAGE;
-        messages.ask(message);
+        askAndReturnToEditor(message);
         clearHighlight();
     }
     return SlotResult::NEXT_SLOT;
@@ -331,41 +406,40 @@ void AutoPlayPauseController::onWordTimeTimer(wxTimerEvent&) {
 }
 
 int AutoPlayPauseController::getRunningWorkerCount() {
-    return runningWordTimeWorkers.load();
+    return WordTimeWorkers::get().running();
+}
+
+void AutoPlayPauseController::joinWorkers(std::chrono::steady_clock::time_point until) {
+    WordTimeWorkers::get().joinAll(until);
 }
 
 void AutoPlayPauseController::recalcWordTimes() {
     const std::shared_ptr<Text> text = currentText.lock();
     if (!text)
         return;
+    CallAfterTarget<wxEvtHandler> target(&resultTarget);
     computing = true;
     ++computations;
-    CallAfterTarget<wxEvtHandler> target(&resultTarget);
-    runningWordTimeWorkers.fetch_add(1);
-    SafeThread::create(
-        WORD_TIME_THREAD_NAME,
-        [this, target](kastr content, Text::TimestampList stamps) {
-            const RunningWordTimeWorker running;
-            // The system keeps 15 characters of it; the log lines carry the whole name.
-            platform::setCurrentThreadSystemName(WORD_TIME_THREAD_NAME);
-            // The result, or an empty "failed" mark, always goes back so that computing ends.
-            auto result = std::make_shared<std::vector<Text::WordTime>>();
-            bool ok = true;
-            try {
-                *result = Text::getWordTimes(0, 0, content, stamps);
-            } catch (...) {
-                ok = false;
-                SafeCallAfter(target, [this](wxEvtHandler&) { computing = false; });
-                throw;
-            }
-            SafeCallAfter(target, [this, result, ok](wxEvtHandler&) {
-                computing = false;
-                if (ok)
-                    wordTimes = std::move(*result);
-            });
-        },
-        text->getContent(), text->getTimestamps())
-        .detach();
+    WordTimeWorkers::get().start(WORD_TIME_THREAD_NAME, [this, target, content = text->getContent(),
+                                                         stamps = text->getTimestamps()] {
+        // The system keeps 15 characters of it; the log lines carry the whole name.
+        platform::setCurrentThreadSystemName(WORD_TIME_THREAD_NAME);
+        // The result, or an empty "failed" mark, always goes back so that computing ends.
+        auto result = std::make_shared<std::vector<Text::WordTime>>();
+        bool ok = true;
+        try {
+            *result = Text::getWordTimes(0, 0, content, stamps);
+        } catch (...) {
+            ok = false;
+            SafeCallAfter(target, [this](wxEvtHandler&) { computing = false; });
+            throw;
+        }
+        SafeCallAfter(target, [this, result, ok](wxEvtHandler&) {
+            computing = false;
+            if (ok)
+                wordTimes = std::move(*result);
+        });
+    });
 }
 
 void AutoPlayPauseController::setHighlightOnEditor(bool moveCaret) {

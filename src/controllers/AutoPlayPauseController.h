@@ -16,6 +16,7 @@
 #include <wx/timer.h>
 #include <wx/weakref.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -99,9 +100,13 @@ public:
     bool isComputing() const { return computing; }
     /// How many word-time workers were started.
     int getComputationCount() const { return computations; }
-    /// Word-time workers of every controller still running. They are detached: one whose
-    /// controller went meanwhile ends on its own, its result dropped. Any thread.
+    /// Word-time workers of every controller still running. One whose controller went meanwhile
+    /// runs to its end, its result dropped. Any thread.
     static int getRunningWorkerCount();
+    /// The program's end (GUI thread, after the windows have closed): joins every worker,
+    /// waiting until `until` at the latest; one still running then is abandoned with a log line.
+    static void joinWorkers(
+        std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max());
     bool isFollowingCaret() const { return followCaret; }
     /// One highlight step: the spans around the player's position, on the editor; the caret
     /// moves to the current word's end with `moveCaret`.

@@ -153,9 +153,11 @@ public:
     /// Run by the tick, before every operation that reads or changes the document at the caret
     /// and before the content is replaced, so that no typed character is lost or undone out of
     /// order. A commit that types on where the previous one ended, with no other command in
-    /// between, joins the previous one's undo step, so that typing is undone by words: a new
-    /// step begins when the caret has moved, another command ran, a paragraph was ended, or a
-    /// pause of a second lies at a word's end (after a blank or punctuation, or before one).
+    /// between, joins the previous one's undo step, so that typing is undone by words: each
+    /// word with the blanks and punctuation after it is one step. A new step also begins when
+    /// the caret has moved, another command ran, a paragraph was ended, or a second passed
+    /// since the last commit. (The commit is the unit: the characters of one tick stay in one
+    /// step, also when a burst of keys put two words into it.)
     void writeBuffer();
     /// The clock the commits read to find the pause that ends a typing step (tests).
     void setTypingClock(std::function<std::chrono::steady_clock::time_point()> clock) {
@@ -1076,6 +1078,7 @@ private:
         std::uint64_t stepId = 0; // the command stack's step after the commit
         std::chrono::steady_clock::time_point at;
         bool endedWord = false; // its last character ends a word
+        bool holdsWord = false; // the step holds a character of a word
         bool endedParagraph = false;
     };
     TypingStep typingStep;

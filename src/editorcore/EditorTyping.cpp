@@ -69,8 +69,12 @@ bool EditorModel::continuesTypingStep(const std::shared_ptr<Document>& document,
     // Enter (a paragraph separator typed) ends the step after it, whatever comes.
     if (typingStep.endedParagraph)
         return false;
-    const bool paused = now - typingStep.at >= TYPING_STEP_PAUSE;
-    return !(paused && (typingStep.endedWord || endsWord(text.front())));
+    // A pause ends the step wherever it falls.
+    if (now - typingStep.at >= TYPING_STEP_PAUSE)
+        return false;
+    // A word with the blanks and punctuation after it is one step: the next word opens a new
+    // one. (Blanks typed after a pause hold no word yet: the word after them joins them.)
+    return !(typingStep.holdsWord && typingStep.endedWord && !endsWord(text.front()));
 }
 
 // --- buffer and commit -------------------------------------------------------------------------
@@ -137,6 +141,9 @@ void EditorModel::writeBuffer() {
     // history grows by the typed text and not by a step per commit.
     if (joins)
         stack->joinTypedInsertion();
+    const bool holdsWord =
+        (joins && typingStep.holdsWord) ||
+        std::any_of(text.begin(), text.end(), [](kachar c) { return !endsWord(c); });
     typingStep = {};
     if (!stack || anchor.getGroupId() <= 0)
         return;
@@ -146,6 +153,7 @@ void EditorModel::writeBuffer() {
     typingStep.stepId = stack->getCurrentStepId();
     typingStep.at = now;
     typingStep.endedWord = endsWord(text.back());
+    typingStep.holdsWord = holdsWord;
     typingStep.endedParagraph = text.find(PAR_CHAR) != kastr::npos;
 }
 

@@ -56,5 +56,7 @@ public:
     PaintedAIMemoCode(const PaintedAIMemoCode& other)
         : TypedObjectBase(other), ScalingSupport(), PaintedCode(other) {}
     PaintedAIMemoCode* clone() const override { return new PaintedAIMemoCode(*this); }
+    /// The program's own text for the AI memos, its emphasis marks included.
     wxString getLabel() const override;
+    bool labelHoldsEmphasis() const override { return true; }
 };

@@ -50,18 +50,20 @@ const Styles& plainEmphasisStyles() {
     return *plain;
 }
 
-/// A label's layout in a width and line limit: what the row takes of it.
+/// A label's layout in a width and line limit: what the row takes of it. The same characters
+/// lay out differently as a name (as typed) and as a text with emphasis marks.
 struct LabelLayoutKey {
     TextCacheKey label;
     int width = 0;
     int lines = 0;
+    bool emphasis = false;
     bool operator==(const LabelLayoutKey& other) const = default;
 };
 
 struct LabelLayoutKeyHash {
     std::size_t operator()(const LabelLayoutKey& key) const {
         return TextCacheKeyHash()(key.label) ^ (std::hash<int>()(key.width) << 7) ^
-               (std::size_t(key.lines) << 17);
+               (std::size_t(key.lines) << 17) ^ (std::size_t(key.emphasis) << 29);
     }
 };
 
@@ -97,6 +99,14 @@ wxString withoutEmphasis(const wxString& label) {
     plain.Replace("<em>", "");
     plain.Replace("</em>", "");
     return plain;
+}
+
+/// The label's layout: with its emphasis marks read as such, or every character as it is.
+DrawingSupport::TokenInfo layOutLabel(wxDC& dc, const wxString& label, bool withEmphasis,
+                                      int maxWidth, int maxLines) {
+    static const std::vector<DrawingSupport::EmphasisRange> noEmphasis;
+    return withEmphasis ? DrawingSupport::tokenizeText(dc, label, maxWidth, maxLines)
+                        : DrawingSupport::layoutTokens(dc, label, noEmphasis, maxWidth, maxLines);
 }
 
 } // namespace
@@ -430,7 +440,7 @@ LayoutResult PaintedEntity::useLayout(double, ElementStyle, wxDC* dc, Boundaries
     }
 
     const wxString label = getLabel();
-    const bool marked = mayHoldEmphasis(label);
+    const bool marked = labelHoldsEmphasis() && mayHoldEmphasis(label);
     const wxSize fontBox = measure(dc, lineSample(), font);
     const wxString plain = marked ? withoutEmphasis(label) : wxString();
     wxSize text = measure(dc, marked ? plain : label, font);
@@ -469,16 +479,14 @@ LayoutResult PaintedEntity::useLayout(double, ElementStyle, wxDC* dc, Boundaries
             const wxFont& rowFont = *Fonts::getFont(font);
             if (dc->GetFont().GetRefData() != rowFont.GetRefData())
                 dc->SetFont(rowFont);
-            LabelLayoutKey key{TextSizeCache::keyOf(*dc, rowFont, label), avail, lines};
+            LabelLayoutKey key{TextSizeCache::keyOf(*dc, rowFont, label), avail, lines, marked};
             if (const LabelLayout* known = labelLayouts().lookup(key)) {
                 mw = known->width;
                 mh = known->height;
                 lines = known->lines;
             } else {
-                static const std::vector<DrawingSupport::EmphasisRange> noEmphasis;
                 const DrawingSupport::TokenInfo info =
-                    marked ? DrawingSupport::tokenizeText(*dc, label, avail, lines)
-                           : DrawingSupport::layoutTokens(*dc, label, noEmphasis, avail, lines);
+                    layOutLabel(*dc, label, marked, avail, lines);
                 const wxSize measured = DrawingSupport::drawText(*dc, info, true, wxPoint(0, 0),
                                                                  wxALIGN_LEFT, wxNullColour);
                 mw = measured.x;
@@ -590,7 +598,8 @@ void PaintedEntity::drawLabel(const InnerScope& labelRect) {
         avail = std::max(0, avail - (padL / 2 + tagBox.x));
         dc->SetFont(*Fonts::getFont(font));
         const DrawingSupport::TokenInfo info =
-            DrawingSupport::tokenizeText(*dc, withoutEmphasis(getLabel()), avail, lines);
+            layOutLabel(*dc, labelHoldsEmphasis() ? withoutEmphasis(getLabel()) : getLabel(), false,
+                        avail, lines);
         const wxSize drawn =
             DrawingSupport::drawText(*dc, info, false, r.GetTopLeft(), wxALIGN_LEFT, wxNullColour);
         const int gh = measure(dc, lineSample(), font).y;
@@ -609,6 +618,6 @@ void PaintedEntity::drawLabel(const InnerScope& labelRect) {
     if (!emphasis.IsOk() || emphasis == labelColour)
         emphasis = wxNullColour;
     const DrawingSupport::TokenInfo info =
-        DrawingSupport::tokenizeText(*dc, getLabel(), avail, lines);
+        layOutLabel(*dc, getLabel(), labelHoldsEmphasis(), avail, lines);
     DrawingSupport::drawText(*dc, info, false, r.GetTopLeft(), wxALIGN_LEFT, emphasis);
 }

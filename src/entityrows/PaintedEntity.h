@@ -53,8 +53,12 @@ public:
     PaintedEntity(const PaintedEntity& other);
     ~PaintedEntity() override;
 
-    /// The label; it may hold the emphasis marks "<em>" and "</em>".
+    /// The label: a name as the user typed it, or a text of the program's own (see
+    /// `labelHoldsEmphasis`).
     virtual wxString getLabel() const = 0;
+    /// Whether the label's "<em>" and "</em>" are emphasis marks: only in a text the program
+    /// writes itself. False by default: a name is shown as typed, marks and all.
+    virtual bool labelHoldsEmphasis() const { return false; }
     /// The entity as a memo owner; null when it is gone.
     virtual std::shared_ptr<Memoable> getMemoableShPtr() const = 0;
     std::weak_ptr<Memoable> getMemoableWPtr() const { return getMemoableShPtr(); }

@@ -5,7 +5,9 @@
 
 #include <map>
 
-#include <wx/timer.h>
+#include <wx/evtloop.h>
+#include <wx/evtloopsrc.h>
+#include <wx/log.h>
 #include <wx/window.h>
 
 wxDEFINE_EVENT(KA_EVT_GLOBAL_HOTKEY, wxCommandEvent);
@@ -13,9 +15,10 @@ wxDEFINE_EVENT(KA_EVT_GLOBAL_HOTKEY, wxCommandEvent);
 namespace {
 
 /// The process's one connection to the platform's key grabs, and which window each number
-/// belongs to. Presses are collected by a short timer on the GUI thread: the grab connection is
-/// not the toolkit's own, so its events do not arrive through the toolkit's loop.
-class GrabDispatcher : public wxEvtHandler {
+/// belongs to. The grab connection is not the toolkit's own, so its descriptor is watched in the
+/// event loop (every loop, nested ones too) while a grab exists: the GUI thread wakes only when a
+/// press (or another event of that connection) has arrived, never on a timer.
+class GrabDispatcher : public wxEvtHandler, public wxEventLoopSourceHandler {
 public:
     static GrabDispatcher& get() {
         static GrabDispatcher* instance = new GrabDispatcher; // outlives every window
@@ -24,25 +27,52 @@ public:
     bool available() const { return grabber != nullptr; }
 
     bool grab(int number, int modifiers, int keyCode, wxWindow* window) {
-        if (!grabber || !grabber->grab(number, modifiers, keyCode))
+        const bool grabbed = grabber && grabber->grab(number, modifiers, keyCode);
+        // The grab's round trip may have read events of the connection into its queue, where
+        // the descriptor no longer tells of them.
+        CallAfter(&GrabDispatcher::dispatch);
+        if (!grabbed)
             return false;
         owners[number] = window;
-        if (!timer.IsRunning())
-            timer.Start(20);
+        watch();
         return true;
     }
     bool ungrab(int number) {
         owners.erase(number);
+        const bool released = grabber && grabber->ungrab(number);
+        CallAfter(&GrabDispatcher::dispatch);
         if (owners.empty())
-            timer.Stop();
-        return grabber && grabber->ungrab(number);
+            unwatch();
+        return released;
+    }
+
+    void OnReadWaiting() override { dispatch(); }
+    void OnWriteWaiting() override {}
+    void OnExceptionWaiting() override {
+        // The connection broke: nothing more will arrive, and a watch would wake the loop for
+        // ever.
+        unwatch();
     }
 
 private:
-    GrabDispatcher() : grabber(GlobalHotkeyGrabber::create()), timer(this) {
-        Bind(wxEVT_TIMER, &GrabDispatcher::onTimer, this);
+    GrabDispatcher() : grabber(GlobalHotkeyGrabber::create()) {}
+
+    void watch() {
+        if (source || !grabber)
+            return;
+        source = wxEventLoopBase::AddSourceForFD(grabber->fileDescriptor(), this,
+                                                 wxEVENT_SOURCE_INPUT | wxEVENT_SOURCE_EXCEPTION);
+        if (!source)
+            wxLogWarning("The system-wide hotkeys' connection cannot be watched");
     }
-    void onTimer(wxTimerEvent&) {
+    void unwatch() {
+        delete source;
+        source = nullptr;
+    }
+
+    void dispatch() {
+        if (!grabber)
+            return;
         for (int number : grabber->takePressed()) {
             auto it = owners.find(number);
             if (it == owners.end() || !it->second)
@@ -55,7 +85,7 @@ private:
     }
 
     std::unique_ptr<GlobalHotkeyGrabber> grabber;
-    wxTimer timer;
+    wxEventLoopSource* source = nullptr;
     std::map<int, wxWeakRef<wxWindow>> owners;
 };
 

@@ -361,6 +361,7 @@ constexpr UiTextEntry kDeTexts[] = {
     {u"EXPORT_XHTML", u"Druckansicht"},
     {u"EXPORT_XHTML_DETAILS", u"Öffnet den aktuellen Text im Browser, wo du ihn drucken (als PDF) oder als HTML speichern kannst."},
     {u"EXPORT_XHTML_FAILED", u"Export fehlgeschlagen"},
+    {u"PRINT_VIEW_NOT_OPENED", u"Die Druckansicht wurde in „%s“ geschrieben, aber kein Browser konnte sie öffnen. Öffne diese Datei in einem Browser, um sie zu drucken."},
     {u"EXPORT_XHTML_SHOW_CODE_LINKS", u"Code-Links anzeigen"},
     {u"EXPORT_XHTML_HIDE_CODE_LINKS", u"Code-Links ausblenden"},
     {u"EXPORT_XHTML_SHOW_MEMOS", u"Memos / AI Impulse anzeigen"},

@@ -360,6 +360,7 @@ constexpr UiTextEntry kEsTexts[] = {
     {u"EXPORT_XHTML", u"Vista de impresión"},
     {u"EXPORT_XHTML_DETAILS", u"Abre el texto actual en el navegador para imprimirlo allí (como PDF) o guardarlo como html."},
     {u"EXPORT_XHTML_FAILED", u"Error en la exportación"},
+    {u"PRINT_VIEW_NOT_OPENED", u"La vista de impresión se escribió en «%s», pero no se pudo abrir ningún navegador. Abre este archivo en un navegador para imprimirlo."},
     {u"EXPORT_XHTML_SHOW_CODE_LINKS", u"Mostrar enlaces de códigos"},
     {u"EXPORT_XHTML_HIDE_CODE_LINKS", u"Ocultar enlaces de códigos"},
     {u"EXPORT_XHTML_SHOW_MEMOS", u"Mostrar memos / impulsos de IA"},

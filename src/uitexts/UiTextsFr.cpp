@@ -360,6 +360,7 @@ constexpr UiTextEntry kFrTexts[] = {
     {u"EXPORT_XHTML", u"Aperçu avant impression"},
     {u"EXPORT_XHTML_DETAILS", u"Ouvrir le texte actuel dans le navigateur pour l'imprimer (en PDF) ou l'enregistrer en html."},
     {u"EXPORT_XHTML_FAILED", u"Échec de l'export"},
+    {u"PRINT_VIEW_NOT_OPENED", u"L'aperçu avant impression a été écrit dans « %s », mais aucun navigateur n'a pu l'ouvrir. Ouvrez ce fichier dans un navigateur pour l'imprimer."},
     {u"EXPORT_XHTML_SHOW_CODE_LINKS", u"Afficher les liens de code"},
     {u"EXPORT_XHTML_HIDE_CODE_LINKS", u"Masquer les liens de code"},
     {u"EXPORT_XHTML_SHOW_MEMOS", u"Afficher les mémos / impulsions d'IA"},

@@ -360,6 +360,7 @@ constexpr UiTextEntry kPtTexts[] = {
     {u"EXPORT_XHTML", u"Visualização de impressão"},
     {u"EXPORT_XHTML_DETAILS", u"Abra o texto atual no navegador e imprima-o lá (como PDF) ou salve-o como html."},
     {u"EXPORT_XHTML_FAILED", u"A exportação falhou"},
+    {u"PRINT_VIEW_NOT_OPENED", u"A visualização de impressão foi gravada em \"%s\", mas nenhum navegador pôde abri-la. Abra este arquivo em um navegador para imprimi-la."},
     {u"EXPORT_XHTML_SHOW_CODE_LINKS", u"Mostrar links de códigos"},
     {u"EXPORT_XHTML_HIDE_CODE_LINKS", u"Ocultar links de códigos"},
     {u"EXPORT_XHTML_SHOW_MEMOS", u"Mostrar memos / impulsos de IA"},

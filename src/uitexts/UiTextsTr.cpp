@@ -360,6 +360,7 @@ constexpr UiTextEntry kTrTexts[] = {
     {u"EXPORT_XHTML", u"Yazdırma görünümü"},
     {u"EXPORT_XHTML_DETAILS", u"Mevcut metni tarayıcıda açın ve orada yazdırın (PDF olarak) veya html olarak kaydedin."},
     {u"EXPORT_XHTML_FAILED", u"Dışa aktarma başarısız oldu"},
+    {u"PRINT_VIEW_NOT_OPENED", u"Yazdırma görünümü \"%s\" dosyasına yazıldı, ancak hiçbir tarayıcı açılamadı. Yazdırmak için bu dosyayı bir tarayıcıda açın."},
     {u"EXPORT_XHTML_SHOW_CODE_LINKS", u"Kod bağlantılarını göster"},
     {u"EXPORT_XHTML_HIDE_CODE_LINKS", u"Kod bağlantılarını gizle"},
     {u"EXPORT_XHTML_SHOW_MEMOS", u"Notları / AI dürtülerini göster"},

@@ -407,11 +407,14 @@ TEST_F(MainFrameExportTest, SubtitlesOfATextWithoutTimestamps) {
     ASSERT_TRUE(exportAs("SRT subtitles", "untimed", [&] { frame->exportTextAsSrt(text); }));
     ASSERT_TRUE(katest::waitFor([&] { return !answerer.texts.empty(); }));
     answerer.Stop();
-    EXPECT_EQ(answerer.texts.front().rfind("Saving did not work.", 0), 0u)
-        << answerer.texts.front();
+    // The refusal gives its reason first and alone: nothing was written, so nothing is said of
+    // a write-protected place.
     const std::string box = answerer.fullTexts.front();
-    EXPECT_NE(box.find("has no timestamps"), std::string::npos) << box;
-    EXPECT_NE(box.find(Converter::kastr2str(text->getTitle())), std::string::npos) << box;
+    EXPECT_EQ(box.rfind("\"" + Converter::kastr2str(text->getTitle()) + "\" has no timestamps", 0),
+              0u)
+        << box;
+    EXPECT_EQ(box.find("write-protected"), std::string::npos) << box;
+    EXPECT_EQ(box.find("Saving did not work"), std::string::npos) << box;
     EXPECT_EQ(status->getText(), "Save failed");
     EXPECT_FALSE(fs::exists(folder / "untimed.srt"));
 }

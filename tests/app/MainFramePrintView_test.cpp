@@ -131,10 +131,22 @@ TEST_F(MainFramePrintViewTest, NothingWithoutASelectedText) {
 TEST_F(MainFramePrintViewTest, RefusedOrFailedShowsTheFailure) {
     openFixture(folder / "study.kaproject");
     selectOnly({texts().front()});
+    // No browser takes the page: it was written all the same, and the box says where.
     launcher.answer = false;
-    printView();
-    EXPECT_EQ(launcher.files.size(), 1u);
-    EXPECT_EQ(status->getText(), "Export failed");
+    {
+        BoxAnswerer answerer(MessageDlg::ID_OK);
+        printView();
+        ASSERT_TRUE(katest::waitFor([&] { return !answerer.fullTexts.empty(); }));
+        answerer.Stop();
+        ASSERT_EQ(launcher.files.size(), 1u);
+        const fs::path page = launcher.files[0].first;
+        EXPECT_TRUE(fs::exists(page));
+        EXPECT_GT(fs::file_size(page), 0u);
+        const std::string box = answerer.fullTexts.front();
+        EXPECT_NE(box.find(page.string()), std::string::npos) << box;
+        EXPECT_NE(box.find("no browser"), std::string::npos) << box;
+        EXPECT_NE(status->getText(), "Export failed");
+    }
 
     // The write fails: a folder stands where the page should go. Nothing is handed over.
     launcher.answer = true;

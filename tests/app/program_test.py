@@ -258,6 +258,61 @@ def test_project_named_on_the_command_line(display):
         run.end()
 
 
+def cpu_seconds_of(pid):
+    """The CPU time (user and system, all threads) the process has used so far, from /proc."""
+    with open("/proc/%d/stat" % pid) as f:
+        # The command's name may hold blanks: the fields after it follow its closing bracket.
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def cpu_share_over(pid, seconds):
+    """The share of one core the process used over the next `seconds` of wall time."""
+    cpu, wall = cpu_seconds_of(pid), time.monotonic()
+    time.sleep(seconds)
+    return (cpu_seconds_of(pid) - cpu) / (time.monotonic() - wall)
+
+
+def test_idle_at_rest(display):
+    """A window nobody touches costs next to nothing: with the default settings (the player's
+    hotkeys system-wide) and a generated project open, the program uses at most 1 % of a core
+    over 10 s. The hotkeys' key grabs are watched through their connection, nothing polls."""
+    if not PROJTOOL:
+        return
+    run = Run(display)
+    project = os.path.join(run.home, "idle.kaproject")
+    subprocess.run([PROJTOOL, "generate", project, "--texts", "3", "--words", "2000"],
+                   check=True, capture_output=True)
+    with_recording(project)
+    run.seed(prefs=SEEDED)
+    run.start("-u", "127.0.0.1:%d" % closed_port(), project)
+    try:
+        if not run.wait_started():
+            return
+        window = run.window("^" + re.escape(project + " - kat " + VERSION) + "$")
+        if not check(window is not None, "the main window shows the generated project"):
+            return
+        prefs = open(os.path.join(run.cfg, "prefs.pref")).read()
+        check(not re.search(r"^MEDIA_GLOBAL_HOTKEYS=0$", prefs, re.M),
+              "the player's hotkeys are system-wide (the default)")
+        # The start's own work (the waveform, the first layout) ends on its own: the program is
+        # at rest once a whole second passes nearly without work.
+        settled = wait_until(lambda: cpu_share_over(run.proc.pid, 1.0) < 0.02, WAIT,
+                         poll=0.01)
+        if not check(settled, "the program comes to rest after its start"):
+            return
+        share = cpu_share_over(run.proc.pid, 10.0)
+        check(share <= 0.01, "at rest the program uses at most 1 %% of a core over 10 s "
+              "(used %.2f %%)" % (share * 100))
+        # The hotkeys are still there: the save key of the main window still acts.
+        run.activate(window)
+        run.xdo("key", "ctrl+s")
+        check(wait_until(lambda: "Project saved: " + project in run.log(), WAIT),
+              "the program still answers keys after its rest")
+    finally:
+        run.end()
+
+
 TABLE_SOURCES = {"en": "UiTextsEn.cpp", "de": "UiTextsDe.cpp", "fr": "UiTextsFr.cpp",
                  "es": "UiTextsEs.cpp", "tr": "UiTextsTr.cpp", "pt": "UiTextsPt.cpp"}
 
@@ -1658,6 +1713,7 @@ def main():
         with Display() as display:
             for test in (test_start_window_and_close, test_window_size_kept_over_starts,
                          test_project_named_on_the_command_line,
+                         test_idle_at_rest,
                          test_sigterm_during_a_large_save,
                          test_speaker_labels_survive_a_backspace,
                          test_sigterm_with_corrupt_hotkeys,

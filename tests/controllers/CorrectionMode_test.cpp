@@ -14,7 +14,9 @@
 #include "utils/Markers.h"
 
 #include "ControllersFixture.h"
+#include "common/message_box.h"
 #include "common/screenshot.h"
+#include "dialogs/MessageDlg.h"
 
 #include <algorithm>
 #include <chrono>
@@ -215,6 +217,29 @@ TEST_F(CorrectionModeTest, TheQuestionForAnAutomaticTranscriptAndTheMessageForOt
     EXPECT_EQ(messages.hintKeys.size(), 2u);
 }
 
+// The question's box takes the keyboard while it shows; once it closes, the keyboard is in the
+// editor again, where the user types on (the focus was in another control before).
+TEST_F(CorrectionModeTest, TheKeyboardIsInTheEditorAfterTheQuestion) {
+    MessageDlgUserMessages boxes;
+    ScopedUiHook<UserMessages> hook(boxes);
+    mainPrefs->ChangePref(PREFID_CORRECTION_MODE, false);
+    other->SetFocus();
+    ASSERT_TRUE(waitFor([&] { return wxWindow::FindFocus() == other; }));
+    bool asked = false;
+    katest::whenMessageBoxShown([&asked](MessageDlg* box) {
+        asked = true;
+        box->close(MessageDlg::ID_NO);
+    });
+    showInFilter(text);
+    ASSERT_TRUE(asked);
+    EXPECT_FALSE(mainPrefs->GetPrefBool(PREFID_CORRECTION_MODE));
+    EXPECT_TRUE(waitFor([&] {
+        wxWindow* focus = wxWindow::FindFocus();
+        return focus && (focus == editor || editor->IsDescendant(focus));
+    })) << "the focus is in "
+        << (wxWindow::FindFocus() ? wxWindow::FindFocus()->GetName() : "none");
+}
+
 TEST_F(CorrectionModeTest, TheCorrectionRowIsEnabledExactlyForAnAutomaticTranscript) {
     RecordedMessages messages;
     ScopedUiHook<UserMessages> hook(messages);
@@ -241,8 +266,9 @@ TEST_F(CorrectionModeTest, TheCorrectionRowIsEnabledExactlyForAnAutomaticTranscr
     controller->setAutomaticManager(nullptr);
 }
 
-TEST_F(CorrectionModeTest, AControllerDestroyedWhileItComputesIsNeverTouchedAgain) {
-    // A long transcript, so that the worker is still busy when the controller goes.
+/// Gives the fixture's text a long transcript, so that a word-time worker is still busy for a
+/// while after it started.
+void correctionModeGiveLongTranscript(const std::shared_ptr<Text>& text) {
     kastr content;
     Text::TimestampList stamps;
     for (int i = 0; i < 200000; ++i) {
@@ -254,6 +280,10 @@ TEST_F(CorrectionModeTest, AControllerDestroyedWhileItComputesIsNeverTouchedAgai
     }
     text->setContent(content, {0});
     text->getTimestampsRef() = stamps;
+}
+
+TEST_F(CorrectionModeTest, AControllerDestroyedWhileItComputesIsNeverTouchedAgain) {
+    correctionModeGiveLongTranscript(text);
     showInFilter(text);
     ASSERT_TRUE(waitFor([&] { return controller->isComputing(); }));
     controller.reset();
@@ -262,6 +292,19 @@ TEST_F(CorrectionModeTest, AControllerDestroyedWhileItComputesIsNeverTouchedAgai
     ASSERT_TRUE(waitFor([] { return AutoPlayPauseController::getRunningWorkerCount() == 0; },
                         std::chrono::seconds(60)));
     processEvents();
+}
+
+TEST_F(CorrectionModeTest, TheProgramsEndJoinsAWorkerStillComputing) {
+    correctionModeGiveLongTranscript(text);
+    showInFilter(text);
+    ASSERT_TRUE(waitFor([&] { return controller->isComputing(); }));
+    // The end waits for the worker instead of leaving it running into the static destruction:
+    // when the join returns the worker has ended and its result waits on the GUI thread.
+    AutoPlayPauseController::joinWorkers();
+    EXPECT_EQ(AutoPlayPauseController::getRunningWorkerCount(), 0);
+    processEvents();
+    EXPECT_FALSE(controller->isComputing());
+    EXPECT_EQ(controller->getWordTimes().size(), 200000u);
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 #include "utils/Markers.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <functional>
@@ -137,11 +138,12 @@ protected:
         EditorTypingTest::SetUp();
         model->setTypingClock([this] { return now; });
     }
-    void typeAtPace(const kastr& typed) {
+    void typeAtPace(const kastr& typed,
+                    std::chrono::milliseconds perKey = std::chrono::milliseconds(120)) {
         for (const kachar c : typed) {
             model->appendToBuffer(kastr(1, c));
             model->writeBuffer();
-            now += std::chrono::milliseconds(120);
+            now += perKey;
         }
     }
     void pause() { now += std::chrono::milliseconds(1200); }
@@ -171,14 +173,14 @@ TEST_F(TypingPaceTest, TypingIsUndoneByWordsAndRedoneByTheSameSteps) {
     EXPECT_FALSE(stack->canRedo());
 }
 
-TEST_F(TypingPaceTest, APauseInsideAWordJoinsAndAMovedCaretOrACommandSplits) {
+TEST_F(TypingPaceTest, APauseAMovedCaretOrACommandSplitsAWord) {
     struct Case {
         const char* name;
         std::function<void(const std::shared_ptr<Text>&)> between;
         int steps;
     };
     const Case cases[] = {
-        {"a pause inside a word", [](const std::shared_ptr<Text>&) {}, 1},
+        {"a pause inside a word", [](const std::shared_ptr<Text>&) {}, 2},
         {"a click elsewhere",
          [this](const std::shared_ptr<Text>& text) {
              model->setCaretPosition(0, text.get(), false);
@@ -210,6 +212,56 @@ TEST_F(TypingPaceTest, APauseInsideAWordJoinsAndAMovedCaretOrACommandSplits) {
     }
 }
 
+// Fluent typing, a key every 60 ms: each word with the blank or punctuation after it is one
+// undo step, so that Ctrl+Z takes back the last word and not the whole sentence.
+TEST_F(TypingPaceTest, FluentTypingIsUndoneWordByWord) {
+    const kastr sentence =
+        u"We met at the station, and after a while, we walked home together slowly.";
+    auto text = show(u"");
+    model->setCaretPosition(0, text.get(), false);
+    typeAtPace(sentence, std::chrono::milliseconds(60));
+    ASSERT_EQ(text->getContent(), sentence);
+    // Each undo takes back one word and what follows it, from the end.
+    std::vector<kastr> words;
+    for (std::size_t start = 0; start < sentence.size();) {
+        std::size_t end = sentence.find(u' ', start);
+        end = end == kastr::npos ? sentence.size() : end + 1;
+        words.push_back(sentence.substr(start, end - start));
+        start = end;
+    }
+    ASSERT_EQ(words.size(), 14u);
+    kastr left = sentence;
+    for (auto word = words.rbegin(); word != words.rend(); ++word) {
+        SCOPED_TRACE(Converter::kastr2str(*word));
+        ASSERT_TRUE(stack->canUndo());
+        stack->undo();
+        left.resize(left.size() - word->size());
+        EXPECT_EQ(text->getContent(), left);
+    }
+    EXPECT_FALSE(stack->canUndo());
+}
+
+// What the undo history keeps for words typed fluently: at most 300 bytes per typed character
+// beyond the characters themselves (words of five letters and a blank, a key every 60 ms, so
+// that every word is a step of its own).
+TEST_F(TypingPaceTest, TheUndoHistoryOfFluentTypingStaysWithinItsMemoryBudget) {
+    auto text = show(u"");
+    model->setCaretPosition(0, text.get(), false);
+    // The first step and the stack's own lists are made before the count starts.
+    typeAtPace(u"start ", std::chrono::milliseconds(60));
+    constexpr int typed = 6000;
+    kastr keys;
+    for (int i = 0; i < typed; ++i)
+        keys += i % 6 == 5 ? u' ' : kachar(u'a' + i % 23);
+    const std::size_t stepsBefore = stack->getExecutedList().size();
+    malloc_trim(0);
+    const double before = double(mallinfo2().uordblks);
+    typeAtPace(keys, std::chrono::milliseconds(60));
+    const double kept = double(mallinfo2().uordblks) - before - typed * 2.0;
+    EXPECT_EQ(stack->getExecutedList().size() - stepsBefore, std::size_t(typed / 6));
+    EXPECT_LE(kept / typed, 300.0) << "bytes per typed character";
+}
+
 // The step's commits are kept as one insertion: the history does not grow with the characters
 // typed on, and undo and redo still give back the passages the typing moved and widened.
 TEST_F(TypingPaceTest, CommitsTypedOnAreKeptAsOneInsertion) {
@@ -223,8 +275,8 @@ TEST_F(TypingPaceTest, CommitsTypedOnAreKeptAsOneInsertion) {
     model->setCaretPosition(4, text.get(), false);
     typeAtPace(u"x");
     const std::size_t entries = stack->getUndoList().size();
-    typeAtPace(u"yz and more");
-    EXPECT_EQ(text->getContent(), u"abc xyz and moredef ghi");
+    typeAtPace(u"yzandmore!!");
+    EXPECT_EQ(text->getContent(), u"abc xyzandmore!!def ghi");
     EXPECT_LE(stack->getUndoList().size(), entries);
     ASSERT_EQ(stack->getExecutedList().size(), 1u);
     const auto* insertion = dynamic_cast<DocumentCommand*>(stack->getExecutedList().front());
@@ -239,7 +291,7 @@ TEST_F(TypingPaceTest, CommitsTypedOnAreKeptAsOneInsertion) {
     EXPECT_EQ(behind->getRange(), Range(8, 3));
     EXPECT_FALSE(stack->canUndo());
     stack->redo();
-    EXPECT_EQ(text->getContent(), u"abc xyz and moredef ghi");
+    EXPECT_EQ(text->getContent(), u"abc xyzandmore!!def ghi");
     EXPECT_EQ(around->getRange(), Range(1, 18));
     EXPECT_EQ(behind->getRange(), Range(20, 3));
     EXPECT_TRUE(PassageRegistry::isPassageRegisteredAndRelevant(around.get()));

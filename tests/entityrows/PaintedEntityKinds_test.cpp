@@ -253,6 +253,41 @@ TEST_F(EntityKindsTest, MemoCodesCountMemosOnComments) {
     EXPECT_EQ(impulses.getItemCount(), 4u);
 }
 
+TEST_F(EntityKindsTest, NamesAreLaidOutAsTypedMarksAndAll) {
+    // A name that looks like the program's emphasis mark-up is a name: every character of it is
+    // shown (7 px each with the fixed-width measurer); only the program's own text of the AI
+    // memos reads its marks.
+    const kastr typed = u"<em>x</em>";
+    auto namedCode = code(project->getRootCode(), typed);
+    auto namedText = std::make_shared<Text>(typed, project);
+    auto namedPerson = std::make_shared<Person>(typed, text, project);
+    auto namedGroup = std::make_shared<Group>(typed, project);
+    auto namedDialog = std::make_shared<AIDialog>(typed, project);
+    std::vector<std::unique_ptr<PaintedEntity>> rows;
+    rows.emplace_back(new PaintedCode(namedCode, false, Theme::ENTITY_DARK));
+    rows.emplace_back(new PaintedText(namedText, false, Theme::ENTITY_DARK));
+    rows.emplace_back(new PaintedPerson(namedPerson, false, Theme::ENTITY_DARK));
+    rows.emplace_back(new PaintedGroup(namedGroup, false, Theme::ENTITY_DARK));
+    rows.emplace_back(new PaintedAIDialog(namedDialog, false, Theme::ENTITY_DARK));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row->getLabel().ToStdString());
+        EXPECT_EQ(row->getLabel(), Converter::kastr2wxstr(typed));
+        EXPECT_FALSE(row->labelHoldsEmphasis());
+        lay(*row);
+        const InnerScope* label = row->findScope(PaintedEntity::LABEL_SCOPE);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->getRect().width, 7 * int(typed.size()));
+    }
+    PaintedAIMemoCode impulses(project->getAIMemoCode(), false, Theme::ENTITY_DARK);
+    ASSERT_TRUE(impulses.labelHoldsEmphasis());
+    wxString plain = impulses.getLabel();
+    plain.Replace("<em>", "");
+    plain.Replace("</em>", "");
+    lay(impulses);
+    EXPECT_EQ(impulses.findScope(PaintedEntity::LABEL_SCOPE)->getRect().width,
+              7 * int(plain.length()));
+}
+
 TEST_F(EntityKindsTest, OtherKindsLabelsCountsAndTypes) {
     auto group = std::make_shared<Group>(u"Cases", project);
     auto coded = code(project->getRootCode(), u"Coded");

@@ -28,7 +28,7 @@ namespace {
 
 using katest::pixelOf;
 
-/// A row of a plain label, count and bar colour.
+/// A row of a label of the program's own (its emphasis marks are marks), count and bar colour.
 class TestRow : public PaintedEntity {
 public:
     explicit TestRow(wxString label, bool withClose = false, Theme theme = Theme::ENTITY_DARK)
@@ -39,6 +39,7 @@ public:
     TestRow(const TestRow& other) = default;
     TestRow* clone() const override { return new TestRow(*this); }
     wxString getLabel() const override { return label; }
+    bool labelHoldsEmphasis() const override { return true; }
     std::shared_ptr<Memoable> getMemoableShPtr() const override { return nullptr; }
 
     wxString label;

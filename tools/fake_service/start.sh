@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # Starts the fake online service by hand on fixed ports of 127.0.0.1 with the demo account, and
 # prints how to point the program at it. Ends with Ctrl-C.
-#   tools/fake_service/start.sh [build folder]   (default: build-test)
+#   tools/fake_service/start.sh [build folder]   (default: build, the folder scripts/run.sh builds)
+# Builds the fake there first when the folder is configured and the fake is missing.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-build="${1:-$here/../../build-test}"
+build="${1:-$here/../../build}"
 exe="$build/tools/fake_service/fake-service"
-[[ -x "$exe" ]] || { echo "build the fake first: cmake --build $build --target fake-service" >&2; exit 1; }
+if [[ ! -x "$exe" && -f "$build/build.ninja" ]]; then
+    echo "building the fake service in $build ..." >&2
+    cmake --build "$build" -j "${KA_JOBS:-$(nproc)}" --target fake-service >&2
+fi
+[[ -x "$exe" ]] || { echo "no fake service in $build: run scripts/run.sh once (it configures $build), or name a build folder" >&2; exit 1; }
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/fake-service-session-XXXXXX")"
 trap 'kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; rm -rf "$work"' EXIT INT TERM

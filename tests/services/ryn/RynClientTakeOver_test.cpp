@@ -141,6 +141,11 @@ TEST_F(RynClientTakeOverTest, AFinishedJobBecomesATextWithMemoAndMediaInOneUndoS
         }
         for (const std::string& part : row.memoParts)
             EXPECT_NE(memo.find(part), std::string::npos) << part << " in " << memo;
+        if (row.choice == std::string(PREFOPT_RYN_TEXT_COMMENT_SHORT)) {
+            // The job has no quality grade: no separator is left over for it.
+            EXPECT_FALSE(memo.ends_with(",") || memo.ends_with(", ")) << memo;
+            EXPECT_EQ(memo.find(", ,"), std::string::npos) << memo;
+        }
         const std::string after = saved();
 
         stack()->undo();
