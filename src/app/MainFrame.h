@@ -537,8 +537,10 @@ public:
     /// A failure gives the error status and the box with the error names below
     /// "SAVE_FILE_ERROR"; else "EXPORT_FINISHED", then the warnings one per line (the text
     /// starting with a line break) or, with only the flag, "EXPORT_FINISHED_WITH_WARNING".
+    /// `refused`: the errors are the reasons the export refused (no write failed), and the box
+    /// gives them alone, without the guess of a write-protected place.
     void showExportResult(bool failed, bool withWarnings, std::set<std::string> errors,
-                          std::set<std::string> warnings);
+                          std::set<std::string> warnings, bool refused = false);
     /// A view's export, run here on the GUI thread because the exporter reads the view's
     /// editor blocks: the test hook, `run`, a failure logged with the view's name, the outcome.
     void runViewExport(const char* view, const std::filesystem::path& target,

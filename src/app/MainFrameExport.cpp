@@ -416,9 +416,9 @@ void MainFrame::exportTextAsSrt(const std::shared_ptr<Text>& text) {
     auto exporter = std::make_shared<SrtTextExporter>(srtExportOptions());
     const std::filesystem::path target = result.getFirstPath();
     auto untimed = std::make_shared<std::optional<kastr>>();
-    startExport(target,
-                srtWork([exporter, text, target] { exporter->doExport(text, target); }, untimed),
-                [this, untimed](bool ok) { showExportResult(!ok, false, srtErrors(untimed), {}); });
+    startExport(
+        target, srtWork([exporter, text, target] { exporter->doExport(text, target); }, untimed),
+        [this, untimed](bool ok) { showExportResult(!ok, false, srtErrors(untimed), {}, true); });
 }
 
 void MainFrame::exportAllTexts() {
@@ -453,7 +453,7 @@ void MainFrame::exportAllTextsTo(bool subtitles, const std::filesystem::path& ta
     // Told like the export of one text: an archive that could not be written is no silent loss.
     startExport(
         target, srtWork([all, target] { all->doExport(target); }, untimed),
-        [this, untimed](bool ok) { showExportResult(!ok, false, srtErrors(untimed), {}); },
+        [this, untimed](bool ok) { showExportResult(!ok, false, srtErrors(untimed), {}, true); },
         snapshot);
 }
 
@@ -768,13 +768,13 @@ void MainFrame::exportAIDialog(const std::shared_ptr<AIDialog>& dialog) {
 // --- the result ----------------------------------------------------------------------------------
 
 void MainFrame::showExportResult(bool failed, bool withWarnings, std::set<std::string> errors,
-                                 std::set<std::string> warnings) {
+                                 std::set<std::string> warnings, bool refused) {
     StatusController& status = StatusController::getInstance();
     if (failed || !errors.empty()) {
         status.setErrorText(uiText("SAVE_FILE_FAILED_STATUS"));
         // The reasons of a refused export are its cause: the guess of a write-protected place
-        // stands only for a write that failed without one.
-        wxString text;
+        // stands only for a write that failed.
+        wxString text = refused ? wxString() : uiText("SAVE_FILE_ERROR");
         for (const std::string& error : errors)
             text += (text.empty() ? "" : "\n") + wxString::FromUTF8(error);
         MessageDlg::notify(this, text.empty() ? uiText("SAVE_FILE_ERROR") : text);

@@ -32,6 +32,10 @@ long gUtcOffsetSeconds = 0;  // local time minus UTC, taken at installation
 void* gFrames[MAX_FRAMES];
 char gModules[MAX_FRAMES][MODULE_NAME_CHARS];
 std::uintptr_t gOffsets[MAX_FRAMES];
+// The file whose mapping of its first bytes the maps file named last, and where that mapping
+// starts: the module's load address, which a symboliser's addresses count from.
+char gBasePath[512];
+std::uintptr_t gBaseStart = 0;
 char gMapsBuffer[4096];
 char gLine[1024];
 
@@ -183,6 +187,26 @@ void matchLine(const char* line, int frameCount) {
     for (const char* q = p; *q; ++q)
         if (*q == '/')
             base = q + 1;
+    // The maps file lists a module's mappings in the order of their addresses, the one of its
+    // first bytes first. An address minus that mapping's start is what addr2line takes, however
+    // the linker laid out the segments (file offset and address differ by a page or more when
+    // it separates them); the file offset is the fallback for a module seen without it.
+    bool samePath = true;
+    std::size_t length = 0;
+    for (; p[length]; ++length)
+        if (length >= sizeof gBasePath - 1 || gBasePath[length] != p[length]) {
+            samePath = false;
+            break;
+        }
+    samePath = samePath && length < sizeof gBasePath && gBasePath[length] == '\0';
+    if (fileOffset == 0) {
+        std::size_t n = 0;
+        for (; p[n] && n + 1 < sizeof gBasePath; ++n)
+            gBasePath[n] = p[n];
+        gBasePath[n] = '\0';
+        gBaseStart = start;
+        samePath = p[n] == '\0';
+    }
     for (int i = 0; i < frameCount; ++i) {
         const auto address = reinterpret_cast<std::uintptr_t>(gFrames[i]);
         if (address < start || address >= end || gModules[i][0] != '\0')
@@ -193,7 +217,7 @@ void matchLine(const char* line, int frameCount) {
             ++n;
         }
         gModules[i][n] = '\0';
-        gOffsets[i] = address - start + fileOffset;
+        gOffsets[i] = samePath ? address - gBaseStart : address - start + fileOffset;
     }
 }
 
@@ -205,6 +229,8 @@ void findModules(int frameCount) {
     const int fd = ::open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return;
+    gBasePath[0] = '\0';
+    gBaseStart = 0;
     std::size_t lineLength = 0;
     while (true) {
         const ssize_t n = ::read(fd, gMapsBuffer, sizeof gMapsBuffer);
