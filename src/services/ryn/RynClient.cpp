@@ -526,8 +526,13 @@ void RynClient::logout() {
     // A login kept to follow one under way is not wanted any more.
     nextLogin.reset();
     saveAllJobs();
-    if (!logoutPending.load())
-        resetLogoutContext();
+    // The reason is taken now: a worker that asks for a logout before the teardown below has
+    // stopped it must not change what LOGGED_OUT tells.
+    {
+        std::lock_guard lock(logoutContextMutex);
+        loggedOutContext = logoutPending.load() ? std::move(logoutContext) : LogoutContext();
+        logoutContext = LogoutContext();
+    }
     loggedIn.store(false);
     logoutRequested.store(false);
     logoutPending.store(false);
@@ -612,9 +617,14 @@ void RynClient::setLogoutContext(const LogoutContext& context) {
 
 LogoutContext RynClient::consumeLogoutContext() {
     std::lock_guard lock(logoutContextMutex);
-    LogoutContext taken = std::move(logoutContext);
-    logoutContext = LogoutContext();
+    LogoutContext taken = std::move(loggedOutContext);
+    loggedOutContext = LogoutContext();
     return taken;
+}
+
+LogoutContext RynClient::getRequestedLogoutContext() const {
+    std::lock_guard lock(logoutContextMutex);
+    return logoutContext;
 }
 
 void RynClient::resetLogoutContext() {

@@ -210,9 +210,13 @@ public:
     /// kept login. An end of a login that another replaced since is dropped.
     void onLoginEnded(wxThreadEvent& event);
 
+    /// The context of the logout request under way (kept until the logout carries it out).
     void setLogoutContext(const LogoutContext& context);
-    /// The context, then reset to NONE without error.
+    /// The context of the last logout carried out, for its LOGGED_OUT, then reset to NONE
+    /// without error. A request made while that logout ran does not change it.
     LogoutContext consumeLogoutContext();
+    /// The context of the logout request under way (NONE without one). Any thread.
+    LogoutContext getRequestedLogoutContext() const;
     void resetLogoutContext();
 
     // Account operations on a worker ------------------------------------------------------
@@ -633,8 +637,12 @@ private:
     std::atomic<bool> loggedIn{false};
     std::atomic<bool> logoutRequested{false};
     std::atomic<bool> logoutPending{false};
+    /// The request's context, and the context of the logout carried out (what LOGGED_OUT
+    /// tells): a worker may still ask for a logout while one runs, and its request must
+    /// neither replace nor wipe what the user is told of the logout done.
     LogoutContext logoutContext;
-    std::mutex logoutContextMutex;
+    LogoutContext loggedOutContext;
+    mutable std::mutex logoutContextMutex;
     std::optional<KaRestError> lastClientCreateError;
     std::mutex lastClientCreateErrorMutex;
     std::atomic<AgbStatus> agbStatus{AgbStatus::UNKNOWN};

@@ -109,6 +109,40 @@ TEST_F(RynClientTest, LoginRunsInTheServicesOrderAndRaisesItsEvents) {
     EXPECT_EQ(log_->logoutContext->reason, LogoutReason::NONE);
 }
 
+// A worker that asks for a logout of its own while one is being carried out (it passed the
+// client's stop check just before the teardown): LOGGED_OUT still tells the reason of the logout
+// done, and the late request logs nothing out. Before, the late request replaced the reason and
+// its own event, queued ahead of LOGGED_OUT, then wiped it: the user was told nothing.
+TEST_F(RynClientTest, ALogoutRequestedWhileOneRunsLeavesItsReason) {
+    login();
+    ASSERT_TRUE(log_->waitFor(RynEvent::LOGGED_IN));
+    ASSERT_TRUE(katest::pumpUntil([this] { return !client_->isLoginUnderWay(); }, 10000));
+    const KaRestError maintenance(503, errorBody("KAS01"));
+    std::atomic<bool> asked{false};
+    const std::shared_ptr<RynTask> late = client_->startTask(
+        "late logout request",
+        [this, &asked, maintenance](RynTask&) {
+            // The logout under way has begun once the client no longer counts as logged in;
+            // the teardown joins this worker before it announces LOGGED_OUT.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (client_->isLoggedIn() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            client_->requestLogout(LogoutContext{LogoutReason::MAINTENANCE, maintenance});
+            asked.store(true);
+        },
+        {}, false);
+    ASSERT_TRUE(late);
+    client_->requestLogout(LogoutReason::SESSION_ENDED);
+    ASSERT_TRUE(log_->waitFor(RynEvent::LOGGED_OUT));
+    EXPECT_TRUE(asked.load());
+    ASSERT_TRUE(log_->logoutContext.has_value());
+    EXPECT_EQ(log_->logoutContext->reason, LogoutReason::SESSION_ENDED);
+    // The late request's event is handled once the client is logged out: nothing more happens.
+    ASSERT_TRUE(katest::pumpUntil([this] { return !client_->isLogoutPending(); }, 10000));
+    EXPECT_EQ(std::count(log_->seen.begin(), log_->seen.end(), RynEvent::LOGGED_OUT), 1);
+    EXPECT_EQ(client_->getRequestedLogoutContext().reason, LogoutReason::NONE);
+}
+
 TEST_F(RynClientTest, ErrorsAreClassifiedByStatusReasonAndContext) {
     using T = RequestContextType;
     const KaRestError unauthorized(401, errorBody("KAE05"));
@@ -147,7 +181,7 @@ TEST_F(RynClientTest, ErrorsAreClassifiedByStatusReasonAndContext) {
                   test.endsLogin);
         EXPECT_EQ(client_->getErrors(RynEvent::KAREC_ERROR).size(), test.recorded ? 1U : 0U);
         EXPECT_EQ(client_->isLogoutPending(), test.endsLogin);
-        const LogoutContext context = client_->consumeLogoutContext();
+        const LogoutContext context = client_->getRequestedLogoutContext();
         EXPECT_EQ(context.reason, test.reason);
         EXPECT_EQ(context.error.has_value(), test.reason == LogoutReason::MAINTENANCE);
         // Not logged in: the requested logout only clears its flag on the GUI thread.
@@ -406,7 +440,7 @@ TEST_F(RynClientTest, WorkersStoppedClientsAndRepeatedLogoutRequests) {
     EXPECT_TRUE(client_->isLogoutPending());
     katest::pumpPending();
     EXPECT_FALSE(client_->isLogoutPending());
-    EXPECT_EQ(client_->consumeLogoutContext().reason, LogoutReason::NONE);
+    EXPECT_EQ(client_->getRequestedLogoutContext().reason, LogoutReason::NONE);
     client_->requestLogout(LogoutReason::SESSION_ENDED);
     EXPECT_TRUE(guard());
     katest::pumpPending();
