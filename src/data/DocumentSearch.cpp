@@ -15,6 +15,10 @@ namespace {
 /// The class of one character that the wildcards may stand for: anything but the two markers
 /// and the paragraph separator.
 constexpr kachar WILDCARD_CLASS[] = u"[^\uF475\uF476\u2029]";
+/// The class of what a trailing "*" runs over: the rest of the word, so that a stem search
+/// ("caf*") marks the words it begins, not the rest of each paragraph it hits. White space
+/// ends it as well as the markers and the paragraph separator.
+constexpr kachar WORD_REST_CLASS[] = u"[^\\s\uF475\uF476\u2029]";
 
 /// Boost's UTF-16 iterators throw on an unpaired surrogate; U+FFFD in its place keeps every
 /// position and matches nothing a user types.
@@ -64,7 +68,7 @@ kastr wildcardPattern(const kastr& term) {
             pattern += c;
     }
     if (trailingStar)
-        pattern += kastr(WILDCARD_CLASS) + u"*";
+        pattern += kastr(WORD_REST_CLASS) + u"*";
     return pattern;
 }
 

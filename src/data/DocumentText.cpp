@@ -142,6 +142,10 @@ kastr Document::getReferenceString(const Range& range) const {
 kastr Text::getReferenceString(const Range& range) const {
     if (range == Range::NULL_RANGE)
         return kastr();
+    // An AI dialog's chat has no title of its own: its lines name the dialog.
+    if (const auto* chat = dynamic_cast<const AIDialogText*>(this))
+        if (const std::shared_ptr<AIDialog> dialog = chat->getDialog())
+            return dialog->getName() + u", " + Document::getReferenceString(range);
     return getName() + u", " + Document::getReferenceString(range);
 }
 

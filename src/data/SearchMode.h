@@ -9,9 +9,11 @@
 /// search).
 ///
 /// Without `SEARCH_REGEX` each ";"-separated alternative is taken literally except for two
-/// wildcards: "?" stands for one character and "*" for a run of characters (the shortest; a
-/// trailing "*" the longest), neither of which crosses a timestamp marker, a speaker marker or
-/// a paragraph separator. Alternatives that are empty or made only of "*" are skipped. With
+/// wildcards: "?" stands for one character and "*" for a run of characters (the shortest),
+/// neither of which crosses a timestamp marker, a speaker marker or a paragraph separator. A
+/// trailing "*" stands for the rest of the word: the longest run of characters that are neither
+/// white space nor those markers nor the separator. Alternatives that are empty or made only of
+/// "*" are skipped. With
 /// `SEARCH_REGEX` each alternative is a regular expression (Perl syntax) taken unchanged.
 enum SearchMode : int {
     SEARCH_DEFAULT = 0,

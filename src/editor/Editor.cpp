@@ -571,8 +571,8 @@ void Editor::setQuotePolicy(std::shared_ptr<QuotePolicy> policy) {
 // --- rendering, fonts and zoom -----------------------------------------------------------------
 
 void Editor::renderAll(bool onlyDirty, const kastr& progressText) {
+    // The model asks for the repaint of what it rendered.
     model->renderAll(onlyDirty, progressText);
-    Refresh(false);
 }
 
 void Editor::delayedRenderAll(bool onlyDirty, const kastr& progressText) {

@@ -1017,6 +1017,10 @@ void EditorModel::renderAll(bool onlyDirty, const kastr& progressText) {
     view.updateScrollBar(viewRect.y, contentSize.height, getScrollLineHeight());
     commentsDirty = true;
     memoTargetsDirty = true;
+    // What the window shows was drawn from the blocks before: blocks taken over unchanged stand
+    // elsewhere now, removed ones leave their rows, and a paint while blocks waited drew only
+    // the background. The window keeps its last picture, so it is asked for all of it.
+    repaintAll();
 }
 
 void EditorModel::layOutBlock(Block& block, int memoIndent) {
@@ -1085,6 +1089,8 @@ void EditorModel::renderVisibleFirst() {
     view.updateScrollBar(viewRect.y, contentSize.height, getScrollLineHeight());
     commentsDirty = true;
     memoTargetsDirty = true;
+    // As after `renderAll`: the last picture shows the blocks as they were.
+    repaintAll();
     if (estimatesPending)
         view.requestIdleLayout();
 }

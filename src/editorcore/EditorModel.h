@@ -810,12 +810,17 @@ public:
     void repaintRange(const Document* document, const Range& range);
     /// Lays the blocks out again (with onlyDirty only the dirty ones; such a render asked for
     /// while a command context is open waits for its end) under the main-window lock, keeping
-    /// the line at the view's top in place when the content height changes.
+    /// the line at the view's top in place when the content height changes. A render that ran
+    /// asks the view to repaint the whole window (while an edit at the caret runs, that edit's
+    /// repaint at its end covers it): however the blocks got into the chain (added, swapped
+    /// in from the buffer with their layout, or gone), the window then shows them.
     void renderAll(bool onlyDirty, const kastr& progressText);
     /// Renders at once and starts the one-shot render timer; requests while it runs only store
     /// their arguments, and `onRenderTimer` runs the last of them.
     void delayedRenderAll(bool onlyDirty, const kastr& progressText);
     void onRenderTimer();
+    /// Whether a render waits for the render timer (asked while it ran).
+    bool isRenderPending() const { return renderPending; }
     /// The first layout of a long text: the blocks that reach into the window are laid out
     /// now, every other block stands with a height estimated from its length until the idle
     /// layout (`layOutEstimatedSlice`, asked for through `EditorView::requestIdleLayout`) or a

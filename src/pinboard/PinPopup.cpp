@@ -181,6 +181,13 @@ LayoutSupport* PinPopup::makeEntry(const Pinable& item, const PinViewState& stat
     return entry;
 }
 
+void PinPopup::insertEntry(std::size_t index, LayoutSupport* entry) {
+    entries()->insert(index, entry);
+    // The scene's tree places the entries behind it where they were, and has no place for the
+    // new one (which stayed blank): it is forgotten until the next layout, as after a removal.
+    canvas->clearCanvas();
+}
+
 void PinPopup::eraseEntry(std::size_t index) {
     if (index >= size())
         return;
@@ -235,7 +242,7 @@ void PinPopup::pushPinFront(const Pinable& item, const PinViewState& state) {
     LayoutSupport* entry = makeEntry(item, state);
     if (!entry)
         return;
-    entries()->insert(0, entry);
+    insertEntry(0, entry);
     keys.insert(keyOf(item));
     requestLayout();
 }
@@ -276,7 +283,7 @@ void PinPopup::replacePin(const Pinable& item, const Pinable& newItem, const Pin
     if (!entry)
         return;
     eraseEntry(index);
-    entries()->insert(index, entry);
+    insertEntry(index, entry);
     keys.insert(keyOf(newItem));
     // One entry per item: a new item that waited further on keeps only this place.
     for (std::size_t i = 0; i < size(); ++i)

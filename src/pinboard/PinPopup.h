@@ -131,6 +131,8 @@ private:
     /// Takes the entry at the index off and returns its item and view state.
     PinPopupEntry takeEntry(std::size_t index);
     /// Takes the entry at the index off into the canvas's garbage.
+    /// Puts the entry before the index-th one (takes it over) and forgets the canvas's scene.
+    void insertEntry(std::size_t index, LayoutSupport* entry);
     void eraseEntry(std::size_t index);
     /// Takes every entry whose user data the predicate accepts off, in one pass.
     std::size_t eraseEntries(const std::function<bool(const PinableUserData&)>& accepts);

@@ -121,6 +121,33 @@ bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds t
     }
 }
 
+bool waitForIdle(std::chrono::milliseconds timeout) {
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (!loop) {
+        processEvents();
+        return true;
+    }
+    // Longer than a frame of the display (the toolkit draws what was asked at the next frame).
+    constexpr unsigned long QUIET_MS = 25;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    int quiet = 0;
+    while (std::chrono::steady_clock::now() < deadline) {
+        processEvents();
+        // A slice that ran out with nothing dispatched, and nothing became due meanwhile (a
+        // source that became ready as the slice ended waits behind it).
+        if (loop->DispatchTimeout(QUIET_MS) == -1 && !loop->Pending() &&
+            !wxTheApp->HasPendingEvents()) {
+            if (++quiet == 2) {
+                processEvents();
+                return true;
+            }
+        } else {
+            quiet = 0;
+        }
+    }
+    return false;
+}
+
 bool showAndWait(wxWindow* window) {
     window->Show();
     window->Raise();

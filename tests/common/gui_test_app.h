@@ -43,6 +43,12 @@ bool waitFor(const std::function<bool()>& condition,
 /// Processes the events pending now (paints, queued events, idle handlers).
 void processEvents();
 
+/// Handles events until the toolkit's loop has gone idle: two slices in a row, each longer than
+/// a display frame, pass with nothing to dispatch (no paint scheduled, no timer due, no event
+/// queued), so that every paint the windows asked for has been drawn. Asks no window to repaint.
+/// False when the loop never went idle within the time (a timer firing faster than the slice).
+bool waitForIdle(std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
 /// Shows the window and waits until it is shown on screen with a real size.
 bool showAndWait(wxWindow* window);
 

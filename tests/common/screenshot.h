@@ -3,18 +3,18 @@
 // Screenshots of real windows for the test-artifacts folder.
 
 #include "common/gui_test_app.h"
+#include "common/window_pixels.h"
 
 #include <gtest/gtest.h>
-#include <wx/bitmap.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
+#include <wx/image.h>
 #include <wx/window.h>
 
 #include <string>
 
 namespace katest {
 
-/// Repaints the window and every shown window inside it now.
+/// Repaints the window and every shown window inside it now (a picture made after it shows what
+/// a whole repaint draws, not what the user saw).
 inline void repaintAll(wxWindow* window) {
     window->Refresh();
     window->Update();
@@ -23,22 +23,16 @@ inline void repaintAll(wxWindow* window) {
             repaintAll(child);
 }
 
-/// Copies what the display shows of the window into artifactDir()/<name>.png.
+/// Copies what the display shows of the window into artifactDir()/<name>.png, read from the
+/// display server once the event loop has gone idle, without asking any window to repaint: the
+/// picture is what the user sees, stale parts included.
 inline void saveScreenshot(wxWindow* window, const std::string& name) {
-    processEvents();
-    repaintAll(window);
-    processEvents();
+    waitForIdle();
     const wxRect area = window->GetScreenRect();
     if (area.IsEmpty())
         return;
-    wxBitmap bitmap(area.width, area.height, 24);
-    {
-        wxMemoryDC memory(bitmap);
-        wxScreenDC screen;
-        memory.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
-    }
     const auto file = artifactDir() / (name + ".png");
-    EXPECT_TRUE(bitmap.ConvertToImage().SaveFile(file.string(), wxBITMAP_TYPE_PNG));
+    EXPECT_TRUE(screenImage(area).SaveFile(file.string(), wxBITMAP_TYPE_PNG));
 }
 
 } // namespace katest

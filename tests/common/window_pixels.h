@@ -14,9 +14,13 @@
 #include <wx/image.h>
 #include <wx/window.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace katest {
 
@@ -83,6 +87,37 @@ wxImage screenImage(const wxRect& area);
 inline wxImage screenImage(const wxWindow* window) {
     return screenImage(wxRect(window->ClientToScreen(wxPoint(0, 0)), window->GetClientSize()));
 }
+
+/// The number of pixels in which the two pictures differ by more than the tolerance (the sum of
+/// the red, green and blue differences), leaving out the ignored rectangles; with `where`, the
+/// bounding box of those pixels. Pictures of different sizes differ in all.
+int differingPixelCount(const wxImage& one, const wxImage& other,
+                        const std::vector<wxRect>& ignored = {}, wxRect* where = nullptr,
+                        int tolerance = 0);
+
+/// What the display shows of a window once the event loop has gone idle, against what it shows
+/// after every shown window in it was made to repaint all of itself.
+struct RepaintComparison {
+    /// The loop went idle before the first picture.
+    bool idle = false;
+    wxImage shown;
+    wxImage repainted;
+    int differing = 0;
+    /// The bounding box of the differing pixels (client coordinates).
+    wxRect where;
+};
+RepaintComparison compareWithForcedRepaint(wxWindow* window,
+                                           const std::vector<wxRect>& ignored = {});
+
+/// The check of every window test after an action: once the loop has gone idle, the display
+/// shows of the window what a forced whole repaint shows (nothing stale, nothing missing; a
+/// shade of difference in at most a pixel's colour sum of 3 is allowed, for the antialiased
+/// corners of rounded shapes drawn over their own picture), outside the ignored rectangles (client
+/// coordinates; a blinking caret). On failure the message names the differing pixel count and both
+/// pictures are saved as artifacts under the name. The forced repaint stays: the next check starts
+/// from a whole picture.
+::testing::AssertionResult showsWhatARepaintShows(wxWindow* window, const std::string& name,
+                                                  const std::vector<wxRect>& ignored = {});
 
 /// Waits until what the display shows of the window fulfils the condition, handling events
 /// (so that pending paints run) but never refreshing the window itself: a change the window

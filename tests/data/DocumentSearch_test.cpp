@@ -41,7 +41,8 @@ TEST(DocumentFind, TermsWildcardsCaseAndWholeWords) {
         {"a literal ? in the text is matched by ?", u"ha?lo", SEARCH_CASE_SENSITIVE,
          "(12,5)(20,5)"},
         {"* is the shortest run", u"h*o", SEARCH_DEFAULT, "(0,5)(12,5)(20,5)"},
-        {"a trailing * is the longest run up to a marker", u"hal*", SEARCH_DEFAULT, "(0,17)"},
+        {"a trailing * is the rest of the word, up to a marker", u"hal*", SEARCH_DEFAULT,
+         "(0,5)(12,5)"},
         {"terms made only of * and empty terms are skipped", u"*;;**", SEARCH_DEFAULT, ""},
         {"a part of a word", u"all", SEARCH_DEFAULT, "(1,3)(13,3)(32,3)"},
         {"whole words only", u"all", SEARCH_WHOLE_WORD, ""},
@@ -60,6 +61,44 @@ TEST(DocumentFind, TermsWildcardsCaseAndWholeWords) {
         EXPECT_EQ(describe(hits), c.expected) << c.name;
         EXPECT_TRUE(hits.isValid()) << c.name;
     }
+}
+
+// The wildcards over a text with accented words, a timestamp marker inside a word, a tab and a
+// paragraph separator: a trailing "*" runs to the end of the word (white space, a marker or the
+// separator ends it, punctuation does not); a "*" inside a term stays the shortest run, which
+// crosses white space; "?" is one character other than a marker or the separator.
+TEST(DocumentFind, TheWildcardsAndWhereTheirRunsEnd) {
+    // Positions: "café" 3, "über" 13, "Schule." 18, the separator 25, "Cafés" 26,
+    // "und" 32, "caf" 36 before the timestamp marker 39, "cafe" 42 before a tab, "ab" 52,
+    // "axyb" 55, "a" 60 before the separator 61, "(caf)" 64.
+    auto doc = docWith(u"Im caf\u00E9 it's \u00FCber Schule.\u2029Caf\u00E9s und caf\uF475x "
+                       u"cafe\tnext ab axyb a\u2029b (caf)");
+    struct Case {
+        const char* name;
+        const char16_t* term;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a stem: each word it begins, to the word's end", u"caf*",
+         "(3,4)(26,5)(36,3)(42,4)(65,4)"},
+        {"a trailing * after an accented letter", u"\u00FCber*", "(13,4)"},
+        {"a trailing * takes punctuation of the word", u"sch*", "(18,7)"},
+        {"a * inside a term is the shortest run, across white space", u"a*b",
+         "(4,11)(43,11)(55,4)"},
+        {"? is one character", u"c?f", "(3,3)(26,3)(36,3)(42,3)(65,3)"},
+        {"? after a stem never stands for the marker", u"caf?", "(3,4)(26,4)(42,4)(65,4)"},
+        {"alternatives with trailing stars", u"ca*;sch*", "(3,4)(18,7)(26,5)(36,3)(42,4)(65,4)"},
+        {"a stem beside a plain word", u"caf*;und", "(3,4)(26,5)(32,3)(36,3)(42,4)(65,4)"},
+        {"a trailing * after one letter", u"x*", "(40,1)(49,2)(56,3)"},
+    };
+    for (const Case& c : cases) {
+        const FindResult hits = doc->find(c.term, SEARCH_DEFAULT);
+        EXPECT_EQ(describe(hits), c.expected) << c.name;
+        EXPECT_TRUE(hits.isValid()) << c.name;
+    }
+    // "?" alone: every character but the markers and the separator.
+    EXPECT_EQ(describe(docWith(u"a\uF475b\u2029\uF476c ")->find(u"?", SEARCH_DEFAULT)),
+              "(0,1)(2,1)(5,1)(6,1)");
 }
 
 TEST(DocumentFind, AnInvalidPatternGivesNoHitsAndSaysSo) {

@@ -2,6 +2,8 @@
 
 #include "ModelFixture.h"
 #include "common/test_env.h"
+#include "data/AIDialog.h"
+#include "data/AIDialogRegistry.h"
 #include "data/Code.h"
 #include "data/CodeRegistry.h"
 #include "data/Comment.h"
@@ -116,6 +118,16 @@ TEST_F(TextContentTest, ReferenceLinesOfTextsMemosAndCommentMemos) {
     EXPECT_EQ(aiMemo->getReferenceString(Range(0, 1)), u"Comment on all AI impulses");
     EXPECT_EQ(textMemo->getReferenceString(Range::NULL_RANGE), u"");
     EXPECT_EQ(DocumentRegistry::createMemo({}, u"x", {0})->getReferenceString(Range(0, 1)), u"");
+
+    // An AI dialog's chat has no title: its lines name the dialog, and follow its new name.
+    auto dialog = AIDialogRegistry::create(u"Dialog on motives", project, -1, false);
+    AIDialogText* chat = dialog->getDialogText().get();
+    chat->setContent(u"Question\u2029Answer", Document::computeParaStarts(u"Question\u2029Answer"));
+    EXPECT_EQ(chat->getReferenceString(Range(9, 3)), u"Dialog on motives, Paragraph 2");
+    EXPECT_EQ(chat->getReferenceString(Range(0, 12)), u"Dialog on motives, Paragraph 1 - 2");
+    dialog->setName(u"Renamed dialog");
+    EXPECT_EQ(chat->getReferenceString(Range(0, 3)), u"Renamed dialog, Paragraph 1");
+    EXPECT_EQ(chat->getReferenceString(Range::NULL_RANGE), u"");
 
     // A plain document numbers paragraphs only.
     Document plain;

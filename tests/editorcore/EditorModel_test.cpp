@@ -880,6 +880,81 @@ TEST_F(EditorModelTest, AnOverlappingBlockLendsItsMeasurements) {
     EXPECT_EQ(view.measurer.extentCalls, 0) << "the words came from the old block's text";
 }
 
+// However a fill of the shown chain ends, the window is asked to repaint after the render that
+// laid out the chain it holds, so that a window keeping its last picture shows the chain: a
+// buffer whose blocks were all taken over from the shown ones (none dirty, one text's blocks
+// gone), a buffer swapped in while the render timer ran, blocks added after a clear and rendered
+// when the timer fired, a dirty-only render after a clear, the first layout of a long text, and
+// a document's blocks removed.
+TEST_F(EditorModelTest, EveryFillEndsWithARepaintAfterItsRender) {
+    const struct {
+        const char* name;
+        std::function<void()> fill;
+        const char* shown;
+    } cases[] = {
+        {"a buffer of blocks all taken over",
+         [&] {
+             showBoth();
+             model->addText(a, 0, 0, true);
+             model->flushBuffer(kastr());
+         },
+         "A[0,10)A[11,22)A[23,35)"},
+        {"a buffer swapped in while the render timer runs",
+         [&] {
+             showBoth();
+             model->delayedRenderAll(true, kastr());
+             model->addText(b, 0, 0, true);
+             model->flushBuffer(kastr());
+             model->onRenderTimer();
+         },
+         "B[0,3)B[4,7)"},
+        {"blocks added after a clear and rendered by the timer",
+         [&] {
+             showBoth();
+             model->clear();
+             model->delayedRenderAll(true, kastr());
+             model->addText(b, 0, 0);
+             model->delayedRenderAll(true, kastr());
+             model->onRenderTimer();
+         },
+         "B[0,3)B[4,7)"},
+        {"a dirty-only render after a clear",
+         [&] {
+             showBoth();
+             model->clear();
+             model->addText(b, 4, 3);
+             model->renderAll(true, kastr());
+         },
+         "B[4,7)"},
+        {"the first layout of a text",
+         [&] {
+             model->setData({DocRange(b, Range(0, 0))});
+             model->renderVisibleFirst();
+         },
+         "B[0,3)B[4,7)"},
+        {"a document's blocks removed",
+         [&] {
+             showBoth();
+             model->beforeDeleteDocument(a.get());
+         },
+         "B[0,3)B[4,7)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model = std::make_unique<EditorModel>(view);
+        model->resetViewRect();
+        int renderAtRepaint = -1;
+        view.onRepaint = [&] { renderAtRepaint = model->getRenderCount(); };
+        c.fill();
+        view.onRepaint = nullptr;
+        EXPECT_EQ(describe(model->getStartBlock()), c.shown);
+        EXPECT_FALSE(model->isDirty());
+        EXPECT_FALSE(model->isRenderPending());
+        EXPECT_GT(model->getRenderCount(), 0);
+        EXPECT_EQ(renderAtRepaint, model->getRenderCount()) << "a repaint after the last render";
+    }
+}
+
 // --- zoom and scrolling ------------------------------------------------------------------------
 
 TEST_F(EditorModelTest, ZoomClampsAndCombinesWithTheGlobalFactor) {

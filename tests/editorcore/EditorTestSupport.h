@@ -156,7 +156,14 @@ public:
     /// Run at every yield of a long operation (what the toolkit would dispatch meanwhile).
     std::function<void()> onYield;
 
-    void repaint() override { ++repaints; }
+    /// Run at every repaint asked of the window.
+    std::function<void()> onRepaint;
+
+    void repaint() override {
+        ++repaints;
+        if (onRepaint)
+            onRepaint();
+    }
     bool isSelectionModifierDown() const override { return modifierDown; }
     void yieldForProgress() override {
         ++yields;

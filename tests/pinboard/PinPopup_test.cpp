@@ -5,6 +5,7 @@
 
 #include "common/pointer_input.h"
 #include "common/screenshot.h"
+#include "common/window_pixels.h"
 #include "data/ProjectRegistry.h"
 #include "entityrows/PaintedEntity.h"
 #include "gui/ImageResources.h"
@@ -19,7 +20,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -503,4 +506,73 @@ TEST_F(PinPopupTest, ScreenshotsOfATestPinAndOfAPopupWithEveryKind) {
     katest::saveScreenshot(popup, "pinboard-popup");
     EXPECT_TRUE(std::filesystem::exists(katest::artifactDir() / "pinboard-pin.png"));
     EXPECT_TRUE(std::filesystem::exists(katest::artifactDir() / "pinboard-popup.png"));
+}
+
+// The board pushes the item of its last pin in front of the popup's list when its row narrows:
+// with the popup open, each pin pushed in front, at the end or swapped in is drawn where its
+// entry lies, and the display shows of the list what a forced whole repaint shows.
+TEST_F(PinPopupTest, EveryPinPushedIntoTheOpenPopupIsDrawn) {
+    const auto first = newText(u"First text");
+    popup->pushPin(Pinable(first), stateOf(false));
+    openPopup();
+    KaOptionCanvas* canvas = popup->getCanvas();
+    ASSERT_TRUE(katest::showsWhatARepaintShows(canvas, "pin-popup-opened"));
+    // The entry's row as the open popup shows it, against the same item shown alone in a popup
+    // of its own: the same pixels (-1: the entry or its row is not there).
+    const auto differingFromAlone = [&](const Pinable& item, const PinViewState& state) {
+        const std::optional<wxRect> body = entryScope(item, PaintedEntity::BODY_SCOPE);
+        if (!body || !wxRect(canvas->GetClientSize()).Contains(*body))
+            return -1;
+        const wxImage shown = katest::screenImage(canvas).GetSubImage(*body);
+        auto* alone = new PinPopup(board);
+        alone->pushPin(item, state);
+        alone->open(wxPoint(500, 40));
+        std::optional<wxRect> aloneBody;
+        const bool drawn = waitFor([&] { return alone->IsShown(); }) &&
+                           katest::waitUntilDrawn(alone->getCanvas()) && waitFor([&] {
+                               auto* entry = dynamic_cast<PaintedSizer*>(alone->findEntry(item));
+                               aloneBody = scopeRect(alone->getCanvas(), PaintedEntity::BODY_SCOPE,
+                                                     PinEntityFactory::findLastEntity(entry));
+                               return aloneBody.has_value();
+                           }) &&
+                           katest::waitForIdle();
+        const int differing =
+            drawn && aloneBody->GetSize() == body->GetSize()
+                ? katest::differingPixelCount(
+                      shown, katest::screenImage(alone->getCanvas()).GetSubImage(*aloneBody))
+                : -1;
+        alone->Destroy();
+        processEvents();
+        return differing;
+    };
+    const auto second = newCode(u"Second code");
+    const auto third = newGroup(u"Third group");
+    const auto fourth = newText(u"Fourth text");
+    const auto swapped = newText(u"Swapped");
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        Pinable drawn;
+        bool pinned;
+    } steps[] = {
+        {"pin-popup-front-code", [&] { popup->pushPinFront(Pinable(second), stateOf(true)); },
+         Pinable(second), true},
+        {"pin-popup-front-group", [&] { popup->pushPinFront(Pinable(third), stateOf(false)); },
+         Pinable(third), false},
+        {"pin-popup-end-text", [&] { popup->pushPin(Pinable(fourth), stateOf(false)); },
+         Pinable(fourth), false},
+        {"pin-popup-first-replaced",
+         [&] { popup->replacePin(Pinable(first), Pinable(swapped), stateOf(false)); },
+         Pinable(swapped), false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        // What the user sees once the program has nothing more to do.
+        ASSERT_TRUE(katest::waitForIdle());
+        EXPECT_TRUE(katest::showsWhatARepaintShows(canvas, step.name));
+        EXPECT_EQ(differingFromAlone(step.drawn, stateOf(step.pinned)), 0) << "the entry is drawn";
+        ASSERT_TRUE(popup->IsShown());
+    }
+    EXPECT_EQ(popup->size(), 4u);
 }

@@ -4,6 +4,7 @@
 #include "views/SearchViewArea.h"
 
 #include "ViewTestSupport.h"
+#include "common/editor_pixels.h"
 #include "common/focused_window.h"
 #include "common/pointer_input.h"
 #include "common/program_environment.h"
@@ -15,6 +16,7 @@
 #include "commands/DocumentCommand.h"
 #include "controllers/SearchFilterEditorController.h"
 #include "controls/KaButton.h"
+#include "controls/KaGroupedButton.h"
 #include "controls/KaInvisibleSplitter.h"
 #include "controls/KaTextCtrl.h"
 #include "data/CodeRegistry.h"
@@ -36,7 +38,9 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -256,6 +260,90 @@ TEST_F(SearchViewAreaTest, ScreenshotOfWordCountResults) {
     EXPECT_TRUE(view->getFilter()->getAutoCodeButton()->IsShown());
     ASSERT_TRUE(katest::waitUntilDrawn(view->getEditor()));
     katest::saveScreenshot(frame, "search-view-word-count");
+    EXPECT_EQ(katest::assertCount(), 0);
+}
+
+// The result editor shows what it holds after each new search and each result display (chosen
+// with the real pointer, then searched): the hits alone, with words around them and as their
+// paragraphs; after
+// each step the editor holds the hits in that display and, once the event loop has gone idle,
+// the display shows of it what a forced whole repaint shows.
+TEST_F(SearchViewAreaTest, TheResultEditorShowsWhatItHoldsAfterEverySearchAndDisplay) {
+    textWith(
+        u"Interview A",
+        u"We met at the station and walked to the harbour. The harbour was full of boats "
+        u"and the harbour master waved.\u2029Later the harbour lights came on at the station.");
+    textWith(u"Interview B", u"Nobody in the village had seen the harbour since the storm.");
+    activate(true);
+    SearchFilter* filter = view->getFilter();
+    Editor* editor = view->getEditor();
+    const auto blockLengths = [editor] {
+        std::vector<int> lengths;
+        for (const DocRange& block : editor->getData())
+            lengths.push_back(block.getLength());
+        return lengths;
+    };
+    const auto clickButton = [&](KaButton* button) {
+        ASSERT_TRUE(katest::waitUntilDrawn(button));
+        katest::clickAt(sim, katest::centreOf(button));
+        ASSERT_TRUE(katest::waitFor([button] { return button->isSelected(); }));
+    };
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        /// Whether the blocks' lengths are those of the step's display.
+        std::function<bool(const std::vector<int>&)> shows;
+    } steps[] = {
+        {"search-harbour-words-around", [&] { search("harbour"); },
+         [](const std::vector<int>& lengths) {
+             return lengths.size() >= 2 &&
+                    std::all_of(lengths.begin(), lengths.end(), [](int n) { return n > 7; });
+         }},
+        {"search-hits-alone",
+         [&] {
+             clickButton(filter->getWordButton());
+             search("harbour");
+         },
+         [](const std::vector<int>& lengths) {
+             return lengths.size() == 5 &&
+                    std::all_of(lengths.begin(), lengths.end(), [](int n) { return n == 7; });
+         }},
+        {"search-station-alone", [&] { search("station"); },
+         [](const std::vector<int>& lengths) {
+             return lengths.size() == 2 &&
+                    std::all_of(lengths.begin(), lengths.end(), [](int n) { return n == 7; });
+         }},
+        {"search-station-paragraphs",
+         [&] {
+             clickButton(filter->getParagraphButton());
+             search("station");
+         },
+         [](const std::vector<int>& lengths) {
+             return !lengths.empty() &&
+                    std::all_of(lengths.begin(), lengths.end(), [](int n) { return n > 40; });
+         }},
+        {"search-harbour-paragraphs", [&] { search("harbour"); },
+         [](const std::vector<int>& lengths) {
+             return lengths.size() >= 2 &&
+                    std::all_of(lengths.begin(), lengths.end(), [](int n) { return n > 40; });
+         }},
+        {"search-harbour-words-around-again",
+         [&] {
+             clickButton(filter->getWordCountButton());
+             search("harbour");
+         },
+         [](const std::vector<int>& lengths) {
+             return lengths.size() >= 2 &&
+                    std::all_of(lengths.begin(), lengths.end(), [](int n) { return n > 7; });
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        ASSERT_TRUE(katest::waitFor([&] { return step.shows(blockLengths()); }))
+            << testing::PrintToString(blockLengths());
+        EXPECT_TRUE(katest::editorShowsWhatItHolds(editor, step.name));
+    }
     EXPECT_EQ(katest::assertCount(), 0);
 }
 

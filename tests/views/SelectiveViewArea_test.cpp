@@ -11,6 +11,7 @@
 #include "common/screenshot.h"
 
 #include "common/canvas_rows.h"
+#include "common/editor_pixels.h"
 #include "controllers/SelectiveFilterEditorController.h"
 #include "controls/KaGroupedButton.h"
 #include "controls/KaInvisibleSplitter.h"
@@ -49,6 +50,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -938,3 +940,103 @@ TEST_F(SelectiveViewFrameworkTest, AfterTheViewIsGoneNothingReachesIt) {
 }
 
 } // namespace
+
+// Both sides' editors show what they hold after every step, taken as quickly as a user's clicks
+// follow each other: a code, a text added to it (every block of the new content was shown
+// before, the others' blocks go), the text removed, a second code added and removed, a text
+// whose passages the code then narrows to none, a reset, and the same on side B after a switch
+// of sides and back. After each step the editor holds the documents the filter names and, once
+// the event loop has gone idle, the display shows of it what a forced whole repaint shows.
+TEST_F(SelectiveViewTest, BothEditorsShowWhatTheyHoldAfterEveryStep) {
+    std::vector<std::shared_ptr<Text>> t;
+    for (int i = 1; i <= 5; ++i) {
+        kastr content;
+        for (int p = 0; p < 4; ++p)
+            content += kastr(p ? u"\u2029" : u"") + u"Interview " +
+                       kastr(1, static_cast<char16_t>(u'0' + i)) +
+                       u" says a few words that the selection shows in its editor";
+        Command::execute(DocumentCommand::createNewTextCommand(
+            u"Interview " + kastr(1, static_cast<char16_t>(u'0' + i)), content,
+            Document::computeParaStarts(content), nullptr, project));
+        t.push_back(DocumentRegistry::getAllTexts(project).back());
+    }
+    const auto five = newCode(u"Code 5");
+    const auto two = newCode(u"Code 2");
+    const auto three = newCode(u"Code 3");
+    const auto para = [&](int text, int paragraph) {
+        return t[text]->getParaStartPosition(paragraph);
+    };
+    for (int i : {0, 1, 4})
+        coding(t[i], para(i, 1), 25, five);
+    for (int i : {2, 3})
+        coding(t[i], para(i, 2), 25, two);
+    coding(t[2], para(2, 0), 25, three);
+    coding(t[4], para(4, 3), 25, three);
+    activate();
+
+    const auto holds = [&](bool a, std::set<const Document*> expected) {
+        return [this, a, expected] {
+            const std::vector<const Document*> shown = shownDocuments(editor(a));
+            const std::set<const Document*> documents(shown.begin(), shown.end());
+            return documents == expected && !editor(a)->getModel().isRenderPending();
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        bool sideA;
+        std::set<const Document*> shown;
+    } steps[] = {
+        {"selection-a-code-5",
+         [&] { setCodes(true, {five}); },
+         true,
+         {t[0].get(), t[1].get(), t[4].get()}},
+        {"selection-a-code-5-text-5", [&] { setSources(true, {t[4]}); }, true, {t[4].get()}},
+        {"selection-a-text-removed",
+         [&] { setSources(true, {}); },
+         true,
+         {t[0].get(), t[1].get(), t[4].get()}},
+        {"selection-a-codes-5-and-3",
+         [&] {
+             setCodes(true, {five, three});
+         },
+         true,
+         {t[0].get(), t[1].get(), t[2].get(), t[4].get()}},
+        {"selection-a-code-3-removed",
+         [&] { setCodes(true, {five}); },
+         true,
+         {t[0].get(), t[1].get(), t[4].get()}},
+        {"selection-a-reset", [&] { view->reset(); }, true, {}},
+        {"selection-a-text-3", [&] { setSources(true, {t[2]}); }, true, {t[2].get()}},
+        {"selection-a-text-3-code-5", [&] { setCodes(true, {five}); }, true, {}},
+        {"selection-a-text-3-code-2", [&] { setCodes(true, {two}); }, true, {t[2].get()}},
+        {"selection-b-code-5",
+         [&] {
+             clickTab(TAB_B);
+             setCodes(false, {five});
+         },
+         false,
+         {t[0].get(), t[1].get(), t[4].get()}},
+        {"selection-b-code-5-text-5", [&] { setSources(false, {t[4]}); }, false, {t[4].get()}},
+        {"selection-b-text-2-added",
+         [&] {
+             setSources(false, {t[4], t[1]});
+         },
+         false,
+         {t[1].get(), t[4].get()}},
+        {"selection-a-again", [&] { clickTab(TAB_A); }, true, {t[2].get()}},
+        {"selection-a-text-4-added",
+         [&] {
+             setSources(true, {t[2], t[3]});
+         },
+         true,
+         {t[2].get(), t[3].get()}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        ASSERT_TRUE(katest::waitFor(holds(step.sideA, step.shown)));
+        ASSERT_TRUE(katest::waitFor([&] { return editor(step.sideA)->IsShownOnScreen(); }));
+        EXPECT_TRUE(katest::editorShowsWhatItHolds(editor(step.sideA), step.name));
+    }
+}

@@ -5,6 +5,7 @@
 
 #include "TextViewTestSupport.h"
 
+#include "common/editor_pixels.h"
 #include "common/english_texts.h"
 #include "common/memo_commands.h"
 #include "common/pointer_input.h"
@@ -14,6 +15,7 @@
 #include "commands/CodeCommand.h"
 #include "commands/Command.h"
 #include "commands/DocumentCommand.h"
+#include "commands/GroupCommand.h"
 #include "commands/PassageCommand.h"
 #include "controllers/SummaryFilterEditorController.h"
 #include "controls/KaButton.h"
@@ -21,6 +23,8 @@
 #include "data/Code.h"
 #include "data/CodeRegistry.h"
 #include "data/DocRange.h"
+#include "data/Group.h"
+#include "data/GroupRegistry.h"
 #include "data/Memo.h"
 #include "editor/CommentArea.h"
 #include "editor/CommentSelector.h"
@@ -39,6 +43,9 @@
 #include <wx/uiaction.h>
 
 #include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -272,4 +279,92 @@ TEST_F(SummaryViewAreaTest, ADestroyedViewIsNeverCalled) {
     PassageCommand::executeNewCoding(one, Range(0, 5), a);
     katest::newMemo(a, u"later");
     katest::processEvents();
+}
+
+// The summary editor shows what it holds after every choice: codes, texts and a group, each
+// chosen right after another item (within the render timer's delay), and the three toggles;
+// after each step the editor holds the chosen item's passages and, once the event loop has gone
+// idle, the display shows of the editor what a forced whole repaint shows.
+TEST_F(SummaryViewAreaTest, TheEditorShowsTheChosenItemsPassagesAfterEveryChoice) {
+    view->setActive(true);
+    std::vector<std::shared_ptr<Text>> texts;
+    for (int t = 1; t <= 3; ++t) {
+        kastr content;
+        for (int p = 0; p < 6; ++p)
+            content += kastr(p ? u"\u2029" : u"") + u"Interview " +
+                       kastr(1, static_cast<char16_t>(u'0' + t)) +
+                       u" paragraph with enough words to be seen in the summary editor";
+        texts.push_back(
+            textWith(u"Interview " + kastr(1, static_cast<char16_t>(u'0' + t)), content));
+    }
+    std::vector<std::shared_ptr<Code>> codes;
+    for (int c = 1; c <= 3; ++c)
+        codes.push_back(newCode(u"Code " + kastr(1, static_cast<char16_t>(u'0' + c))));
+    // Code c codes paragraph (c + t) % 6 of every text and paragraph c of the first text.
+    for (int c = 0; c < 3; ++c) {
+        for (int t = 0; t < 3; ++t) {
+            const int start = texts[t]->getParaStartPosition((c + t + 1) % 6);
+            PassageCommand::executeNewCoding(texts[t], Range(start, 30), codes[c]);
+        }
+        katest::newMemo(codes[c], u"What this code stands for.");
+    }
+    Command::execute(GroupCommand::createNewGroupCommand(u"Team", project, -1));
+    const auto group = GroupRegistry::getRecent(project);
+    Command::execute(GroupCommand::createInsertToGroupCommand(group, texts[2]));
+    Command::execute(GroupCommand::createInsertToGroupCommand(group, texts[0]));
+
+    SummaryFilter* filter = view->getFilter();
+    // Each choice comes right after another one (the third text's summary), within the render
+    // timer's delay, as choices in quick succession do.
+    const auto chooseText = [&](const std::shared_ptr<Text>& chosen) {
+        filter->setTextFilterData(TextFilterData{texts[2] == chosen ? texts[0] : texts[2]});
+        filter->setTextFilterData(TextFilterData{chosen});
+    };
+    const auto chooseCode = [&](const std::shared_ptr<Code>& chosen) {
+        chooseText(texts[2]);
+        summarise(chosen);
+    };
+    const auto startsWith = [&](const Document* first) {
+        return [this, first] {
+            const std::vector<const Document*> shown = shownDocuments();
+            return !shown.empty() && shown.front() == first;
+        };
+    };
+    const auto toggled = [&](bool SummaryFilterData::*flag, bool on) {
+        return [filter, flag, on] { return filter->getData().*flag == on; };
+    };
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        /// What the step has done once it holds.
+        std::function<bool()> done;
+    } steps[] = {
+        {"summary-code-1", [&] { chooseCode(codes[0]); }, startsWith(texts[0].get())},
+        {"summary-code-3", [&] { chooseCode(codes[2]); }, startsWith(texts[0].get())},
+        {"summary-code-2", [&] { chooseCode(codes[1]); }, startsWith(texts[0].get())},
+        {"summary-text-2", [&] { chooseText(texts[1]); }, startsWith(texts[1].get())},
+        {"summary-text-3", [&] { chooseText(texts[2]); }, startsWith(texts[2].get())},
+        {"summary-group",
+         [&] {
+             chooseText(texts[1]);
+             filter->setGroupFilterData(GroupFilterData{group});
+         },
+         startsWith(texts[2].get())},
+        // The comments of a group's members (a code without subcodes offers no comments).
+        {"summary-group-comments-on", [&] { click(filter->getCommentsButton()); },
+         toggled(&SummaryFilterData::includeComments, true)},
+        {"summary-code-1-again", [&] { chooseCode(codes[0]); }, startsWith(texts[0].get())},
+        {"summary-codings-off", [&] { click(filter->getCodingsButton()); },
+         toggled(&SummaryFilterData::includeCodings, false)},
+        {"summary-memos-on", [&] { click(filter->getMemosButton()); },
+         toggled(&SummaryFilterData::includeMemos, true)},
+        {"summary-codings-on", [&] { click(filter->getCodingsButton()); },
+         startsWith(texts[0].get())},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        ASSERT_TRUE(katest::waitFor(step.done));
+        EXPECT_TRUE(katest::editorShowsWhatItHolds(view->getEditor(), step.name));
+    }
 }

@@ -3,6 +3,7 @@
 #include "analysis/FilterManagerControllers.h"
 #include "commands/Command.h"
 #include "commands/DocumentCommand.h"
+#include "common/editor_pixels.h"
 #include "controls/KaButton.h"
 #include "controls/KaExtendedLabel.h"
 #include "controls/KaTextCtrl.h"
@@ -180,6 +181,33 @@ TEST_F(TextViewAreaTest, ATextWithMediaFillsTheEditorAndTheBarShowsTheLength) {
     EXPECT_TRUE(view->getMediaBar()->getLengthLabel()->getLabelText().EndsWith("00:00:30"))
         << view->getMediaBar()->getLengthLabel()->getLabelText();
     EXPECT_FALSE(view->getMediaPlayer()->isPlaying());
+}
+
+// The text view's editor shows the chosen text after every choice: long texts (laid out from
+// the view's top first, the rest while the program is idle) and the short text with media, one
+// after the other; after each the editor holds the text and, once the event loop has gone idle,
+// the display shows of it what a forced whole repaint shows.
+TEST_F(TextViewAreaTest, TheEditorShowsEachChosenText) {
+    const auto first = makeLongText(u"First long text");
+    const auto second = makeLongText(u"Second long text", 40);
+    const struct {
+        const char* name;
+        std::shared_ptr<Text> chosen;
+    } steps[] = {
+        {"text-view-first-long", first},
+        {"text-view-second-long", second},
+        {"text-view-with-media", text},
+        {"text-view-first-long-again", first},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        show(step.chosen);
+        ASSERT_TRUE(katest::waitFor([&] {
+            return shownDocuments() == std::vector<const Document*>{step.chosen.get()} &&
+                   editor()->IsShownOnScreen();
+        }));
+        EXPECT_TRUE(katest::editorShowsWhatItHolds(editor(), step.name));
+    }
 }
 
 TEST_F(TextViewAreaTest, BadTextsShowTheirPageWithoutACrash) {
