@@ -532,6 +532,7 @@ RestResponse KaRestClient::sendRequest(const std::string& method, const std::str
     Poco::Net::HTTPClientSession& exchange = connection->exchange();
     exchange.setKeepAlive(false);
 
+    lastRequestWritten = true;
     std::ostream& out = exchange.sendRequest(request);
     if (body.size() < kLargeBody) {
         out.write(body.data(), static_cast<std::streamsize>(body.size()));
@@ -600,6 +601,7 @@ RestResponse KaRestClient::sendRequest(const std::string& method, const std::str
 void KaRestClient::openUrl(const std::string& method, const std::string& body,
                            const std::string& url, const std::string& contentType,
                            const std::string& accept) {
+    lastRequestWritten = false;
     if (std::optional<RestResponse> injected =
             TransportFaultInjector::getInstance()->maybeInjectUrl(method, url)) {
         lastResponse = *injected;

@@ -161,6 +161,10 @@ public:
     const RestResponse& getLastResponse() const { return lastResponse; }
     const std::string& getResponseString() const { return lastResponse.getBody(); }
     int getResponseStatusCode() const { return lastResponse.getStatusCode(); }
+    /// Whether the last `openUrl` began to send its request on a connection to the service: a
+    /// request that failed after this (a stop, a time-out, a lost answer) may have been carried
+    /// out all the same.
+    bool mayHaveReachedService() const { return lastRequestWritten; }
     std::string getResourceUrl(const std::string& linkName) const;
     std::string getResourceUrl(const HalRel& rel) const;
     std::string getStringValue(const std::string& key) const;
@@ -269,4 +273,6 @@ private:
     std::condition_variable stopWake;
     // Whether the last attempt's request left the client completely.
     bool lastAttemptSent = false;
+    // Whether an attempt of the last `openUrl` began to write its request.
+    bool lastRequestWritten = false;
 };

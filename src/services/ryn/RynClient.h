@@ -466,9 +466,11 @@ public:
     /// Creates the job at the service and stores its technical id. An id that is not a valid
     /// file name refuses the job: it is deleted at its address and false is returned. Throws the
     /// transport's exceptions.
+    /// `posted`, when given, tells after a throw whether the creation request itself may have
+    /// reached the service (the job may exist there).
     bool createJobOnServer(const std::shared_ptr<RynJob>& job,
-                           const std::shared_ptr<KaRestClient>& client,
-                           const std::string& wordList);
+                           const std::shared_ptr<KaRestClient>& client, const std::string& wordList,
+                           bool* posted = nullptr);
     /// Checks the creation answer; `reason` collects every problem.
     bool isCreateJobResponseValid(const std::shared_ptr<RynJob>& job,
                                   const std::shared_ptr<KaRestClient>& client,
@@ -482,6 +484,12 @@ public:
     /// The login's job steps: the saved jobs read and brought up to date, uploads left in the
     /// middle resumed, and jobs whose media file went away deleted (MEDIA_VANISHED once).
     void resumeJobs(const std::shared_ptr<KaRestClient>& client);
+    /// Gives each unconfirmed record (see `unconfirmedJobs`) the job of the service's list it
+    /// stands for: the one job the client has no record of with the record's file size and
+    /// length, when exactly one such job and one such record exist. The matched record is
+    /// saved under its id and listed; the others stay on disk as they are. Throws the
+    /// transport's exceptions.
+    void adoptUnconfirmedJobs(const std::shared_ptr<KaRestClient>& client);
     /// The user's default job options at the service; the built-in defaults when they cannot be
     /// read.
     RynJobOptions getUserJobOptions();
@@ -649,6 +657,10 @@ private:
     mutable std::mutex jobsMutex;
     /// Jobs whose address said "gone" on the last poll (guarded by `jobsMutex`).
     std::map<std::string, int> goneAnswers;
+    /// Records whose creation was sent but never confirmed (no answer, a stop or a time-out):
+    /// read from their files under the local name, matched with the job list at the login
+    /// (guarded by `jobsMutex`).
+    std::vector<std::shared_ptr<RynJob>> unconfirmedJobs;
     /// Jobs whose take-over runs, and the question before a second one.
     std::mutex takeOverMutex;
     std::vector<std::string> takeOversRunning;

@@ -213,6 +213,7 @@ void RynClient::importJobs() {
     if (key == nullptr)
         return;
     std::size_t unreadable = 0;
+    unconfirmedJobs.clear();
     for (const fs::path& file : jobFilesIn(jobStoreFolder)) {
         const std::optional<std::string> text = readWhole(file);
         std::string json;
@@ -222,9 +223,10 @@ void RynClient::importJobs() {
         SecretValue::wipe(json);
         if (job && job->getTechnicalId().empty() && isValidTechnicalId(job->getLocalId()) &&
             file.filename() == localFileName(job->getLocalId())) {
-            // Written before a creation that never got its answer: the key stays on disk, the
-            // job list has no use for a job the service cannot be asked about.
+            // Written before a creation that never got its answer: the key stays on disk until
+            // the service's job list shows the job it stands for.
             logLine("A job record without the service's id is kept: " + file.filename().string());
+            unconfirmedJobs.push_back(std::move(job));
             continue;
         }
         if (!job || !isValidTechnicalId(job->getTechnicalId())) {
