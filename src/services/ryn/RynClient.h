@@ -437,8 +437,10 @@ public:
     /// file, all one undo step. Then the job counts as delivered, its file is written anew and
     /// JOB_PICKED_UP follows. On failure the project and its undo history stay as they were and
     /// the error (naming the job, never its transcript) is recorded under KAREC_ERROR.
-    /// A job taken over before is asked about first (`setTakeOverAgainQuestion`; without a
-    /// question it is refused); a take-over of a job whose take-over still runs is refused.
+    /// A job taken over before is taken over again, into another new text (when a question is
+    /// set with `setTakeOverAgainQuestion`, it decides first); a take-over of a job whose
+    /// take-over still runs is refused. The job keeps the final name of the text it went to
+    /// last.
     bool transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job);
     bool transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job,
                                        const std::shared_ptr<KaRestClient>& client);
@@ -454,7 +456,8 @@ public:
     /// GUI thread.
     std::shared_ptr<RynTask> startTakeOver(const std::shared_ptr<RynJob>& job,
                                            std::function<void(bool taken)> onEnd = {});
-    /// Asked with the title of the text a job went to before; true takes it over again.
+    /// Asked with the name of the text a job went to last; true takes it over again. None is
+    /// set by default: the job panel's "take over again" needs no question.
     using TakeOverAgainQuestion = std::function<bool(const std::string& textTitle)>;
     void setTakeOverAgainQuestion(TakeOverAgainQuestion question);
     // Job creation and upload ----------------------------------------------------------------

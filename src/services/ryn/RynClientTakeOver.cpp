@@ -252,17 +252,12 @@ std::shared_ptr<void> RynClient::beginTakeOver(const std::shared_ptr<RynJob>& jo
             std::lock_guard lock(takeOverMutex);
             question = takeOverAgainQuestion;
         }
-        if (!question || !question(before)) {
-            logLine("Take over of job %s not repeated: taken over before", id);
-            if (!question) {
-                wxString message = uiText("RYN_TAKE_OVER_DONE_MESSAGE");
-                message.Replace("%s", wxString::FromUTF8(before));
-                addError(RynEvent::KAREC_ERROR,
-                         KaRestError(-1, u"Job was taken over before",
-                                     Converter::wxstr2kastr(message), kastr()));
-            }
+        // Each take-over makes another new text; a question, when one is set, decides first.
+        if (question && !question(before)) {
+            logLine("Take over of job %s not repeated: the user declined", id);
             return nullptr;
         }
+        logLine("Job %s is taken over again", id);
     }
     return running;
 }
@@ -367,6 +362,8 @@ bool RynClient::completeTakeOver(const std::shared_ptr<RynJob>& job, const std::
     const kastr title = fromWide(std::filesystem::path(job->getFilePath()).stem().wstring());
     const kastr memo = memoText(*job);
     const kastr media = fromWide(job->getFilePath());
+    // The name the new text ends with (another text may hold the title already).
+    kastr madeName = title;
     try {
         if (!project)
             throw std::runtime_error("no active project");
@@ -380,6 +377,7 @@ bool RynClient::completeTakeOver(const std::shared_ptr<RynJob>& job, const std::
             const auto text = std::dynamic_pointer_cast<Text>(DocumentRegistry::getRecent());
             if (!text)
                 throw std::logic_error("the new document is not a text");
+            madeName = text->getName();
             logLine("Try to import json of job %s", id);
             JsonImporter::importToText(json, text, importOptions(job->getOptions()));
             logLine("Import of text of job %s finished", id);
@@ -416,7 +414,7 @@ bool RynClient::completeTakeOver(const std::shared_ptr<RynJob>& job, const std::
     }
     logLine("Take over of job %s finished", id);
     try {
-        job->setDelivered(Converter::kastr2str(title));
+        job->setDelivered(Converter::kastr2str(madeName));
     } catch (const std::exception&) {
         job->setDelivered(id);
     }
