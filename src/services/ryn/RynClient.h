@@ -247,8 +247,18 @@ public:
 
     // Threads and requests -------------------------------------------------------------------
     /// Takes a started worker; while the list is closed the caller waits for it at once (a
-    /// worker registering itself is detached).
-    void registerWorkerThread(std::thread thread);
+    /// worker registering itself is detached). A worker given with its `ended` flag (set as its
+    /// body's last act) is joined as soon as a later registration finds the flag set, so that
+    /// ended workers do not pile up while logged in; one without is kept until the logout.
+    void registerWorkerThread(std::thread thread,
+                              std::shared_ptr<const std::atomic<bool>> ended = nullptr);
+    /// Starts `body` on a worker named `name` (`SafeThread`) and registers it with its end flag.
+    /// Throws std::system_error when no thread can be started.
+    void startWorkerThread(const char* name, std::function<void()> body);
+    /// The worker handles kept (ended ones not yet reaped included). Any thread.
+    std::size_t keptWorkerCountForTests() const;
+    /// How long a logout waits for the workers before it abandons the rest.
+    static constexpr std::chrono::seconds kLogoutJoinBound{5};
     /// Joins the workers, until `until` at the latest (then the rest are abandoned).
     void joinWorkerThreads(
         std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max());
@@ -617,9 +627,14 @@ private:
     std::uint64_t endedLoginNumber = 0;
     /// A login asked for while an earlier one had not ended (GUI thread).
     std::optional<Credentials> nextLogin;
-    std::vector<std::thread> workerThreads;
+    struct Worker {
+        std::thread thread;
+        /// Set as the body's last act; null for a worker registered without it.
+        std::shared_ptr<const std::atomic<bool>> ended;
+    };
+    std::vector<Worker> workerThreads;
     bool workerThreadsClosed = false;
-    std::mutex workerThreadsMutex;
+    mutable std::mutex workerThreadsMutex;
     std::vector<std::weak_ptr<KaRestClient>> activeClients;
     std::mutex activeClientsMutex;
     /// Rotated by every client creation on any thread.

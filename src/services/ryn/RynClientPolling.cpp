@@ -137,7 +137,7 @@ void RynClient::updateJobs() {
         }
     };
     try {
-        registerWorkerThread(SafeThread::create("RynClient::updateJobs", body));
+        startWorkerThread("RynClient::updateJobs", body);
     } catch (...) {
         jobsPolling.store(false);
         throw;

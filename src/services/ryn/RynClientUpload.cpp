@@ -101,7 +101,10 @@ void RynClient::createNewJobs(const std::vector<std::wstring>& paths, const std:
         // A logout, the program's end or the task's cancel ends the loop between files.
         if (stopping.load() || taskCancelled())
             break;
-        const std::shared_ptr<RynJob> job = RynJob::create(path, lang, options);
+        const std::shared_ptr<RynJob> job = RynJob::create(
+            path, lang, options, [this] { return stopping.load() || taskCancelled(); });
+        if (!job && (stopping.load() || taskCancelled()))
+            break;
         if (!job) {
             failed = true;
             continue;
@@ -336,7 +339,7 @@ void RynClient::uploadJob(const std::shared_ptr<RynJob>& job,
         }
     };
     try {
-        registerWorkerThread(SafeThread::create("RynClient::uploadJob", body));
+        startWorkerThread("RynClient::uploadJob", body);
     } catch (...) {
         std::lock_guard lock(uploadsMutex);
         uploads.erase(job.get());
