@@ -413,7 +413,7 @@ void KaWebSocketClient::afterConnection() {
 
 void KaWebSocketClient::send(const std::string& message) {
     if (!connected)
-        reconnect();
+        throw Poco::Net::ConnectionResetException("The WebSocket connection has ended");
     {
         std::lock_guard lock(queueMutex);
         sendQueue.push_back(message);

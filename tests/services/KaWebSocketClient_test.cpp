@@ -17,6 +17,7 @@
 #include <Poco/Net/WebSocket.h>
 
 #include <gtest/gtest.h>
+#include <wx/event.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -269,7 +270,7 @@ TEST_F(WebSocketClientTest, ClosesFramesAndErrorsAsOneTable) {
     }
 }
 
-TEST_F(WebSocketClientTest, RoundTripsAndANormalCloseThatTheNextSendRepairs) {
+TEST_F(WebSocketClientTest, RoundTripsAndANormalCloseThatAReconnectRepairs) {
     eachPeer([&](bool fake, PythonPeer& python, KaWebSocketClient& client, Recorder& recorder) {
         kafake::StreamScript closing = kafake::defaultStreamScript();
         kafake::StreamStep normal = step(kafake::StreamStep::Kind::Close);
@@ -286,12 +287,49 @@ TEST_F(WebSocketClientTest, RoundTripsAndANormalCloseThatTheNextSendRepairs) {
         if (!fake) {
             EXPECT_EQ(recorder.batches.front().front(), kQuery);
         }
-        // The next send connects again.
+        // A send does not connect again (it may run on the GUI thread); the worker's reconnect
+        // does, and the next send goes through.
         const std::size_t before = recorder.received();
+        EXPECT_THROW(client.send(kQuery), Poco::Net::ConnectionResetException);
+        client.reconnect();
         client.send(kQuery);
         EXPECT_TRUE(pumpUntil([&] { return recorder.received() > before; }));
         client.close();
     });
+}
+
+// A connection the service ends right after its upgrade: a send on the GUI thread opens no
+// socket, even while the service would hold the next upgrade, so that the GUI thread's events go
+// on; the send fails at once and no second upgrade is asked for.
+TEST_F(WebSocketClientTest, ASendOnAnEndedConnectionOpensNoSocket) {
+    Recorder recorder;
+    auto client = clientAt(fake_->url(kafake::kHttp), recorder);
+    fake_->addConnectScript("aiQueryWebSocket", {step(kafake::StreamStep::Kind::Drop)});
+    ASSERT_NO_THROW(client->open("aiQueryWebSocket"));
+    ASSERT_TRUE(pumpUntil([&] { return !client->isConnected(); }));
+    const auto upgrades = [&] {
+        std::size_t n = 0;
+        for (const auto& request : fake_->requests())
+            n += request.route == "aiQueryWebSocket";
+        return n;
+    };
+    const std::size_t before = upgrades();
+    kafake::FaultRule held;
+    held.route = "aiQueryWebSocket";
+    held.nth = 1;
+    held.fault.delay = std::chrono::milliseconds(20000);
+    fake_->addFault(held);
+    // Events queued before the send run right after it.
+    wxEvtHandler handler;
+    int ran = 0;
+    for (int i = 0; i < 3; ++i)
+        handler.CallAfter([&ran] { ++ran; });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(client->send(kQuery), Poco::Net::ConnectionResetException);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_TRUE(pumpUntil([&] { return ran == 3; }));
+    EXPECT_EQ(upgrades(), before);
+    client->close();
 }
 
 TEST_F(WebSocketClientTest, RefusedUpgradesLeaveTheirAnswerAndNoThread) {
