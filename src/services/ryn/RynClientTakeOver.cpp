@@ -298,15 +298,23 @@ std::shared_ptr<RynTask> RynClient::startTakeOver(const std::shared_ptr<RynJob>&
     auto self = std::make_shared<std::weak_ptr<RynTask>>();
     const std::uint64_t session = ServiceSession::getInstance().generation();
     const std::weak_ptr<int> alive = lifeToken;
-    auto finish = [this, job, json, self, session, alive, running,
+    // The take-over belongs to the project it was started for: another project opened, or this
+    // one closed, meanwhile cancels it, and the job stays ready for another take-over.
+    const std::weak_ptr<Project> startedFor = Project::getActiveProject();
+    auto finish = [this, job, json, self, session, alive, running, startedFor,
                    onEnd = std::move(onEnd)]() mutable {
         if (alive.expired())
             return;
         const std::shared_ptr<RynTask> task = self->lock();
+        const std::shared_ptr<Project> project = startedFor.lock();
+        const bool sameProject = project && project == Project::getActiveProject();
         const bool current = task && !task->isCancelled() && !isStopping() && isLoggedIn() &&
-                             ServiceSession::getInstance().generation() == session;
+                             ServiceSession::getInstance().generation() == session && sameProject;
         bool taken = false;
-        if (!current)
+        if (!sameProject)
+            logLine("Take over of job %s cancelled: its project is no longer the open one",
+                    job->getTechnicalId());
+        else if (!current)
             logLine("Take over of job %s cancelled", job->getTechnicalId());
         else if (json->empty())
             logLine("Take over of job %s aborted because download returned no text",

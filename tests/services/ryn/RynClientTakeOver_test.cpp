@@ -472,6 +472,51 @@ TEST_F(RynClientTakeOverTaskTest, TheTextIsMadeOnlyOnceANestedWaitHasEnded) {
 }
 
 // A job that is not ready starts nothing: no worker, no request, the refusal recorded.
+// A take-over belongs to the project it was started for: another project opened, or that one
+// closed, while the download runs cancels it; no project gets a text, nothing is reported and
+// the job stays ready for another take-over.
+TEST_F(RynClientTakeOverTaskTest, AnotherProjectOpenedDuringTheDownloadCancelsTheTakeOver) {
+    const std::shared_ptr<Project> other = ProjectRegistry::create();
+    const struct {
+        const char* name;
+        std::shared_ptr<Project> activeMeanwhile;
+    } rows[] = {
+        {"another project opened", other},
+        {"the project closed", nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto job = finishedJob();
+        kafake::FaultRule rule;
+        rule.route = "jobResult";
+        rule.nth = 1;
+        rule.fault.delay = std::chrono::milliseconds(3000);
+        fake_->addFault(rule);
+        katest::pumpPending();
+        fake_->clearRecorder();
+        client_->clearErrors(RynEvent::KAREC_ERROR);
+        log_->delivered.clear();
+        const std::size_t texts = textCount();
+
+        std::optional<bool> ended;
+        const auto task = client_->startTakeOver(job, [&ended](bool taken) { ended = taken; });
+        ASSERT_TRUE(task);
+        ASSERT_TRUE(katest::pumpUntil([&] { return resultAsked(); }, kEndWithinMs));
+        Project::setActiveProject(row.activeMeanwhile);
+        ASSERT_TRUE(katest::pumpUntil([&] { return ended.has_value(); }, kEndWithinMs));
+        EXPECT_FALSE(*ended);
+        katest::pumpPending();
+        EXPECT_EQ(textCount(), texts);
+        EXPECT_TRUE(DocumentRegistry::getAllTexts(other).empty());
+        EXPECT_EQ(job->getState(), RynJob::State::TRANSCRIPT_PROVIDED);
+        EXPECT_TRUE(log_->delivered.empty());
+        EXPECT_TRUE(client_->isLoggedIn());
+        Project::setActiveProject(project_);
+        client_->deleteJob(job);
+    }
+    ProjectRegistry::remove(other);
+}
+
 TEST_F(RynClientTakeOverTaskTest, AJobNotReadyStartsNothing) {
     const auto job = finishedJob("JOB_IN_PROGRESS");
     client_->clearErrors(RynEvent::KAREC_ERROR);
