@@ -27,6 +27,9 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -412,6 +415,49 @@ TEST_F(WebSocketClientTest, APingIsAnsweredAndNeverDelivered) {
         EXPECT_TRUE(recorder.codes.empty());
         client.close();
     });
+}
+
+// A control frame carries at most 125 bytes: a ping of 125 is answered, a longer one is a
+// protocol error that closes the connection with 1002, unanswered and never delivered.
+TEST_F(WebSocketClientTest, APingOverAHundredAndTwentyFiveBytesEndsTheConnection) {
+    const struct {
+        std::size_t size;
+        bool answered;
+    } rows[] = {{125, true}, {126, false}, {1000000, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.size);
+        Recorder recorder;
+        auto client = clientAt(fake_->url(kafake::kHttp), recorder);
+        fake_->clearRecorder();
+        const std::string payload(row.size, 'p');
+        fake_->addConnectScript("aiQueryWebSocket",
+                                {step(kafake::StreamStep::Kind::Ping, payload)});
+        client->open("aiQueryWebSocket");
+        const auto fromClient = [&](int opcode) -> std::optional<std::string> {
+            for (const auto& frame : fake_->frames())
+                if (frame.fromClient && frame.opcode == opcode)
+                    return frame.payload;
+            return std::nullopt;
+        };
+        if (row.answered) {
+            EXPECT_TRUE(pumpUntil([&] { return fromClient(10) == payload; }));
+            EXPECT_TRUE(client->isConnected());
+            EXPECT_TRUE(recorder.codes.empty());
+        } else {
+            ASSERT_TRUE(pumpUntil([&] { return fromClient(8).has_value(); }));
+            const std::string close = *fromClient(8);
+            ASSERT_GE(close.size(), 2U);
+            EXPECT_EQ((static_cast<unsigned char>(close[0]) << 8) |
+                          static_cast<unsigned char>(close[1]),
+                      1002);
+            EXPECT_TRUE(pumpUntil([&] { return !recorder.codes.empty(); }));
+            EXPECT_EQ(recorder.codes, std::vector<int>{1002});
+            EXPECT_FALSE(fromClient(10).has_value());
+            EXPECT_FALSE(client->isConnected());
+        }
+        EXPECT_TRUE(recorder.batches.empty());
+        client->close();
+    }
 }
 
 TEST_F(WebSocketClientTest, FramesBeforeTheLoopRunsComeAsOneBatch) {
