@@ -209,11 +209,12 @@ void RynClient::saveAllJobs() {
 void RynClient::importJobs() {
     std::lock_guard jobsLock(jobsMutex);
     std::lock_guard storeLock(jobStoreMutex);
+    // Those of an earlier login are not this one's.
+    unconfirmedJobs.clear();
     const JobStoreKey* key = openJobStore();
     if (key == nullptr)
         return;
     std::size_t unreadable = 0;
-    unconfirmedJobs.clear();
     for (const fs::path& file : jobFilesIn(jobStoreFolder)) {
         const std::optional<std::string> text = readWhole(file);
         std::string json;
