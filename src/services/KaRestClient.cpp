@@ -72,6 +72,9 @@ constexpr auto RETRY_PAUSE = std::chrono::milliseconds(500);
 constexpr const char* JSON_TYPE = "application/json";
 /// Bodies from this size on go to the socket directly (see sendRequest).
 constexpr std::size_t kLargeBody = 64 * 1024;
+/// The writes of a large body, and the send buffer asked for while it goes.
+constexpr std::size_t kLargeBodyPart = 64 * 1024;
+constexpr int kLargeBodySendBuffer = 256 * 1024;
 
 void logLine(const std::string& text) {
     LogManager::getInstance().log("KaRestClient: " + text);
@@ -523,7 +526,8 @@ RestResponse KaRestClient::sendRequest(const std::string& method, const std::str
     } wipeOnExit{request};
 
     // One deadline for every phase of the exchange, from the host name lookup to the last byte
-    // of the answer; a stop ends any of them.
+    // of the answer (a large body moves it on while its bytes move, see below); a stop ends any
+    // of them.
     const auto now = Clock::now();
     std::unique_ptr<ServiceConnection> connection =
         makeConnection(std::min(now + timeout, attemptsEnd.value_or(now + timeout)));
@@ -532,22 +536,37 @@ RestResponse KaRestClient::sendRequest(const std::string& method, const std::str
     Poco::Net::HTTPClientSession& exchange = connection->exchange();
     exchange.setKeepAlive(false);
 
+    lastRequestWritten = true;
     std::ostream& out = exchange.sendRequest(request);
     if (body.size() < kLargeBody) {
         out.write(body.data(), static_cast<std::streamsize>(body.size()));
         out.flush();
     } else {
         // The request's stream hands the socket 4 KiB at a time (over TLS a record each); after
-        // the header, a large body such as an upload chunk goes in large writes.
+        // the header, a large body such as an upload chunk goes in larger writes. Such a body
+        // may take longer than one attempt's time on a slow line: it ends only when no byte
+        // has moved for the stall time. The small send buffer keeps what the system holds
+        // back for the line short, so that the answer's time is not spent sending.
         out.flush();
         Poco::Net::StreamSocket& socket = exchange.socket();
+        try {
+            socket.setSendBufferSize(kLargeBodySendBuffer);
+        } catch (const Poco::Exception&) {
+            // The system's own size serves as well.
+        }
+        socket.setSendTimeout(toTimespan(progressStall));
+        connection->postponeDeadline(Clock::now() + progressStall);
         for (std::size_t at = 0; at < body.size();) {
-            const auto part = static_cast<int>(std::min<std::size_t>(body.size() - at, 1 << 20));
+            const auto part =
+                static_cast<int>(std::min<std::size_t>(body.size() - at, kLargeBodyPart));
             const int sent = socket.sendBytes(body.data() + at, part);
             if (sent <= 0)
                 throw Poco::Net::NetException("The connection took no more of the request");
             at += static_cast<std::size_t>(sent);
+            connection->postponeDeadline(Clock::now() + progressStall);
         }
+        connection->postponeDeadline(Clock::now() + timeout);
+        socket.setReceiveTimeout(toTimespan(timeout));
     }
     lastAttemptSent = true;
     wipeAuthorizationValues(request);
@@ -600,6 +619,7 @@ RestResponse KaRestClient::sendRequest(const std::string& method, const std::str
 void KaRestClient::openUrl(const std::string& method, const std::string& body,
                            const std::string& url, const std::string& contentType,
                            const std::string& accept) {
+    lastRequestWritten = false;
     if (std::optional<RestResponse> injected =
             TransportFaultInjector::getInstance()->maybeInjectUrl(method, url)) {
         lastResponse = *injected;

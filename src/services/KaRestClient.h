@@ -101,6 +101,10 @@ public:
     /// Tests only: the time one attempt may take, from the host name lookup to the end of the
     /// answer, in place of 20 s.
     void setTimeoutForTests(std::chrono::milliseconds timeout);
+    /// Tests only: how long a large request body (an upload chunk) may move no byte before the
+    /// request ends, in place of 20 s. While its bytes move, such a body has no deadline of its
+    /// own; the answer then has the whole time of one attempt.
+    void setProgressStallForTests(std::chrono::milliseconds stall) { progressStall = stall; }
 
     /// Reads a proxy preference ("host:port", "user:password@host:port", "http://" in front
     /// allowed). All parts empty when the text is not such a proxy. The text is wiped.
@@ -161,6 +165,10 @@ public:
     const RestResponse& getLastResponse() const { return lastResponse; }
     const std::string& getResponseString() const { return lastResponse.getBody(); }
     int getResponseStatusCode() const { return lastResponse.getStatusCode(); }
+    /// Whether the last `openUrl` began to send its request on a connection to the service: a
+    /// request that failed after this (a stop, a time-out, a lost answer) may have been carried
+    /// out all the same.
+    bool mayHaveReachedService() const { return lastRequestWritten; }
     std::string getResourceUrl(const std::string& linkName) const;
     std::string getResourceUrl(const HalRel& rel) const;
     std::string getStringValue(const std::string& key) const;
@@ -257,6 +265,7 @@ private:
     std::atomic<bool> stopRequested{false};
     std::chrono::milliseconds timeout{20000};
     std::chrono::milliseconds retryBudget{30000};
+    std::chrono::milliseconds progressStall{20000};
     // When the attempts of the request under way must have ended.
     std::optional<std::chrono::steady_clock::time_point> attemptsEnd;
     std::size_t jsonAnswerLimit = 4 * 1024 * 1024;
@@ -269,4 +278,6 @@ private:
     std::condition_variable stopWake;
     // Whether the last attempt's request left the client completely.
     bool lastAttemptSent = false;
+    // Whether an attempt of the last `openUrl` began to write its request.
+    bool lastRequestWritten = false;
 };

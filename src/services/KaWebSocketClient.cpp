@@ -216,6 +216,9 @@ bool equalsAscii(const std::string& a, const std::string& b) {
 
 constexpr int kOpcodeMask = 0x0f;
 constexpr int kFinFlag = 0x80;
+/// Close, ping and pong have this bit of the opcode set.
+constexpr int kControlBit = 0x8;
+constexpr int kMaxControlPayload = 125;
 constexpr int kContinuation = 0x0;
 constexpr int kText = 0x1;
 constexpr int kBinary = 0x2;
@@ -413,7 +416,7 @@ void KaWebSocketClient::afterConnection() {
 
 void KaWebSocketClient::send(const std::string& message) {
     if (!connected)
-        reconnect();
+        throw Poco::Net::ConnectionResetException("The WebSocket connection has ended");
     {
         std::lock_guard lock(queueMutex);
         sendQueue.push_back(message);
@@ -519,6 +522,22 @@ void KaWebSocketClient::rcvLoop() {
             return;
         }
         const int opcode = flags & kOpcodeMask;
+        if ((opcode & kControlBit) != 0 &&
+            (count > kMaxControlPayload || (flags & kFinFlag) == 0)) {
+            // A control frame carries at most 125 bytes and is never fragmented (RFC 6455,
+            // 5.5): anything else is a protocol error, which ends the connection with 1002.
+            stopConnection();
+            try {
+                std::lock_guard lock(socketMutex);
+                socket->closeWith(Poco::Net::WebSocket::WS_PROTOCOL_ERROR);
+            } catch (...) {
+                // A connection already gone takes no close frame.
+            }
+            raiseError(KaErrorReason::WS_CLOSED_BY_ERROR, Poco::Net::WebSocket::WS_PROTOCOL_ERROR,
+                       closeMessage(Poco::Net::WebSocket::WS_PROTOCOL_ERROR,
+                                    "control frame of " + std::to_string(count) + " bytes"));
+            return;
+        }
         const std::string payload(buffer.data(), static_cast<std::size_t>(std::max(count, 0)));
         if (opcode == kClose) {
             const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(payload[i]); };

@@ -88,12 +88,15 @@ public:
     void open(const std::string& relName);
     /// Connects to the URL of the last `open` by rel name; nothing without one.
     virtual void open();
-    /// Queues a text message (reconnecting first when the connection was stopped).
+    /// Queues a text message on the open connection. Never connects (it may be called on the
+    /// GUI thread): a connection that has ended throws Poco::Net::ConnectionResetException, and
+    /// the caller opens it again on a worker (`reconnect`).
     void send(const std::string& message);
     /// The batch of messages handed over with the last `MSG_RECEIVED`.
     std::list<std::string> getReceivedMsgs() const;
     /// Ends the connection and joins its threads; may be called from a slot.
     void close();
+    /// Closes and opens again; blocks for the opening (a worker's call).
     void reconnect();
 
     const std::string& getWebSocketUrl() const { return webSocketUrl; }

@@ -27,6 +27,16 @@ std::chrono::milliseconds RequestDeadline::remaining() const {
     return std::max(left, std::chrono::milliseconds(1));
 }
 
+void RequestDeadline::postpone(Clock::time_point later) {
+    {
+        std::lock_guard lock(mutex_);
+        if (later <= deadline_)
+            return;
+        deadline_ = later;
+    }
+    wake_.notify_all();
+}
+
 bool RequestDeadline::stopped() const {
     return stopSeen_.load() || (stop_ && stop_->load());
 }

@@ -44,6 +44,9 @@ public:
     };
 
     Clock::time_point deadline() const { return deadline_; }
+    /// Moves the deadline to `later` when that is later (never earlier): the watched exchange
+    /// made progress. The thread that owns the deadline only.
+    void postpone(Clock::time_point later);
     /// The time left, never below 1 ms (a zero time-out means "forever" to the socket layer).
     std::chrono::milliseconds remaining() const;
     /// The deadline passed and the socket was shut down for it.

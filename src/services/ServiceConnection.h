@@ -31,6 +31,8 @@ public:
     ServiceConnection& operator=(const ServiceConnection&) = delete;
 
     const RequestDeadline& deadline() const { return watchdog_; }
+    /// See `RequestDeadline::postpone`.
+    void postponeDeadline(RequestDeadline::Clock::time_point later) { watchdog_.postpone(later); }
     /// The HTTP session on the connected socket; only once the connection is open.
     Poco::Net::HTTPClientSession& exchange() { return *exchange_; }
     bool isOpen() const { return exchange_.has_value(); }

@@ -774,6 +774,51 @@ def saved_text_steps(session):
     return True
 
 
+def take_over_again(session, technical_id):
+    """The row's "Take over again" (the wide button left of its delete button) clicked: the
+    transcript is taken over once more, into another new text; saved, the project holds two
+    texts of different names. True when the second text got saved."""
+    run, project = session.run, session.project
+    run.activate(session.window)
+
+    def delete_button():
+        # The row's right end: the square delete button; "Take over again" (of another pink)
+        # stands right beside it, wider.
+        buttons = session.job_row_buttons(session.screen.shot())
+        right = buttons[-1] if buttons else None
+        return right if right and (right[2] - right[0]) * 2 < (right[3] - right[1]) * 5 else None
+    right = wait_until(delete_button, WAIT, poll=0.5)
+    if not check(right, "the taken-over job's row shows 'Take over again' and its delete button"):
+        session.screen.shot("no-take-over-again")
+        return False
+    width = right[2] - right[0]
+    button = (right[0] - 3 * width, right[1], right[0] - width, right[3])
+    line = "Take over of job %s finished" % technical_id
+    before = run.log().count(line)
+    session.screen.shot("before-take-over-again")
+    session.click(centre(button))
+    if not check(wait_until(lambda: run.log().count(line) > before, WAIT, poll=0.5),
+                 "'Take over again' takes the transcript over once more"):
+        session.screen.shot("not-taken-over-again")
+        return False
+    # The new text may bring the correction mode's question again.
+    box = wait_until(lambda: next(iter(session.boxes()), None), 10, poll=0.5)
+    if box is not None:
+        run.activate(box)
+        run.xdo("key", "Return")
+        wait_until(lambda: not shown(run, box), WAIT)
+    session.screen.shot("taken-over-again")
+    if not session.save("after 'Take over again'"):
+        return False
+    texts = saved_texts(project, "after 'Take over again'")
+    if texts is None:
+        return False
+    titles = [text["title"] for text in texts]
+    return check(len(texts) == 2 and titles[0] != titles[1],
+                 "after 'Take over again' the saved project holds two texts of their own "
+                 "names: %s" % titles)
+
+
 def delete_job_from_its_row(session, technical_id):
     """The delete button at the right end of the job's row (beside "Take over again"): the
     fake lists the job no more and its file leaves the account's job folder."""
@@ -809,7 +854,8 @@ def delete_job_from_its_row(session, technical_id):
 def test_walk_through(display):
     """Logged in through the account panel, the recording uploaded through the card in several
     chunks, the result handed to the fake, the row's "Take over": the text shows, the job's
-    file stays in the account's job folder, readable by its owner only."""
+    file stays in the account's job folder, readable by its owner only; the text undone and
+    redone, then "Take over again" makes a second text."""
     session = Session(display, "walk")
     try:
         if not session.start() or not session.login_through_panel():
@@ -822,7 +868,7 @@ def test_walk_through(display):
             check(os.stat(files[0]).st_mode & 0o777 == 0o600,
                   "the job's file is readable by its owner only: %o" %
                   (os.stat(files[0]).st_mode & 0o777))
-        if saved_text_steps(session):
+        if saved_text_steps(session) and take_over_again(session, technical_id):
             delete_job_from_its_row(session, technical_id)
         session.check_no_secrets()
         print("(wall times: %s)" % ", ".join("%s %.1f s" % item

@@ -12,8 +12,14 @@
 #include <Poco/Net/NetException.h>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -552,6 +558,150 @@ TEST_F(RestClientTest, PostBodiesOfEverySizeArriveWhole) {
                       static_cast<std::int64_t>(crc32(crc32(0L, Z_NULL, 0),
                                                       reinterpret_cast<const Bytef*>(body.data()),
                                                       static_cast<uInt>(size))));
+        }
+    }
+}
+
+/// A relay on 127.0.0.1 in front of a listener of the fake: it passes the client's bytes on at
+/// `rate` bytes a second, and after `stallAfter` of them none at all; the answers go back at
+/// once. One connection at a time.
+class SlowUploadRelay {
+public:
+    SlowUploadRelay(unsigned short target, std::size_t rate, std::size_t stallAfter)
+        : target_(target), rate_(rate), stallAfter_(stallAfter) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        // A small window: the relay's own buffer must not take what the line has not carried.
+        const int window = 64 * 1024;
+        ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(listener_, 4) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("the relay cannot listen");
+        port_ = ntohs(address.sin_port);
+        acceptor_ = std::thread([this] { serve(); });
+    }
+    ~SlowUploadRelay() {
+        stop_.store(true);
+        acceptor_.join();
+        ::close(listener_);
+    }
+    SlowUploadRelay(const SlowUploadRelay&) = delete;
+    SlowUploadRelay& operator=(const SlowUploadRelay&) = delete;
+
+    unsigned short port() const { return port_; }
+
+private:
+    void serve() {
+        while (!stop_.load()) {
+            pollfd waiting{listener_, POLLIN, 0};
+            if (::poll(&waiting, 1, 20) <= 0)
+                continue;
+            const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                continue;
+            const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(target_);
+            if (::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+                std::thread down([this, client, server] { pass(server, client, false); });
+                pass(client, server, true);
+                down.join();
+            }
+            ::close(server);
+            ::close(client);
+        }
+    }
+    /// Copies until the end of `from` or the relay's stop; the way up at the rate.
+    void pass(int from, int to, bool up) {
+        const auto start = KaRestClientClock::now();
+        std::size_t moved = 0;
+        std::array<char, 4096> buffer{};
+        while (!stop_.load()) {
+            if (up && moved >= stallAfter_) {
+                std::this_thread::sleep_for(milliseconds(20));
+                continue;
+            }
+            pollfd waiting{from, POLLIN, 0};
+            if (::poll(&waiting, 1, 20) <= 0)
+                continue;
+            std::size_t want = buffer.size();
+            if (up)
+                want = std::min(want, stallAfter_ - moved);
+            const ssize_t got = ::recv(from, buffer.data(), want, 0);
+            if (got <= 0)
+                break;
+            if (::send(to, buffer.data(), static_cast<std::size_t>(got), MSG_NOSIGNAL) != got)
+                break;
+            moved += static_cast<std::size_t>(got);
+            if (up)
+                std::this_thread::sleep_until(start +
+                                              std::chrono::microseconds(moved * 1000000 / rate_));
+        }
+        ::shutdown(to, SHUT_WR);
+    }
+
+    unsigned short target_;
+    std::size_t rate_;
+    std::size_t stallAfter_;
+    int listener_ = -1;
+    unsigned short port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread acceptor_;
+};
+
+// A large body (an upload chunk) on a slow line takes longer than one attempt's time and still
+// arrives whole while its bytes keep moving; a line that stops moving them ends the request once
+// the stall time has passed. (Rate, attempt time and stall time are scaled down from 150 KB/s,
+// 20 s and 20 s.)
+TEST_F(RestClientTest, ALargeBodyEndsOnlyWhenItsBytesStopMoving) {
+    const std::size_t size = 4 * 1024 * 1024;
+    std::string body(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        body[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const milliseconds attempt(2000);
+    const milliseconds stall(1000);
+    const struct {
+        const char* name;
+        std::size_t stallAfter;
+        bool arrives;
+    } rows[] = {
+        {"moving", std::string::npos, true},
+        {"stopped after 1 MiB", 1024 * 1024, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SlowUploadRelay relay(fake_->port(kafake::kHttp), 1024 * 1024, row.stallAfter);
+        const std::string server = "http://127.0.0.1:" + std::to_string(relay.port());
+        auto c = std::make_unique<KaRestClient>(kKaRestClientUserEmail,
+                                                SecretValue(kKaRestClientUserPassword), "1.0");
+        c->initSession(server);
+        c->setTimeoutForTests(attempt);
+        c->setProgressStallForTests(stall);
+        c->setMaxRetries(1);
+        c->setRetryBudget(milliseconds(120000));
+        const auto start = KaRestClientClock::now();
+        const auto post = [&] {
+            c->openUrl("POST", body, server + fake_->href("uploadSink"), "application/octet-stream",
+                       "application/json");
+        };
+        if (row.arrives) {
+            ASSERT_NO_THROW(post());
+            EXPECT_EQ(c->getInt64Value("size"), static_cast<std::int64_t>(size));
+            EXPECT_EQ(c->getInt64Value("crc32"),
+                      static_cast<std::int64_t>(crc32(crc32(0L, Z_NULL, 0),
+                                                      reinterpret_cast<const Bytef*>(body.data()),
+                                                      static_cast<uInt>(size))));
+            // The line cannot carry the body within one attempt's time.
+            EXPECT_GT(KaRestClientClock::now() - start, attempt);
+        } else {
+            EXPECT_EQ(thrownStatus(post), 503);
+            EXPECT_LT(KaRestClientClock::now() - start, milliseconds(60000));
         }
     }
 }

@@ -17,6 +17,7 @@
 #include <Poco/Net/WebSocket.h>
 
 #include <gtest/gtest.h>
+#include <wx/event.h>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -26,6 +27,9 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -269,7 +273,7 @@ TEST_F(WebSocketClientTest, ClosesFramesAndErrorsAsOneTable) {
     }
 }
 
-TEST_F(WebSocketClientTest, RoundTripsAndANormalCloseThatTheNextSendRepairs) {
+TEST_F(WebSocketClientTest, RoundTripsAndANormalCloseThatAReconnectRepairs) {
     eachPeer([&](bool fake, PythonPeer& python, KaWebSocketClient& client, Recorder& recorder) {
         kafake::StreamScript closing = kafake::defaultStreamScript();
         kafake::StreamStep normal = step(kafake::StreamStep::Kind::Close);
@@ -286,12 +290,49 @@ TEST_F(WebSocketClientTest, RoundTripsAndANormalCloseThatTheNextSendRepairs) {
         if (!fake) {
             EXPECT_EQ(recorder.batches.front().front(), kQuery);
         }
-        // The next send connects again.
+        // A send does not connect again (it may run on the GUI thread); the worker's reconnect
+        // does, and the next send goes through.
         const std::size_t before = recorder.received();
+        EXPECT_THROW(client.send(kQuery), Poco::Net::ConnectionResetException);
+        client.reconnect();
         client.send(kQuery);
         EXPECT_TRUE(pumpUntil([&] { return recorder.received() > before; }));
         client.close();
     });
+}
+
+// A connection the service ends right after its upgrade: a send on the GUI thread opens no
+// socket, even while the service would hold the next upgrade, so that the GUI thread's events go
+// on; the send fails at once and no second upgrade is asked for.
+TEST_F(WebSocketClientTest, ASendOnAnEndedConnectionOpensNoSocket) {
+    Recorder recorder;
+    auto client = clientAt(fake_->url(kafake::kHttp), recorder);
+    fake_->addConnectScript("aiQueryWebSocket", {step(kafake::StreamStep::Kind::Drop)});
+    ASSERT_NO_THROW(client->open("aiQueryWebSocket"));
+    ASSERT_TRUE(pumpUntil([&] { return !client->isConnected(); }));
+    const auto upgrades = [&] {
+        std::size_t n = 0;
+        for (const auto& request : fake_->requests())
+            n += request.route == "aiQueryWebSocket";
+        return n;
+    };
+    const std::size_t before = upgrades();
+    kafake::FaultRule held;
+    held.route = "aiQueryWebSocket";
+    held.nth = 1;
+    held.fault.delay = std::chrono::milliseconds(20000);
+    fake_->addFault(held);
+    // Events queued before the send run right after it.
+    wxEvtHandler handler;
+    int ran = 0;
+    for (int i = 0; i < 3; ++i)
+        handler.CallAfter([&ran] { ++ran; });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(client->send(kQuery), Poco::Net::ConnectionResetException);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_TRUE(pumpUntil([&] { return ran == 3; }));
+    EXPECT_EQ(upgrades(), before);
+    client->close();
 }
 
 TEST_F(WebSocketClientTest, RefusedUpgradesLeaveTheirAnswerAndNoThread) {
@@ -374,6 +415,49 @@ TEST_F(WebSocketClientTest, APingIsAnsweredAndNeverDelivered) {
         EXPECT_TRUE(recorder.codes.empty());
         client.close();
     });
+}
+
+// A control frame carries at most 125 bytes: a ping of 125 is answered, a longer one is a
+// protocol error that closes the connection with 1002, unanswered and never delivered.
+TEST_F(WebSocketClientTest, APingOverAHundredAndTwentyFiveBytesEndsTheConnection) {
+    const struct {
+        std::size_t size;
+        bool answered;
+    } rows[] = {{125, true}, {126, false}, {1000000, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.size);
+        Recorder recorder;
+        auto client = clientAt(fake_->url(kafake::kHttp), recorder);
+        fake_->clearRecorder();
+        const std::string payload(row.size, 'p');
+        fake_->addConnectScript("aiQueryWebSocket",
+                                {step(kafake::StreamStep::Kind::Ping, payload)});
+        client->open("aiQueryWebSocket");
+        const auto fromClient = [&](int opcode) -> std::optional<std::string> {
+            for (const auto& frame : fake_->frames())
+                if (frame.fromClient && frame.opcode == opcode)
+                    return frame.payload;
+            return std::nullopt;
+        };
+        if (row.answered) {
+            EXPECT_TRUE(pumpUntil([&] { return fromClient(10) == payload; }));
+            EXPECT_TRUE(client->isConnected());
+            EXPECT_TRUE(recorder.codes.empty());
+        } else {
+            ASSERT_TRUE(pumpUntil([&] { return fromClient(8).has_value(); }));
+            const std::string close = *fromClient(8);
+            ASSERT_GE(close.size(), 2U);
+            EXPECT_EQ((static_cast<unsigned char>(close[0]) << 8) |
+                          static_cast<unsigned char>(close[1]),
+                      1002);
+            EXPECT_TRUE(pumpUntil([&] { return !recorder.codes.empty(); }));
+            EXPECT_EQ(recorder.codes, std::vector<int>{1002});
+            EXPECT_FALSE(fromClient(10).has_value());
+            EXPECT_FALSE(client->isConnected());
+        }
+        EXPECT_TRUE(recorder.batches.empty());
+        client->close();
+    }
 }
 
 TEST_F(WebSocketClientTest, FramesBeforeTheLoopRunsComeAsOneBatch) {

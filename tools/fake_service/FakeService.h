@@ -261,7 +261,8 @@ struct StreamStep {
         Fragments,
         /// A text frame of exactly `size` bytes.
         Oversize,
-        /// A ping with `text` as its payload.
+        /// A ping with `text` as its payload, whatever its length (over 125 bytes it is the
+        /// protocol error of a hostile peer).
         Ping,
         /// A close frame with `closeCode` and `text` as its reason, or with `rawPayload` as it
         /// stands (a one-byte payload, say); then the fake waits for the client's close.

@@ -327,7 +327,7 @@ private:
                     return false;
                 break;
             case StreamStep::Kind::Ping:
-                if (!send(kPing, step.text.substr(0, 125)))
+                if (!send(kPing, step.text))
                     return false;
                 break;
             case StreamStep::Kind::Close:

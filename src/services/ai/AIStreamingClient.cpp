@@ -256,6 +256,11 @@ void AIStreamingClient::finishOpening(std::uint64_t task, std::uint64_t session,
     }
     if (outcome == OpenOutcome::OPENED)
         for (const std::string& request : waiting) {
+            // A connection ended at once is being opened again: the rest wait for it.
+            if (info->opening != 0) {
+                info->waiting.push_back(request);
+                continue;
+            }
             if (!info->client)
                 break;
             sendNow(document, *info, request);
@@ -316,10 +321,24 @@ void AIStreamingClient::send(const std::shared_ptr<Document>& document, const st
 void AIStreamingClient::sendNow(const std::shared_ptr<Document>& document,
                                 DocumentWebSocketInfo& info, const std::string& request) {
     std::shared_ptr<KaError> error;
+    if (info.opening != 0) {
+        info.waiting.push_back(request);
+        return;
+    }
+    if (!info.client->isConnected() && !info.reopenedForWaiting) {
+        // The service ended the connection just after it was opened: the request waits for
+        // the connection to be opened again, on the opening's worker (never here, on the GUI
+        // thread).
+        info.reopenedForWaiting = true;
+        info.waiting.push_back(request);
+        open(document, {}, {});
+        return;
+    }
     info.answerBytes = 0;
     info.answerMessages = 0;
     try {
         info.client->send(request);
+        info.reopenedForWaiting = false;
         return;
     } catch (const Poco::Net::HostNotFoundException& e) {
         error = webSocketError(KaErrorReason::WS_HOST_NOT_FOUND, e);

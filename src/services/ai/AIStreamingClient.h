@@ -69,6 +69,9 @@ public:
         OpenDone openDone;
         /// Requests `send` keeps until the opening under way has ended.
         std::vector<std::string> waiting;
+        /// A connection ended right after its opening was opened once more for its waiting
+        /// requests; a second such end fails them.
+        bool reopenedForWaiting = false;
     };
 
     /// The most one answer (everything received between two requests of a document) may

@@ -519,7 +519,9 @@ void RynClient::logoutTeardown() {
     stopAllInFlight();
     stopUpdateTimer();
     stopAllInFlight();
-    joinWorkerThreads();
+    // A worker that does not end within the bound (a file read, say) is abandoned with a log
+    // line rather than holding the window.
+    joinWorkerThreads(std::chrono::steady_clock::now() + kLogoutJoinBound);
 }
 
 void RynClient::logout() {
@@ -761,15 +763,45 @@ void RynClient::clearErrors(RynEvent event) {
 
 // Threads and requests --------------------------------------------------------------------
 
-void RynClient::registerWorkerThread(std::thread thread) {
+void RynClient::registerWorkerThread(std::thread thread,
+                                     std::shared_ptr<const std::atomic<bool>> ended) {
+    std::vector<std::thread> reaped;
     {
         std::lock_guard lock(workerThreadsMutex);
-        if (!workerThreadsClosed) {
-            workerThreads.push_back(std::move(thread));
-            return;
+        if (workerThreadsClosed) {
+            reaped.push_back(std::move(thread));
+        } else {
+            for (auto it = workerThreads.begin(); it != workerThreads.end();) {
+                if (it->ended && it->ended->load()) {
+                    reaped.push_back(std::move(it->thread));
+                    it = workerThreads.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            workerThreads.push_back(Worker{std::move(thread), std::move(ended)});
         }
     }
-    joinOrDetach(thread);
+    // The reaped workers have left their bodies: each join is at most their return.
+    for (std::thread& done : reaped)
+        joinOrDetach(done);
+}
+
+void RynClient::startWorkerThread(const char* name, std::function<void()> body) {
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    std::thread thread = SafeThread::create(name, [ended, body = std::move(body)] {
+        struct MarkEnded {
+            std::atomic<bool>& flag;
+            ~MarkEnded() { flag.store(true); }
+        } mark{*ended};
+        body();
+    });
+    registerWorkerThread(std::move(thread), std::move(ended));
+}
+
+std::size_t RynClient::keptWorkerCountForTests() const {
+    std::lock_guard lock(workerThreadsMutex);
+    return workerThreads.size();
 }
 
 void RynClient::joinWorkerThreads(std::chrono::steady_clock::time_point until) {
@@ -777,7 +809,9 @@ void RynClient::joinWorkerThreads(std::chrono::steady_clock::time_point until) {
     {
         std::lock_guard lock(workerThreadsMutex);
         workerThreadsClosed = true;
-        taken.swap(workerThreads);
+        for (Worker& worker : workerThreads)
+            taken.push_back(std::move(worker.thread));
+        workerThreads.clear();
         if (loginThread.joinable())
             taken.push_back(std::move(loginThread));
     }
@@ -831,7 +865,7 @@ std::shared_ptr<RynTask> RynClient::startTask(const char* name, std::function<vo
     }
     std::shared_ptr<RynTask> task(new RynTask(*this, holdEvents));
     task->onEnd = std::move(onEnd);
-    std::thread worker = SafeThread::create(name, [this, task, body = std::move(body)] {
+    startWorkerThread(name, [this, task, body = std::move(body)] {
         RynTask::enter(task.get());
         try {
             body(*task);
@@ -858,7 +892,6 @@ std::shared_ptr<RynTask> RynClient::startTask(const char* name, std::function<vo
                 task->release();
         });
     });
-    registerWorkerThread(std::move(worker));
     return task;
 }
 
@@ -1078,7 +1111,7 @@ void RynClient::startRefreshWorker(std::atomic<bool>& refreshing, const char* na
     if (!refreshing.compare_exchange_strong(expected, true))
         return;
     try {
-        registerWorkerThread(SafeThread::create(name, body, this));
+        startWorkerThread(name, [this, body] { (this->*body)(); });
     } catch (...) {
         refreshing.store(false);
         throw;

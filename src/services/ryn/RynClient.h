@@ -251,8 +251,18 @@ public:
 
     // Threads and requests -------------------------------------------------------------------
     /// Takes a started worker; while the list is closed the caller waits for it at once (a
-    /// worker registering itself is detached).
-    void registerWorkerThread(std::thread thread);
+    /// worker registering itself is detached). A worker given with its `ended` flag (set as its
+    /// body's last act) is joined as soon as a later registration finds the flag set, so that
+    /// ended workers do not pile up while logged in; one without is kept until the logout.
+    void registerWorkerThread(std::thread thread,
+                              std::shared_ptr<const std::atomic<bool>> ended = nullptr);
+    /// Starts `body` on a worker named `name` (`SafeThread`) and registers it with its end flag.
+    /// Throws std::system_error when no thread can be started.
+    void startWorkerThread(const char* name, std::function<void()> body);
+    /// The worker handles kept (ended ones not yet reaped included). Any thread.
+    std::size_t keptWorkerCountForTests() const;
+    /// How long a logout waits for the workers before it abandons the rest.
+    static constexpr std::chrono::seconds kLogoutJoinBound{5};
     /// Joins the workers, until `until` at the latest (then the rest are abandoned).
     void joinWorkerThreads(
         std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max());
@@ -441,8 +451,10 @@ public:
     /// file, all one undo step. Then the job counts as delivered, its file is written anew and
     /// JOB_PICKED_UP follows. On failure the project and its undo history stay as they were and
     /// the error (naming the job, never its transcript) is recorded under KAREC_ERROR.
-    /// A job taken over before is asked about first (`setTakeOverAgainQuestion`; without a
-    /// question it is refused); a take-over of a job whose take-over still runs is refused.
+    /// A job taken over before is taken over again, into another new text (when a question is
+    /// set with `setTakeOverAgainQuestion`, it decides first); a take-over of a job whose
+    /// take-over still runs is refused. The job keeps the final name of the text it went to
+    /// last.
     bool transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job);
     bool transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job,
                                        const std::shared_ptr<KaRestClient>& client);
@@ -458,7 +470,8 @@ public:
     /// GUI thread.
     std::shared_ptr<RynTask> startTakeOver(const std::shared_ptr<RynJob>& job,
                                            std::function<void(bool taken)> onEnd = {});
-    /// Asked with the title of the text a job went to before; true takes it over again.
+    /// Asked with the name of the text a job went to last; true takes it over again. None is
+    /// set by default: the job panel's "take over again" needs no question.
     using TakeOverAgainQuestion = std::function<bool(const std::string& textTitle)>;
     void setTakeOverAgainQuestion(TakeOverAgainQuestion question);
     // Job creation and upload ----------------------------------------------------------------
@@ -470,9 +483,11 @@ public:
     /// Creates the job at the service and stores its technical id. An id that is not a valid
     /// file name refuses the job: it is deleted at its address and false is returned. Throws the
     /// transport's exceptions.
+    /// `posted`, when given, tells after a throw whether the creation request itself may have
+    /// reached the service (the job may exist there).
     bool createJobOnServer(const std::shared_ptr<RynJob>& job,
-                           const std::shared_ptr<KaRestClient>& client,
-                           const std::string& wordList);
+                           const std::shared_ptr<KaRestClient>& client, const std::string& wordList,
+                           bool* posted = nullptr);
     /// Checks the creation answer; `reason` collects every problem.
     bool isCreateJobResponseValid(const std::shared_ptr<RynJob>& job,
                                   const std::shared_ptr<KaRestClient>& client,
@@ -486,6 +501,12 @@ public:
     /// The login's job steps: the saved jobs read and brought up to date, uploads left in the
     /// middle resumed, and jobs whose media file went away deleted (MEDIA_VANISHED once).
     void resumeJobs(const std::shared_ptr<KaRestClient>& client);
+    /// Gives each unconfirmed record (see `unconfirmedJobs`) the job of the service's list it
+    /// stands for: the one job the client has no record of with the record's file size and
+    /// length, when exactly one such job and one such record exist. The matched record is
+    /// saved under its id and listed; the others stay on disk as they are. Throws the
+    /// transport's exceptions.
+    void adoptUnconfirmedJobs(const std::shared_ptr<KaRestClient>& client);
     /// The user's default job options at the service; the built-in defaults when they cannot be
     /// read.
     RynJobOptions getUserJobOptions();
@@ -610,9 +631,14 @@ private:
     std::uint64_t endedLoginNumber = 0;
     /// A login asked for while an earlier one had not ended (GUI thread).
     std::optional<Credentials> nextLogin;
-    std::vector<std::thread> workerThreads;
+    struct Worker {
+        std::thread thread;
+        /// Set as the body's last act; null for a worker registered without it.
+        std::shared_ptr<const std::atomic<bool>> ended;
+    };
+    std::vector<Worker> workerThreads;
     bool workerThreadsClosed = false;
-    std::mutex workerThreadsMutex;
+    mutable std::mutex workerThreadsMutex;
     std::vector<std::weak_ptr<KaRestClient>> activeClients;
     std::mutex activeClientsMutex;
     /// Rotated by every client creation on any thread.
@@ -657,6 +683,10 @@ private:
     mutable std::mutex jobsMutex;
     /// Jobs whose address said "gone" on the last poll (guarded by `jobsMutex`).
     std::map<std::string, int> goneAnswers;
+    /// Records whose creation was sent but never confirmed (no answer, a stop or a time-out):
+    /// read from their files under the local name, matched with the job list at the login
+    /// (guarded by `jobsMutex`).
+    std::vector<std::shared_ptr<RynJob>> unconfirmedJobs;
     /// Jobs whose take-over runs, and the question before a second one.
     std::mutex takeOverMutex;
     std::vector<std::string> takeOversRunning;

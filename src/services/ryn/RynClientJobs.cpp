@@ -209,6 +209,8 @@ void RynClient::saveAllJobs() {
 void RynClient::importJobs() {
     std::lock_guard jobsLock(jobsMutex);
     std::lock_guard storeLock(jobStoreMutex);
+    // Those of an earlier login are not this one's.
+    unconfirmedJobs.clear();
     const JobStoreKey* key = openJobStore();
     if (key == nullptr)
         return;
@@ -222,10 +224,11 @@ void RynClient::importJobs() {
         SecretValue::wipe(json);
         if (job && job->getTechnicalId().empty() && isValidTechnicalId(job->getLocalId()) &&
             file.filename() == localFileName(job->getLocalId())) {
-            // Written before a creation that never got its answer: the key stays on disk, the
-            // job list has no use for a job the service cannot be asked about.
+            // Written before a creation that never got its answer: the key stays on disk until
+            // the service's job list shows the job it stands for.
             rynClientJobsLogLine("A job record without the service's id is kept: " +
                                  file.filename().string());
+            unconfirmedJobs.push_back(std::move(job));
             continue;
         }
         if (!job || !isValidTechnicalId(job->getTechnicalId())) {

@@ -140,7 +140,7 @@ void RynClient::updateJobs() {
         }
     };
     try {
-        registerWorkerThread(SafeThread::create("RynClient::updateJobs", body));
+        startWorkerThread("RynClient::updateJobs", body);
     } catch (...) {
         jobsPolling.store(false);
         throw;
@@ -250,6 +250,78 @@ void RynClient::updateJobs(const std::vector<std::shared_ptr<RynJob>>& polled,
         keepVanishedJobFile(job);
         notify(RynEvent::JOB_DELETED);
         jobs.erase(found);
+    }
+}
+
+void RynClient::adoptUnconfirmedJobs(const std::shared_ptr<KaRestClient>& client) {
+    std::vector<std::shared_ptr<RynJob>> records;
+    std::vector<std::string> known;
+    {
+        std::lock_guard lock(jobsMutex);
+        records = unconfirmedJobs;
+        for (const auto& job : jobs)
+            known.push_back(job->getTechnicalId());
+    }
+    if (records.empty())
+        return;
+    HalPath path = hal::path::myuser();
+    path.push_back(hal::rel::jobs);
+    if (!client->resourceGet(path))
+        return;
+    const JsonHolder body(json_loads(client->getResponseString().c_str(), 0, nullptr));
+    const json_t* embedded =
+        json_is_object(body.json) ? json_object_get(body.json, "_embedded") : nullptr;
+    const json_t* list = json_is_object(embedded) ? json_object_get(embedded, "jobs") : nullptr;
+    if (!json_is_array(list))
+        return;
+    const auto sameMedia = [](const RynJob& record, const json_t* object) {
+        const json_t* size = json_object_get(object, "fileSize");
+        const json_t* duration = json_object_get(object, "duration");
+        return json_is_integer(size) && json_is_integer(duration) &&
+               static_cast<std::uint64_t>(json_integer_value(size)) == record.getFileSize() &&
+               json_integer_value(duration) == record.getMediaLengthSeconds();
+    };
+    // The jobs of the list the client has no record of.
+    std::vector<const json_t*> strangers;
+    for (std::size_t i = 0; i < json_array_size(list); ++i) {
+        const json_t* object = json_array_get(list, i);
+        const char* id =
+            json_is_object(object) ? rynClientPollingStringMember(object, "technicalId") : nullptr;
+        if (id != nullptr && RynClient::isValidTechnicalId(id) &&
+            std::find(known.begin(), known.end(), id) == known.end())
+            strangers.push_back(object);
+    }
+    for (const auto& record : records) {
+        // A match that could be another record's job is left alone: a wrong key would make the
+        // result unreadable.
+        const auto twins = std::count_if(records.begin(), records.end(), [&](const auto& other) {
+            return other->getFileSize() == record->getFileSize() &&
+                   other->getMediaLengthSeconds() == record->getMediaLengthSeconds();
+        });
+        std::vector<const json_t*> matches;
+        for (const json_t* object : strangers)
+            if (sameMedia(*record, object))
+                matches.push_back(object);
+        if (twins != 1 || matches.size() != 1) {
+            rynClientPollingLogLine("An unconfirmed job record matches " +
+                                    std::to_string(matches.size()) +
+                                    " jobs of the service's list; it stays as it is");
+            continue;
+        }
+        record->setTechnicalId(rynClientPollingStringMember(matches[0], "technicalId"));
+        copyJobObject(*record, matches[0]);
+        if (!saveJob(record)) {
+            record->setTechnicalId({});
+            continue;
+        }
+        rynClientPollingLogLine("An unconfirmed job record is job " + record->getTechnicalId() +
+                                " of the service");
+        std::erase(strangers, matches[0]);
+        {
+            std::lock_guard lock(jobsMutex);
+            std::erase(unconfirmedJobs, record);
+        }
+        addJob(record);
     }
 }
 

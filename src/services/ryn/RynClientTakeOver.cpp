@@ -113,19 +113,9 @@ kastr memoText(const RynJob& job) {
         DateUtils::secondsToMinutesStarted(job.getMediaLengthSeconds())));
     const kastr language = memoPiece(fromWide(job.getLocalizedLanguage()));
     const RynJob::Quality quality = job.getQuality();
-    if (shortMemo) {
-        // The pieces the job has, between separators: a job without a grade (or a language)
-        // leaves no separator at the end or twice in a row.
-        kastr memo;
-        for (const kastr& piece : {fileName, duration, language, memoPiece(quality.gradeHeading)}) {
-            if (piece.empty())
-                continue;
-            if (!memo.empty())
-                memo += u", ";
-            memo += piece;
-        }
-        return memo;
-    }
+    if (shortMemo)
+        return fileName + u", " + duration + u", " + language + u", " +
+               memoPiece(quality.gradeHeading);
     return ui("RYN_AUTOMATIC_TRANSCRIBED") + PAR_SIGN + ui("RYN_FILE_NAME") + u": " + fileName +
            u", " + ui("RYN_DURATION") + u": " + duration + u", " + ui("RYN_CHOSEN_LANGUAGE") +
            u": " + language + PAR_SIGN + ui("RYN_QUALITY") + u": " + memoPiece(quality.detail);
@@ -263,17 +253,12 @@ std::shared_ptr<void> RynClient::beginTakeOver(const std::shared_ptr<RynJob>& jo
             std::lock_guard lock(takeOverMutex);
             question = takeOverAgainQuestion;
         }
-        if (!question || !question(before)) {
-            rynClientTakeOverLogLine("Take over of job %s not repeated: taken over before", id);
-            if (!question) {
-                wxString message = uiText("RYN_TAKE_OVER_DONE_MESSAGE");
-                message.Replace("%s", wxString::FromUTF8(before));
-                addError(RynEvent::KAREC_ERROR,
-                         KaRestError(-1, u"Job was taken over before",
-                                     Converter::wxstr2kastr(message), kastr()));
-            }
+        // Each take-over makes another new text; a question, when one is set, decides first.
+        if (question && !question(before)) {
+            rynClientTakeOverLogLine("Take over of job %s not repeated: the user declined", id);
             return nullptr;
         }
+        rynClientTakeOverLogLine("Job %s is taken over again", id);
     }
     return running;
 }
@@ -315,15 +300,24 @@ std::shared_ptr<RynTask> RynClient::startTakeOver(const std::shared_ptr<RynJob>&
     auto self = std::make_shared<std::weak_ptr<RynTask>>();
     const std::uint64_t session = ServiceSession::getInstance().generation();
     const std::weak_ptr<int> alive = lifeToken;
-    auto finish = [this, job, json, self, session, alive, running,
+    // The take-over belongs to the project it was started for: another project opened, or this
+    // one closed, meanwhile cancels it, and the job stays ready for another take-over.
+    const std::weak_ptr<Project> startedFor = Project::getActiveProject();
+    auto finish = [this, job, json, self, session, alive, running, startedFor,
                    onEnd = std::move(onEnd)]() mutable {
         if (alive.expired())
             return;
         const std::shared_ptr<RynTask> task = self->lock();
+        const std::shared_ptr<Project> project = startedFor.lock();
+        const bool sameProject = project && project == Project::getActiveProject();
         const bool current = task && !task->isCancelled() && !isStopping() && isLoggedIn() &&
-                             ServiceSession::getInstance().generation() == session;
+                             ServiceSession::getInstance().generation() == session && sameProject;
         bool taken = false;
-        if (!current)
+        if (!sameProject)
+            rynClientTakeOverLogLine(
+                "Take over of job %s cancelled: its project is no longer the open one",
+                job->getTechnicalId());
+        else if (!current)
             rynClientTakeOverLogLine("Take over of job %s cancelled", job->getTechnicalId());
         else if (json->empty())
             rynClientTakeOverLogLine(
@@ -380,6 +374,8 @@ bool RynClient::completeTakeOver(const std::shared_ptr<RynJob>& job, const std::
     const kastr title = fromWide(std::filesystem::path(job->getFilePath()).stem().wstring());
     const kastr memo = memoText(*job);
     const kastr media = fromWide(job->getFilePath());
+    // The name the new text ends with (another text may hold the title already).
+    kastr madeName = title;
     try {
         if (!project)
             throw std::runtime_error("no active project");
@@ -393,6 +389,7 @@ bool RynClient::completeTakeOver(const std::shared_ptr<RynJob>& job, const std::
             const auto text = std::dynamic_pointer_cast<Text>(DocumentRegistry::getRecent());
             if (!text)
                 throw std::logic_error("the new document is not a text");
+            madeName = text->getName();
             rynClientTakeOverLogLine("Try to import json of job %s", id);
             JsonImporter::importToText(json, text, importOptions(job->getOptions()));
             rynClientTakeOverLogLine("Import of text of job %s finished", id);
@@ -429,7 +426,7 @@ bool RynClient::completeTakeOver(const std::shared_ptr<RynJob>& job, const std::
     }
     rynClientTakeOverLogLine("Take over of job %s finished", id);
     try {
-        job->setDelivered(Converter::kastr2str(title));
+        job->setDelivered(Converter::kastr2str(madeName));
     } catch (const std::exception&) {
         job->setDelivered(id);
     }

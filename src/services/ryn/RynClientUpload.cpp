@@ -6,6 +6,7 @@
 #include "services/HalLink.h"
 #include "services/KaRestClient.h"
 #include "services/ryn/DtoReading.h"
+#include "services/ryn/RynTask.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
 #include "utils/LogManager.h"
@@ -80,6 +81,12 @@ KaRestError uploadError(const std::string& message) {
                        u"KACE00");
 }
 
+/// Whether the task this thread runs for was cancelled.
+bool taskCancelled() {
+    const RynTask* task = RynTask::current();
+    return task != nullptr && task->isCancelled();
+}
+
 } // namespace
 
 void RynClient::createNewJobs(const std::vector<std::wstring>& paths, const std::string& lang,
@@ -91,7 +98,13 @@ void RynClient::createNewJobs(const std::vector<std::wstring>& paths, const std:
     bool failed = false;
     bool unwritable = false;
     for (const std::wstring& path : paths) {
-        const std::shared_ptr<RynJob> job = RynJob::create(path, lang, options);
+        // A logout, the program's end or the task's cancel ends the loop between files.
+        if (stopping.load() || taskCancelled())
+            break;
+        const std::shared_ptr<RynJob> job = RynJob::create(
+            path, lang, options, [this] { return stopping.load() || taskCancelled(); });
+        if (!job && (stopping.load() || taskCancelled()))
+            break;
         if (!job) {
             failed = true;
             continue;
@@ -103,8 +116,9 @@ void RynClient::createNewJobs(const std::vector<std::wstring>& paths, const std:
             unwritable = true;
             break;
         }
+        bool posted = false;
         try {
-            if (!createJobOnServer(job, client, wordList)) {
+            if (!createJobOnServer(job, client, wordList, &posted)) {
                 deleteJobFile(job);
                 failed = true;
                 continue;
@@ -116,8 +130,20 @@ void RynClient::createNewJobs(const std::vector<std::wstring>& paths, const std:
             const KaRestError error = dto::lastError(*client);
             const int status = error.getStatusCode();
             const kastr reason = error.getReasonStr();
-            // Refused by the service: no job exists for the record. After a server error the
-            // job may exist all the same, and its key stays.
+            if (status == KaRestClient::abortedRequestResponse().getStatusCode()) {
+                // The client's own stop is no answer of the service: a creation that was on
+                // its way may have been carried out, and its key stays until the next login
+                // finds the job in the service's list.
+                if (posted)
+                    rynClientUploadLogLine(
+                        "The creation of a job was stopped before its answer; the record "
+                        "stays unconfirmed");
+                else
+                    deleteJobFile(job);
+                break;
+            }
+            // Refused by the service: no job exists for the record. After a server error, a
+            // time-out or a lost answer the job may exist all the same, and its key stays.
             if (status >= 400 && status < 500)
                 deleteJobFile(job);
             if (status > 499 || status == 401 || status == 403 || status == 404) {
@@ -158,11 +184,28 @@ void RynClient::createNewJobs(const std::vector<std::wstring>& paths, const std:
 
 bool RynClient::createJobOnServer(const std::shared_ptr<RynJob>& job,
                                   const std::shared_ptr<KaRestClient>& client,
-                                  const std::string& wordList) {
+                                  const std::string& wordList, bool* posted) {
+    if (posted != nullptr)
+        *posted = false;
     if (!job || !client)
         return false;
     const std::string body = creationBody(*job, wordList);
-    if (!client->resourceGet(hal::path::myuser()) || !client->resourcePost(hal::rel::jobs, body))
+    if (!client->resourceGet(hal::path::myuser()) || client->getResourceUrl(hal::rel::jobs).empty())
+        throw Poco::Net::HTTPException("no link to the job list", 404);
+    struct NotePosted {
+        bool* posted;
+        const KaRestClient& client;
+        ~NotePosted() {
+            if (posted != nullptr)
+                *posted = client.mayHaveReachedService();
+        }
+    };
+    bool created = false;
+    {
+        const NotePosted note{posted, *client};
+        created = client->resourcePost(hal::rel::jobs, body);
+    }
+    if (!created)
         throw Poco::Net::HTTPException("no link to the job list", 404);
     std::string reason;
     if (!isCreateJobResponseValid(job, client, wordList, reason))
@@ -298,7 +341,7 @@ void RynClient::uploadJob(const std::shared_ptr<RynJob>& job,
         }
     };
     try {
-        registerWorkerThread(SafeThread::create("RynClient::uploadJob", body));
+        startWorkerThread("RynClient::uploadJob", body);
     } catch (...) {
         std::lock_guard lock(uploadsMutex);
         uploads.erase(job.get());
@@ -411,6 +454,12 @@ void RynClient::doUpload(const std::shared_ptr<RynJob>& job,
 
 void RynClient::resumeJobs(const std::shared_ptr<KaRestClient>& client) {
     importJobs();
+    try {
+        adoptUnconfirmedJobs(client);
+    } catch (const Poco::Net::HTTPException&) {
+        // The records stay on disk for the next login.
+        rynClientUploadLogLine("The job list for the unconfirmed job records could not be read");
+    }
     const std::vector<std::shared_ptr<RynJob>> listed = getJobs();
     if (listed.empty())
         return;

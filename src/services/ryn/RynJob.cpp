@@ -160,7 +160,7 @@ RynJob::Quality::Quality(const json_t* object) {
         detail = text;
 }
 
-Crc32 RynJob::calcCRC(const std::string& utf8Path) {
+Crc32 RynJob::calcCRC(const std::string& utf8Path, const std::function<bool()>& stopped) {
     Crc32 crc;
     const int fd = ::open(utf8Path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -168,6 +168,10 @@ Crc32 RynJob::calcCRC(const std::string& utf8Path) {
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     std::vector<char> block(kCrcBlock);
     for (;;) {
+        if (stopped && stopped()) {
+            crc = Crc32();
+            break;
+        }
         const ssize_t got = ::read(fd, block.data(), block.size());
         if (got < 0 && errno == EINTR)
             continue;
@@ -180,7 +184,8 @@ Crc32 RynJob::calcCRC(const std::string& utf8Path) {
 }
 
 std::shared_ptr<RynJob> RynJob::create(const std::wstring& path, const std::string& lang,
-                                       const RynJobOptions& options) {
+                                       const RynJobOptions& options,
+                                       const std::function<bool()>& stopped) {
     // Converted explicitly: a wide path must not depend on the process locale.
     const std::string utf8Path = Converter::wstr2str(path);
     const std::filesystem::path file = std::filesystem::u8path(utf8Path);
@@ -195,7 +200,7 @@ std::shared_ptr<RynJob> RynJob::create(const std::wstring& path, const std::stri
     const std::int32_t seconds = millis ? *millis / 1000 : 0;
     if (seconds <= 0)
         return nullptr;
-    const Crc32 crc = calcCRC(utf8Path);
+    const Crc32 crc = calcCRC(utf8Path, stopped);
     if (crc.checksum() == 0)
         return nullptr;
     std::error_code error;

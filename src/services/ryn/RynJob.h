@@ -5,6 +5,7 @@
 #include "utils/SignalHub.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -121,11 +122,14 @@ public:
 
     /// The record of a media file, or null: not a regular file, no length of a second or more,
     /// a checksum of 0 (empty or unreadable), or no size. Makes a fresh key pair.
+    /// `stopped`, when given, is asked between the checksum's blocks: true gives null.
     static std::shared_ptr<RynJob> create(const std::wstring& path, const std::string& lang,
-                                          const RynJobOptions& options);
+                                          const RynJobOptions& options,
+                                          const std::function<bool()>& stopped = {});
     /// CRC-32 over the whole file, read in blocks of 1 MiB. A file that cannot be opened gives
-    /// 0; a read error stops with what was read so far.
-    static Crc32 calcCRC(const std::string& utf8Path);
+    /// 0; a read error stops with what was read so far. `stopped`, when given, is asked before
+    /// each block; once it says true the result is 0 (an empty calculator).
+    static Crc32 calcCRC(const std::string& utf8Path, const std::function<bool()>& stopped = {});
     /// The record of `asJson`'s text, or null when the text is no JSON object. Members of
     /// another type than written are left at their initial values.
     static std::shared_ptr<RynJob> createFromJson(const std::string& json);

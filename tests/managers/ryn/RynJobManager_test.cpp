@@ -556,14 +556,38 @@ TEST_F(RynJobManagerTest, TakingOverOneOrAllReadyJobs) {
     CommandRegistry::undo(project);
     EXPECT_EQ(texts(), 0u);
 
-    // One job again, through its row's button: "take over again" asks first.
-    client->setTakeOverAgainQuestion([](const std::string&) { return true; });
+    // One job again, through its row's button "take over again": each click makes another
+    // text, named anew when the title is taken.
     const auto button = partShown(0, PaintedRynJob::TAKE_OVER_SCOPE);
     ASSERT_TRUE(button);
     ASSERT_NO_FATAL_FAILURE(clickAtRect(*button));
     ASSERT_TRUE(katest::waitFor([this] { return texts() == 1 && !manager->isBusy(); },
                                 std::chrono::seconds(30)));
     EXPECT_EQ(DocumentRegistry::getAllTexts(project)[0]->getName(), u"one");
+    ASSERT_NO_FATAL_FAILURE(clickAtRect(*button));
+    ASSERT_TRUE(katest::waitFor([this] { return texts() == 2 && !manager->isBusy(); },
+                                std::chrono::seconds(30)));
+    const kastr second = DocumentRegistry::getAllTexts(project)[1]->getName();
+    EXPECT_NE(second, u"one");
+    EXPECT_EQ(one->getDeliveredTo(), Converter::kastr2str(second));
+
+    // A double click is one click meant: its second click comes while the take-over runs (the
+    // service holds the result) and is refused.
+    kafake::FaultRule held;
+    held.route = "jobResult";
+    held.nth = 1;
+    held.fault.delay = std::chrono::milliseconds(5000);
+    fake->addFault(held);
+    {
+        katest::ClickCounter counter(manager->getCanvas());
+        katest::clickAt(sim, katest::screenCentre(manager->getCanvas(), *button));
+        sim.MouseClick();
+        ASSERT_TRUE(katest::waitFor([] { return !wxGetMouseState().LeftIsDown(); }));
+        ASSERT_TRUE(katest::waitFor([&counter] { return counter.clicks > 0; }));
+        katest::processEvents();
+    }
+    ASSERT_TRUE(katest::waitFor([this] { return !manager->isBusy(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(texts(), 3u);
 }
 
 TEST_F(RynJobManagerTest, TakeOverAllStopsAtTheFirstFailure) {

@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -410,6 +412,50 @@ TEST_F(RynClientPollingTest, LogoutDuringAStalledTickIsPrompt) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
     EXPECT_FALSE(client_->isLoggedIn());
     EXPECT_TRUE(log_->waitFor(RynEvent::LOGGED_OUT));
+}
+
+} // namespace
+
+namespace {
+
+/// Kilobytes of a line of /proc/self/status ("VmSize").
+long pollingStatusKb(const std::string& key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key + ":", 0) == 0)
+            return std::atol(line.c_str() + key.size() + 1);
+    return -1;
+}
+
+// Each tick's worker is joined as it ends: with the job list read a thousand times at a short
+// period, the client keeps a few worker handles at most and the address space stays flat.
+TEST_F(RynClientPollingTest, TickWorkersAreReapedAsTheyEnd) {
+    client_->logout();
+    client_->setUpdatePeriodForTests(std::chrono::milliseconds(2));
+    loginFully();
+    createdJob();
+    const auto jobListReads = [this] {
+        const auto counters = fake_->counters();
+        const auto found = counters.find("jobs");
+        return found == counters.end() ? 0U : found->second;
+    };
+    const unsigned first = jobListReads();
+    const long before = pollingStatusKb("VmSize");
+    ASSERT_GT(before, 0);
+    std::size_t mostKept = 0;
+    ASSERT_TRUE(katest::pumpUntil(
+        [&] {
+            mostKept = std::max(mostKept, client_->keptWorkerCountForTests());
+            return jobListReads() >= first + 1000;
+        },
+        240000));
+    mostKept = std::max(mostKept, client_->keptWorkerCountForTests());
+    const long grown = pollingStatusKb("VmSize") - before;
+    EXPECT_LE(mostKept, 8U);
+    EXPECT_LT(grown, 50 * 1024) << grown << " KiB";
+    client_->logout();
+    EXPECT_EQ(client_->keptWorkerCountForTests(), 0U);
 }
 
 } // namespace

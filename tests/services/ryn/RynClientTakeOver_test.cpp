@@ -270,30 +270,38 @@ TEST_F(RynClientTakeOverTest, AFailedTakeOverNamesTheJobOnly) {
 
 namespace {
 
-// A job is taken over once: a second take-over is reported with the text it went to, also after
-// a logout and a new login (the delivered state comes back from the stored record), and the
-// question before another one decides; a take-over started while one of the same job still
-// runs is refused.
-TEST_F(RynClientTakeOverTest, AJobIsTakenOverOnceUnlessTheUserAsksAgain) {
+// Every take-over of a job makes another new text, also of a job delivered before and after a
+// logout and a new login (the delivered state comes back from the stored record); the job keeps
+// the final name of the text it went to last, not the title it asked for. A question, when one
+// is set, is asked with that name and decides; a take-over started while one of the same job
+// still runs is refused.
+TEST_F(RynClientTakeOverTest, EveryTakeOverOfAJobMakesAnotherText) {
     const auto job = finishedJob();
     const std::string id = job->getTechnicalId();
     const auto textCount = [&] { return DocumentRegistry::getAllTexts(project_).size(); };
-    const std::size_t before = textCount();
-    const auto takenOverBefore = [&] {
+    const auto lastName = [&] {
+        const auto texts = DocumentRegistry::getAllTexts(project_);
+        return texts.empty() ? std::string() : Converter::kastr2str(texts.back()->getName());
+    };
+    const auto refusedAs = [&](const kastr& title) {
         for (const auto& [event, errors] : log_->delivered)
             for (const auto& error : errors)
-                if (error.getTitle() == u"Job was taken over before")
+                if (error.getTitle() == title)
                     return true;
         return false;
     };
+    const std::size_t before = textCount();
+    log_->delivered.clear();
 
     ASSERT_TRUE(client_->transferJobToDocumentRegistry(job));
     EXPECT_EQ(textCount(), before + 1);
     EXPECT_EQ(job->getDeliveredTo(), "a.b");
-    log_->delivered.clear();
-    EXPECT_FALSE(client_->transferJobToDocumentRegistry(job));
-    EXPECT_TRUE(katest::pumpUntil(takenOverBefore));
-    EXPECT_EQ(textCount(), before + 1);
+    EXPECT_EQ(job->getState(), RynJob::State::TRANSCRIPT_DELIVERED);
+    ASSERT_TRUE(client_->transferJobToDocumentRegistry(job));
+    EXPECT_EQ(textCount(), before + 2);
+    const std::string second = lastName();
+    EXPECT_NE(second, "a.b");
+    EXPECT_EQ(job->getDeliveredTo(), second);
 
     client_->logout();
     loginFully();
@@ -305,11 +313,11 @@ TEST_F(RynClientTakeOverTest, AJobIsTakenOverOnceUnlessTheUserAsksAgain) {
     ASSERT_NE(again, job);                   // read from the stored record
     client_->updateJobs(client_->getJobs()); // the service still says "provided"
     EXPECT_EQ(again->getState(), RynJob::State::TRANSCRIPT_DELIVERED);
-    EXPECT_EQ(again->getDeliveredTo(), "a.b");
-    log_->delivered.clear();
-    EXPECT_FALSE(client_->transferJobToDocumentRegistry(again));
-    EXPECT_TRUE(katest::pumpUntil(takenOverBefore));
-    EXPECT_EQ(textCount(), before + 1);
+    EXPECT_EQ(again->getDeliveredTo(), second);
+    ASSERT_TRUE(client_->transferJobToDocumentRegistry(again));
+    EXPECT_EQ(textCount(), before + 3);
+    const std::string third = lastName();
+    EXPECT_EQ(again->getDeliveredTo(), third);
 
     // The question: "no" takes nothing over and reports nothing; during it a second take-over
     // of the job (a nested event loop's) is refused; "yes" takes it over again.
@@ -321,22 +329,17 @@ TEST_F(RynClientTakeOverTest, AJobIsTakenOverOnceUnlessTheUserAsksAgain) {
         nestedResult = client_->transferJobToDocumentRegistry(again);
         return answer;
     });
-    log_->delivered.clear();
     EXPECT_FALSE(client_->transferJobToDocumentRegistry(again));
-    EXPECT_EQ(asked, std::vector<std::string>{"a.b"});
+    EXPECT_EQ(asked, std::vector<std::string>{third});
     EXPECT_FALSE(nestedResult);
-    EXPECT_EQ(textCount(), before + 1);
+    EXPECT_EQ(textCount(), before + 3);
     answer = true;
     EXPECT_TRUE(client_->transferJobToDocumentRegistry(again));
     EXPECT_EQ(asked.size(), 2U);
-    EXPECT_EQ(textCount(), before + 2);
+    EXPECT_EQ(textCount(), before + 4);
     katest::pumpPending();
-    bool refusedAsRunning = false;
-    for (const auto& [event, errors] : log_->delivered)
-        for (const auto& error : errors)
-            refusedAsRunning = refusedAsRunning || error.getTitle() == u"Job is being taken over";
-    EXPECT_TRUE(refusedAsRunning);
-    EXPECT_FALSE(takenOverBefore());
+    EXPECT_TRUE(refusedAs(u"Job is being taken over"));
+    EXPECT_FALSE(refusedAs(u"Job was taken over before"));
     client_->setTakeOverAgainQuestion(nullptr);
 }
 
@@ -474,6 +477,51 @@ TEST_F(RynClientTakeOverTaskTest, TheTextIsMadeOnlyOnceANestedWaitHasEnded) {
 }
 
 // A job that is not ready starts nothing: no worker, no request, the refusal recorded.
+// A take-over belongs to the project it was started for: another project opened, or that one
+// closed, while the download runs cancels it; no project gets a text, nothing is reported and
+// the job stays ready for another take-over.
+TEST_F(RynClientTakeOverTaskTest, AnotherProjectOpenedDuringTheDownloadCancelsTheTakeOver) {
+    const std::shared_ptr<Project> other = ProjectRegistry::create();
+    const struct {
+        const char* name;
+        std::shared_ptr<Project> activeMeanwhile;
+    } rows[] = {
+        {"another project opened", other},
+        {"the project closed", nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto job = finishedJob();
+        kafake::FaultRule rule;
+        rule.route = "jobResult";
+        rule.nth = 1;
+        rule.fault.delay = std::chrono::milliseconds(3000);
+        fake_->addFault(rule);
+        katest::pumpPending();
+        fake_->clearRecorder();
+        client_->clearErrors(RynEvent::KAREC_ERROR);
+        log_->delivered.clear();
+        const std::size_t texts = textCount();
+
+        std::optional<bool> ended;
+        const auto task = client_->startTakeOver(job, [&ended](bool taken) { ended = taken; });
+        ASSERT_TRUE(task);
+        ASSERT_TRUE(katest::pumpUntil([&] { return resultAsked(); }, kEndWithinMs));
+        Project::setActiveProject(row.activeMeanwhile);
+        ASSERT_TRUE(katest::pumpUntil([&] { return ended.has_value(); }, kEndWithinMs));
+        EXPECT_FALSE(*ended);
+        katest::pumpPending();
+        EXPECT_EQ(textCount(), texts);
+        EXPECT_TRUE(DocumentRegistry::getAllTexts(other).empty());
+        EXPECT_EQ(job->getState(), RynJob::State::TRANSCRIPT_PROVIDED);
+        EXPECT_TRUE(log_->delivered.empty());
+        EXPECT_TRUE(client_->isLoggedIn());
+        Project::setActiveProject(project_);
+        client_->deleteJob(job);
+    }
+    ProjectRegistry::remove(other);
+}
+
 TEST_F(RynClientTakeOverTaskTest, AJobNotReadyStartsNothing) {
     const auto job = finishedJob("JOB_IN_PROGRESS");
     client_->clearErrors(RynEvent::KAREC_ERROR);

@@ -5,6 +5,7 @@
 #include "media/MPVPlayer.h"
 
 #include "services/Credentials.h"
+#include "services/ryn/RynTask.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
 
@@ -526,6 +527,90 @@ TEST_F(RynClientUploadTest, AJobFolderThatCannotBeWrittenCreatesNoJob) {
                 told = told || error.getTitle() == Converter::wxstr2kastr(
                                                        uiText("RYN_JOB_RECORD_UNWRITABLE_TITLE"));
     EXPECT_TRUE(told);
+}
+
+// A stop while the service's answer to a creation is on its way is no refusal: the job exists at
+// the service, so the record with its key stays under its local name, and the next login finds
+// the job in the service's list and lists it under its id.
+TEST_F(RynClientUploadTest, AStopBeforeTheCreationAnswerKeepsTheRecordForTheNextLogin) {
+    const fs::path account = RynClient::accountJobFolder(dir_ / "jobs", rynt::kUserEmail);
+    enum class HeldStop { Logout, TaskCancel, ProgramEnd };
+    const struct {
+        const char* name;
+        HeldStop stop;
+        int seconds;
+    } rows[] = {
+        {"logout", HeldStop::Logout, 2},
+        {"task cancel", HeldStop::TaskCancel, 3},
+        {"program end", HeldStop::ProgramEnd, 4},
+    };
+    std::size_t atFake = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        setHooks([](auto&) {});
+        const fs::path path =
+            media(std::string("held-") + std::to_string(row.seconds) + ".wav", row.seconds);
+        const std::vector<std::string> before = accountFiles(account);
+        kafake::FaultRule held;
+        held.route = "jobs";
+        held.nth = 1;
+        held.fault.delay = std::chrono::milliseconds(30000);
+        fake_->addFault(held);
+        RynClient* owner = client_.get();
+        const std::shared_ptr<RynTask> task = client_->startTask(
+            "job creation",
+            [owner, path](RynTask&) {
+                owner->createNewJobs({path.wstring()}, "de_DE", RynJobOptions(), "");
+            },
+            {}, false);
+        ASSERT_TRUE(task);
+        // The service made the job; its answer is held.
+        ASSERT_TRUE(katest::pumpUntil([&] { return fake_->jobs().size() == atFake + 1; }));
+        const std::string id = fake_->jobs().back().technicalId;
+        ++atFake;
+        switch (row.stop) {
+        case HeldStop::Logout:
+            client_->logout();
+            break;
+        case HeldStop::TaskCancel:
+            task->cancel();
+            ASSERT_TRUE(katest::pumpUntil([&] { return task->hasEnded(); }));
+            client_->logout();
+            break;
+        case HeldStop::ProgramEnd:
+            log_.reset();
+            client_.reset();
+            client_ = std::make_unique<RynClient>(&provider_);
+            client_->addServer(fake_->url(kafake::kHttp));
+            client_->setJobPath(dir_ / "jobs");
+            log_ = std::make_unique<rynt::EventLog>(*client_);
+            break;
+        }
+        ASSERT_TRUE(task->hasEnded());
+        std::vector<std::string> kept;
+        for (const std::string& name : accountFiles(account))
+            if (std::find(before.begin(), before.end(), name) == before.end())
+                kept.push_back(name);
+        ASSERT_EQ(kept.size(), 1U);
+        EXPECT_EQ(kept[0].rfind("local-", 0), 0U) << kept[0];
+
+        loginFully();
+        ASSERT_TRUE(katest::pumpUntil([&] {
+            const auto jobs = client_->getJobs();
+            return std::any_of(jobs.begin(), jobs.end(),
+                               [&](const auto& job) { return job->getTechnicalId() == id; });
+        }));
+        const auto names = accountFiles(account);
+        EXPECT_NE(std::find(names.begin(), names.end(), id + ".rynj"), names.end());
+        EXPECT_EQ(std::find(names.begin(), names.end(), kept[0]), names.end());
+        // The adopted job's upload goes on where it stood.
+        EXPECT_TRUE(katest::pumpUntil([&] {
+            for (const auto& job : fake_->jobs())
+                if (job.technicalId == id)
+                    return job.status == "JOB_UPLOAD_FINISHED";
+            return false;
+        }));
+    }
 }
 
 } // namespace

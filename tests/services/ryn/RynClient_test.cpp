@@ -19,7 +19,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -347,6 +349,34 @@ TEST_F(RynClientTest, LogoutStopsWaitingWorkersAtOnce) {
     ASSERT_TRUE(log_->waitFor(RynEvent::LOGGED_OUT));
     katest::pumpUntil([] { return false; }, 300);
     EXPECT_EQ(log_->seen.back(), RynEvent::LOGGED_OUT);
+}
+
+// A worker that does not end at the logout (a long file read, say) is waited for within the
+// logout's bound and then left to end by itself: the logout returns, and says so in the log.
+TEST_F(RynClientTest, LogoutAbandonsAWorkerThatOutlastsItsBound) {
+    loginFully();
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool open = false;
+    };
+    const auto gate = std::make_shared<Gate>();
+    client_->registerWorkerThread(std::thread([gate] {
+        std::unique_lock lock(gate->mutex);
+        gate->wake.wait_for(lock, std::chrono::seconds(120), [&] { return gate->open; });
+    }));
+    const auto start = std::chrono::steady_clock::now();
+    client_->logout();
+    const auto took = std::chrono::steady_clock::now() - start;
+    {
+        std::lock_guard lock(gate->mutex);
+        gate->open = true;
+    }
+    gate->wake.notify_all();
+    EXPECT_GE(took, RynClient::kLogoutJoinBound);
+    EXPECT_LT(took, std::chrono::seconds(60));
+    EXPECT_FALSE(client_->isLoggedIn());
+    EXPECT_EQ(client_->keptWorkerCountForTests(), 0U);
 }
 
 TEST_F(RynClientTest, MessagesAreMarkedInOrderUntilTheFirstFailure) {

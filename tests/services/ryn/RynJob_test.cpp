@@ -379,4 +379,22 @@ TEST_F(RynJobTest, ChecksumOfBlocksAndOfNothing) {
     EXPECT_EQ(check.checksum(), 0xCBF43926U);
 }
 
+// A stop is asked before each block of the checksum: once it says so, nothing more is read and
+// the checksum is 0, so that no record is made.
+TEST_F(RynJobTest, AStopEndsTheChecksumBetweenBlocks) {
+    const fs::path file = dir_ / "stopped.bin";
+    rynJobWriteFile(file, std::string(4 * 1024 * 1024 + 5, 'x'));
+    for (const int stopAt : {1, 2, 4}) {
+        SCOPED_TRACE(stopAt);
+        int asked = 0;
+        const auto stop = [&] { return ++asked >= stopAt; };
+        EXPECT_EQ(RynJob::calcCRC(file.string(), stop).checksum(), 0U);
+        EXPECT_EQ(asked, stopAt);
+    }
+    int asked = 0;
+    EXPECT_NE(RynJob::calcCRC(file.string(), [&] { return ++asked > 10; }).checksum(), 0U);
+    // Five blocks and the end of the file.
+    EXPECT_EQ(asked, 6);
+}
+
 } // namespace
