@@ -13,6 +13,7 @@
 #include "data/DocumentPositionTracker.h"
 #include "data/MetaInfo.h"
 #include "data/MetaInfoRange.h"
+#include "data/MetaInfoRangeQueries.h"
 #include "data/Person.h"
 #include "data/PersonRegistry.h"
 #include "data/Project.h"
@@ -103,6 +104,12 @@ std::vector<RangePtr> personRanges(const Document* document) {
     return PassageRegistry::getMetaInfoRanges(document, isExactPersonRange);
 }
 
+/// The person ranges that meet the position (touching counts), in list order: those near it
+/// only, so a query at the caret costs the same however long the text behind it is.
+std::vector<RangePtr> personRangesAt(const Document* document, int pos) {
+    return MetaInfoRangeQueries::getMeeting(document, pos, pos, isExactPersonRange);
+}
+
 /// The caret position at the start of a turn: behind its speaker marker.
 int behindMarker(const Document& document, int start) {
     Range at(start, 0);
@@ -113,7 +120,7 @@ int behindMarker(const Document& document, int start) {
 /// The person ranges that contain the position.
 std::vector<RangePtr> rangesContaining(const Document* document, int pos) {
     std::vector<RangePtr> found;
-    for (const RangePtr& r : personRanges(document))
+    for (const RangePtr& r : personRangesAt(document, pos))
         if (r->inRange(pos))
             found.push_back(r);
     return found;
@@ -405,7 +412,7 @@ int AssignPersonCommand::executeAssignPerson(Command* command,
     });
 
     RangePtr assigned;
-    for (const RangePtr& r : personRanges(text.get()))
+    for (const RangePtr& r : personRangesAt(text.get(), range.getStart()))
         if (r->inRange(range.getStart()) ||
             (r->getLength() == 0 && r->getStart() == range.getStart())) {
             assigned = r;
@@ -521,7 +528,7 @@ void AssignPersonCommand::splitPersonRangeAt(Command* command, const std::shared
     if (!command || !text)
         return;
     RangePtr found;
-    for (const RangePtr& r : personRanges(text.get()))
+    for (const RangePtr& r : personRangesAt(text.get(), position))
         if (r->getStart() < position && position < r->getEnd()) {
             found = r;
             break;

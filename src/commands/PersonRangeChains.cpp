@@ -5,6 +5,7 @@
 #include "data/Document.h"
 #include "data/MetaInfo.h"
 #include "data/MetaInfoRange.h"
+#include "data/MetaInfoRangeQueries.h"
 #include "data/MetaInfoRegistry.h"
 #include "data/PassageRegistry.h"
 #include "data/Person.h"
@@ -42,29 +43,27 @@ PassageCommand::planInsertPersonRange(const std::shared_ptr<Person>& person,
     std::vector<PersonRangeOp> plan;
     if (!document)
         return plan;
-    // Without the extension only the ranges meeting the new one matter: the registry finds
-    // them without reading every range of the document.
-    const std::vector<PersonRangeChainsRangePtr> ranges =
-        extend ? personRangeChainsPersonRanges(document.get())
-               : PassageRegistry::getMetaInfoRanges(document.get(), range,
-                                                    PassageRegistry::isPersonRange);
     Range r = range;
-
     if (extend) {
+        // The range reaches on to the next turn when no turn holds its end. Both are read near
+        // the end, whatever the length of the text.
         const int e = r.getEnd();
-        int limit = document->getContentLength();
         bool inside = false;
-        for (const PersonRangeChainsRangePtr& other : ranges) {
-            if (other->getStart() <= e && other->getEnd() > e) {
+        for (const PersonRangeChainsRangePtr& other :
+             MetaInfoRangeQueries::getMeeting(document.get(), e, e, PassageRegistry::isPersonRange))
+            if (other->getStart() <= e && other->getEnd() > e)
                 inside = true;
-                break;
-            }
-            if (other->getStart() >= e)
-                limit = std::min(limit, other->getStart());
-        }
+        int limit = document->getContentLength();
+        if (const PersonRangeChainsRangePtr next = MetaInfoRangeQueries::getFirstFrom(
+                document.get(), e, PassageRegistry::isPersonRange))
+            limit = std::min(limit, next->getStart());
         if (!inside && e < limit)
             r.setLimits(r.getStart(), limit);
     }
+    // Only the ranges meeting the new one matter: the registry finds them without reading
+    // every range of the document.
+    const std::vector<PersonRangeChainsRangePtr> ranges =
+        PassageRegistry::getMetaInfoRanges(document.get(), r, PassageRegistry::isPersonRange);
 
     for (auto it = ranges.rbegin(); it != ranges.rend(); ++it) {
         const PersonRangeChainsRangePtr& a = *it;

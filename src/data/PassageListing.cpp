@@ -8,6 +8,8 @@
 #include "data/PassageEvent.h"
 #include "data/Project.h"
 
+#include <algorithm>
+
 using namespace passage_registry;
 
 std::vector<PassagePtr> PassageListing::getPassages(const Document* document) {
@@ -146,6 +148,58 @@ PassageListing::getMetaInfoRanges(const Document* document, const Range& range,
             result.push_back(m);
     }
     return result;
+}
+
+std::vector<std::shared_ptr<MetaInfoRange>>
+PassageListing::getMetaInfoRangesMeeting(const Document* document, int from, int to,
+                                         const MetaInfoRangePredicate& predicate) {
+    // The candidates are copied under the lock, the predicate runs outside it.
+    const auto candidates = readEntry(s_, document, [&](const Entry* e) {
+        std::vector<PassagePtr> found;
+        if (e)
+            e->lists[METAS].window(from, to, [&](const PassagePtr& p) {
+                if (p->getStart() <= to && p->getEnd() >= from)
+                    found.push_back(p);
+            });
+        return found;
+    });
+    std::vector<std::shared_ptr<MetaInfoRange>> result;
+    for (const auto& p : candidates) {
+        auto m = std::static_pointer_cast<MetaInfoRange>(p);
+        if (!predicate || predicate(*m))
+            result.push_back(std::move(m));
+    }
+    return result;
+}
+
+std::shared_ptr<MetaInfoRange>
+PassageListing::getFirstMetaInfoRangeFrom(const Document* document, int from,
+                                          const MetaInfoRangePredicate& predicate) {
+    // The list is sorted by start: the walk ends at the first range that passes. The ranges
+    // are copied a few at a time under the lock, the predicate runs outside it.
+    constexpr std::ptrdiff_t BATCH = 16;
+    for (std::ptrdiff_t skip = 0;; skip += BATCH) {
+        const auto batch = readEntry(s_, document, [&](const Entry* e) {
+            std::vector<PassagePtr> found;
+            if (!e)
+                return found;
+            const auto& items = e->lists[METAS].items;
+            auto it =
+                std::lower_bound(items.begin(), items.end(), from,
+                                 [](const PassagePtr& p, int v) { return p->getStart() < v; });
+            it += std::min(skip, items.end() - it);
+            for (std::ptrdiff_t i = 0; i < BATCH && it != items.end(); ++i, ++it)
+                found.push_back(*it);
+            return found;
+        });
+        for (const auto& p : batch) {
+            auto m = std::static_pointer_cast<MetaInfoRange>(p);
+            if (!predicate || predicate(*m))
+                return m;
+        }
+        if (static_cast<std::ptrdiff_t>(batch.size()) < BATCH)
+            return nullptr;
+    }
 }
 
 void PassageListing::passageRangeChanged(const Passage& passage, const Range& before) {

@@ -34,6 +34,12 @@ public:
     std::vector<std::shared_ptr<MetaInfoRange>>
     getMetaInfoRanges(const Document* document, const Range& range,
                       const MetaInfoRangePredicate& predicate);
+    std::vector<std::shared_ptr<MetaInfoRange>>
+    getMetaInfoRangesMeeting(const Document* document, int from, int to,
+                             const MetaInfoRangePredicate& predicate);
+    std::shared_ptr<MetaInfoRange>
+    getFirstMetaInfoRangeFrom(const Document* document, int from,
+                              const MetaInfoRangePredicate& predicate);
     void passageRangeChanged(const Passage& passage, const Range& before);
     void passageCodeChanged(const Passage& passage);
 

@@ -3,6 +3,7 @@
 #include "data/Document.h"
 #include "data/MetaInfo.h"
 #include "data/MetaInfoRange.h"
+#include "data/MetaInfoRangeQueries.h"
 #include "data/ModelLog.h"
 #include "data/PassageRegistry.h"
 #include "data/Person.h"
@@ -351,7 +352,9 @@ std::shared_ptr<Person> PersonRegistry::getPerson(const Document* document, int 
 
 std::shared_ptr<Person> PersonRegistry::getActivePersonAtCaret(const Document* document, int pos) {
     const Range caret(pos, 0);
-    for (const auto& r : personRanges(document))
+    // Only a range reaching the position can hold it or take text appended there.
+    for (const auto& r :
+         MetaInfoRangeQueries::getMeeting(document, pos, pos, PassageRegistry::isPersonRange))
         if (r->inRange(pos) || r->appendPolicyMet(caret))
             if (auto p = personOf(*r))
                 return p;
@@ -361,7 +364,8 @@ std::shared_ptr<Person> PersonRegistry::getActivePersonAtCaret(const Document* d
 std::vector<std::shared_ptr<Person>> PersonRegistry::getPersonsInRange(const Document* document,
                                                                        const Range& range) {
     std::vector<std::shared_ptr<Person>> result;
-    for (const auto& r : personRanges(document)) {
+    for (const auto& r : MetaInfoRangeQueries::getMeeting(
+             document, range.getStart(), range.getEnd(), PassageRegistry::isPersonRange)) {
         if (!r->intersects(range))
             continue;
         auto p = personOf(*r);

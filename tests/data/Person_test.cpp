@@ -4,6 +4,7 @@
 #include "data/Document.h"
 #include "data/MetaInfo.h"
 #include "data/MetaInfoRange.h"
+#include "data/MetaInfoRangeQueries.h"
 #include "data/MetaInfoRegistry.h"
 #include "data/PassageRegistry.h"
 #include "data/PersonRegistry.h"
@@ -265,4 +266,53 @@ TEST_F(PersonTest, DetectionTakesNoTimeOrTimestampForAName) {
     const auto all = PersonRegistry::detectPersonDesignators(huge.get(), 1000);
     ASSERT_EQ(all.size(), 1u);
     EXPECT_EQ(all[0].name.size(), 200u * 5 - 1);
+}
+
+// The queries near a position read only the turns that can reach it: each answers as a scan of
+// every turn would, for turns of many lengths (one long turn widens the window), empty ones
+// and positions at, inside and between them, and with more than one batch of turns behind a
+// position that none passes.
+TEST_F(PersonTest, TurnsNearAPositionAreThoseAScanOfAllFinds) {
+    const kastr content(400, u'x');
+    doc->setContent(content, Document::computeParaStarts(content));
+    auto infoA = MetaInfoRegistry::createAndInsertPersonMetaInfo(persons[0], project);
+    auto infoB = MetaInfoRegistry::createAndInsertPersonMetaInfo(persons[1], project);
+    const std::vector<std::pair<Range, bool>> turns = {
+        {Range(0, 5), true},    {Range(5, 0), false},  {Range(5, 12), false},
+        {Range(17, 150), true}, {Range(20, 3), false}, {Range(40, 0), true},
+        {Range(60, 1), false},  {Range(61, 9), true},  {Range(300, 20), false},
+    };
+    for (const auto& [range, a] : turns)
+        PassageRegistry::insert(PassageRegistry::createMetaInfoRange(doc, range, a ? infoA : infoB),
+                                false);
+    // Twenty turns of B behind 330, so that a search for A's next turn passes over them all.
+    for (int i = 0; i < 20; ++i)
+        PassageRegistry::insert(PassageRegistry::createMetaInfoRange(doc, Range(330 + i, 1), infoB),
+                                false);
+    PassageRegistry::insert(PassageRegistry::createMetaInfoRange(doc, Range(390, 4), infoA), false);
+
+    const auto all = PassageRegistry::getMetaInfoRanges(doc.get(), PassageRegistry::isPersonRange);
+    const auto isA = [&](const MetaInfoRange& r) { return r.getMetaInfo() == infoA; };
+    for (int pos = 0; pos <= 400; ++pos) {
+        SCOPED_TRACE(testing::Message() << "position " << pos);
+        for (const int to : {pos, pos + 7}) {
+            std::vector<std::shared_ptr<MetaInfoRange>> scanned;
+            for (const auto& r : all)
+                if (r->getStart() <= to && r->getEnd() >= pos)
+                    scanned.push_back(r);
+            EXPECT_EQ(MetaInfoRangeQueries::getMeeting(doc.get(), pos, to,
+                                                       PassageRegistry::isPersonRange),
+                      scanned);
+        }
+        std::shared_ptr<MetaInfoRange> first;
+        std::shared_ptr<MetaInfoRange> firstOfA;
+        for (const auto& r : all) {
+            if (r->getStart() >= pos && !first)
+                first = r;
+            if (r->getStart() >= pos && isA(*r) && !firstOfA)
+                firstOfA = r;
+        }
+        EXPECT_EQ(MetaInfoRangeQueries::getFirstFrom(doc.get(), pos), first);
+        EXPECT_EQ(MetaInfoRangeQueries::getFirstFrom(doc.get(), pos, isA), firstOfA);
+    }
 }
