@@ -113,9 +113,19 @@ kastr memoText(const RynJob& job) {
         DateUtils::secondsToMinutesStarted(job.getMediaLengthSeconds())));
     const kastr language = memoPiece(fromWide(job.getLocalizedLanguage()));
     const RynJob::Quality quality = job.getQuality();
-    if (shortMemo)
-        return fileName + u", " + duration + u", " + language + u", " +
-               memoPiece(quality.gradeHeading);
+    if (shortMemo) {
+        // The pieces the job has, between separators: a job without a grade (or a language)
+        // leaves no separator at the end or twice in a row.
+        kastr memo;
+        for (const kastr& piece : {fileName, duration, language, memoPiece(quality.gradeHeading)}) {
+            if (piece.empty())
+                continue;
+            if (!memo.empty())
+                memo += u", ";
+            memo += piece;
+        }
+        return memo;
+    }
     return ui("RYN_AUTOMATIC_TRANSCRIBED") + PAR_SIGN + ui("RYN_FILE_NAME") + u": " + fileName +
            u", " + ui("RYN_DURATION") + u": " + duration + u", " + ui("RYN_CHOSEN_LANGUAGE") +
            u": " + language + PAR_SIGN + ui("RYN_QUALITY") + u": " + memoPiece(quality.detail);
