@@ -1561,7 +1561,14 @@ TEST_F(RefiImportTest, ANoteUsedAsOftenAsTheBudgetAllowsIsImportedWithinTheBound
     const Measured m = runMeasured(
         {"refi-import", file.string(), (folder / "edge.kaproject").string()}, dir / "err");
     EXPECT_EQ(0, m.exit) << m.err;
-    EXPECT_LE(m.peakMB, 300.0);
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer's shadow memory and its quarantine of freed blocks about double what the
+    // import itself holds.
+    constexpr double kEdgeNoteAllowance = 2.5;
+#else
+    constexpr double kEdgeNoteAllowance = 1.0;
+#endif
+    EXPECT_LE(m.peakMB, 300.0 * kEdgeNoteAllowance);
     std::printf("[ peak     ] a 1 MiB note used 42 times: %.1f MB\n", m.peakMB);
     RefiProjectLoader loader;
     ASSERT_TRUE(loader.loadProject(file)) << loader.getLastError();
