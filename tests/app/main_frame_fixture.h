@@ -16,6 +16,7 @@
 #include "common/message_box.h"
 #include "common/test_env.h"
 #include "common/test_paths.h"
+#include "controllers/AutoPlayPauseController.h"
 #include "controls/KaButton.h"
 #include "controls/KaExtendedLabel.h"
 #include "data/Code.h"
@@ -197,7 +198,9 @@ protected:
         if (frame)
             frame->Destroy();
         katest::processEvents();
-        // The shutdown's next step after the windows: no waveform worker outlives the test.
+        // The shutdown's next steps after the windows: no word-time or waveform worker outlives
+        // the test, each joined as the program's end joins it.
+        AutoPlayPauseController::joinWorkers();
         WaveformGenerator::cleanupIfCreated();
         CrashGuard::getInstance().tearDown();
         MainFrame::dragAndDropCleanUp = {};

@@ -126,9 +126,11 @@ public:
     }
     void TearDown() override {
         controller.reset();
-        // No word-time worker outlives the test.
-        EXPECT_TRUE(waitFor([] { return AutoPlayPauseController::getRunningWorkerCount() == 0; },
-                            std::chrono::seconds(60)));
+        // No word-time worker outlives the test: each ends and is joined, as at the program's
+        // end (a worker that ended but was never joined is a thread leak).
+        AutoPlayPauseController::joinWorkers(std::chrono::steady_clock::now() +
+                                             std::chrono::seconds(60));
+        EXPECT_EQ(AutoPlayPauseController::getRunningWorkerCount(), 0);
         ControllersFixture::TearDown();
     }
     void showInFilter(const std::shared_ptr<Text>& shown) {

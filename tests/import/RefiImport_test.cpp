@@ -1565,6 +1565,10 @@ TEST_F(RefiImportTest, ANoteUsedAsOftenAsTheBudgetAllowsIsImportedWithinTheBound
     // AddressSanitizer's shadow memory and its quarantine of freed blocks about double what the
     // import itself holds.
     constexpr double kEdgeNoteAllowance = 2.5;
+#elif defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer's shadow of every byte the import touches takes about four times as much
+    // again (1.1 GB seen for a 251 MB import); one that held twice as much still fails.
+    constexpr double kEdgeNoteAllowance = 5.0;
 #else
     constexpr double kEdgeNoteAllowance = 1.0;
 #endif
