@@ -93,10 +93,11 @@ SlotResult AIDialogFilterEditorController::onFilterChange(FilterActionSlotData) 
         if (!dialog)
             return SlotResult::NEXT_SLOT;
         const std::shared_ptr<Document> chatText = dialog->getDialogText();
-        // Only the messages the status code marked go, and never while an answer streams in:
-        // the running sequence still owns its status line.
+        // Only the messages the status code marked go, with the breaks placed with them (nothing
+        // is written after them here), and never while an answer streams in: the running
+        // sequence still owns its status line.
         if (chatText && !(client ? *client : AIDialogClient::getInstance()).isDialogBusy(dialog))
-            DocMessageUtil::getInstance().removeTemporaryMessage(chatText);
+            DocMessageUtil::getInstance().removeTemporaryMessage(chatText, true);
         if (chat && chatText)
             chat->addText(chatText);
         if (source && dialog->getOriginal())

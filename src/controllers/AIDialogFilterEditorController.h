@@ -22,7 +22,8 @@ template <class Data, class State> class FilterBase;
 /// that the view can choose its pages.
 ///
 /// Before the chat is shown, the status messages that earlier answers left in it are removed by
-/// the ranges that placed them (`DocMessageUtil::removeTemporaryMessage`), never by their words:
+/// the ranges that placed them (`DocMessageUtil::removeTemporaryMessage`), with the paragraph
+/// breaks placed with them, never by their words: the chat then holds what it held before them,
 /// the same words typed by the user or written by a model stay, and nothing is removed while the
 /// dialog's request sequence runs (its live status line belongs to the answer streaming in).
 ///

@@ -8,6 +8,7 @@
 #include "data/PersonRegistry.h"
 #include "data/Text.h"
 #include "utils/Markers.h"
+#include "utils/Utf16.h"
 
 #include <algorithm>
 #include <climits>
@@ -105,7 +106,12 @@ std::vector<DocumentToken> DocumentTokenizer::getTokens(const std::shared_ptr<Pa
     std::vector<DocumentToken> result;
     if (!passage || passage->getDocument() != document_)
         return result;
-    const Range range = passage->getRange();
+    // A passage whose border cuts a surrogate pair keeps the whole character.
+    const Range range = [&] {
+        const auto [start, end] = Utf16::wholeCharacterBorders(
+            document_->getContent(), passage->getRange().getStart(), passage->getRange().getEnd());
+        return Range(start, end - start);
+    }();
     const auto& tokens = getAllTokens();
     // Tokens follow each other in document order (starts and ends rising): every token before
     // the first one ending at or after the range's start misses it, and so does every token

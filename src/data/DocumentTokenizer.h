@@ -61,8 +61,9 @@ public:
                       bool useTimeOffset);
 
     const std::vector<DocumentToken>& getAllTokens();
-    /// The tokens that cover the passage, the first and last cut to its range; empty for a
-    /// passage of another document.
+    /// The tokens that cover the passage, the first and last cut to its range (widened to whole
+    /// characters where a border cuts a surrogate pair); empty for a passage of another
+    /// document.
     std::vector<DocumentToken> getTokens(const std::shared_ptr<Passage>& passage);
     /// The paragraph starts disagreed with the separators, or a timestamp marker had no
     /// timestamp.

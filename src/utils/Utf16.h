@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
 
 /// Classification of UTF-16 code units, for code that walks UTF-16 text unit by unit (and must
 /// never cut or pass on a lone half of a surrogate pair).
@@ -46,6 +47,23 @@ inline char32_t nextCodePoint(std::u16string_view text, std::size_t& i) {
     if (isHighSurrogate(c) && i < text.size() && isLowSurrogate(text[i]))
         return combine(c, text[i++]);
     return isSurrogate(c) ? U'\uFFFD' : char32_t(c);
+}
+
+/// Whether the position lies between the two halves of a surrogate pair of the text.
+inline bool isInsidePair(std::u16string_view text, std::ptrdiff_t at) {
+    return at > 0 && at < static_cast<std::ptrdiff_t>(text.size()) &&
+           isHighSurrogate(text[std::size_t(at - 1)]) && isLowSurrogate(text[std::size_t(at)]);
+}
+
+/// The borders of a piece [start, end) of the text moved outwards where they lie inside a
+/// surrogate pair: the start before the pair, the end after it; an empty piece stays empty (at
+/// the moved start). Passages are cut from a text at these borders, so that a character outside
+/// the basic plane is taken whole or not at all, never as two lone halves.
+inline std::pair<int, int> wholeCharacterBorders(std::u16string_view text, int start, int end) {
+    const int from = isInsidePair(text, start) ? start - 1 : start;
+    if (end <= start)
+        return {from, from + (end - start)};
+    return {from, isInsidePair(text, end) ? end + 1 : end};
 }
 
 } // namespace Utf16

@@ -103,8 +103,8 @@ protected:
 } // namespace
 
 // The status messages left in a chat go by the ranges that placed them: a recorded message
-// goes with its paragraph break, the same words typed by the user stay, and the removal takes
-// no undo step, so undoing the user's last edit restores exactly that edit.
+// goes with the paragraph breaks placed with it, the same words typed by the user stay, and the
+// removal takes no undo step, so undoing the user's last edit restores exactly that edit.
 TEST_F(AIDialogFilterEditorControllerTest, RecordedStatusMessagesGoAndTypedWordsStay) {
     const kastr thinking = u"[Thinking...]";
     struct Case {
@@ -114,10 +114,10 @@ TEST_F(AIDialogFilterEditorControllerTest, RecordedStatusMessagesGoAndTypedWords
         kastr shownChat; // the chat after the filter change
     };
     const Case cases[] = {
-        {"a recorded message goes", u"Question", true, u"Question" + PAR},
+        {"a recorded message goes", u"Question", true, u"Question"},
         {"typed words stay", u"Question " + thinking, false, u"Question " + thinking},
         {"typed words stay beside a recorded message", u"I saw " + thinking, true,
-         u"I saw " + thinking + PAR},
+         u"I saw " + thinking},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -135,8 +135,57 @@ TEST_F(AIDialogFilterEditorControllerTest, RecordedStatusMessagesGoAndTypedWords
         EXPECT_EQ(callbacks, shownBefore + 1);
 
         CommandRegistry::undo(project);
-        EXPECT_EQ(text->getContent(), c.recorded ? before + PAR : before);
+        EXPECT_EQ(text->getContent(), before);
         filter->clear();
+    }
+}
+
+// However many status messages a chat has shown, each placed as the AI assistant places it and
+// removed when the view shows the chat, the chat then holds exactly what it held without them.
+TEST_F(AIDialogFilterEditorControllerTest, ChatAfterStatusMessagesEqualsTheChatWithoutThem) {
+    const auto separate = DocMessagePlacement::SEPARATE_PARAGRAPH;
+    const auto inLine = DocMessagePlacement::APPEND_INLINE;
+    struct Message {
+        AIStatus status;
+        DocMessagePlacement placement;
+    };
+    struct Case {
+        const char* name;
+        kastr chat;
+        std::vector<Message> messages; // each placed and then removed, three rounds
+    };
+    const Case cases[] = {
+        {"a question, a message of its own paragraph",
+         u"Question",
+         {{AIStatus::THINKING, separate}}},
+        {"a question, the statuses of an answer in turn",
+         u"Question",
+         {{AIStatus::WAITING_FOR_RESPONSE, inLine},
+          {AIStatus::PROCESSING_RESPONSE, separate},
+          {AIStatus::THINKING, separate}}},
+        {"a chat ending in a paragraph break",
+         u"Answer" + PAR,
+         {{AIStatus::THINKING, separate}, {AIStatus::WAITING_FOR_RESPONSE, inLine}}},
+        {"an empty chat", u"", {{AIStatus::PROCESSING_RESPONSE, separate}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto dialog = newDialog(u"D");
+        const std::shared_ptr<Document> text = dialog->getDialogText();
+        if (!c.chat.empty())
+            insert(text, 0, c.chat);
+        const kastr without = text->getContent();
+        for (int round = 1; round <= 3; ++round) {
+            for (const Message& message : c.messages) {
+                DocMessageUtil::getInstance().placeTemporaryStatusMessage(message.status, text,
+                                                                          message.placement);
+                ASSERT_NE(text->getContent(), without);
+                select(dialog);
+                EXPECT_EQ(text->getContent(), without) << "round " << round;
+                EXPECT_EQ(shown(chat), std::vector<const Document*>{text.get()});
+                filter->clear();
+            }
+        }
     }
 }
 

@@ -22,6 +22,7 @@
 #include "utils/Markers.h"
 #include "utils/PrefIds.h"
 #include "utils/Timestamp.h"
+#include "utils/Utf16.h"
 
 #include <algorithm>
 #include <stack>
@@ -403,19 +404,35 @@ XhtmlWriter::buildPositionTagMap(const std::shared_ptr<Document>& document) cons
     for (const auto& run : StyledPassage::createStyledPassages(document))
         passages.push_back(run);
     std::stable_sort(passages.begin(), passages.end(), PassageComparator());
+    // The page is cut into pieces at the passages' borders: a border inside a surrogate pair
+    // moves to the pair's edge, so that the character is written whole (its two lone halves
+    // would be left out). Passages whose borders moved are placed again by their new ranges;
+    // with no border moved this keeps the order as it is.
+    std::vector<std::pair<PassagePtr, Range>> placed;
+    placed.reserve(passages.size());
+    for (const auto& p : passages) {
+        const auto [start, end] =
+            Utf16::wholeCharacterBorders(document->getContent(), p->getStart(), p->getEnd());
+        placed.emplace_back(p, Range(start, end - start));
+    }
+    std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) {
+        if (a.second.getStart() != b.second.getStart())
+            return a.second.getStart() < b.second.getStart();
+        return a.second.getLength() > b.second.getLength();
+    });
 
-    std::vector<PassagePtr> all;
+    std::vector<std::pair<PassagePtr, Range>> all;
     const bool isText = std::dynamic_pointer_cast<Text>(document) != nullptr;
     for (const auto& paragraph : DocumentRegistry::buildParagraphList(document))
         if (paragraph && !(isText && isParaEmpty(*paragraph)))
-            all.push_back(paragraph);
-    all.insert(all.end(), passages.begin(), passages.end());
+            all.emplace_back(paragraph, paragraph->getRange());
+    all.insert(all.end(), placed.begin(), placed.end());
 
-    for (const PassagePtr& p : all) {
-        if (p->getStart() >= p->getEnd())
+    for (const auto& [p, range] : all) {
+        if (range.getStart() >= range.getEnd())
             continue;
-        map[p->getStart()].emplace_back(p, true);
-        TagList& closing = map[p->getEnd()];
+        map[range.getStart()].emplace_back(p, true);
+        TagList& closing = map[range.getEnd()];
         closing.insert(closing.begin(), TagEntry(p, false));
     }
     return map;

@@ -53,7 +53,10 @@ std::string ExportUtils::extractTextContent(const std::shared_ptr<Passage>& pass
     if (!passage || !passage->getDocument())
         return {};
     const Document& document = *passage->getDocument();
-    const Range& range = passage->getRange();
+    // A border inside a surrogate pair takes the whole character rather than two lone halves.
+    const auto [start, end] =
+        Utf16::wholeCharacterBorders(document.getContent(), passage->getStart(), passage->getEnd());
+    const Range range(start, end - start);
     return writtenOutContent(document, range, "\n\n") + "\n(" +
            toUtf8(document.getReferenceString(range)) + ")\n";
 }

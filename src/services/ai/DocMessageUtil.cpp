@@ -57,10 +57,13 @@ Range DocMessageUtil::placeMessage(const kastr& text, const std::shared_ptr<Docu
                                    DocMessagePlacement placement) const {
     const int length = document->getContentLength();
     if (placement == DocMessagePlacement::SEPARATE_PARAGRAPH) {
+        // The break put before the text is the message's too, so that a removal can tell it
+        // from one the document had.
+        const int start = length;
         if (length > 0 && !document->isParSign(length - 1))
             fire(DocumentCommand::createInsertPlainLineBreakCommand(document, length));
-        const int start = document->getContentLength();
-        fire(DocumentCommand::createInsertPlainTextCommand(document, start, text, {}));
+        fire(DocumentCommand::createInsertPlainTextCommand(document, document->getContentLength(),
+                                                           text, {}));
         fire(DocumentCommand::createInsertPlainLineBreakCommand(document,
                                                                 document->getContentLength()));
         return Range(start, document->getContentLength() - start);
@@ -119,15 +122,24 @@ void DocMessageUtil::placePermanentErrorMessage(const kastr& text,
     placeMessage(text, document, placement);
 }
 
-bool DocMessageUtil::removeTemporaryMessage(const std::shared_ptr<Document>& document) const {
+bool DocMessageUtil::removeTemporaryMessage(const std::shared_ptr<Document>& document,
+                                            bool withBreakBefore) const {
     if (!document)
         return false;
     bool removed = false;
     for (const auto& range : PassageRegistry::getMetaInfoRanges(document.get(), isStatusRange)) {
         // Read now: the deletions before this one have moved it.
-        const Range current = range->getRange();
+        Range current = range->getRange();
         if (current.getLength() <= 0)
             continue;
+        // A message text never starts with a paragraph sign: one there is the break that the
+        // placement put before a message of its own paragraph. Unless it is to go as well, it
+        // stays, unmarked, as the paragraph that what is written next begins.
+        if (!withBreakBefore && current.getLength() > 1 &&
+            document->isParSign(current.getStart())) {
+            current = Range(current.getStart() + 1, current.getLength() - 1);
+            Command::fireAndForget(PassageCommand::createSetRangeOnlyCommand(range, current));
+        }
         fire(DocumentCommand::createDeleteContentCommand(document, current));
         removed = true;
     }

@@ -41,9 +41,13 @@ public:
     /// brackets).
     void placePermanentErrorMessage(const kastr& text, const std::shared_ptr<Document>& document,
                                     DocMessagePlacement placement) const;
-    /// Deletes every temporary message of the document, of any status. True when at least one
-    /// was deleted; false otherwise and for an empty reference.
-    bool removeTemporaryMessage(const std::shared_ptr<Document>& document) const;
+    /// Deletes every temporary message of the document, of any status. The paragraph break that
+    /// the placement put before a message of its own paragraph stays (what is written next
+    /// starts there), unless `withBreakBefore`: then the document is left exactly as it was
+    /// before the message. True when at least one was deleted; false otherwise and for an empty
+    /// reference.
+    bool removeTemporaryMessage(const std::shared_ptr<Document>& document,
+                                bool withBreakBefore = false) const;
     /// Removes the temporary messages of every document of the project and of the excerpt,
     /// dialog text and prompt of each of its AI dialogs: what a saved or exported copy of a
     /// project must not hold.
@@ -53,8 +57,8 @@ public:
     static kastr getLocalizedStatusMessage(AIStatus status);
 
     /// Appends the text at the end as the placement says and returns the range it took: with a
-    /// separate paragraph the text and the paragraph break after it (a break put before it
-    /// stays outside), inline the text and the blank put before it, if one was.
+    /// separate paragraph the paragraph break put before it (if one was), the text and the
+    /// paragraph break after it, inline the text and the blank put before it, if one was.
     Range placeMessage(const kastr& text, const std::shared_ptr<Document>& document,
                        DocMessagePlacement placement) const;
     /// `placeMessage`, then the returned range marked with the meta information (merged with

@@ -229,23 +229,38 @@ TEST_F(ViewTextAreaTest, CharactersXmlForbidsAreLeftOut) {
                                         "kaStandard|form feed",
                                         "kaAIDocumentationReference|Odd, Paragraph 1 - 2"}));
     viewexport::expectValidPackage(dir / "odd.docx");
+}
 
-    // Passages whose ranges cut a surrogate pair (the editor's ranges count UTF-16 units): the
-    // halves are left out, whole pairs stay.
-    auto faces = text(u"Faces", u"a\U0001F600b \U0001F601 c");
-    model->clear();
-    model->addText(faces, 0, 2);
-    model->addText(faces, 6, 3, false, chain().back());
-    model->addText(text(u"Whole", u"\U0001F601 c"), 0, 0, false, chain().back());
-    DocxSelectionViewExporter cut{SelectionViewExportData()};
-    cut.exportTextArea(cut.getBuilder(), model->getStartBlock());
-    cut.getBuilder().writeDocx(dir / "cut.docx");
-    EXPECT_EQ(briefs(readBack(dir / "cut.docx")),
-              (std::vector<std::string>{
-                  "kaStandard|a", "kaAIDocumentationReference|Faces, Paragraph 1", "kaStandard| c",
-                  "kaAIDocumentationReference|Faces, Paragraph 1", "kaStandard|\U0001F601 c",
-                  "kaAIDocumentationReference|Whole, Paragraph 1"}));
-    viewexport::expectValidPackage(dir / "cut.docx");
+// Passages whose ranges cut a surrogate pair (the editor's ranges count UTF-16 units, a
+// character outside the basic plane two): the passage takes the whole character, so that it is
+// written and not left out as two lone halves.
+TEST_F(ViewTextAreaTest, SurrogatePairsAtPassageBordersStayWhole) {
+    const kastr faces = u"a\U0001F600b \U0001F601 c"; // the faces at 1-2 and 5-6
+    struct Case {
+        const char* name;
+        Range shown;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"end inside a pair", Range(0, 2), "a\U0001F600"},
+        {"start inside a pair", Range(6, 3), "\U0001F601 c"},
+        {"both borders inside pairs", Range(2, 4), "\U0001F600b \U0001F601"},
+        {"whole pairs as they are", Range(1, 2), "\U0001F600"},
+    };
+    auto t = text(u"Faces", faces);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->clear();
+        model->addText(t, c.shown.getStart(), c.shown.getLength());
+        DocxSelectionViewExporter exporter{SelectionViewExportData()};
+        exporter.exportTextArea(exporter.getBuilder(), model->getStartBlock());
+        const auto file = dir / "cut.docx";
+        exporter.getBuilder().writeDocx(file);
+        EXPECT_EQ(briefs(readBack(file)),
+                  (std::vector<std::string>{std::string("kaStandard|") + c.written,
+                                            "kaAIDocumentationReference|Faces, Paragraph 1"}));
+        viewexport::expectValidPackage(file);
+    }
 }
 
 } // namespace

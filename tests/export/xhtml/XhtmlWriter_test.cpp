@@ -320,6 +320,22 @@ TEST_F(XhtmlWriterTest, BodyMarkup) {
              return out + links(each) + "d" + span(1, 1) + "ef</span>" +
                     links({link(1, "8", "C")}) + "</p>\n</div>";
          }()},
+        {"coding whose borders cut surrogate pairs keeps both characters whole",
+         [](katest::XhtmlFixture& f) {
+             auto t = f.addText(u"T", u"a\U0001F600b\U0001F601c");
+             f.code(t, Range(2, 3), f.addCode(u"X", RED)); // from inside one pair into the next
+             return t;
+         },
+         TEXT_INTRO + para(1) + "a" + span(1, 1) + "\xF0\x9F\x98\x80" + "b" +
+             "\xF0\x9F\x98\x81</span>" + links({link(1, "1", "X")}) + "c</p>\n</div>"},
+        {"comment ending inside a surrogate pair",
+         [](katest::XhtmlFixture& f) {
+             auto t = f.addText(u"T", u"x\U0001F600y");
+             f.memo(f.comment(t, Range(0, 2)), u"note");
+             return t;
+         },
+         TEXT_INTRO + para(1) + "<span class=\"memorized\">x\xF0\x9F\x98\x80</span>" +
+             "<span class=\"memo\">note</span>y</p>\n</div>"},
         {"style runs and an empty coding",
          [](katest::XhtmlFixture& f) {
              auto t = f.addText(u"T", u"bold it\u2029x");

@@ -79,6 +79,21 @@ TEST_F(ExportUtilsTest, PassagesAreWrittenOutWithTheirReference) {
     }
 }
 
+// A coded passage whose borders cut surrogate pairs (ranges count UTF-16 units) is written with
+// the whole characters, not without their halves.
+TEST_F(ExportUtilsTest, PassageBordersInsideSurrogatePairsKeepTheCharacters) {
+    const kastr faces = u"a\U0001F600b\U0001F601c"; // the faces at 1-2 and 4-5
+    auto other =
+        DocumentRegistry::createText(u"Faces", faces, Document::computeParaStarts(faces), project);
+    DocumentRegistry::insert(other, -1, project, false);
+    auto passage = PassageRegistry::create(other, Range(2, 3), code);
+    PassageRegistry::insert(passage, false);
+    EXPECT_EQ(ExportUtils::extractTextContent(passage),
+              "\xF0\x9F\x98\x80"
+              "b\xF0\x9F\x98\x81\n(" +
+                  Converter::kastr2str(other->getReferenceString(Range(1, 5))) + ")\n");
+}
+
 TEST_F(ExportUtilsTest, CombinedPassagesAreTrimmedAndSeparatedByTwoEmptyLines) {
     const auto first = coding(Range(1, 5));
     const auto second = coding(Range(9, 5));

@@ -81,8 +81,9 @@ TEST_F(DocMessageUtilTest, PlacementDecidesBreaksBlanksAndTheMarkedRange) {
          DocMessagePlacement::SEPARATE_PARAGRAPH,
          kastr(u"abc") + DOC_MESSAGE_UTIL_PAR + wait + DOC_MESSAGE_UTIL_PAR, 4, n + 1,
          kastr(u"abc") + DOC_MESSAGE_UTIL_PAR},
-        {"letter, separate", u"abc", DocMessagePlacement::SEPARATE_PARAGRAPH,
-         kastr(u"abc") + DOC_MESSAGE_UTIL_PAR + wait + DOC_MESSAGE_UTIL_PAR, 4, n + 1,
+        {"letter, separate: the break put before it is marked too", u"abc",
+         DocMessagePlacement::SEPARATE_PARAGRAPH,
+         kastr(u"abc") + DOC_MESSAGE_UTIL_PAR + wait + DOC_MESSAGE_UTIL_PAR, 3, n + 2,
          kastr(u"abc") + DOC_MESSAGE_UTIL_PAR},
         {"empty, inline", u"", DocMessagePlacement::APPEND_INLINE, wait, 0, n, u""},
         {"letter, inline", u"abc", DocMessagePlacement::APPEND_INLINE, u"abc " + wait, 3, n + 1,
@@ -109,6 +110,13 @@ TEST_F(DocMessageUtilTest, PlacementDecidesBreaksBlanksAndTheMarkedRange) {
         EXPECT_EQ(docMessageUtilNarrow(text->getContent()), docMessageUtilNarrow(c.removed));
         EXPECT_TRUE(statusRanges(text).empty());
         EXPECT_FALSE(util.removeTemporaryMessage(text));
+
+        // Removed with the break put before it, the message leaves the document as it was.
+        auto again = listedText(u"T", c.before);
+        util.placeTemporaryStatusMessage(AIStatus::WAITING_FOR_RESPONSE, again, c.placement);
+        EXPECT_TRUE(util.removeTemporaryMessage(again, true));
+        EXPECT_EQ(docMessageUtilNarrow(again->getContent()), docMessageUtilNarrow(c.before));
+        EXPECT_TRUE(statusRanges(again).empty());
     }
 }
 
