@@ -2,6 +2,7 @@
 // view-switching controller, as the main window holds it.
 #include "views/TextViewArea.h"
 
+#include "controllers/AutoPlayPauseController.h"
 #include "controls/KaExtendedLabel.h"
 #include "input/HotkeyManager.h"
 #include "mediagui/MediaBar.h"
@@ -53,6 +54,8 @@ public:
         if (frame)
             frame->Destroy();
         katest::processEvents();
+        // As the program's end: the word-time workers of the view's automatic play/pause joined.
+        AutoPlayPauseController::joinWorkers();
         MediaProjectFixture::TearDown();
     }
     EditorModel& model() const { return view->getEditor()->getModel(); }

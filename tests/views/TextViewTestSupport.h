@@ -5,6 +5,7 @@
 // view, shown; both working modes enabled.
 
 #include "analysis/SingleFilter.h"
+#include "controllers/AutoPlayPauseController.h"
 #include "data/DocumentRegistry.h"
 #include "data/Text.h"
 #include "editor/Editor.h"
@@ -96,6 +97,9 @@ public:
         frame = nullptr;
         view = nullptr;
         processEvents();
+        // The view's automatic play/pause computes word times on workers: each is joined as the
+        // program's end joins them, before the waveform jobs end.
+        AutoPlayPauseController::joinWorkers();
         MediaProjectFixture::TearDown();
     }
     std::shared_ptr<Text> makeLongText(const kastr& title, int paragraphs = 200) {
