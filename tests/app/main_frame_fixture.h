@@ -16,6 +16,7 @@
 #include "common/message_box.h"
 #include "common/test_env.h"
 #include "common/test_paths.h"
+#include "common/word_time_workers_join.h"
 #include "controllers/AutoPlayPauseController.h"
 #include "controls/KaButton.h"
 #include "controls/KaExtendedLabel.h"

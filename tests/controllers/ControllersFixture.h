@@ -13,6 +13,7 @@
 
 #include "common/focused_window.h"
 #include "common/gui_test_app.h"
+#include "common/word_time_workers_join.h"
 #include "mediagui/MediaProjectFixture.h"
 
 #include <gtest/gtest.h>

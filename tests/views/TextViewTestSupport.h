@@ -16,6 +16,7 @@
 #include "views/TextViewArea.h"
 
 #include "common/gui_test_app.h"
+#include "common/word_time_workers_join.h"
 #include "mediagui/MediaProjectFixture.h"
 
 #include <gtest/gtest.h>
