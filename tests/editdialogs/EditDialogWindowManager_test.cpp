@@ -223,6 +223,7 @@ protected:
     /// Opens the dialog over the main window, the pointer left on the desktop, and waits until
     /// the window manager has activated it and its name field holds the keyboard.
     void openActive(NameEditDlg* dialog) {
+        ASSERT_NO_FATAL_FAILURE(giveAUserEvent());
         dialog->open(wxPoint(200, 150));
         ASSERT_TRUE(katest::showAndWait(dialog));
         ASSERT_TRUE(katest::waitFor([dialog] { return dialog->IsActive(); }))
@@ -231,6 +232,17 @@ protected:
         ASSERT_TRUE(katest::waitFor([field] {
             return !field->isFocusPending() && wxWindow::FindFocus() == field->textCtrl;
         }));
+    }
+    /// A key the user presses on the active main window, as the key or click that opens a dialog
+    /// in the program: the window manager activates a new window only for a request newer than
+    /// the user's last event, and a dialog opened from code alone asked with an older one. The
+    /// X server has taken the key, and the toolkit read it, once a round trip through the window
+    /// manager has come back.
+    void giveAUserEvent() {
+        sim.KeyDown(WXK_SHIFT);
+        sim.KeyUp(WXK_SHIFT);
+        ASSERT_TRUE(katest::windowManagerRoundTrip());
+        katest::processEvents();
     }
     /// Replaces the name field's text by keys that reach the dialog by its activation alone.
     void typeName(NameEditDlg* dialog, const char* name) {
