@@ -327,9 +327,8 @@ TEST_F(WebSocketClientTest, ASendOnAnEndedConnectionOpensNoSocket) {
     int ran = 0;
     for (int i = 0; i < 3; ++i)
         handler.CallAfter([&ran] { ++ran; });
-    const auto start = std::chrono::steady_clock::now();
+    // A send that connected would wait for the held upgrade and count it.
     EXPECT_THROW(client->send(kQuery), Poco::Net::ConnectionResetException);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
     EXPECT_TRUE(pumpUntil([&] { return ran == 3; }));
     EXPECT_EQ(upgrades(), before);
     client->close();

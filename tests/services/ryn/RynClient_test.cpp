@@ -361,20 +361,24 @@ TEST_F(RynClientTest, LogoutAbandonsAWorkerThatOutlastsItsBound) {
         bool open = false;
     };
     const auto gate = std::make_shared<Gate>();
-    client_->registerWorkerThread(std::thread([gate] {
+    const auto ended = std::make_shared<std::atomic<bool>>(false);
+    client_->registerWorkerThread(std::thread([gate, ended] {
         std::unique_lock lock(gate->mutex);
         gate->wake.wait_for(lock, std::chrono::seconds(120), [&] { return gate->open; });
+        ended->store(true);
     }));
     const auto start = std::chrono::steady_clock::now();
     client_->logout();
     const auto took = std::chrono::steady_clock::now() - start;
+    // The logout came back while the worker still waited at its gate.
+    EXPECT_FALSE(ended->load());
     {
         std::lock_guard lock(gate->mutex);
         gate->open = true;
     }
     gate->wake.notify_all();
+    // It waited for the worker first: a lower bound, which no load can make fail.
     EXPECT_GE(took, RynClient::kLogoutJoinBound);
-    EXPECT_LT(took, std::chrono::seconds(60));
     EXPECT_FALSE(client_->isLoggedIn());
     EXPECT_EQ(client_->keptWorkerCountForTests(), 0U);
 }
