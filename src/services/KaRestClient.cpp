@@ -31,6 +31,7 @@
 #include <istream>
 #include <sstream>
 #include <stdexcept>
+#include <typeinfo>
 #include <vector>
 
 /// What the exchanges of a client share: the TLS set-up and the proxy to go through.
@@ -100,6 +101,19 @@ RestResponse redirectRefusedResponse(int status) {
                     std::to_string(status) + "). Redirections are not followed.\"}");
 }
 
+/// A plain (unencrypted) connection whose address is not this computer's: refused before it
+/// is made, and not tried again.
+class UnencryptedToElsewhere : public Poco::Net::NetException {
+public:
+    explicit UnencryptedToElsewhere(const std::string& message) : NetException(message) {}
+    const char* name() const noexcept override { return "Unencrypted connection refused"; }
+    const char* className() const noexcept override { return typeid(*this).name(); }
+    Poco::Exception* clone() const override { return new UnencryptedToElsewhere(*this); }
+    void rethrow() const override { throw *this; }
+};
+
+/// Whether a service address read from settings or links names this computer by its text alone
+/// (before any lookup): "localhost" or a loopback number.
 bool isLoopbackHost(const std::string& host) {
     if (equalsIgnoringCase(host, "localhost"))
         return true;
@@ -431,14 +445,18 @@ void KaRestClient::openConnection(ServiceConnection& connection, const Endpoint&
         proxy ? resolveWithin(proxy->host, proxy->port, watchdog)
               : resolveWithin(server.host, server.port, watchdog);
     if (!server.secure) {
-        // A name that merely reads like this computer's is not enough: the address it stands
-        // for decides.
-        const Poco::Net::SocketAddress direct =
-            proxy ? resolveWithin(server.host, server.port, watchdog) : address;
-        if (!direct.host().isLoopback())
-            throw Poco::Net::NetException(
-                "Unencrypted connections go to this computer only, not to " +
-                direct.host().toString());
+        // The request and its credentials travel readable: the address connected to (the
+        // server's, or the proxy's that takes the request) must be this computer's, whatever
+        // the name says, and through a proxy the server's address as well.
+        const auto requireLoopback = [](const Poco::Net::SocketAddress& to) {
+            if (!to.host().isLoopback())
+                throw UnencryptedToElsewhere(
+                    "Unencrypted connections go to this computer only, not to " +
+                    to.host().toString());
+        };
+        requireLoopback(address);
+        if (proxy)
+            requireLoopback(resolveWithin(server.host, server.port, watchdog));
     }
 
     Poco::Net::StreamSocket& plain = connection.plain_;
@@ -656,6 +674,11 @@ void KaRestClient::openUrl(const std::string& method, const std::string& body,
             break;
         } catch (const RequestStopped&) {
             lastResponse = abortedRequestResponse();
+            break;
+        } catch (const UnencryptedToElsewhere& e) {
+            // Nothing was sent; the next lookup would most likely give the same address.
+            logLine(e.message() + ": " + url);
+            serviceAvailable = false;
             break;
         } catch (const Poco::Exception& e) {
             logLine("Poco Exception on sendRequest - retries " + std::to_string(attemptsLeft) +

@@ -58,9 +58,11 @@ public:
     KaRestClient(const KaRestClient&) = delete;
     KaRestClient& operator=(const KaRestClient&) = delete;
 
-    /// Reads a service URL: "https" or "wss" with any host, "http" or "ws" only with a loopback
-    /// host (127.0.0.0/8, ::1, localhost); the port must be given. Throws std::invalid_argument
-    /// with a clear text otherwise. Nothing is resolved or connected.
+    /// Reads a service URL: "https" or "wss" with any host, "http" or "ws" only with a host whose
+    /// text names this computer (127.0.0.0/8, ::1, localhost); the port must be given. Throws
+    /// std::invalid_argument with a clear text otherwise. Nothing is resolved or connected: each
+    /// plain connection checks the address it goes to once more (see `openConnection`), and a
+    /// request refused there is not repeated.
     static Endpoint parseEndpoint(const std::string& url);
 
     /// Opens the session to the server of `url` (see `parseEndpoint`), replacing any previous
@@ -207,7 +209,9 @@ protected:
     /// makes sure that the credentials it sends there belong there): the host name lookup, the
     /// connection, the proxy's tunnel and the TLS handshake, all within the connection's deadline
     /// and ended by a stop in whichever phase they are. Plain HTTP goes to an address of this
-    /// computer only, decided on the resolved address. Through a proxy a TLS connection is
+    /// computer only, decided on the address actually connected to (through a proxy: the
+    /// proxy's, and the server's as well), whatever the host's name says; a refusal is a
+    /// Poco::Net::NetException, before anything is connected. Through a proxy a TLS connection is
     /// tunnelled (its credentials go to the proxy only); for plain HTTP `request` is given its
     /// target in absolute form and the proxy's credentials. Throws RequestStopped for a stop seen
     /// before the connection began, the network library's exceptions otherwise (the connection's
