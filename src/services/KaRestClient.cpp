@@ -1,6 +1,7 @@
 #include "services/KaRestClient.h"
 
 #include "osinfo/OsInfo.h"
+#include "services/DownloadFile.h"
 #include "services/HttpsClient.h"
 #include "services/RequestDeadline.h"
 #include "services/ServiceConnection.h"
@@ -38,6 +39,8 @@
 struct KaRestClient::Transport {
     Poco::Net::Context::Ptr context;
     std::optional<HttpsProxy> proxy;
+    /// Where a successful answer's body goes while `downloadToFile` runs.
+    DownloadFile* download = nullptr;
 };
 
 namespace {
@@ -600,18 +603,31 @@ RestResponse KaRestClient::sendRequest(const std::string& method, const std::str
     std::istream& in = exchange.receiveResponse(response);
     // Failures of the socket under the stream come out as exceptions, not as a bad state.
     in.exceptions(std::ios::badbit);
-    const std::size_t limit = answerLimitFor(accept);
+    // A download's body goes to its file; a refusal's, the service's JSON error, is kept.
+    DownloadFile* const download = transport->download;
+    const int status = static_cast<int>(response.getStatus());
+    const bool toFile = download != nullptr && status >= 200 && status <= 299;
+    const std::size_t limit = download != nullptr && !toFile
+                                  ? std::min(jsonAnswerLimit, answerLimitFor(accept))
+                                  : answerLimitFor(accept);
     if (response.hasContentLength() && response.getContentLength64() >= 0 &&
         static_cast<std::uint64_t>(response.getContentLength64()) > limit)
         throw AnswerTooLarge{limit};
+    if (toFile)
+        download->restart();
     std::string text;
+    std::size_t received = 0;
     std::array<char, 16384> buffer{};
     while (true) {
         in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         const auto got = static_cast<std::size_t>(in.gcount());
-        if (text.size() + got > limit)
+        if (received + got > limit)
             throw AnswerTooLarge{limit};
-        text.append(buffer.data(), got);
+        if (toFile)
+            download->write(buffer.data(), got);
+        else
+            text.append(buffer.data(), got);
+        received += got;
         if (got == 0 || in.eof())
             break;
     }
@@ -620,18 +636,19 @@ RestResponse KaRestClient::sendRequest(const std::string& method, const std::str
     if (watchdog.expired())
         throw Poco::TimeoutException("The answer did not arrive in time");
     if (response.hasContentLength() &&
-        static_cast<std::uint64_t>(response.getContentLength64()) != text.size())
+        static_cast<std::uint64_t>(response.getContentLength64()) != received)
         throw Poco::Net::NetException("The answer was cut short");
 
     if (printResponses) {
-        logLine("Response Header\n===============\n" + describeHeader(response) +
-                "Status Code: " + std::to_string(static_cast<int>(response.getStatus())) +
-                "\nresponseString: " + maskPasswords(text));
+        logLine(
+            "Response Header\n===============\n" + describeHeader(response) +
+            "Status Code: " + std::to_string(status) + "\nresponseString: " +
+            (toFile ? "(" + std::to_string(received) + " bytes to a file)" : maskPasswords(text)));
     }
     RestResponse::Headers headers;
     for (const auto& [name, value] : response)
         headers[name] = value;
-    return RestResponse(static_cast<int>(response.getStatus()), text, headers);
+    return RestResponse(status, text, headers);
 }
 
 void KaRestClient::openUrl(const std::string& method, const std::string& body,
@@ -724,6 +741,20 @@ void KaRestClient::openUrl(const std::string& method, const std::string& body,
         currentHalPath.clear();
         throw Poco::Net::HTTPException(lastResponse.getBody(), status);
     }
+}
+
+void KaRestClient::downloadToFile(const std::string& url, const std::string& accept,
+                                  const std::filesystem::path& file) {
+    DownloadFile download(file);
+    transport->download = &download;
+    struct Detach {
+        Transport& transport;
+        ~Detach() { transport.download = nullptr; }
+    } detach{*transport};
+    openUrl(Poco::Net::HTTPRequest::HTTP_GET, {}, url, JSON_TYPE, accept);
+    currentHalPath.clear();
+    transport->download = nullptr;
+    download.commit();
 }
 
 std::string KaRestClient::appendQuery(const std::string& url, const Query& query) {

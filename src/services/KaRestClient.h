@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -126,6 +127,17 @@ public:
     /// REDIRECT_NOT_FOLLOWED) or when no answer came.
     void openUrl(const std::string& method, const std::string& body, const std::string& url,
                  const std::string& contentType, const std::string& accept);
+    /// GETs `url` like `openUrl` (its retries, stop, time budget and exceptions) and writes a
+    /// successful answer's body to `file` as it comes in rather than keeping it: each attempt
+    /// fills a temporary file beside `file` (see `DownloadFile`), which takes `file`'s place once
+    /// the whole answer has arrived. The limit of answers that are not JSON counts the bytes as
+    /// they come (an answer above it fails with status 502, reason ANSWER_TOO_LARGE); a refusal's
+    /// body is kept as the last answer under the JSON limit. On any failure `file` stays as it
+    /// was and no temporary file is left; a failure of the file throws
+    /// std::filesystem::filesystem_error. The last answer then holds the status and headers of
+    /// the download, with an empty body.
+    void downloadToFile(const std::string& url, const std::string& accept,
+                        const std::filesystem::path& file);
     /// False (nothing sent) when the last answer has no such link.
     bool openResource(const std::string& linkName, const std::string& method, const Query& query,
                       const std::string& body);

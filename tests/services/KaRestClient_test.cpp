@@ -1266,3 +1266,114 @@ TEST_F(PlainConnectionTest, OnlyToAnAddressOfThisComputerForRestAndWebSocket) {
         }
     }
 }
+
+// ---------------------------------------------------------------------------------------------
+// Downloads into a file: the body streams to a temporary file under the limit, which takes the
+// target's place only once the whole answer is there.
+
+namespace {
+
+std::string fileText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string patternOf(std::size_t size) {
+    std::string text(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        text[i] = HostileServer::patternByte(i);
+    return text;
+}
+
+} // namespace
+
+TEST(RestTransportBoundsTest, DownloadsStreamToTheirFileWhichOnlyAWholeAnswerReplaces) {
+    constexpr std::size_t kLimit = 8 * 1024 * 1024;
+    struct Case {
+        const char* what;
+        KaRestClientBehaviour behaviour;
+        std::size_t size;
+        bool stop;  // stopped once some of the body has come
+        int status; // 0: the download succeeds
+        const char* reason;
+    };
+    const Case cases[] = {
+        // Not a multiple of any buffer; every byte value at many offsets.
+        {"a whole answer", KaRestClientBehaviour::HugeWithLength, 3 * 1024 * 1024 + 17, false, 0,
+         nullptr},
+        {"announced over the limit", KaRestClientBehaviour::HugeWithLength, 64 * 1024 * 1024, false,
+         502, "ANSWER_TOO_LARGE"},
+        {"over the limit as it comes", KaRestClientBehaviour::HugeWithoutLength, 64 * 1024 * 1024,
+         false, 502, "ANSWER_TOO_LARGE"},
+        {"stopped on its way", KaRestClientBehaviour::DripBody, 0, true, 499, "KACE07"},
+        {"refused", KaRestClientBehaviour::Redirect, 0, false, 302, "REDIRECT_NOT_FOLLOWED"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        katest::TempDir dir;
+        const std::filesystem::path target = dir / "job.result";
+        const std::filesystem::path temporary = dir / "job.result.katmp";
+        // What a download before left: a failed download keeps it.
+        { std::ofstream(target, std::ios::binary) << "before"; }
+        HostileServer server(row.behaviour);
+        server.hugeSize = row.size;
+        server.patterned = true;
+        server.dripPause = milliseconds(20);
+        auto c = hostileClient(server, "http", milliseconds(20000));
+        c->setAnswerLimits(4096, kLimit);
+
+        std::atomic<bool> returned{false};
+        bool partialSeen = false;
+        std::thread stopper([&] {
+            if (!row.stop)
+                return;
+            // Some of the body is on its way into the temporary file.
+            kaRestClientWaitUntil([&] { return returned || server.bodyBytesSent() >= 5; },
+                                  milliseconds(10000));
+            partialSeen = std::filesystem::exists(temporary);
+            c->requestStop();
+        });
+        const auto [status, message] = thrown([&] {
+            c->downloadToFile(server.url() + "/result", "application/octet-stream", target);
+        });
+        returned = true;
+        stopper.join();
+
+        EXPECT_EQ(status, row.status);
+        EXPECT_FALSE(std::filesystem::exists(temporary));
+        if (row.status == 0) {
+            const std::string got = fileText(target);
+            EXPECT_EQ(got.size(), row.size);
+            EXPECT_TRUE(got == patternOf(row.size)) << "the file differs from the answer";
+            EXPECT_EQ(c->getResponseStatusCode(), 200);
+            EXPECT_TRUE(c->getResponseString().empty());
+            EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
+                      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+            continue;
+        }
+        EXPECT_NE(message.find(std::string("\"") + row.reason + "\""), std::string::npos)
+            << message;
+        EXPECT_EQ(fileText(target), "before");
+        if (row.stop) {
+            EXPECT_TRUE(partialSeen);
+        }
+        // Not read on past the limit.
+        EXPECT_LT(server.bodyBytesSent(), std::size_t{32} * 1024 * 1024);
+    }
+}
+
+TEST(RestTransportBoundsTest, ADownloadHoldsNoAnswerInMemory) {
+    constexpr std::size_t kSize = 48 * 1024 * 1024;
+    katest::TempDir dir;
+    HostileServer server(KaRestClientBehaviour::HugeWithLength);
+    server.hugeSize = kSize;
+    auto c = hostileClient(server, "http", milliseconds(20000));
+    c->setAnswerLimits(4096, 64 * 1024 * 1024);
+    resetPeakResidentSize();
+    const long before = peakResidentKiB();
+    c->downloadToFile(server.url() + "/result", "application/octet-stream", dir / "big");
+    const long peak = peakResidentKiB();
+    EXPECT_EQ(std::filesystem::file_size(dir / "big"), kSize);
+    // Well below the answer's size: it went to the file as it came.
+    EXPECT_LT(peak - before, 16 * 1024) << "peak KiB above the start";
+}
