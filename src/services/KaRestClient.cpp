@@ -1,6 +1,7 @@
 #include "services/KaRestClient.h"
 
 #include "osinfo/OsInfo.h"
+#include "services/DownloadFile.h"
 #include "services/HttpsClient.h"
 #include "services/RequestDeadline.h"
 #include "services/ServiceConnection.h"
@@ -31,12 +32,15 @@
 #include <istream>
 #include <sstream>
 #include <stdexcept>
+#include <typeinfo>
 #include <vector>
 
 /// What the exchanges of a client share: the TLS set-up and the proxy to go through.
 struct KaRestClient::Transport {
     Poco::Net::Context::Ptr context;
     std::optional<HttpsProxy> proxy;
+    /// Where a successful answer's body goes while `downloadToFile` runs.
+    DownloadFile* download = nullptr;
 };
 
 namespace {
@@ -100,6 +104,19 @@ RestResponse redirectRefusedResponse(int status) {
                     std::to_string(status) + "). Redirections are not followed.\"}");
 }
 
+/// A plain (unencrypted) connection whose address is not this computer's: refused before it
+/// is made, and not tried again.
+class UnencryptedToElsewhere : public Poco::Net::NetException {
+public:
+    explicit UnencryptedToElsewhere(const std::string& message) : NetException(message) {}
+    const char* name() const noexcept override { return "Unencrypted connection refused"; }
+    const char* className() const noexcept override { return typeid(*this).name(); }
+    Poco::Exception* clone() const override { return new UnencryptedToElsewhere(*this); }
+    void rethrow() const override { throw *this; }
+};
+
+/// Whether a service address read from settings or links names this computer by its text alone
+/// (before any lookup): "localhost" or a loopback number.
 bool isLoopbackHost(const std::string& host) {
     if (equalsIgnoringCase(host, "localhost"))
         return true;
@@ -431,14 +448,18 @@ void KaRestClient::openConnection(ServiceConnection& connection, const Endpoint&
         proxy ? resolveWithin(proxy->host, proxy->port, watchdog)
               : resolveWithin(server.host, server.port, watchdog);
     if (!server.secure) {
-        // A name that merely reads like this computer's is not enough: the address it stands
-        // for decides.
-        const Poco::Net::SocketAddress direct =
-            proxy ? resolveWithin(server.host, server.port, watchdog) : address;
-        if (!direct.host().isLoopback())
-            throw Poco::Net::NetException(
-                "Unencrypted connections go to this computer only, not to " +
-                direct.host().toString());
+        // The request and its credentials travel readable: the address connected to (the
+        // server's, or the proxy's that takes the request) must be this computer's, whatever
+        // the name says, and through a proxy the server's address as well.
+        const auto requireLoopback = [](const Poco::Net::SocketAddress& to) {
+            if (!to.host().isLoopback())
+                throw UnencryptedToElsewhere(
+                    "Unencrypted connections go to this computer only, not to " +
+                    to.host().toString());
+        };
+        requireLoopback(address);
+        if (proxy)
+            requireLoopback(resolveWithin(server.host, server.port, watchdog));
     }
 
     Poco::Net::StreamSocket& plain = connection.plain_;
@@ -582,18 +603,31 @@ RestResponse KaRestClient::sendRequest(const std::string& method, const std::str
     std::istream& in = exchange.receiveResponse(response);
     // Failures of the socket under the stream come out as exceptions, not as a bad state.
     in.exceptions(std::ios::badbit);
-    const std::size_t limit = answerLimitFor(accept);
+    // A download's body goes to its file; a refusal's, the service's JSON error, is kept.
+    DownloadFile* const download = transport->download;
+    const int status = static_cast<int>(response.getStatus());
+    const bool toFile = download != nullptr && status >= 200 && status <= 299;
+    const std::size_t limit = download != nullptr && !toFile
+                                  ? std::min(jsonAnswerLimit, answerLimitFor(accept))
+                                  : answerLimitFor(accept);
     if (response.hasContentLength() && response.getContentLength64() >= 0 &&
         static_cast<std::uint64_t>(response.getContentLength64()) > limit)
         throw AnswerTooLarge{limit};
+    if (toFile)
+        download->restart();
     std::string text;
+    std::size_t received = 0;
     std::array<char, 16384> buffer{};
     while (true) {
         in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         const auto got = static_cast<std::size_t>(in.gcount());
-        if (text.size() + got > limit)
+        if (received + got > limit)
             throw AnswerTooLarge{limit};
-        text.append(buffer.data(), got);
+        if (toFile)
+            download->write(buffer.data(), got);
+        else
+            text.append(buffer.data(), got);
+        received += got;
         if (got == 0 || in.eof())
             break;
     }
@@ -602,18 +636,19 @@ RestResponse KaRestClient::sendRequest(const std::string& method, const std::str
     if (watchdog.expired())
         throw Poco::TimeoutException("The answer did not arrive in time");
     if (response.hasContentLength() &&
-        static_cast<std::uint64_t>(response.getContentLength64()) != text.size())
+        static_cast<std::uint64_t>(response.getContentLength64()) != received)
         throw Poco::Net::NetException("The answer was cut short");
 
     if (printResponses) {
-        logLine("Response Header\n===============\n" + describeHeader(response) +
-                "Status Code: " + std::to_string(static_cast<int>(response.getStatus())) +
-                "\nresponseString: " + maskPasswords(text));
+        logLine(
+            "Response Header\n===============\n" + describeHeader(response) +
+            "Status Code: " + std::to_string(status) + "\nresponseString: " +
+            (toFile ? "(" + std::to_string(received) + " bytes to a file)" : maskPasswords(text)));
     }
     RestResponse::Headers headers;
     for (const auto& [name, value] : response)
         headers[name] = value;
-    return RestResponse(static_cast<int>(response.getStatus()), text, headers);
+    return RestResponse(status, text, headers);
 }
 
 void KaRestClient::openUrl(const std::string& method, const std::string& body,
@@ -656,6 +691,11 @@ void KaRestClient::openUrl(const std::string& method, const std::string& body,
             break;
         } catch (const RequestStopped&) {
             lastResponse = abortedRequestResponse();
+            break;
+        } catch (const UnencryptedToElsewhere& e) {
+            // Nothing was sent; the next lookup would most likely give the same address.
+            logLine(e.message() + ": " + url);
+            serviceAvailable = false;
             break;
         } catch (const Poco::Exception& e) {
             logLine("Poco Exception on sendRequest - retries " + std::to_string(attemptsLeft) +
@@ -701,6 +741,20 @@ void KaRestClient::openUrl(const std::string& method, const std::string& body,
         currentHalPath.clear();
         throw Poco::Net::HTTPException(lastResponse.getBody(), status);
     }
+}
+
+void KaRestClient::downloadToFile(const std::string& url, const std::string& accept,
+                                  const std::filesystem::path& file) {
+    DownloadFile download(file);
+    transport->download = &download;
+    struct Detach {
+        Transport& transport;
+        ~Detach() { transport.download = nullptr; }
+    } detach{*transport};
+    openUrl(Poco::Net::HTTPRequest::HTTP_GET, {}, url, JSON_TYPE, accept);
+    currentHalPath.clear();
+    transport->download = nullptr;
+    download.commit();
 }
 
 std::string KaRestClient::appendQuery(const std::string& url, const Query& query) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -58,9 +59,11 @@ public:
     KaRestClient(const KaRestClient&) = delete;
     KaRestClient& operator=(const KaRestClient&) = delete;
 
-    /// Reads a service URL: "https" or "wss" with any host, "http" or "ws" only with a loopback
-    /// host (127.0.0.0/8, ::1, localhost); the port must be given. Throws std::invalid_argument
-    /// with a clear text otherwise. Nothing is resolved or connected.
+    /// Reads a service URL: "https" or "wss" with any host, "http" or "ws" only with a host whose
+    /// text names this computer (127.0.0.0/8, ::1, localhost); the port must be given. Throws
+    /// std::invalid_argument with a clear text otherwise. Nothing is resolved or connected: each
+    /// plain connection checks the address it goes to once more (see `openConnection`), and a
+    /// request refused there is not repeated.
     static Endpoint parseEndpoint(const std::string& url);
 
     /// Opens the session to the server of `url` (see `parseEndpoint`), replacing any previous
@@ -124,6 +127,17 @@ public:
     /// REDIRECT_NOT_FOLLOWED) or when no answer came.
     void openUrl(const std::string& method, const std::string& body, const std::string& url,
                  const std::string& contentType, const std::string& accept);
+    /// GETs `url` like `openUrl` (its retries, stop, time budget and exceptions) and writes a
+    /// successful answer's body to `file` as it comes in rather than keeping it: each attempt
+    /// fills a temporary file beside `file` (see `DownloadFile`), which takes `file`'s place once
+    /// the whole answer has arrived. The limit of answers that are not JSON counts the bytes as
+    /// they come (an answer above it fails with status 502, reason ANSWER_TOO_LARGE); a refusal's
+    /// body is kept as the last answer under the JSON limit. On any failure `file` stays as it
+    /// was and no temporary file is left; a failure of the file throws
+    /// std::filesystem::filesystem_error. The last answer then holds the status and headers of
+    /// the download, with an empty body.
+    void downloadToFile(const std::string& url, const std::string& accept,
+                        const std::filesystem::path& file);
     /// False (nothing sent) when the last answer has no such link.
     bool openResource(const std::string& linkName, const std::string& method, const Query& query,
                       const std::string& body);
@@ -207,7 +221,9 @@ protected:
     /// makes sure that the credentials it sends there belong there): the host name lookup, the
     /// connection, the proxy's tunnel and the TLS handshake, all within the connection's deadline
     /// and ended by a stop in whichever phase they are. Plain HTTP goes to an address of this
-    /// computer only, decided on the resolved address. Through a proxy a TLS connection is
+    /// computer only, decided on the address actually connected to (through a proxy: the
+    /// proxy's, and the server's as well), whatever the host's name says; a refusal is a
+    /// Poco::Net::NetException, before anything is connected. Through a proxy a TLS connection is
     /// tunnelled (its credentials go to the proxy only); for plain HTTP `request` is given its
     /// target in absolute form and the proxy's credentials. Throws RequestStopped for a stop seen
     /// before the connection began, the network library's exceptions otherwise (the connection's

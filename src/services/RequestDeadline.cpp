@@ -12,6 +12,7 @@
 #include <deque>
 #include <exception>
 #include <optional>
+#include <system_error>
 
 RequestDeadline::RequestDeadline(Clock::time_point deadline,
                                  std::shared_ptr<const std::atomic<bool>> stop)
@@ -77,7 +78,7 @@ namespace {
 
 /// One host name lookup, shared by the caller and the resolver. A failed lookup hands over a
 /// copy of its exception, owned by the lookup, and the caller throws a copy of its own: the
-/// thrown object is never shared with the resolver's thread.
+/// thrown object is never shared with the resolver's threads.
 struct Lookup {
     std::string host;
     Poco::UInt16 port = 0;
@@ -88,13 +89,18 @@ struct Lookup {
     bool finished = false;
 };
 
-/// The system's resolver has no time-out of its own, so lookups run on one long-lived thread,
-/// one after the other; a caller whose time runs out stops waiting and the resolver finishes and
-/// drops the lookup.
+Poco::Net::SocketAddress systemLookup(const std::string& host, unsigned short port) {
+    return Poco::Net::SocketAddress(host, port);
+}
+
+/// The system's resolver has no time-out of its own, so lookups run on a few threads of their
+/// own, in the order they came; a caller whose time runs out, or who is stopped, stops waiting
+/// and takes back its lookup if no thread has begun it yet. One that has begun is finished and
+/// dropped.
 class Resolver {
 public:
     static Resolver& instance() {
-        // Never destroyed: its thread may be inside a lookup when the process ends.
+        // Never destroyed: its threads may be inside a lookup when the process ends.
         static Resolver* resolver = new Resolver;
         return *resolver;
     }
@@ -103,26 +109,53 @@ public:
         {
             std::lock_guard lock(mutex_);
             queue_.push_back(std::move(lookup));
+            // A thread counts as free from its start until it takes a lookup.
+            if (queue_.size() > free_ && threads_ < HOST_LOOKUP_THREADS) {
+                try {
+                    SafeThread::create("HostLookup", &Resolver::run, this).detach();
+                    ++threads_;
+                    ++free_;
+                } catch (const std::system_error&) {
+                    // The threads there are take it; without any, its caller's deadline ends
+                    // the wait.
+                }
+            }
         }
         wake_.notify_one();
     }
 
+    /// Takes a lookup out of the queue before any thread has begun it.
+    void withdraw(const std::shared_ptr<Lookup>& lookup) {
+        std::lock_guard lock(mutex_);
+        const auto at = std::find(queue_.begin(), queue_.end(), lookup);
+        if (at != queue_.end())
+            queue_.erase(at);
+    }
+
+    void setLookup(HostLookupFunction lookup) {
+        std::lock_guard lock(mutex_);
+        lookup_ = std::move(lookup);
+    }
+
 private:
-    Resolver() { SafeThread::create("HostLookup", &Resolver::run, this).detach(); }
+    Resolver() = default;
 
     void run() {
         for (;;) {
             std::shared_ptr<Lookup> lookup;
+            HostLookupFunction resolve;
             {
                 std::unique_lock lock(mutex_);
                 wake_.wait(lock, [this] { return !queue_.empty(); });
                 lookup = std::move(queue_.front());
                 queue_.pop_front();
+                --free_;
+                resolve = lookup_ ? lookup_ : HostLookupFunction(&systemLookup);
             }
             std::optional<Poco::Net::SocketAddress> address;
             std::unique_ptr<Poco::Exception> error;
             try {
-                address.emplace(lookup->host, lookup->port);
+                address.emplace(resolve(lookup->host, lookup->port));
             } catch (const Poco::Exception& e) {
                 error.reset(e.clone());
             } catch (const std::exception& e) {
@@ -130,17 +163,26 @@ private:
             } catch (...) {
                 error = std::make_unique<Poco::Exception>("host name lookup failed");
             }
-            std::lock_guard lock(lookup->mutex);
-            lookup->address = address;
-            lookup->error = std::move(error);
-            lookup->finished = true;
-            lookup->done.notify_all();
+            {
+                std::lock_guard lock(lookup->mutex);
+                lookup->address = address;
+                lookup->error = std::move(error);
+                lookup->finished = true;
+                lookup->done.notify_all();
+            }
+            lookup.reset();
+            std::lock_guard lock(mutex_);
+            ++free_;
         }
     }
 
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::shared_ptr<Lookup>> queue_;
+    int threads_ = 0;
+    // Threads not inside a lookup.
+    std::size_t free_ = 0;
+    HostLookupFunction lookup_;
 };
 
 } // namespace
@@ -153,18 +195,30 @@ Poco::Net::SocketAddress resolveWithin(const std::string& host, unsigned short p
     auto lookup = std::make_shared<Lookup>();
     lookup->host = host;
     lookup->port = port;
-    Resolver::instance().submit(lookup);
-    std::unique_lock lock(lookup->mutex);
-    while (!lookup->finished) {
-        if (deadline.stopped())
-            throw RequestStopped{};
-        const auto now = RequestDeadline::Clock::now();
-        if (now >= deadline.deadline())
-            throw Poco::TimeoutException("host name lookup");
-        lookup->done.wait_until(lock,
-                                std::min(deadline.deadline(), now + RequestDeadline::STOP_CHECK));
+    Resolver& resolver = Resolver::instance();
+    resolver.submit(lookup);
+    {
+        std::unique_lock lock(lookup->mutex);
+        while (!lookup->finished) {
+            const auto now = RequestDeadline::Clock::now();
+            if (deadline.stopped() || now >= deadline.deadline())
+                break;
+            lookup->done.wait_until(
+                lock, std::min(deadline.deadline(), now + RequestDeadline::STOP_CHECK));
+        }
+        if (lookup->finished) {
+            if (lookup->error)
+                lookup->error->rethrow();
+            return *lookup->address;
+        }
     }
-    if (lookup->error)
-        lookup->error->rethrow();
-    return *lookup->address;
+    // Nobody waits for it any more.
+    resolver.withdraw(lookup);
+    if (deadline.stopped())
+        throw RequestStopped{};
+    throw Poco::TimeoutException("host name lookup");
+}
+
+void setHostLookupForTests(HostLookupFunction lookup) {
+    Resolver::instance().setLookup(std::move(lookup));
 }

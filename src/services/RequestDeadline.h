@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -73,9 +74,23 @@ private:
 /// Thrown by `resolveWithin` when the stop flag was set.
 struct RequestStopped {};
 
-/// The address of `host`, looked up on one long-lived thread ("HostLookup") within the time the
-/// deadline leaves; numeric addresses need no lookup. Throws as the lookup does,
-/// Poco::TimeoutException when the time ran out and RequestStopped when the stop flag was set
-/// (seen within `RequestDeadline::STOP_CHECK`).
+/// The address of `host`, looked up within the time the deadline leaves; numeric addresses need
+/// no lookup. Throws as the lookup does, Poco::TimeoutException when the time ran out and
+/// RequestStopped when the stop flag was set (seen within `RequestDeadline::STOP_CHECK`). A
+/// lookup still waiting for a thread when its caller gives up is dropped, never run.
 Poco::Net::SocketAddress resolveWithin(const std::string& host, unsigned short port,
                                        const RequestDeadline& deadline);
+
+/// At most this many host name lookups run at once, each on a thread of its own ("HostLookup",
+/// made when a lookup finds none free, then kept): a lookup that hangs (a name server that never
+/// answers) holds its own thread only. The threads are never ended, not even at the program's
+/// end, where one may be inside the system's resolver.
+constexpr int HOST_LOOKUP_THREADS = 4;
+
+/// How a host name becomes an address.
+using HostLookupFunction =
+    std::function<Poco::Net::SocketAddress(const std::string& host, unsigned short port)>;
+
+/// Tests only: lookups taken from now on run `lookup` in place of the system's resolver (an
+/// empty function puts the system's back). A lookup under way goes on with the one it took.
+void setHostLookupForTests(HostLookupFunction lookup);

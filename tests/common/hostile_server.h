@@ -96,6 +96,13 @@ public:
 
     std::chrono::milliseconds dripPause{100};
     std::size_t hugeSize = 256u * 1024u * 1024u;
+    /// Huge bodies hold `patternByte` of each offset in place of "x"s.
+    bool patterned = false;
+
+    /// The byte at `offset` of a patterned body: every value, in an order no shift repeats.
+    static char patternByte(std::size_t offset) {
+        return static_cast<char>((offset * 131 + offset / 65521) & 0xFF);
+    }
 
 private:
     void acceptLoop() {
@@ -156,9 +163,12 @@ private:
 
     /// Sends `size` bytes of body in large writes; false when the peer is gone.
     bool sendBody(int fd, std::size_t size) {
-        const std::string block(64 * 1024, 'x');
+        std::string block(64 * 1024, 'x');
         for (std::size_t sent = 0; sent < size;) {
             const std::size_t part = std::min(block.size(), size - sent);
+            if (patterned)
+                for (std::size_t i = 0; i < part; ++i)
+                    block[i] = patternByte(sent + i);
             if (!sendAll(fd, block.data(), part))
                 return false;
             sent += part;

@@ -1,5 +1,7 @@
 #include "osinfo/OsInfo.h"
 #include "services/KaRestClient.h"
+#include "services/KaWebSocketClient.h"
+#include "services/RequestDeadline.h"
 #include "services/TransportFaultInjector.h"
 #include "utils/LogManager.h"
 
@@ -10,6 +12,8 @@
 #include "common/tls/TlsTestServer.h"
 
 #include <Poco/Net/NetException.h>
+#include <Poco/Net/ServerSocket.h>
+#include <Poco/Net/SocketAddress.h>
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -23,7 +27,11 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <iostream>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -1061,4 +1069,311 @@ TEST(RestTransportBoundsTest, RedirectionIsAnErrorOfItsOwnAndNotFollowed) {
     EXPECT_EQ(c->getResponseStatusCode(), 302);
     EXPECT_EQ(server.requestsRead(), 1);
     EXPECT_TRUE(c->isServiceAvailable());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Plain HTTP and WebSocket connections carry the credentials readable: they go to an address of
+// this computer only, decided on the address actually connected to.
+
+namespace {
+
+/// Host names found where a row says, in place of the system's resolver, while it lives; the
+/// names asked are noted.
+class NamedAddresses {
+public:
+    explicit NamedAddresses(std::map<std::string, std::string> addresses) {
+        setHostLookupForTests([state = state_, addresses = std::move(addresses)](
+                                  const std::string& host, unsigned short port) {
+            {
+                std::lock_guard lock(state->mutex);
+                state->asked.push_back(host);
+            }
+            const auto at = addresses.find(host);
+            if (at == addresses.end())
+                throw Poco::Net::HostNotFoundException(host);
+            return Poco::Net::SocketAddress(at->second, port);
+        });
+    }
+    ~NamedAddresses() { setHostLookupForTests(nullptr); }
+    NamedAddresses(const NamedAddresses&) = delete;
+    NamedAddresses& operator=(const NamedAddresses&) = delete;
+
+    std::vector<std::string> asked() const {
+        std::lock_guard lock(state_->mutex);
+        return state_->asked;
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::vector<std::string> asked;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+class PlainConnectionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LogManager::getInstance().init(wxString::FromUTF8((dir_.path() / "log").string()), 5);
+        logFile_ =
+            LogManager::getInstance().initializeLogger(static_cast<int>(::getpid())).utf8_string();
+    }
+    std::string log() const { return katest::readFile(logFile_); }
+
+    katest::TempDir dir_;
+    std::string logFile_;
+};
+
+/// Whether a connection waits at the listener; takes and closes every one that does.
+bool connectionsTaken(Poco::Net::ServerSocket& listener) {
+    bool any = false;
+    while (listener.poll(Poco::Timespan(0), Poco::Net::Socket::SELECT_READ)) {
+        listener.acceptConnection().close();
+        any = true;
+    }
+    return any;
+}
+
+} // namespace
+
+TEST_F(PlainConnectionTest, OnlyToAnAddressOfThisComputerForRestAndWebSocket) {
+    enum class Outcome {
+        BadAddress, ///< refused when the address is read, before any lookup
+        Refused,    ///< refused before connecting: the address found is elsewhere
+        Connected,  ///< reaches the listener (which never answers)
+    };
+    struct Case {
+        const char* what;
+        const char* host; // as the service address writes it
+        std::map<std::string, std::string> names;
+        const char* listenOn; // the server's address, or the proxy's when there is one
+        const char* proxy;    // the proxy's host, at the listener's port
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"numeric loopback", "127.0.0.1", {}, "127.0.0.1", nullptr, Outcome::Connected},
+        {"another loopback number", "127.0.0.2", {}, "127.0.0.2", nullptr, Outcome::Connected},
+        {"IPv6 loopback", "[::1]", {}, "::1", nullptr, Outcome::Connected},
+        {"localhost found on this computer",
+         "localhost",
+         {{"localhost", "127.0.0.1"}},
+         "127.0.0.1",
+         nullptr,
+         Outcome::Connected},
+        // The name alone proves nothing: a changed hosts file or name server sends it away.
+        {"localhost found elsewhere",
+         "localhost",
+         {{"localhost", "10.0.0.1"}},
+         "127.0.0.1",
+         nullptr,
+         Outcome::Refused},
+        {"a remote number", "10.0.0.1", {}, "127.0.0.1", nullptr, Outcome::BadAddress},
+        // Another name is refused by its text, whatever it is found at today.
+        {"another name found on this computer",
+         "service.test",
+         {{"service.test", "127.0.0.1"}},
+         "127.0.0.1",
+         nullptr,
+         Outcome::BadAddress},
+        // The proxy is what the readable request goes to.
+        {"through a proxy elsewhere",
+         "127.0.0.1",
+         {{"proxy.test", "10.0.0.1"}},
+         "127.0.0.1",
+         "proxy.test",
+         Outcome::Refused},
+        {"through a proxy on this computer",
+         "localhost",
+         {{"localhost", "127.0.0.1"}, {"proxy.test", "127.0.0.1"}},
+         "127.0.0.1",
+         "proxy.test",
+         Outcome::Connected},
+    };
+    const std::string refusal = "Unencrypted connections go to this computer only, not to 10.0.0.1";
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        const NamedAddresses names(row.names);
+        std::optional<Poco::Net::ServerSocket> listener;
+        try {
+            listener.emplace(Poco::Net::SocketAddress(row.listenOn, 0));
+        } catch (const Poco::Exception& e) {
+            // A system without IPv6: the row still shows that the rule lets the address pass.
+            std::cout << "No listener at " << row.listenOn << ": " << e.displayText() << "\n";
+        }
+        const std::string port = std::to_string(listener ? listener->address().port() : 9);
+        const std::string base = std::string("http://") + row.host + ":" + port;
+        const std::string socketUrl = std::string("ws://") + row.host + ":" + port + "/socket";
+        const auto configure = [&](KaRestClient& client) {
+            client.setTimeoutForTests(milliseconds(300));
+            // Room for repetitions that a refusal must not make.
+            client.setMaxRetries(row.outcome == Outcome::Refused ? 3 : 1);
+            if (row.proxy)
+                client.setProxy(std::string(row.proxy) + ":" + port);
+        };
+
+        KaRestClient rest(kKaRestClientUserEmail, SecretValue(kKaRestClientUserPassword), "1.0");
+        if (row.outcome == Outcome::BadAddress) {
+            EXPECT_THROW(rest.initSession(base), std::invalid_argument);
+            EXPECT_THROW(KaWebSocketClient::create(base, kKaRestClientUserEmail,
+                                                   SecretValue(kKaRestClientUserPassword), "1.0"),
+                         std::invalid_argument);
+            EXPECT_TRUE(names.asked().empty());
+            continue;
+        }
+        rest.initSession(base);
+        configure(rest);
+        const std::size_t refusalsBefore = occurrences(log(), refusal);
+        EXPECT_EQ(thrownStatus([&] { rest.resourceGetUrl(base + "/karecognition"); }), 503);
+        const std::size_t refused = occurrences(log(), refusal) - refusalsBefore;
+        const std::vector<std::string> askedByRest = names.asked();
+
+        auto ws = KaWebSocketClient::create(base, kKaRestClientUserEmail,
+                                            SecretValue(kKaRestClientUserPassword), "1.0");
+        configure(*ws);
+        ws->restoreHalNavigationPoint(
+            {RestResponse(200, R"({"_links":{"self":{"href":"/"},"socket":{"href":")" + socketUrl +
+                                   R"("}}})"),
+             {}});
+        const bool restReached = listener && connectionsTaken(*listener);
+        std::string wsFailure;
+        bool wsTimedOut = false;
+        try {
+            ws->open("socket");
+            ADD_FAILURE() << "opened";
+        } catch (const Poco::TimeoutException&) {
+            wsTimedOut = true;
+        } catch (const Poco::Net::NetException& e) {
+            wsFailure = e.message();
+        }
+        EXPECT_FALSE(ws->isConnected());
+        const bool wsReached = listener && connectionsTaken(*listener);
+
+        if (row.outcome == Outcome::Refused) {
+            // Nothing connected, asked once (the refusal is not repeated), said why.
+            EXPECT_FALSE(restReached);
+            EXPECT_FALSE(wsReached);
+            EXPECT_EQ(refused, 1u);
+            EXPECT_EQ(askedByRest.size(), row.names.size());
+            EXPECT_EQ(wsFailure.find("Unencrypted connections go to this computer only"), 0u)
+                << wsFailure;
+        } else {
+            EXPECT_EQ(refused, 0u);
+            EXPECT_TRUE(wsTimedOut) << wsFailure;
+            if (listener) {
+                EXPECT_TRUE(restReached);
+                EXPECT_TRUE(wsReached);
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Downloads into a file: the body streams to a temporary file under the limit, which takes the
+// target's place only once the whole answer is there.
+
+namespace {
+
+std::string fileText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string patternOf(std::size_t size) {
+    std::string text(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        text[i] = HostileServer::patternByte(i);
+    return text;
+}
+
+} // namespace
+
+TEST(RestTransportBoundsTest, DownloadsStreamToTheirFileWhichOnlyAWholeAnswerReplaces) {
+    constexpr std::size_t kLimit = 8 * 1024 * 1024;
+    struct Case {
+        const char* what;
+        KaRestClientBehaviour behaviour;
+        std::size_t size;
+        bool stop;  // stopped once some of the body has come
+        int status; // 0: the download succeeds
+        const char* reason;
+    };
+    const Case cases[] = {
+        // Not a multiple of any buffer; every byte value at many offsets.
+        {"a whole answer", KaRestClientBehaviour::HugeWithLength, 3 * 1024 * 1024 + 17, false, 0,
+         nullptr},
+        {"announced over the limit", KaRestClientBehaviour::HugeWithLength, 64 * 1024 * 1024, false,
+         502, "ANSWER_TOO_LARGE"},
+        {"over the limit as it comes", KaRestClientBehaviour::HugeWithoutLength, 64 * 1024 * 1024,
+         false, 502, "ANSWER_TOO_LARGE"},
+        {"stopped on its way", KaRestClientBehaviour::DripBody, 0, true, 499, "KACE07"},
+        {"refused", KaRestClientBehaviour::Redirect, 0, false, 302, "REDIRECT_NOT_FOLLOWED"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        katest::TempDir dir;
+        const std::filesystem::path target = dir / "job.result";
+        const std::filesystem::path temporary = dir / "job.result.katmp";
+        // What a download before left: a failed download keeps it.
+        { std::ofstream(target, std::ios::binary) << "before"; }
+        HostileServer server(row.behaviour);
+        server.hugeSize = row.size;
+        server.patterned = true;
+        server.dripPause = milliseconds(20);
+        auto c = hostileClient(server, "http", milliseconds(20000));
+        c->setAnswerLimits(4096, kLimit);
+
+        std::atomic<bool> returned{false};
+        bool partialSeen = false;
+        std::thread stopper([&] {
+            if (!row.stop)
+                return;
+            // Some of the body is on its way into the temporary file.
+            kaRestClientWaitUntil([&] { return returned || server.bodyBytesSent() >= 5; },
+                                  milliseconds(10000));
+            partialSeen = std::filesystem::exists(temporary);
+            c->requestStop();
+        });
+        const auto [status, message] = thrown([&] {
+            c->downloadToFile(server.url() + "/result", "application/octet-stream", target);
+        });
+        returned = true;
+        stopper.join();
+
+        EXPECT_EQ(status, row.status);
+        EXPECT_FALSE(std::filesystem::exists(temporary));
+        if (row.status == 0) {
+            const std::string got = fileText(target);
+            EXPECT_EQ(got.size(), row.size);
+            EXPECT_TRUE(got == patternOf(row.size)) << "the file differs from the answer";
+            EXPECT_EQ(c->getResponseStatusCode(), 200);
+            EXPECT_TRUE(c->getResponseString().empty());
+            EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
+                      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+            continue;
+        }
+        EXPECT_NE(message.find(std::string("\"") + row.reason + "\""), std::string::npos)
+            << message;
+        EXPECT_EQ(fileText(target), "before");
+        if (row.stop) {
+            EXPECT_TRUE(partialSeen);
+        }
+        // Not read on past the limit.
+        EXPECT_LT(server.bodyBytesSent(), std::size_t{32} * 1024 * 1024);
+    }
+}
+
+TEST(RestTransportBoundsTest, ADownloadHoldsNoAnswerInMemory) {
+    constexpr std::size_t kSize = 48 * 1024 * 1024;
+    katest::TempDir dir;
+    HostileServer server(KaRestClientBehaviour::HugeWithLength);
+    server.hugeSize = kSize;
+    auto c = hostileClient(server, "http", milliseconds(20000));
+    c->setAnswerLimits(4096, 64 * 1024 * 1024);
+    resetPeakResidentSize();
+    const long before = peakResidentKiB();
+    c->downloadToFile(server.url() + "/result", "application/octet-stream", dir / "big");
+    const long peak = peakResidentKiB();
+    EXPECT_EQ(std::filesystem::file_size(dir / "big"), kSize);
+    // Well below the answer's size: it went to the file as it came.
+    EXPECT_LT(peak - before, 16 * 1024) << "peak KiB above the start";
 }

@@ -14,6 +14,7 @@
 #include "import/JsonImporter.h"
 #include "import/TextImporter.h"
 #include "prefs/PreferenceManager.h"
+#include "services/DownloadFile.h"
 #include "services/KaRestClient.h"
 #include "services/ServiceSession.h"
 #include "services/ryn/DtoReading.h"
@@ -30,7 +31,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
+#include <system_error>
 
 namespace {
 
@@ -68,6 +71,27 @@ std::size_t resultLimitFor(const RynJob& job, std::size_t transportLimit) {
 
 KaRestError notDownloadable() {
     return KaRestError(-1, u"Job is not downloadable", kastr(), kastr());
+}
+
+KaRestError resultNotStorable() {
+    return KaRestError(-1, u"Job result cannot be stored",
+                       u"The downloaded result could not be written to the job folder.", u"KACE00");
+}
+
+/// Where a job's result is downloaded to: beside its job file, in a folder only the user may
+/// enter. Empty when the job has no file.
+std::filesystem::path resultFileFor(const std::filesystem::path& jobFile) {
+    if (jobFile.empty())
+        return {};
+    std::error_code error;
+    if (!std::filesystem::exists(jobFile.parent_path(), error)) {
+        std::filesystem::create_directories(jobFile.parent_path(), error);
+        std::filesystem::permissions(jobFile.parent_path(), std::filesystem::perms::owner_all,
+                                     error);
+    }
+    std::filesystem::path result = jobFile;
+    result.replace_extension(".result");
+    return result;
 }
 
 kastr fromWide(const std::wstring& text) {
@@ -168,6 +192,9 @@ std::string RynClient::downloadJob(const std::shared_ptr<RynJob>& job, const std
         return {};
     }
     const std::string uri = getJobUri(job);
+    // The result streams into a file under its bound, never whole into memory on its way.
+    const std::filesystem::path resultFile = resultFileFor(getJobFilePath(*job));
+    const std::size_t resultLimit = resultLimitFor(*job, client->getOtherAnswerLimit());
     try {
         if (uri.empty())
             throw std::runtime_error("the job has no address");
@@ -175,18 +202,25 @@ std::string RynClient::downloadJob(const std::shared_ptr<RynJob>& job, const std
         const std::string url = client->getResourceUrl(linkName);
         if (url.empty())
             throw std::runtime_error("the job offers no link " + linkName);
+        if (resultFile.empty())
+            throw std::filesystem::filesystem_error(
+                "no job folder", std::make_error_code(std::errc::no_such_file_or_directory));
         const std::size_t transportLimit = client->getOtherAnswerLimit();
-        client->setAnswerLimits(client->getJsonAnswerLimit(), resultLimitFor(*job, transportLimit));
+        client->setAnswerLimits(client->getJsonAnswerLimit(), resultLimit);
         struct RestoreLimit {
             KaRestClient& client;
             std::size_t limit;
             ~RestoreLimit() { client.setAnswerLimits(client.getJsonAnswerLimit(), limit); }
         } restore{*client, transportLimit};
-        client->openUrl("GET", {}, url, "application/json", "application/octet-stream");
+        client->downloadToFile(url, "application/octet-stream", resultFile);
     } catch (const Poco::Net::HTTPException& e) {
         handleError(RynEvent::KAREC_ERROR, dto::lastError(*client),
                     RestRequestContext{RequestContextType::USER_ACTION, client});
         rynClientTakeOverLogLine("Download of job %s failed: %s", id, e.displayText());
+        return {};
+    } catch (const std::filesystem::filesystem_error& e) {
+        rynClientTakeOverLogLine("Download of job %s failed: %s", id, e.what());
+        handleError(RynEvent::KAREC_ERROR, resultNotStorable(), RequestContextType::USER_ACTION);
         return {};
     } catch (const std::runtime_error& e) {
         // A job resource without the result's link: the service does not offer it (yet).
@@ -195,9 +229,17 @@ std::string RynClient::downloadJob(const std::shared_ptr<RynJob>& job, const std
         return {};
     }
     rynClientTakeOverLogLine("Download of job %s finished", id);
+    // The result is decrypted whole (its authentication covers all of it): the bound above keeps
+    // the result and its plain text, in memory together, within reason.
+    const std::optional<std::string> downloaded = DownloadFile::takeWhole(resultFile, resultLimit);
+    if (!downloaded) {
+        rynClientTakeOverLogLine("Download of job %s failed: %s", id,
+                                 "the downloaded result cannot be read");
+        handleError(RynEvent::KAREC_ERROR, resultNotStorable(), RequestContextType::USER_ACTION);
+        return {};
+    }
     try {
-        std::string plain =
-            CryptUtils::decryptWithPrivKey(client->getResponseString(), job->getPrivKey());
+        std::string plain = CryptUtils::decryptWithPrivKey(*downloaded, job->getPrivKey());
         rynClientTakeOverLogLine("Decryption of job %s finished", id);
         return plain;
     } catch (const std::runtime_error& e) {

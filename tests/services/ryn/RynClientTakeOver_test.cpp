@@ -84,6 +84,24 @@ protected:
         return CommandRegistry::findCommandStack(project_).value_or(nullptr);
     }
     std::string saved() const { return KaProjectWriter::printProject(project_); }
+    /// What a download of the job's result leaves in the job folder: its file and the
+    /// temporary file it fills.
+    std::vector<std::string> downloadLeftovers(const RynJob& job) const {
+        std::vector<std::string> found;
+        std::error_code ec;
+        const fs::path folder = client_->getJobFilePath(job).parent_path();
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string name = it->path().filename().string();
+            if (name.ends_with(".result") || name.ends_with(".result.katmp"))
+                found.push_back(name);
+        }
+        return found;
+    }
+    /// The temporary file a download of the job's result fills.
+    fs::path partialResultOf(const RynJob& job) const {
+        return client_->getJobFilePath(job).parent_path() /
+               (job.getTechnicalId() + ".result.katmp");
+    }
 
     katest::EnglishTexts english_;
     PreferenceManager prefs_{wxString::FromUTF8((dir_ / "prefs.pref").string())};
@@ -243,10 +261,35 @@ TEST_F(RynClientTakeOverTest, FailuresChangeNothingAndHoldNoTranscript) {
                                       Converter::kastr2str(errors[0].getMessage());
             EXPECT_EQ(texts.find(word), std::string::npos) << word << " in " << texts;
         }
+        // Nothing of the download stays in the job folder.
+        EXPECT_TRUE(downloadLeftovers(*job).empty());
         fake_->setJobHooks({});
         fake_->clearFaults();
         client_->deleteJob(job);
     }
+}
+
+// The result streams into a file in the job folder and comes back from it byte for byte; the
+// file goes once it is read. A result that cannot be written there is reported and leaves
+// nothing behind.
+TEST_F(RynClientTakeOverTest, TheResultComesWholeThroughAFileInTheJobFolder) {
+    const auto job = finishedJob();
+    client_->clearErrors(RynEvent::KAREC_ERROR);
+    EXPECT_TRUE(client_->downloadJob(job, "json") == fixture_) << "not the result as it was";
+    EXPECT_TRUE(client_->getErrors(RynEvent::KAREC_ERROR).empty());
+    EXPECT_TRUE(downloadLeftovers(*job).empty());
+
+    // Something that is no file stands where the download would write.
+    const fs::path blocked = partialResultOf(*job);
+    fs::create_directories(blocked / "inside");
+    EXPECT_TRUE(client_->downloadJob(job, "json").empty());
+    const auto errors = client_->getErrors(RynEvent::KAREC_ERROR);
+    ASSERT_EQ(errors.size(), 1u);
+    // The local failure of the program's own (the log says which), not the service's.
+    EXPECT_EQ(errors[0].getReasonStr(), u"KACE00");
+    EXPECT_TRUE(fs::exists(blocked / "inside"));
+    fs::remove_all(blocked);
+    EXPECT_TRUE(downloadLeftovers(*job).empty());
 }
 
 // A take-over that fails after the download (here: no project to take it into) records a short
@@ -410,6 +453,8 @@ TEST_F(RynClientTakeOverTaskTest, TheDownloadRunsOnAWorkerThatACancelOrALogoutEn
         ASSERT_TRUE(task);
         if (row.held) {
             ASSERT_TRUE(katest::pumpUntil([&] { return resultAsked(); }, kEndWithinMs));
+            // The download goes into the job folder.
+            EXPECT_TRUE(fs::exists(partialResultOf(*job)));
             EXPECT_FALSE(task->hasEnded());
             EXPECT_FALSE(ended.has_value());
             // A second take-over of the job while its download runs is refused.
@@ -441,6 +486,8 @@ TEST_F(RynClientTakeOverTaskTest, TheDownloadRunsOnAWorkerThatACancelOrALogoutEn
             EXPECT_TRUE(client_->getErrors(RynEvent::KAREC_ERROR).empty());
             EXPECT_FALSE(reported(u"Cant transfer JSON from Job into Registry"));
         }
+        // A stopped download leaves no file, a finished one none once it was read.
+        EXPECT_TRUE(downloadLeftovers(*job).empty());
         fake_->clearFaults();
         // The same job can be taken over again once its take-over has ended.
         if (!row.taken && client_->isLoggedIn()) {
