@@ -218,8 +218,11 @@ SlotResult SearchFilterEditorController::onStartSearch(SearchFilterActionSlotDat
 
         int processed = 0;
         int calls = 0;
+        // Reading the keyboard's state asks the display server and waits for its answer: once
+        // every few passages, which stops a fill as soon for the user as every passage did.
+        constexpr int ESCAPE_POLL_INTERVAL = 32;
         const ProgressFunction onPassage = [&]() {
-            if (wxGetKeyState(WXK_ESCAPE)) {
+            if (calls % ESCAPE_POLL_INTERVAL == 0 && wxGetKeyState(WXK_ESCAPE)) {
                 if (SearchFilter* live = filter.get())
                     live->setAborted(true);
                 return false;
@@ -242,9 +245,10 @@ SlotResult SearchFilterEditorController::onStartSearch(SearchFilterActionSlotDat
     if (target) {
         target->getModel().setSearchString(term, searchModeOf(data));
         if (ranToEnd) {
-            // The memo switch first, so that the blocks are laid out once, as they are shown.
-            target->getModel().updateShowMemos();
-            target->renderAll(true, Converter::wxstr2kastr(uiText("PROCESSING_SEARCH")));
+            // The memo switch first, so that the blocks are laid out once, as they are shown:
+            // those in the window now, the others (a whole project's hits may cover most of its
+            // text) by the idle layout while the results can already be read.
+            target->getModel().updateShowMemosVisibleFirst();
         } else {
             // A stopped search hands the window back at once: the memos of what it shows, its
             // layout and the passage count follow from the event loop.
@@ -518,12 +522,18 @@ void SearchFilterEditorController::setContentToEditor(
     std::stable_sort(passages.begin(), passages.end(),
                      [&order](const std::shared_ptr<DocRange>& a,
                               const std::shared_ptr<DocRange>& b) { return order(a, b); });
-    // Added in batches: the editor finds a document's last block once per batch, not per hit.
+    // Added in batches: the editor finds the chain's end and a document's last block once per
+    // batch (a walk over the blocks it holds), not per hit. A batch holds at least an eighth of
+    // what was added before it, so that those walks cost about as much as the adding itself
+    // however many hits there are, and at most that eighth, so that a batch is added quickly
+    // whenever it comes (the progress function runs between the passages, not inside a batch).
     EditorData batch;
     batch.reserve(YIELD_INTERVAL);
+    std::size_t added = 0;
     const auto flush = [&] {
         if (target && !batch.empty())
             target->getModel().addTexts(batch);
+        added += batch.size();
         batch.clear();
     };
     for (const std::shared_ptr<DocRange>& passage : passages) {
@@ -546,7 +556,7 @@ void SearchFilterEditorController::setContentToEditor(
         if (range.getLength() < 1)
             continue;
         batch.emplace_back(document, range);
-        if (static_cast<int>(batch.size()) >= YIELD_INTERVAL)
+        if (batch.size() >= std::max<std::size_t>(YIELD_INTERVAL, added / 8))
             flush();
     }
     flush();
