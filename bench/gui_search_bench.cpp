@@ -28,6 +28,7 @@
 #include "data/Code.h"
 #include "data/CodeRegistry.h"
 #include "data/DocumentRegistry.h"
+#include "data/PassageOrder.h"
 #include "data/PassageRegistry.h"
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
@@ -55,6 +56,7 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -175,6 +177,101 @@ BENCHMARK(BM_SearchWholeProject)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+/// The project of three million words: 100 texts of 30,000 words, 200 codes, 20,000 codings.
+std::shared_ptr<Project> threeMillionWords() {
+    setUpOnce();
+    static std::shared_ptr<Project> project;
+    if (!project) {
+        ProjectGeneratorOptions options;
+        options.texts = 100;
+        options.words = 30000;
+        options.codes = 200;
+        options.codings = 20000;
+        options.seed = 7;
+        project = generateProject(options);
+    }
+    Project::setActiveProject(project);
+    return project;
+}
+
+const wxString TWO_TERMS = "Schule;caf*";
+
+void BM_SearchThreeMillionWords(benchmark::State& state) {
+    const auto project = threeMillionWords();
+    SearchWindow window;
+    window.setTerm(TWO_TERMS);
+    std::vector<double> times;
+    for (auto _ : state) {
+        const double ms = window.search();
+        times.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    guibench::report(state, "search", times, {});
+    state.counters["hits"] = window.filter()->getResultCount();
+    state.counters["passages"] = window.filter()->getPassageCount();
+
+    // Where the time goes, each part alone: the finding, the ordering of the hits, the fill of
+    // the editor with their ranges (words around each), its layout and paint.
+    const kastr term = Converter::wxstr2kastr(TWO_TERMS);
+    auto start = Clock::now();
+    std::vector<std::shared_ptr<DocRange>> passages;
+    for (const auto& document :
+         SearchFilterEditorController::collectProjectDocumentsToSearch(project))
+        for (const Range& hit : document->find(term, 0))
+            passages.push_back(std::make_shared<DocRange>(document, hit));
+    state.counters["part_find_ms"] = millis(Clock::now() - start);
+    start = Clock::now();
+    const std::vector<std::shared_ptr<DataItem>> sortOrder =
+        SearchFilterEditorController::createSortOrder({}, {}, project);
+    const PassageOrder order(
+        std::vector<std::shared_ptr<DataItem>>(sortOrder.rbegin(), sortOrder.rend()));
+    std::stable_sort(passages.begin(), passages.end(),
+                     [&order](const auto& a, const auto& b) { return order(a, b); });
+    state.counters["part_order_ms"] = millis(Clock::now() - start);
+    start = Clock::now();
+    EditorData ranges;
+    for (const auto& passage : passages)
+        ranges.emplace_back(passage->getDocument(),
+                            passage->getDocument()->getRangeByWords(passage->getRange(), 10));
+    state.counters["part_ranges_ms"] = millis(Clock::now() - start);
+    Editor* editor = window.view->getEditor();
+    editor->clear();
+    start = Clock::now();
+    editor->getModel().addTexts(ranges);
+    state.counters["part_fill_ms"] = millis(Clock::now() - start);
+    start = Clock::now();
+    editor->renderAll(true, u"");
+    editor->Refresh();
+    editor->Update();
+    state.counters["part_render_paint_ms"] = millis(Clock::now() - start);
+}
+BENCHMARK(BM_SearchThreeMillionWords)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+/// After a search, the result display changed (words around, paragraph, word) and the search
+/// run again with the same term and range.
+void BM_SearchDisplayChange(benchmark::State& state) {
+    threeMillionWords();
+    SearchWindow window;
+    window.setTerm(TWO_TERMS);
+    window.search();
+    const int modes[] = {SearchFilter::PARAGRAPH_ID, SearchFilter::WORD_ID,
+                         SearchFilter::WORD_COUNT_ID};
+    std::size_t next = 0;
+    std::vector<double> times;
+    for (auto _ : state) {
+        window.setMode(modes[next++ % 3]);
+        const double ms = window.search();
+        times.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    guibench::report(state, "display_change", times, {});
+    state.counters["passages"] = window.filter()->getPassageCount();
+}
+BENCHMARK(BM_SearchDisplayChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SearchEscape(benchmark::State& state) {
     generated(200);
