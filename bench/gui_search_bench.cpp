@@ -10,6 +10,14 @@
 //   autocode: auto-coding 10,000 (and 1,000) passages shown alone (WORD mode over the texts
 //     that hold them), from the click until the last coding is in the project. Budget 3 s;
 //     10,000 at most 12 times 1,000.
+//   three_million_words: a whole-project search for "Schule;caf*" (about 250,000 hits) in the
+//     default result display over 100 texts of 30,000 words (200 codes, 20,000 codings, seed 7),
+//     from the start of the search until the results are painted. Budget 5 s. Beside it each
+//     part alone: the finding, the ordering, the widening of the ranges, the editor's fill, and
+//     a full layout with its paint (which the search leaves to the idle layout but for what the
+//     window shows).
+//   display_change: after a search, the result display changed (paragraph, word, words around)
+//     and the search run again with the same term: the hits found before are taken.
 // Yardsticks beside them: `Document::find` over the same documents plus the editor's own fill
 // of the same ranges; the same codings through `PassageCommand::chainNewCoding` in one undo
 // context without the controller. Needs a display (xvfb-run) with the X11 backend.
@@ -244,7 +252,7 @@ void BM_SearchThreeMillionWords(benchmark::State& state) {
     editor->renderAll(true, u"");
     editor->Refresh();
     editor->Update();
-    state.counters["part_render_paint_ms"] = millis(Clock::now() - start);
+    state.counters["part_full_layout_paint_ms"] = millis(Clock::now() - start);
 }
 BENCHMARK(BM_SearchThreeMillionWords)
     ->UseManualTime()
