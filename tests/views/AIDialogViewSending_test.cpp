@@ -823,18 +823,26 @@ TEST_F(AIDialogViewSendingTest, TheViewShowsWhatItHoldsThroughAConversation) {
         wxCommandEvent click(wxEVT_BUTTON, AIDialogViewArea::CANCEL_BUTTON_ID);
         view->GetEventHandler()->ProcessEvent(click);
     };
-    // The corner pixels of the source text editor's scroll bar come out a shade of the
-    // editor's rounded background lighter on the display than after a forced repaint (a colour
-    // sum of 6, twice what the check allows for antialiased corners); they are left out, and
-    // everything else of the view is compared.
-    const auto sourceBarCorners = [&] {
+    // Left out of the view's comparison: the editors' carets (a blink may fall between the two
+    // pictures), and the corner pixels of the source text editor's scroll bar, which come out a
+    // shade of the editor's rounded background lighter on the display than after a forced
+    // repaint (a colour sum of 6, twice what the check allows for antialiased corners).
+    const auto ignoredInView = [&] {
         const ScrollBar* bar = view->getInitTextEditor()->getScrollBar();
         const wxRect r(view->ScreenToClient(bar->GetScreenPosition()), bar->GetSize());
-        std::vector<wxRect> corners;
+        std::vector<wxRect> ignored;
         for (const wxPoint& corner :
              {r.GetTopLeft(), r.GetTopRight(), r.GetBottomLeft(), r.GetBottomRight()})
-            corners.emplace_back(corner, wxSize(1, 1));
-        return corners;
+            ignored.emplace_back(corner, wxSize(1, 1));
+        for (Editor* editor : {view->getInitTextEditor(), view->getChatEditor(), prompt()}) {
+            const wxRect caret = editor->getPaintedCaretRect();
+            if (editor->isCaretShown() && !caret.IsEmpty())
+                ignored.emplace_back(
+                    view->ScreenToClient(editor->ClientToScreen(caret.GetPosition())) -
+                        wxPoint(2, 2),
+                    caret.GetSize() + wxSize(4, 4));
+        }
+        return ignored;
     };
     const auto all = [](std::vector<std::function<bool()>> conditions) {
         return [conditions] {
@@ -907,8 +915,8 @@ TEST_F(AIDialogViewSendingTest, TheViewShowsWhatItHoldsThroughAConversation) {
         s.act();
         ASSERT_TRUE(waitFor(s.done));
         EXPECT_TRUE(katest::editorShowsWhatItHolds(view->getChatEditor(), s.name));
-        EXPECT_TRUE(katest::showsWhatARepaintShows(view, std::string(s.name) + "-view",
-                                                   sourceBarCorners()));
+        EXPECT_TRUE(
+            katest::showsWhatARepaintShows(view, std::string(s.name) + "-view", ignoredInView()));
     }
     // What the chat held at the end of each answer stayed: the prompts and the answers, no
     // status message, nothing of the send taken back.
