@@ -10,6 +10,14 @@
 //   autocode: auto-coding 10,000 (and 1,000) passages shown alone (WORD mode over the texts
 //     that hold them), from the click until the last coding is in the project. Budget 3 s;
 //     10,000 at most 12 times 1,000.
+//   three_million_words: a whole-project search for "Schule;caf*" (about 250,000 hits) in the
+//     default result display over 100 texts of 30,000 words (200 codes, 20,000 codings, seed 7),
+//     from the start of the search until the results are painted. Budget 5 s. Beside it each
+//     part alone: the finding, the ordering, the widening of the ranges, the editor's fill, and
+//     a full layout with its paint (which the search leaves to the idle layout but for what the
+//     window shows).
+//   display_change: after a search, the result display changed (paragraph, word, words around)
+//     and the search run again with the same term: the hits found before are taken.
 // Yardsticks beside them: `Document::find` over the same documents plus the editor's own fill
 // of the same ranges; the same codings through `PassageCommand::chainNewCoding` in one undo
 // context without the controller. Needs a display (xvfb-run) with the X11 backend.
@@ -28,6 +36,7 @@
 #include "data/Code.h"
 #include "data/CodeRegistry.h"
 #include "data/DocumentRegistry.h"
+#include "data/PassageOrder.h"
 #include "data/PassageRegistry.h"
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
@@ -55,6 +64,7 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -175,6 +185,101 @@ BENCHMARK(BM_SearchWholeProject)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+/// The project of three million words: 100 texts of 30,000 words, 200 codes, 20,000 codings.
+std::shared_ptr<Project> threeMillionWords() {
+    setUpOnce();
+    static std::shared_ptr<Project> project;
+    if (!project) {
+        ProjectGeneratorOptions options;
+        options.texts = 100;
+        options.words = 30000;
+        options.codes = 200;
+        options.codings = 20000;
+        options.seed = 7;
+        project = generateProject(options);
+    }
+    Project::setActiveProject(project);
+    return project;
+}
+
+const wxString TWO_TERMS = "Schule;caf*";
+
+void BM_SearchThreeMillionWords(benchmark::State& state) {
+    const auto project = threeMillionWords();
+    SearchWindow window;
+    window.setTerm(TWO_TERMS);
+    std::vector<double> times;
+    for (auto _ : state) {
+        const double ms = window.search();
+        times.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    guibench::report(state, "search", times, {});
+    state.counters["hits"] = window.filter()->getResultCount();
+    state.counters["passages"] = window.filter()->getPassageCount();
+
+    // Where the time goes, each part alone: the finding, the ordering of the hits, the fill of
+    // the editor with their ranges (words around each), its layout and paint.
+    const kastr term = Converter::wxstr2kastr(TWO_TERMS);
+    auto start = Clock::now();
+    std::vector<std::shared_ptr<DocRange>> passages;
+    for (const auto& document :
+         SearchFilterEditorController::collectProjectDocumentsToSearch(project))
+        for (const Range& hit : document->find(term, 0))
+            passages.push_back(std::make_shared<DocRange>(document, hit));
+    state.counters["part_find_ms"] = millis(Clock::now() - start);
+    start = Clock::now();
+    const std::vector<std::shared_ptr<DataItem>> sortOrder =
+        SearchFilterEditorController::createSortOrder({}, {}, project);
+    const PassageOrder order(
+        std::vector<std::shared_ptr<DataItem>>(sortOrder.rbegin(), sortOrder.rend()));
+    std::stable_sort(passages.begin(), passages.end(),
+                     [&order](const auto& a, const auto& b) { return order(a, b); });
+    state.counters["part_order_ms"] = millis(Clock::now() - start);
+    start = Clock::now();
+    EditorData ranges;
+    for (const auto& passage : passages)
+        ranges.emplace_back(passage->getDocument(),
+                            passage->getDocument()->getRangeByWords(passage->getRange(), 10));
+    state.counters["part_ranges_ms"] = millis(Clock::now() - start);
+    Editor* editor = window.view->getEditor();
+    editor->clear();
+    start = Clock::now();
+    editor->getModel().addTexts(ranges);
+    state.counters["part_fill_ms"] = millis(Clock::now() - start);
+    start = Clock::now();
+    editor->renderAll(true, u"");
+    editor->Refresh();
+    editor->Update();
+    state.counters["part_full_layout_paint_ms"] = millis(Clock::now() - start);
+}
+BENCHMARK(BM_SearchThreeMillionWords)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+/// After a search, the result display changed (words around, paragraph, word) and the search
+/// run again with the same term and range.
+void BM_SearchDisplayChange(benchmark::State& state) {
+    threeMillionWords();
+    SearchWindow window;
+    window.setTerm(TWO_TERMS);
+    window.search();
+    const int modes[] = {SearchFilter::PARAGRAPH_ID, SearchFilter::WORD_ID,
+                         SearchFilter::WORD_COUNT_ID};
+    std::size_t next = 0;
+    std::vector<double> times;
+    for (auto _ : state) {
+        window.setMode(modes[next++ % 3]);
+        const double ms = window.search();
+        times.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    guibench::report(state, "display_change", times, {});
+    state.counters["passages"] = window.filter()->getPassageCount();
+}
+BENCHMARK(BM_SearchDisplayChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SearchEscape(benchmark::State& state) {
     generated(200);

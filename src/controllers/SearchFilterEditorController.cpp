@@ -46,9 +46,12 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <functional>
+#include <string_view>
 #include <unordered_set>
 
 std::function<void()> SearchFilterEditorController::onFillForTests;
+std::function<void()> SearchFilterEditorController::onFindForTests;
 
 namespace {
 
@@ -192,22 +195,18 @@ SlotResult SearchFilterEditorController::onStartSearch(SearchFilterActionSlotDat
         sortOrder = createSortOrder(leftItems, codes, project);
         const int mode = searchModeOf(data);
 
-        std::vector<std::pair<std::shared_ptr<Document>, std::vector<Range>>> groups;
+        std::vector<SearchedDocument> searched;
         if (items.empty()) {
             for (const std::shared_ptr<Document>& document :
-                 collectProjectDocumentsToSearch(project)) {
-                FindResult hits = document->find(term, mode);
-                if (!hits.empty())
-                    groups.emplace_back(document, std::move(hits));
-            }
+                 collectProjectDocumentsToSearch(project))
+                searched.push_back({document, Range::NULL_RANGE});
         } else {
-            for (const SearchItem& item : collectDocumentRangesToSearch(items, project)) {
-                FindResult hits = item.second == Range::NULL_RANGE
-                                      ? item.first->find(term, mode)
-                                      : item.first->find(term, item.second, mode);
-                groups.emplace_back(item.first, std::move(hits));
-            }
+            for (const SearchItem& item : collectDocumentRangesToSearch(items, project))
+                searched.push_back({item.first, item.second});
         }
+        // A whole-project search lists only the documents with hits; a search of a selection
+        // every item searched.
+        const HitGroups groups = findHits(term, mode, std::move(searched), !items.empty());
 
         target->clear();
         target->setEditorStyle(RESULT_EDITOR_STYLE);
@@ -219,8 +218,11 @@ SlotResult SearchFilterEditorController::onStartSearch(SearchFilterActionSlotDat
 
         int processed = 0;
         int calls = 0;
+        // Reading the keyboard's state asks the display server and waits for its answer: once
+        // every few passages, which stops a fill as soon for the user as every passage did.
+        constexpr int ESCAPE_POLL_INTERVAL = 32;
         const ProgressFunction onPassage = [&]() {
-            if (wxGetKeyState(WXK_ESCAPE)) {
+            if (calls % ESCAPE_POLL_INTERVAL == 0 && wxGetKeyState(WXK_ESCAPE)) {
                 if (SearchFilter* live = filter.get())
                     live->setAborted(true);
                 return false;
@@ -243,9 +245,10 @@ SlotResult SearchFilterEditorController::onStartSearch(SearchFilterActionSlotDat
     if (target) {
         target->getModel().setSearchString(term, searchModeOf(data));
         if (ranToEnd) {
-            // The memo switch first, so that the blocks are laid out once, as they are shown.
-            target->getModel().updateShowMemos();
-            target->renderAll(true, Converter::wxstr2kastr(uiText("PROCESSING_SEARCH")));
+            // The memo switch first, so that the blocks are laid out once, as they are shown:
+            // those in the window now, the others (a whole project's hits may cover most of its
+            // text) by the idle layout while the results can already be read.
+            target->getModel().updateShowMemosVisibleFirst();
         } else {
             // A stopped search hands the window back at once: the memos of what it shows, its
             // layout and the passage count follow from the event loop.
@@ -280,6 +283,64 @@ SlotResult SearchFilterEditorController::onStartSearch(SearchFilterActionSlotDat
         panel->resetSearch();
     }
     return ranToEnd ? SlotResult::NEXT_SLOT : SlotResult::BREAK_HANDLING;
+}
+
+bool SearchFilterEditorController::SearchedDocument::operator==(
+    const SearchedDocument& other) const {
+    return !document.owner_before(other.document) && !other.document.owner_before(document) &&
+           range == other.range && length == other.length && fingerprint == other.fingerprint;
+}
+
+SearchFilterEditorController::HitGroups SearchFilterEditorController::findHits(
+    const kastr& term, int mode, std::vector<SearchedDocument> searched, bool keepEmptyGroups) {
+    // The fingerprint reads each content once, far less than a search of it costs.
+    std::vector<std::shared_ptr<Document>> documents;
+    documents.reserve(searched.size());
+    for (SearchedDocument& entry : searched) {
+        documents.push_back(entry.document.lock());
+        if (const std::shared_ptr<Document>& document = documents.back()) {
+            const kastr& content = document->getContent();
+            entry.length = content.size();
+            entry.fingerprint = std::hash<std::u16string_view>()(content);
+        }
+    }
+    HitGroups groups;
+    if (lastHits && lastHits->term == term && lastHits->mode == mode &&
+        lastHits->keepEmptyGroups == keepEmptyGroups && lastHits->searched == searched) {
+        for (const auto& [weak, hits] : lastHits->groups) {
+            std::shared_ptr<Document> document = weak.lock();
+            if (!document) {
+                groups.clear();
+                break;
+            }
+            groups.emplace_back(std::move(document), hits);
+        }
+        if (groups.size() == lastHits->groups.size())
+            return groups;
+        groups.clear();
+    }
+    lastHits.reset();
+    for (std::size_t i = 0; i < searched.size(); ++i) {
+        const std::shared_ptr<Document>& document = documents[i];
+        if (!document)
+            continue;
+        if (onFindForTests)
+            onFindForTests();
+        const Range& range = searched[i].range;
+        FindResult hits = range == Range::NULL_RANGE ? document->find(term, mode)
+                                                     : document->find(term, range, mode);
+        if (keepEmptyGroups || !hits.empty())
+            groups.emplace_back(document, std::move(hits));
+    }
+    auto found = std::make_unique<FoundHits>();
+    found->term = term;
+    found->mode = mode;
+    found->keepEmptyGroups = keepEmptyGroups;
+    found->searched = std::move(searched);
+    for (const auto& [document, hits] : groups)
+        found->groups.emplace_back(document, hits);
+    lastHits = std::move(found);
+    return groups;
 }
 
 SlotResult SearchFilterEditorController::onAbortSearch(SearchFilterActionSlotData) {
@@ -461,12 +522,18 @@ void SearchFilterEditorController::setContentToEditor(
     std::stable_sort(passages.begin(), passages.end(),
                      [&order](const std::shared_ptr<DocRange>& a,
                               const std::shared_ptr<DocRange>& b) { return order(a, b); });
-    // Added in batches: the editor finds a document's last block once per batch, not per hit.
+    // Added in batches: the editor finds the chain's end and a document's last block once per
+    // batch (a walk over the blocks it holds), not per hit. A batch holds at least an eighth of
+    // what was added before it, so that those walks cost about as much as the adding itself
+    // however many hits there are, and at most that eighth, so that a batch is added quickly
+    // whenever it comes (the progress function runs between the passages, not inside a batch).
     EditorData batch;
     batch.reserve(YIELD_INTERVAL);
+    std::size_t added = 0;
     const auto flush = [&] {
         if (target && !batch.empty())
             target->getModel().addTexts(batch);
+        added += batch.size();
         batch.clear();
     };
     for (const std::shared_ptr<DocRange>& passage : passages) {
@@ -489,7 +556,7 @@ void SearchFilterEditorController::setContentToEditor(
         if (range.getLength() < 1)
             continue;
         batch.emplace_back(document, range);
-        if (static_cast<int>(batch.size()) >= YIELD_INTERVAL)
+        if (batch.size() >= std::max<std::size_t>(YIELD_INTERVAL, added / 8))
             flush();
     }
     flush();

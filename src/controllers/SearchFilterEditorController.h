@@ -88,6 +88,8 @@ public:
 
     /// Called once per passage of a fill before it is added (a test makes a fill fail there).
     static std::function<void()> onFillForTests;
+    /// Called for each document or range a search reads; the tests count them.
+    static std::function<void()> onFindForTests;
 
     // --- the collection (reads only its arguments and the registries) --------------------------
 
@@ -128,6 +130,32 @@ public:
 private:
     /// Stops a running fill (the panel marked aborted) and resets once it has stopped.
     void stopAndReset();
+
+    /// A document searched (over a range, or whole for `Range::NULL_RANGE`) and the length and
+    /// a fingerprint of its content when it was searched.
+    struct SearchedDocument {
+        std::weak_ptr<Document> document;
+        Range range;
+        std::size_t length = 0;
+        std::size_t fingerprint = 0;
+        bool operator==(const SearchedDocument& other) const;
+    };
+    using HitGroups = std::vector<std::pair<std::shared_ptr<Document>, std::vector<Range>>>;
+    /// The hits of the searched documents, in their order: those of the last search when the
+    /// term, the options and the searched documents with their ranges and contents are the
+    /// same (a change of the result display only), else found anew and kept for the next.
+    HitGroups findHits(const kastr& term, int mode, std::vector<SearchedDocument> searched,
+                       bool keepEmptyGroups);
+
+    /// The last search's hits and what they were found in.
+    struct FoundHits {
+        kastr term;
+        int mode = 0;
+        bool keepEmptyGroups = false;
+        std::vector<SearchedDocument> searched;
+        std::vector<std::pair<std::weak_ptr<Document>, std::vector<Range>>> groups;
+    };
+    std::unique_ptr<FoundHits> lastHits;
 
     wxWeakRef<Editor> editor;
     wxWeakRef<SearchFilter> filter;

@@ -5,6 +5,8 @@
 #include "utils/Markers.h"
 
 #include <cstdio>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -426,19 +428,24 @@ bool Block::isGroupPlaying() const {
 
 std::vector<std::pair<std::shared_ptr<Document>, Range>> Block::getPassagesFrom(Block* block) {
     std::vector<std::pair<std::shared_ptr<Document>, Range>> result;
+    // The places in the result of each document's passages: a block is compared with its own
+    // document's only (a search's results hold tens of thousands of passages).
+    std::unordered_map<const Document*, std::vector<std::size_t>> placesOf;
     for (; block; block = block->nextBlock) {
         bool merged = false;
-        for (auto& [document, range] : result) {
-            if (document != block->getDocument())
-                continue;
+        std::vector<std::size_t>& places = placesOf[block->getDocument().get()];
+        for (const std::size_t place : places) {
+            auto& [document, range] = result[place];
             if (range.mergeable(block->getRange()) ||
                 (document && blockOnlySeparatorsBetween(*document, range, block->getRange()))) {
                 range = Range::merge(range, block->getRange());
                 merged = true;
             }
         }
-        if (!merged)
+        if (!merged) {
+            places.push_back(result.size());
             result.emplace_back(block->getDocument(), block->getRange());
+        }
     }
     std::erase_if(result, [](const auto& entry) { return entry.second.getLength() == 0; });
     return result;

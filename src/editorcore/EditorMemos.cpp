@@ -455,6 +455,14 @@ void EditorModel::hideComments(const CommentList& comments, bool inBuffer) {
 }
 
 void EditorModel::showAllComments() {
+    insertAllMemoBlocks();
+    renderAll(true, kastr());
+    commentsDirty = true;
+    refreshScrollBar();
+    view.notifyEditorAction(EditorAction::ALL_MEMOS_SHOWN);
+}
+
+void EditorModel::insertAllMemoBlocks() {
     hideAllComments(false);
     if (isLocalMemoMode()) {
         for (const auto& memo : lockedLocallyCreatedMemos()) {
@@ -475,10 +483,6 @@ void EditorModel::showAllComments() {
         for (const auto& passage : found)
             buildMemoBlocksFor(static_cast<const Comment*>(passage.get()), startBlock);
     }
-    renderAll(true, kastr());
-    commentsDirty = true;
-    refreshScrollBar();
-    view.notifyEditorAction(EditorAction::ALL_MEMOS_SHOWN);
 }
 
 void EditorModel::hideAllComments(bool moveCaret) {
@@ -552,6 +556,20 @@ void EditorModel::setShowMemos(bool show) {
     updateShowMemos();
     if (anchor.document)
         scrollToCaret(anchor, 1);
+}
+
+void EditorModel::updateShowMemosVisibleFirst() {
+    if (state.showMemos) {
+        insertAllMemoBlocks();
+        renderVisibleFirst();
+        commentsDirty = true;
+        refreshScrollBar();
+        view.notifyEditorAction(EditorAction::ALL_MEMOS_SHOWN);
+        return;
+    }
+    hideAllComments(true);
+    view.notifyEditorAction(EditorAction::ALL_MEMOS_HIDDEN);
+    renderVisibleFirst();
 }
 
 void EditorModel::updateShowMemos() {

@@ -640,6 +640,8 @@ public:
     void hideComments(const CommentList& comments, bool inBuffer);
     /// Raises ALL_MEMOS_SHOWN.
     void showAllComments();
+    /// The memo blocks of every comment of the shown ranges put in place; no render.
+    void insertAllMemoBlocks();
     /// Does not render (`updateShowMemos` asks for it).
     void hideAllComments(bool moveCaret);
     /// A caret in a memo block goes to the end of the text block before it (else the start of
@@ -652,6 +654,10 @@ public:
     /// Shows all memos when the switch is on; else hides them, raises ALL_MEMOS_HIDDEN and asks
     /// for a delayed render.
     void updateShowMemos();
+    /// The same for a chain just filled with many blocks (a search's results): the memo switch
+    /// applied, then only the blocks that reach into the window laid out and the others
+    /// estimated for the idle layout (`renderVisibleFirst`) instead of laying out all of them.
+    void updateShowMemosVisibleFirst();
     /// Rebuilds the shown memo run of the comment from its memo list (the caret keeps its
     /// document position); nothing when none of its memos shows.
     void syncMemoBlocks(const std::shared_ptr<Comment>& comment);

@@ -342,6 +342,21 @@ void PPISupport::addScalablePanel(wxWindow* panel, const BaseSize<wxSize>& base)
     panels.emplace_back(wxWeakRef<wxWindow>(panel), base);
 }
 
+void PPISupport::updateScalablePanel(wxWindow* panel, const BaseSize<wxSize>& base) {
+    if (!panel)
+        return;
+    for (auto& entry : panels)
+        if (entry.first.get() == panel) {
+            noteStyled(base.isStyled());
+            entry.second = base;
+            const wxSize size = ::scale(base.get(getElementStyle()), getScaleFactor());
+            panel->SetSize(size);
+            panel->SetMinSize(size);
+            return;
+        }
+    addScalablePanel(panel, base);
+}
+
 void PPISupport::scalePanels() {
     panels.erase(std::remove_if(panels.begin(), panels.end(),
                                 [](const auto& entry) { return !entry.first; }),

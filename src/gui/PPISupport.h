@@ -111,6 +111,9 @@ public:
     void removeScalableBorderItem(wxSizerItem* item);
     /// A panel already registered keeps its first base size.
     void addScalablePanel(wxWindow* panel, const BaseSize<wxSize>& base);
+    /// Gives a registered panel a new base size and applies it now; a panel not yet registered
+    /// is added.
+    void updateScalablePanel(wxWindow* panel, const BaseSize<wxSize>& base);
 
     /// Adopts a style set that elements of this window share, scaled with the window; it stays
     /// until `cleanUp` once the window is gone (elements of child windows may outlive this

@@ -202,6 +202,15 @@ Styles* Table::defineStyles() {
     cellStyles->setScaledHeight(ITEM_HEIGHT_BASE);
     cellStyles->setScaledWidth(ITEM_HEIGHT_BASE);
 
+    aggregationColHighlightStyles = createStyles();
+    aggregationColHighlightStyles->setScaledHeight(ITEM_HEIGHT_BASE);
+    aggregationColHighlightStyles->setScaledWidth(aggregationColWidth);
+    aggregationColHighlightStyles->setPosition(1).setZIndex(-1);
+
+    aggregationColStyles = createStyles();
+    aggregationColStyles->setScaledHeight(ITEM_HEIGHT_BASE);
+    aggregationColStyles->setScaledWidth(aggregationColWidth);
+
     rowHighlightStyles = createStyles();
     rowHighlightStyles->setScaledHeight(ITEM_HEIGHT_BASE);
     rowHighlightStyles->setExpand(true).setZIndex(-1).setPosition(1);
@@ -400,6 +409,7 @@ void Table::switchCalculation(Calculation calculation) {
         model.markCalculated(calculation);
         layoutDesignIfStale();
     }
+    fitAggregationColumn();
     Refresh(true);
 }
 
@@ -412,6 +422,7 @@ void Table::updateAggregation() {
     model.setAggregationByCodes(option->getValue());
     calculateCells();
     layoutDesignIfStale();
+    fitAggregationColumn();
     Refresh(true);
 }
 
@@ -540,6 +551,8 @@ void Table::markForUpdate(KaCanvas* canvas) {
 }
 
 void Table::onDataChange() {
+    // A total may have gained or lost a digit.
+    fitAggregationColumn();
     Refresh(true);
 }
 

@@ -6,6 +6,7 @@
 #include "data/CodeRegistryObserver.h"
 #include "data/DocumentRegistryObserver.h"
 #include "data/GroupRegistryObserver.h"
+#include "gui/GuiSizes.h"
 #include "gui/PPISupport.h"
 #include "gui/ScrollBar.h"
 #include "gui/scaling/BaseSize.h"
@@ -20,6 +21,8 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
+#include <vector>
 
 class DropDownCtrl;
 class DropTarget;
@@ -283,6 +286,10 @@ private:
     void buildCells(int rows, int cols);
     /// The design of the six canvases for the held filter (none for an empty one).
     void redesign();
+    /// Widens or narrows the aggregation column (its label, the row totals, the grand total and
+    /// the white panels below them) to the widest total now shown, never below one cell's
+    /// width, so that every total is drawn whole; lays out only when the width changes.
+    void fitAggregationColumn();
     /// After a full computation: a new design in place of a stale one, scroll position kept.
     void layoutDesignIfStale();
     /// The text of the row hint for the current state of feature 4.
@@ -355,6 +362,12 @@ private:
 
     Styles* aggregationHighlightStyles = nullptr;
     Styles* cellStyles = nullptr;
+    // The totals of the aggregation column and their highlights: as wide as the column.
+    Styles* aggregationColStyles = nullptr;
+    Styles* aggregationColHighlightStyles = nullptr;
+    /// The width of the aggregation column and the windows that take it, each with its height.
+    BaseSize<int> aggregationColWidth = ITEM_HEIGHT_BASE;
+    std::vector<std::pair<wxWindow*, BaseSize<int>>> aggregationColWindows;
     Styles* rowHighlightStyles = nullptr;
     Styles* colHighlightStyles = nullptr;
     Styles* rowEntityStyles = nullptr;

@@ -34,18 +34,24 @@
 #include "pgf/PaintedExpandableSizer.h"
 #include "utils/PointerUtils.h"
 
+#include <wx/dcclient.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
 #include <wx/wupdlock.h>
 
 #include <algorithm>
 #include <any>
+#include <cmath>
 #include <cstddef>
+#include <set>
 #include <vector>
 
 namespace {
 
 constexpr int TOOL_TIP_MAX_CHARS = 60;
+
+/// The white beside a total in the aggregation column, on either side.
+const BaseSize<int> TOTAL_PADDING_BASE = BaseSize<int>(6).xsmall(4);
 
 /// The sizer at an item of a sizer; null for another element or an index out of range.
 PaintedSizer* sizerAt(const PaintedSizer* sizer, std::size_t index) {
@@ -157,7 +163,7 @@ void Table::layoutComponents() {
     addScalableSpacer(header, FILTER_AREA_SPACE_BASE);
     place(header, headerRowCanvas, 1, 0, unset, TABLE_BASE_HEIGHT);
     wxSizerItem* headerGap = addScalableSpacer(header, FILTER_ITEM_SPACE_BASE);
-    place(header, aggregationColLabelPanel, 0, wxEXPAND, ITEM_HEIGHT_BASE, unset);
+    place(header, aggregationColLabelPanel, 0, wxEXPAND, aggregationColWidth, unset);
     codesHintSizer = new wxBoxSizer(wxVERTICAL);
     header->Add(codesHintSizer, 1, 0);
     addScalableSpacer(header, FILTER_PADDING_LEFT_RIGHT_BASE);
@@ -177,7 +183,7 @@ void Table::layoutComponents() {
     addScalableSpacer(body, FILTER_AREA_SPACE_BASE);
     body->Add(cellCanvas, 1, wxEXPAND);
     addScalableWhitePanel(body, toWxBaseSize(FILTER_ITEM_SPACE_BASE, unset));
-    place(body, aggregationColCanvas, 0, wxEXPAND, ITEM_HEIGHT_BASE, unset);
+    place(body, aggregationColCanvas, 0, wxEXPAND, aggregationColWidth, unset);
     addScalableWhitePanel(body, toWxBaseSize(FILTER_PADDING_LEFT_RIGHT_BASE, unset));
     body->Add(vScrollBar, 0, wxEXPAND);
     addScalableWhitePanel(
@@ -197,7 +203,7 @@ void Table::layoutComponents() {
     addScalableSpacer(aggregation, FILTER_AREA_SPACE_BASE);
     place(aggregation, aggregationRowCanvas, 1, wxEXPAND, unset, ITEM_HEIGHT_BASE);
     addScalableWhitePanel(aggregation, toWxBaseSize(FILTER_ITEM_SPACE_BASE, unset));
-    place(aggregation, globalAggregationCanvas, 0, wxEXPAND, ITEM_HEIGHT_BASE, ITEM_HEIGHT_BASE);
+    place(aggregation, globalAggregationCanvas, 0, wxEXPAND, aggregationColWidth, ITEM_HEIGHT_BASE);
     addScalableWhitePanel(aggregation,
                           toWxBaseSize(FILTER_PADDING_LEFT_RIGHT_BASE, ITEM_HEIGHT_BASE));
     addScalableWhitePanel(aggregation, toWxBaseSize(VIEW_AREA_PADDING_RIGHT_BASE, unset));
@@ -209,7 +215,8 @@ void Table::layoutComponents() {
     addScalableSpacer(barGap, FILTER_AREA_SPACE_BASE);
     whitePanel(1, wxEXPAND, unset, unset, barGap, false);
     addScalableWhitePanel(barGap, toWxBaseSize(FILTER_ITEM_SPACE_BASE, unset));
-    addScalableWhitePanel(barGap, toWxBaseSize(HEIGHT_BASE, FILTER_PADDING_TOP_BOTTOM_BASE));
+    NoKeyPanel* barGapCorner = addScalableWhitePanel(
+        barGap, toWxBaseSize(aggregationColWidth, FILTER_PADDING_TOP_BOTTOM_BASE));
     addScalableWhitePanel(
         barGap, toWxBaseSize(FILTER_PADDING_LEFT_RIGHT_BASE, FILTER_PADDING_TOP_BOTTOM_BASE));
     addScalableWhitePanel(barGap, toWxBaseSize(VIEW_AREA_PADDING_RIGHT_BASE, unset));
@@ -221,7 +228,7 @@ void Table::layoutComponents() {
     addScalableWhitePanel(bar, toWxBaseSize(FILTER_AREA_SPACE_BASE, unset));
     bar->Add(hScrollBar, 1, wxEXPAND);
     addScalableWhitePanel(bar, toWxBaseSize(FILTER_ITEM_SPACE_BASE, unset));
-    addScalableWhitePanel(bar, toWxBaseSize(ITEM_HEIGHT_BASE, unset));
+    NoKeyPanel* barCorner = addScalableWhitePanel(bar, toWxBaseSize(aggregationColWidth, unset));
     addScalableWhitePanel(bar, toWxBaseSize(FILTER_PADDING_LEFT_RIGHT_BASE, unset));
     addScalableWhitePanel(bar, toWxBaseSize(VIEW_AREA_PADDING_RIGHT_BASE, unset));
 
@@ -230,6 +237,12 @@ void Table::layoutComponents() {
     whitePanel(1, 0, unset, VIEW_AREA_PADDING_BOTTOM_BASE - SCROLLBAR_DEFAULT_WIDTH, bottom, true);
 
     SetSizer(column);
+    // Every window of the aggregation column's width, with its height.
+    aggregationColWindows = {{aggregationColLabelPanel, unset},
+                             {aggregationColCanvas, unset},
+                             {globalAggregationCanvas, ITEM_HEIGHT_BASE},
+                             {barGapCorner, FILTER_PADDING_TOP_BOTTOM_BASE},
+                             {barCorner, unset}};
 
     // Inner sizers.
     auto* options = new wxBoxSizer(wxVERTICAL);
@@ -364,10 +377,10 @@ void Table::buildCells(int rows, int cols) {
             cells->addPainted(
                 new PaintedCell(cellStyles, c, r, labels, tips, PaintedCell::Type::CELL));
         rowsSizer->addSizer(cells);
-        aggregationCol->addPainted(new PaintedCell(aggregationHighlightStyles, -1, -1, nullptr,
+        aggregationCol->addPainted(new PaintedCell(aggregationColHighlightStyles, -1, -1, nullptr,
                                                    nullptr, PaintedCell::Type::CORNER));
         aggregationCol->addPainted(
-            new PaintedCell(cellStyles, -1, r, labels, tips, PaintedCell::Type::MARGIN));
+            new PaintedCell(aggregationColStyles, -1, r, labels, tips, PaintedCell::Type::MARGIN));
     }
     PaintedSizer* aggregationRow = aggregationRowCanvas->getSizer();
     for (int c = 0; c < cols; ++c) {
@@ -377,7 +390,7 @@ void Table::buildCells(int rows, int cols) {
             new PaintedCell(cellStyles, c, -1, labels, tips, PaintedCell::Type::MARGIN));
     }
     globalAggregationCanvas->getSizer()->addPainted(
-        new PaintedCell(cellStyles, -1, -1, labels, tips, PaintedCell::Type::MARGIN));
+        new PaintedCell(aggregationColStyles, -1, -1, labels, tips, PaintedCell::Type::MARGIN));
 }
 
 void Table::layoutDesign() {
@@ -394,6 +407,43 @@ void Table::layoutDesign() {
     if (rows == 0)
         return;
     buildCells(rows, cols);
+}
+
+void Table::fitAggregationColumn() {
+    if (aggregationColWindows.empty() || !aggregationColStyles)
+        return;
+    // The widest of the distinct totals shown, measured in the cells' font with white on both
+    // sides; an empty column keeps one cell's width.
+    int widest = 0;
+    TableCellLabelProvider* labels = *model.getLabelProviderRef();
+    const TableData* data = getTableData();
+    if (labels && data && !globalAggregationCanvas->getSizer()->isEmpty()) {
+        std::set<wxString> totals{labels->getLabel(-1, -1)};
+        for (int row = 0; row < data->getRowCount(); ++row)
+            totals.insert(labels->getLabel(-1, row));
+        wxClientDC dc(globalAggregationCanvas);
+        dc.SetFont(*Fonts::getFont(FontName::TABLE_CELL));
+        for (const wxString& total : totals)
+            widest = std::max(widest, dc.GetTextExtent(total).x);
+    }
+    const double scale = determineScale() > 0 ? determineScale() : 1.0;
+    const int padding = ScalingSizes<int>::scale(TOTAL_PADDING_BASE);
+    const int needed = widest > 0 ? static_cast<int>(std::ceil((widest + 2 * padding) / scale)) : 0;
+    BaseSize<int> width(std::max(ITEM_HEIGHT_BASE.get(ElementStyle::normal), needed));
+    width.xsmall(std::max(ITEM_HEIGHT_BASE.get(ElementStyle::xsmall), needed));
+    if (width.get(ElementStyle::normal) == aggregationColWidth.get(ElementStyle::normal) &&
+        width.get(ElementStyle::xsmall) == aggregationColWidth.get(ElementStyle::xsmall))
+        return;
+    aggregationColWidth = width;
+    aggregationColStyles->setScaledWidth(width);
+    aggregationColHighlightStyles->setScaledWidth(width);
+    for (const auto& [window, height] : aggregationColWindows)
+        updateScalablePanel(window, toWxBaseSize(width, height));
+    for (KaCanvas* canvas : {aggregationColCanvas, globalAggregationCanvas})
+        canvas->reLayout(LayoutMode::Force);
+    Layout();
+    for (KaCanvas* canvas : {aggregationColCanvas, globalAggregationCanvas})
+        canvas->Refresh(true);
 }
 
 void Table::layoutCanvas() {
@@ -467,6 +517,8 @@ void Table::updateSizes() {
     if (!aggregationColLabel)
         return;
     aggregationColLabel->SetMaxSize(wxSize(-1, ScalingSizes<int>::scale(TABLE_BASE_HEIGHT)));
+    // The cells' font changed with the scale or the style: the totals are measured again.
+    fitAggregationColumn();
     for (KaCanvas* canvas : {headerColCanvas, headerRowCanvas, cellCanvas, aggregationColCanvas,
                              aggregationRowCanvas, globalAggregationCanvas})
         canvas->reLayout(LayoutMode::Force);
@@ -682,6 +734,7 @@ void Table::redesign() {
         layoutDesign();
         layoutCanvas();
     }
+    fitAggregationColumn();
 }
 
 void Table::layoutDesignIfStale() {

@@ -90,6 +90,7 @@ protected:
     }
     void TearDown() override {
         SearchFilterEditorController::onFillForTests = nullptr;
+        SearchFilterEditorController::onFindForTests = nullptr;
         controller.reset();
         mainPrefs->ChangePref(PREFID_SEARCHRESULT_WORDRANGE, "10");
         mainPrefs->ChangePref(PREFID_CODEMANAGER_INSERT_BOTTOM, 0);
@@ -674,3 +675,85 @@ TEST_F(SearchFilterEditorControllerTest, TheMemoAndTheSkippedLineInEveryLanguage
 }
 
 } // namespace
+
+// A change of the result display alone reuses the hits of the search before: the documents are
+// not read again, and the editor shows the same hits in the new display. Any change of what was
+// searched (a text's content, a memo's, an option, the term, the range, a deleted text) finds
+// anew. After each step the result count and what the editor shows are those of the documents
+// as they are then.
+TEST_F(SearchFilterEditorControllerTest, ADisplayChangeReusesTheHitsAndAnyOtherChangeFindsAgain) {
+    const auto one = textWith(u"T1", u"hit and more.\u2029Another hit here");
+    const auto two = textWith(u"T2", u"no hit? Hit!");
+    const auto three = textWith(u"T3", u"nothing");
+    const auto memo = memoOf(one, u"a memo with a hit");
+    int reads = 0;
+    SearchFilterEditorController::onFindForTests = [&] { ++reads; };
+    const auto searchable = [&] {
+        std::vector<std::shared_ptr<Document>> documents;
+        for (const auto& document : DocumentRegistry::getAllDocuments(project))
+            documents.push_back(document);
+        return documents;
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool readsAgain;
+        /// The documents searched (a text's own memos with it) and the mode the test counts
+        /// their hits with.
+        std::function<std::vector<std::shared_ptr<Document>>()> range;
+        int mode;
+    };
+    const auto texts = [&](std::vector<std::shared_ptr<Document>> list) {
+        return [list] { return list; };
+    };
+    const std::vector<Step> steps = {
+        {"the first search", [] {}, true, searchable, 0},
+        {"paragraphs", [&] { setMode(SearchFilter::PARAGRAPH_ID); }, false, searchable, 0},
+        {"words around", [&] { setMode(SearchFilter::WORD_COUNT_ID); }, false, searchable, 0},
+        {"the word alone", [&] { setMode(SearchFilter::WORD_ID); }, false, searchable, 0},
+        {"a text edited", [&] { fill(three, u"a hit "); }, true, searchable, 0},
+        {"a memo edited", [&] { fill(memo, u"hit "); }, true, searchable, 0},
+        {"paragraphs again", [&] { setMode(SearchFilter::PARAGRAPH_ID); }, false, searchable, 0},
+        {"case-sensitive",
+         [&] {
+             setMode(SearchFilter::WORD_ID);
+             toggle(panel->getCaseButton(), SearchFilter::CASE_ID);
+         },
+         true, searchable, SEARCH_CASE_SENSITIVE},
+        {"another term", [&] { setTerm("Hit"); }, true, searchable, SEARCH_CASE_SENSITIVE},
+        {"case-insensitive again", [&] { toggle(panel->getCaseButton(), SearchFilter::CASE_ID); },
+         true, searchable, 0},
+        {"two texts",
+         [&] {
+             setTexts({one, two});
+         },
+         true, texts({one, memo, two}), 0},
+        {"two texts in paragraphs", [&] { setMode(SearchFilter::PARAGRAPH_ID); }, false,
+         texts({one, memo, two}), 0},
+        {"a text deleted",
+         [&] {
+             setMode(SearchFilter::WORD_ID);
+             setTexts({});
+             deleteText(two);
+         },
+         true, searchable, 0},
+        {"the word alone again", [] {}, false, searchable, 0},
+    };
+    setTerm("hit");
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        reads = 0;
+        panel->startSearch();
+        EXPECT_EQ(reads > 0, step.readsAgain) << reads << " documents read";
+        const kastr term = Converter::wxstr2kastr(panel->getData().searchTerm);
+        const Hits hits = hitsIn(step.range(), term, step.mode);
+        EXPECT_EQ(panel->getResultCount(), static_cast<int>(hits.size()));
+        if (panel->getData().resultMode == SearchFilterResultMode::WORD) {
+            EXPECT_EQ(shown(), hits);
+        } else {
+            EXPECT_FALSE(shown().empty());
+        }
+    }
+    SearchFilterEditorController::onFindForTests = nullptr;
+}

@@ -6,8 +6,10 @@
 
 #include "analysis/TableData.h"
 #include "commands/PassageCommand.h"
+#include "common/editor_pixels.h"
 #include "common/pointer_input.h"
 #include "common/screenshot.h"
+#include "common/window_pixels.h"
 #include "controls/KaButton.h"
 #include "data/ProjectRegistry.h"
 #include "editor/SearchBar.h"
@@ -23,6 +25,8 @@
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -587,4 +591,93 @@ TEST_F(PinBoardTest, ScreenshotOfThreePinsAndTheOpenPopup) {
     EXPECT_EQ(rowCount(), 3u);
     katest::saveScreenshot(board, "pinboard-three-pins");
     katest::saveScreenshot(board->getPopup(), "pinboard-board-popup");
+}
+
+// The board shows what it holds after every step: a pin, a full row, pins that overflow into
+// the popup, a narrower and a wider board, a swap from the popup, the close and the opening
+// again. After each step the row and the popup hold the items in their order, each pin's editor
+// shows its item, and once the event loop has gone idle the display shows of the board, of every
+// pin's editor and of the open popup what a forced whole repaint shows.
+TEST_F(PinBoardTest, TheBoardShowsWhatItHoldsAfterEveryStep) {
+    const std::vector<Pinable> items = newItems(5);
+    resizeTo(900);
+    PinPopup* popup = board->getPopup();
+    const auto in = [&](std::initializer_list<int> indexes) {
+        std::vector<Pinable> out;
+        for (int i : indexes)
+            out.push_back(items[static_cast<std::size_t>(i)]);
+        return out;
+    };
+    const auto orderOf = [&](const std::vector<Pinable>& shown) {
+        std::string out;
+        for (const Pinable& item : shown)
+            out += std::to_string(std::find(items.begin(), items.end(), item) - items.begin());
+        return out;
+    };
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        std::vector<Pinable> row;
+        std::vector<Pinable> waiting;
+    } steps[] = {
+        {"pin-board-one-pin", [&] { pin(items[0]); }, in({0}), {}},
+        {"pin-board-row-full",
+         [&] {
+             pin(items[1]);
+             pin(items[2]);
+         },
+         in({0, 1, 2}),
+         {}},
+        {"pin-board-overflow",
+         [&] {
+             pin(items[3]);
+             pin(items[4]);
+         },
+         in({0, 1, 2}), in({3, 4})},
+        {"pin-board-narrower", [&] { resizeTo(650); }, in({0, 1}), in({2, 3, 4})},
+        {"pin-board-wider", [&] { resizeTo(900); }, in({0, 1, 2}), in({3, 4})},
+        {"pin-board-swapped",
+         [&] {
+             // As the user does: the popup closed, then opened under the second pin's button.
+             popup->ok();
+             ASSERT_TRUE(waitFor([&] { return !popup->IsShown(); }));
+             press(board->findPinOnBoard(items[1])->getPinPopupButton());
+             ASSERT_TRUE(waitFor([&] { return popup->IsShown(); }));
+             ASSERT_TRUE(katest::waitUntilDrawn(popup->getCanvas()));
+             clickEntry(items[4]);
+         },
+         in({0, 4, 2}), in({3, 1})},
+        {"pin-board-closed", [&] { press(board->getCloseButton()); }, {}, {}},
+        {"pin-board-open-again", [&] { pin(items[2]); }, in({2}), {}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.act();
+        const bool open = !step.row.empty();
+        ASSERT_TRUE(waitFor([&] {
+            std::vector<Pinable> row;
+            for (Pin* p : board->getPins())
+                row.push_back(p->getPinable());
+            // A new pin's flash has ended: the board stands still.
+            return board->IsShown() == open && !board->isHighlightRunning() && row == step.row &&
+                   popup->getPinables() == step.waiting &&
+                   popup->IsShown() == !step.waiting.empty();
+        })) << "shown "
+            << board->IsShown() << ", " << board->getPins().size() << " pins, "
+            << popup->getPinables().size() << " waiting, popup shown " << popup->IsShown()
+            << ", order " << orderOf(board->getAllPinables());
+        if (!open)
+            continue;
+        for (Pin* p : board->getPins()) {
+            if (p->getEditor()) {
+                EXPECT_TRUE(katest::editorShowsWhatItHolds(p->getEditor(), step.name));
+            }
+        }
+        EXPECT_TRUE(katest::showsWhatARepaintShows(board, step.name));
+        if (popup->IsShown()) {
+            ASSERT_TRUE(katest::waitUntilDrawn(popup->getCanvas()));
+            EXPECT_TRUE(katest::showsWhatARepaintShows(popup->getCanvas(),
+                                                       std::string(step.name) + "-popup"));
+        }
+    }
 }

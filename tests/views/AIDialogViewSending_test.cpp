@@ -5,6 +5,7 @@
 // export data.
 #include "views/AIDialogViewArea.h"
 
+#include "common/editor_pixels.h"
 #include "common/english_texts.h"
 #include "common/event_pump.h"
 #include "common/gui_test_app.h"
@@ -36,6 +37,7 @@
 #include "gui/CursorManager.h"
 #include "gui/GuiColours.h"
 #include "gui/GuiConverter.h"
+#include "gui/ScrollBar.h"
 #include "managers/account/RynAccountCoordinator.h"
 #include "prefs/FeatureController.h"
 #include "services/Credentials.h"
@@ -49,6 +51,7 @@
 #include "services/status/StatusManager.h"
 #include "uitexts/UiTexts.h"
 #include "utils/ContentTransformer.h"
+#include "utils/Converter.h"
 #include "utils/CoreColour.h"
 
 #include <wx/frame.h>
@@ -57,6 +60,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -785,4 +790,144 @@ TEST_F(AIDialogViewSendingTest, TheButtonsByRightAndLogin) {
     EXPECT_FALSE(view->getSendButton()->IsEnabled());
     EXPECT_EQ(view->getPromptBook()->getCurrentPage(), AIDialogPromptPages::INPUT);
     EXPECT_EQ(view->getViewBook()->getCurrentPage(), AIDialogViewSendingPages::DIALOG);
+}
+
+// The view shows what it holds after every step of a conversation: a dialog chosen, another one
+// and the first again, a send whose model is still thinking, the cancel, an answer that streams
+// in piece by piece and one that comes whole, the service's maintenance on the status line and
+// its end. After each step the chat holds what it should, the editor shows the chosen dialog's
+// chat, and once the event loop has gone idle the display shows of the view (and of the chat
+// editor) what a forced whole repaint shows.
+TEST_F(AIDialogViewSendingTest, TheViewShowsWhatItHoldsThroughAConversation) {
+    const kastr thinking = Converter::wxstr2kastr(uiText("AI_TEMP_THINKING"));
+    const kastr question = u"What do the interviews say about school?";
+    const std::shared_ptr<AIDialog> other = newDialog(u"Other");
+    Command::execute(DocumentCommand::createInsertPlainTextCommand(
+        other->getDialogText(), 0, u"An earlier conversation about the interviews.", {}));
+    const std::string thinkingMessage = R"({"responseCode":"THINKING"})";
+    const auto chat = [&] { return dialog->getDialogText()->getContent(); };
+    const auto holds = [&](const kastr& part) {
+        return [&, part] { return chat().find(part) != kastr::npos; };
+    };
+    const auto shows = [&](const std::shared_ptr<AIDialog>& shown) {
+        return [&, shown] {
+            const auto& blocks = view->getChatEditor()->getData();
+            return !blocks.empty() && blocks.front().getDocument() == shown->getDialogText();
+        };
+    };
+    const auto send = [&](const kastr& text) {
+        setPrompt(text);
+        clickSend();
+    };
+    const auto cancel = [&] {
+        wxCommandEvent click(wxEVT_BUTTON, AIDialogViewArea::CANCEL_BUTTON_ID);
+        view->GetEventHandler()->ProcessEvent(click);
+    };
+    // Left out of the view's comparison: the editors' carets (a blink may fall between the two
+    // pictures), and the corner pixels of the source text editor's scroll bar, which come out a
+    // shade of the editor's rounded background lighter on the display than after a forced
+    // repaint (a colour sum of 6, twice what the check allows for antialiased corners).
+    const auto ignoredInView = [&] {
+        const ScrollBar* bar = view->getInitTextEditor()->getScrollBar();
+        const wxRect r(view->ScreenToClient(bar->GetScreenPosition()), bar->GetSize());
+        std::vector<wxRect> ignored;
+        for (const wxPoint& corner :
+             {r.GetTopLeft(), r.GetTopRight(), r.GetBottomLeft(), r.GetBottomRight()})
+            ignored.emplace_back(corner, wxSize(1, 1));
+        for (Editor* editor : {view->getInitTextEditor(), view->getChatEditor(), prompt()}) {
+            const wxRect caret = editor->getPaintedCaretRect();
+            if (editor->isCaretShown() && !caret.IsEmpty())
+                ignored.emplace_back(
+                    view->ScreenToClient(editor->ClientToScreen(caret.GetPosition())) -
+                        wxPoint(2, 2),
+                    caret.GetSize() + wxSize(4, 4));
+        }
+        return ignored;
+    };
+    const auto all = [](std::vector<std::function<bool()>> conditions) {
+        return [conditions] {
+            return std::all_of(conditions.begin(), conditions.end(),
+                               [](const auto& condition) { return condition(); });
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        std::function<bool()> done;
+    } steps[] = {
+        {"ai-dialog-chosen", [] {}, shows(dialog)},
+        {"ai-dialog-other-chosen", [&] { select(other); }, shows(other)},
+        {"ai-dialog-first-again", [&] { select(dialog); }, shows(dialog)},
+        // The model thinks and then waits: the status message stays in the chat.
+        {"ai-dialog-thinking",
+         [&] {
+             fake->addStreamScript(
+                 kRoute, {step(begin(1)), step(thinkingMessage), step("late", 60000), step(kEnd)});
+             send(question);
+         },
+         all({holds(question), holds(thinking),
+              [&] { return view->getCancelButton()->IsShown(); }})},
+        // Cancelled before any text came: the send is taken back, the question is in the prompt
+        // again and no longer in the chat.
+        {"ai-dialog-thinking-cancelled", cancel,
+         all({[&] { return !busy(); }, [&] { return chat().find(thinking) == kastr::npos; },
+              [&] { return chat().find(question) == kastr::npos; },
+              [&] { return promptDocument()->getContent() == question; },
+              [&] { return view->getSendButton()->IsShown(); }})},
+        // The first piece of an answer is in while the rest is still to come.
+        {"ai-dialog-answer-streaming",
+         [&] {
+             fake->addStreamScript(kRoute, {step(begin(1)), step("The first piece of it."),
+                                            step(" The second piece.", 60000), step(kEnd)});
+             send(u"And about work?");
+         },
+         all({holds(u"The first piece of it."), [&] { return busy(); }})},
+        {"ai-dialog-answer-cancelled", cancel,
+         all({[&] { return !busy(); }, holds(u"The first piece of it."),
+              [&] { return chat().find(u"The second piece.") == kastr::npos; }})},
+        {"ai-dialog-answer-whole",
+         [&] {
+             fake->addStreamScript(kRoute,
+                                   {step(begin(1)), step("A whole answer,"),
+                                    step(" in three pieces,"), step(" that ends."), step(kEnd)});
+             send(u"Summarise, please.");
+         },
+         all({[&] { return !busy(); }, holds(u"A whole answer, in three pieces, that ends.")})},
+        {"ai-dialog-maintenance",
+         [&] {
+             kafake::Maintenance maintenance;
+             maintenance.aiDialog = true;
+             fake->setMaintenance(maintenance);
+             setPrompt(u"Hello there");
+             StatusManager::getInstance().checkAIDialogAsync();
+         },
+         [&] { return statusText() == uiText("AI_SERVICE_TEMPORARILY_UNAVAILABLE"); }},
+        {"ai-dialog-maintenance-over",
+         [&] {
+             fake->setMaintenance(kafake::Maintenance{});
+             StatusManager::getInstance().reportAIDialogAvailable();
+         },
+         [&] { return statusText() == "2 of 600 words"; }},
+        {"ai-dialog-other-at-the-end", [&] { select(other); }, shows(other)},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.act();
+        ASSERT_TRUE(waitFor(s.done));
+        EXPECT_TRUE(katest::editorShowsWhatItHolds(view->getChatEditor(), s.name));
+        EXPECT_TRUE(
+            katest::showsWhatARepaintShows(view, std::string(s.name) + "-view", ignoredInView()));
+    }
+    // What the chat held at the end of each answer stayed: the prompts and the answers, no
+    // status message, nothing of the send taken back.
+    EXPECT_EQ(chat().find(question), kastr::npos);
+    for (const kastr& part :
+         {kastr(u"And about work?"), kastr(u"The first piece of it."), kastr(u"Summarise, please."),
+          kastr(u"A whole answer, in three pieces, that ends.")})
+        EXPECT_NE(chat().find(part), kastr::npos)
+            << Converter::kastr2wxstr(part).utf8_string() << " in "
+            << Converter::kastr2wxstr(chat()).utf8_string();
+    EXPECT_EQ(chat().find(thinking), kastr::npos);
+    EXPECT_EQ(other->getDialogText()->getContent(),
+              u"An earlier conversation about the interviews.");
 }

@@ -6,6 +6,7 @@
 #include "analysis/TableData.h"
 #include "commands/AIDialogCommand.h"
 #include "commands/CommandEvent.h"
+#include "commands/CommandRegistry.h"
 #include "common/pointer_input.h"
 #include "common/screenshot.h"
 #include "common/window_pixels.h"
@@ -16,14 +17,19 @@
 #include "dropdowns/DropDownCtrl.h"
 #include "entityrows/PaintedCode.h"
 #include "gui/DropDownOption.h"
+#include "gui/Fonts.h"
 #include "gui/GuiColours.h"
 #include "gui/GuiSizes.h"
 #include "prefs/FeatureController.h"
 #include "uitexts/UiTexts.h"
 
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
 #include <wx/uiaction.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <numeric>
 #include <set>
 #include <tuple>
@@ -1223,4 +1229,131 @@ TEST_F(TableTest, DeletedItemsLeaveTheFilterOnceUpdatesResume) {
               (std::vector<std::string>{"text 1", "text 2"}));
     EXPECT_EQ(headerTitles(table->getHeaderRowCanvas()), std::vector<std::string>{"code 0"});
     table->Destroy();
+}
+
+namespace {
+
+/// The columns of the picture that hold ink of a light label on white (first and last, -1 and
+/// -1 for none).
+std::pair<int, int> inkColumns(const wxImage& image) {
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < image.GetWidth(); ++x)
+        for (int y = 0; y < image.GetHeight(); ++y)
+            if (765 - image.GetRed(x, y) - image.GetGreen(x, y) - image.GetBlue(x, y) > 30) {
+                if (first < 0)
+                    first = x;
+                last = x;
+                break;
+            }
+    return {first, last};
+}
+
+/// The ink width of a label drawn whole in the cells' font, as the cells draw it.
+int wholeInkWidth(const wxString& label) {
+    wxBitmap bitmap(400, 100, 24);
+    {
+        wxMemoryDC dc(bitmap);
+        dc.SetBackground(*wxWHITE_BRUSH);
+        dc.Clear();
+        dc.SetFont(*Fonts::getFont(FontName::TABLE_CELL));
+        dc.SetTextForeground(*wxLIGHT_GREY);
+        dc.DrawText(label, 50, 20);
+    }
+    const auto [first, last] = inkColumns(bitmap.ConvertToImage());
+    return first < 0 ? 0 : last - first + 1;
+}
+
+} // namespace
+
+// The totals of the rows and the grand total are drawn whole, with white on both sides: the
+// aggregation column is as wide as its widest total needs, whatever the table's width, the
+// element style or the calculation, and it follows a total that grows by a digit while shown.
+TEST_F(TableTest, TheTotalsAreDrawnWholeAtEveryWidth) {
+    const auto text = newText(u"text");
+    for (int c = 0; c < 12; ++c)
+        codes.push_back(newCode(u"code " + Converter::wxstr2kastr(wxString::Format("%d", c))));
+    // 99 codings, each counted in the text's row and in the rows of the 100 groups that hold
+    // the text: a grand total of 9999.
+    for (int c = 0; c < 12; ++c)
+        for (int k = 0; k < (c < 3 ? 9 : 8); ++k)
+            coding(text, 10 * k + c, 3, codes[c]);
+    std::vector<std::shared_ptr<Group>> groups;
+    for (int g = 0; g < 100; ++g) {
+        groups.push_back(newGroup(u"group " + Converter::wxstr2kastr(wxString::Format("%d", g))));
+        Command::execute(GroupCommand::createInsertToGroupCommand(groups.back(), text));
+    }
+    Table* table = makeTable(Table::Type::TEXTS_CODES);
+    TableFilterData filter = filterOf({text}, codes);
+    filter.setGroups(groups);
+    table->setData(filter);
+    table->setActive(true);
+
+    struct Step {
+        const char* name;
+        std::function<void()> action;
+        const char* total;
+    };
+    const auto frameWidth = [this](int width) {
+        frame->SetSize(wxSize(width, 900));
+        frame->Layout();
+    };
+    const auto style = [](ElementStyle value) {
+        ElementStyleAwarenessController::getInstance().changeElementStyle(
+            value, ElementStyleSource::PREFERENCE, false);
+    };
+    const std::vector<Step> steps = {
+        {"four digits", [] {}, "9999"},
+        {"a coding more: five digits", [&] { coding(text, 200, 3, codes[0]); }, "10100"},
+        {"a narrower table", [&] { frameWidth(800); }, "10100"},
+        {"a narrow table", [&] { frameWidth(500); }, "10100"},
+        {"the small element style", [&] { style(ElementStyle::xsmall); }, "10100"},
+        {"a wide table again", [&] { frameWidth(1200); }, "10100"},
+        {"percentages per text",
+         [&] { table->switchCalculation(Calculation::PERCENTAGES_PER_TEXT); }, "100%"},
+        {"the standard element style", [&] { style(ElementStyle::normal); }, "100%"},
+        {"frequencies again", [&] { table->switchCalculation(Calculation::FREQUENCY_ABSOLUTE); },
+         "10100"},
+        {"a coding less: four digits", [] { CommandRegistry::undo(); }, "9999"},
+    };
+    KaCanvas* global = table->getGlobalAggregationCanvas();
+    KaCanvas* totals = table->getAggregationColCanvas();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.action();
+        katest::processEvents();
+        const PaintedSizer* cell = global->getSizer();
+        ASSERT_EQ(cell->size(), 1u);
+        ASSERT_EQ(cellLabel(paintedAt(cell, 0)), step.total);
+        // Drawn whole: as wide as the label drawn without any bound, and not at an edge.
+        const int whole = wholeInkWidth(step.total);
+        ASSERT_GT(whole, 0);
+        std::pair<int, int> ink;
+        const bool drawn = katest::waitForScreen(global, [&](const wxImage& image) {
+            ink = inkColumns(image);
+            return ink.first > 0 && ink.second < image.GetWidth() - 1 &&
+                   std::abs(ink.second - ink.first + 1 - whole) <= 1;
+        });
+        EXPECT_TRUE(drawn) << "ink from " << ink.first << " to " << ink.second << " in "
+                           << global->GetClientSize().x << " pixels, whole " << whole;
+        // The row totals and the grand total share the column's width, which each total's own
+        // measured text fits.
+        wxClientDC dc(totals);
+        dc.SetFont(*Fonts::getFont(FontName::TABLE_CELL));
+        for (const auto& [key, rect] : cellRects(totals)) {
+            if (std::get<0>(key) != static_cast<int>(PaintedCell::Type::MARGIN))
+                continue;
+            const PaintedSizer* column = totals->getSizer();
+            const wxString label =
+                wxString::FromUTF8(cellLabel(paintedAt(column, 2 * std::get<2>(key) + 1)));
+            EXPECT_GT(rect.width, dc.GetTextExtent(label).x) << label;
+            EXPECT_LE(rect.width, totals->GetClientSize().x);
+        }
+        EXPECT_EQ(totals->GetScreenRect().x, global->GetScreenRect().x);
+        EXPECT_EQ(totals->GetScreenRect().width, global->GetScreenRect().width);
+        EXPECT_EQ(table->getAggregationColLabelPanel()->GetScreenRect().width,
+                  global->GetScreenRect().width);
+        EXPECT_TRUE(
+            katest::showsWhatARepaintShows(table, std::string("table-totals-") + step.name));
+    }
 }
