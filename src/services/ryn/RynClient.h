@@ -423,7 +423,8 @@ public:
     void addJob(std::shared_ptr<RynJob> job);
 
     // Job polling and deletion -------------------------------------------------------------------
-    /// Starts one background poll of all jobs; nothing while the previous poll still runs.
+    /// Starts one background poll of all jobs, its login check included, on a worker; nothing
+    /// while the previous poll still runs.
     void updateJobs();
     /// Polls for the given jobs on the caller's thread with a client of its own.
     void updateJobs(const std::vector<std::shared_ptr<RynJob>>& polled);
@@ -566,8 +567,8 @@ public:
     std::optional<BookingsPageDto> getBookings(const BookingsQuery& query);
 
 protected:
-    /// The update timer's tick (timer thread): the job poll, the quota rule and the model list
-    /// when due.
+    /// The update timer's tick (timer thread): starts the workers of the job poll, the quota
+    /// rule and the model list when due. No request runs on the timer thread.
     void onUpdateTimer();
     std::atomic<long> updatePeriod{30000};
     void startUpdateTimer();

@@ -122,13 +122,13 @@ void RynClient::updateJobs() {
     bool expected = false;
     if (!jobsPolling.compare_exchange_strong(expected, true))
         return;
-    std::shared_ptr<KaRestClient> client = doLogin(true, RequestContextType::BACKGROUND);
-    if (!client) {
-        jobsPolling.store(false);
-        return;
-    }
-    auto body = [this, client] {
+    // The login check is the worker's first request: the timer thread only starts the worker,
+    // so that a service that holds the check never holds the ticks after it.
+    auto body = [this] {
         const FlagReset clearFlag{jobsPolling};
+        const std::shared_ptr<KaRestClient> client = doLogin(true, RequestContextType::BACKGROUND);
+        if (!client || stopping.load())
+            return;
         try {
             updateJobs(getJobs(), client);
         } catch (const Poco::Net::HTTPException&) {
