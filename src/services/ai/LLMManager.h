@@ -123,9 +123,9 @@ private:
     /// reload is the current one, was not stopped and its login still holds.
     void onReloadDone(const std::shared_ptr<BackgroundReload>& done,
                       std::vector<std::shared_ptr<LLM>> list, bool read);
-    /// The end of a login, on the GUI thread: the list read for it goes (`LLMS_CHANGED` when it
-    /// held models) and its reload is stopped.
-    void onLoginEnded();
+    /// The end of the logins before `ended` (a generation), on the GUI thread: the list read
+    /// for one of them goes (`LLMS_CHANGED` when it held models) and its reload is stopped.
+    void onLoginEnded(std::uint64_t ended);
     /// Stops the running reload's requests; its outcome is dropped. With `wait` its worker is
     /// joined at once, else when its outcome comes.
     void stopBackgroundReload(bool wait);
