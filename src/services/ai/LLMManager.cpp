@@ -10,6 +10,7 @@
 #include "services/RequestStop.h"
 #include "services/ServerConfiguration.h"
 #include "services/ServiceSession.h"
+#include "services/ai/AIClients.h"
 #include "utils/Converter.h"
 #include "utils/PrefIds.h"
 #include "utils/SafeCallAfter.h"
@@ -42,20 +43,12 @@ struct LLMManager::BackgroundReload {
     std::uint64_t sessionStop = 0;
 };
 
-namespace {
-
-/// The process-wide manager once made (GUI thread).
-LLMManager* processManager = nullptr;
-
-} // namespace
-
 LLMManager& LLMManager::getInstance() {
-    static LLMManager* instance = processManager =
-        new LLMManager(AppCredentialsProvider::getInstance());
-    return *instance;
+    return AIClients::models();
 }
 
 void LLMManager::shutdownIfCreated() {
+    LLMManager* processManager = AIClients::modelsIfMade();
     if (processManager == nullptr)
         return;
     processManager->reloadsClosed = true;

@@ -38,8 +38,9 @@ struct LLMEventData {
 /// reload).
 class LLMManager : public RegistryActionObserveable<LLMEvent, LLMEventData> {
 public:
-    /// The process-wide manager (the application's credentials and features), never destroyed:
-    /// a late timer event can never reach a dead manager.
+    /// The process-wide manager (the application's credentials and features), made on first use
+    /// and ended by the shutdown after the AI clients (`AIClients`), on the GUI thread: its
+    /// timer and its pending events go with it.
     static LLMManager& getInstance();
     /// The program's end: the process-wide manager, if it was made, stops its reload, waits for
     /// its worker (no longer than the transport's stop) and starts no other. GUI thread.
