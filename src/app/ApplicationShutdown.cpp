@@ -35,6 +35,7 @@ void ApplicationShutdown::cleanupApplication(bool closeWindows, bool saveSetting
     if (closeWindows)
         guard("windows", actions.closeWindows);
     guard("word times", actions.wordTimes);
+    guard("AI clients", actions.aiClients);
     guard("clipboard", actions.flushClipboard);
     guard("PPI", actions.ppi);
     if (saveSettings && hotkeysInitialized)

@@ -35,6 +35,9 @@ public:
         std::function<void()> closeWindows; ///< deletes every top-level window
         /// joins the word-time workers of automatic play/pause (none starts after the windows)
         std::function<void()> wordTimes;
+        /// ends the AI clients, their controllers and the model manager (after the windows,
+        /// which use them, and before the toolkit goes)
+        std::function<void()> aiClients;
         /// leaves the last copy with a clipboard manager (a nested event loop on GTK: once, here)
         std::function<void()> flushClipboard;
         std::function<void()> ppi; ///< frees the scaling support's shared objects

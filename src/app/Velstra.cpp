@@ -48,6 +48,7 @@
 #include "services/KaServerConfigurationManager.h"
 #include "services/ServerConfiguration.h"
 #include "services/ServiceSession.h"
+#include "services/ai/AIClients.h"
 #include "services/ai/LLMManager.h"
 #include "services/ryn/OnlineServiceSetup.h"
 #include "services/ryn/PasswordPolicyService.h"
@@ -718,6 +719,9 @@ void Velstra::installShutdownActions() {
         AutoPlayPauseController::joinWorkers(std::chrono::steady_clock::now() +
                                              std::chrono::seconds(2));
     };
+    // Their connections closed with the login in the service workers' step; their threads and
+    // event handlers end here, on the GUI thread.
+    a.aiClients = [] { AIClients::end(); };
     a.flushClipboard = [] { WxClipboardBackend::flush(); };
     a.ppi = [] { PPISupport::cleanUp(); };
     a.waveforms = [] { WaveformGenerator::cleanupIfCreated(); };

@@ -213,6 +213,8 @@ public:
     static std::string maskPasswords(const std::string& body);
 
 protected:
+    /// The socket a stop shuts down (-1: none).
+    void watchSocket(int fd);
     // For clients that speak another protocol on this client's server and identity.
     /// A connection that this client's stop and `deadline` end, not yet open.
     std::unique_ptr<ServiceConnection>
@@ -255,8 +257,6 @@ private:
     bool sendWithFollowPath(const std::string& method, const HalRel& rel, const std::string& body,
                             const std::optional<HalPath>& followPath);
     void setSessionTimeout(std::chrono::milliseconds timeout);
-    /// The socket a stop shuts down (-1: none).
-    void watchSocket(int fd);
     bool pause();
     std::size_t answerLimitFor(const std::string& accept) const;
 

@@ -376,6 +376,11 @@ void KaWebSocketClient::open() {
             webSocket->setMaxPayloadSize(static_cast<int>(MAX_MESSAGE_SIZE));
             socket = std::make_unique<PocoWebSocketAdapter>(std::move(webSocket), raw,
                                                             std::move(buffered), sessionTimeout());
+            // From here on a stop from any thread shuts the open connection down; `close`
+            // lets go of the socket before it is closed.
+            watchSocket(raw.impl()->sockfd());
+            if (isStopRequested())
+                ::shutdown(raw.impl()->sockfd(), SHUT_RDWR);
             afterConnection();
             return;
         }
@@ -431,6 +436,7 @@ std::list<std::string> KaWebSocketClient::getReceivedMsgs() const {
 
 void KaWebSocketClient::close() {
     running = false;
+    watchSocket(-1);
     if (socket) {
         connected = false;
         try {
@@ -454,6 +460,14 @@ void KaWebSocketClient::close() {
         }
     }
     socket.reset();
+}
+
+bool KaWebSocketClient::endedByThisClient() {
+    if (running && !isStopRequested())
+        return false;
+    // Closed or stopped here: the end is no failure of the connection.
+    stopConnection();
+    return true;
 }
 
 void KaWebSocketClient::stopConnection() {
@@ -492,8 +506,8 @@ void KaWebSocketClient::rcvLoop() {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
             continue;
         } catch (const Poco::Net::WebSocketException& e) {
-            if (!running)
-                return; // closed by this client
+            if (endedByThisClient())
+                return;
             stopConnection();
             if (e.code() == IWebSocket::MASKED_FRAME_ERROR) {
                 try {
@@ -509,13 +523,13 @@ void KaWebSocketClient::rcvLoop() {
             raiseError(KaErrorReason::WS_RCV_FAILED_BY_EXCEPTION, e.code(), e.displayText());
             return;
         } catch (const Poco::Net::NetException& e) {
-            if (!running)
-                return; // closed by this client
+            if (endedByThisClient())
+                return;
             stopConnection();
             raiseError(KaErrorReason::WS_RCV_FAILED_BY_EXCEPTION, e.code(), e.displayText());
             return;
         } catch (const std::exception& e) {
-            if (!running)
+            if (endedByThisClient())
                 return;
             stopConnection();
             raiseError(KaErrorReason::WS_RCV_FAILED_BY_EXCEPTION, -1, e.what());
@@ -549,7 +563,7 @@ void KaWebSocketClient::rcvLoop() {
             return;
         }
         if (count == 0 && flags == 0) {
-            if (!running)
+            if (endedByThisClient())
                 return;
             // The peer ended the connection without a close frame.
             stopConnection();

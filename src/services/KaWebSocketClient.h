@@ -94,7 +94,9 @@ public:
     void send(const std::string& message);
     /// The batch of messages handed over with the last `MSG_RECEIVED`.
     std::list<std::string> getReceivedMsgs() const;
-    /// Ends the connection and joins its threads; may be called from a slot.
+    /// Ends the connection and joins its threads; may be called from a slot. `requestStop`
+    /// (any thread) shuts an open connection down at once, without an error; `close` follows on
+    /// the owner's thread.
     void close();
     /// Closes and opens again; blocks for the opening (a worker's call).
     void reconnect();
@@ -108,6 +110,9 @@ public:
 protected:
     virtual void afterConnection();
     void stopConnection();
+    /// Whether the connection ended because this client closed it or was stopped (then it is
+    /// marked ended, and no error is raised for it).
+    bool endedByThisClient();
     void notify(KaWSEvent event, const KaWSEventData& data);
 
 private:

@@ -274,6 +274,27 @@ TEST_F(ShutdownTest, SessionEndWithUnsavedChangesKeepsTheLockFileMarkedDirty) {
               CrashGuard::VALUE_DIRTY);
 }
 
+// The AI clients end after the windows that use them and before the toolkit goes, also when
+// the windows were gone before the steps ran.
+TEST_F(ShutdownTest, TheAIClientsEndAfterTheWindowsAndBeforeTheToolkitsLastSteps) {
+    ApplicationShutdown::Actions& a = shutdown.actions;
+    a.rynWorkers = [this] { ran.push_back("ryn workers"); };
+    a.aiClients = [this] { ran.push_back("AI clients"); };
+    a.flushClipboard = [this] { ran.push_back("clipboard"); };
+    for (const bool closeWindows : {true, false}) {
+        SCOPED_TRACE(closeWindows ? "windows closed by the steps" : "windows gone before");
+        ApplicationShutdown fresh;
+        fresh.actions = a;
+        ran.clear();
+        fresh.appState = AppState::RUNNING;
+        fresh.cleanupApplication(closeWindows, false);
+        std::vector<std::string> expected{"ryn workers", "AI clients", "clipboard", "PPI"};
+        if (closeWindows)
+            expected.insert(expected.begin() + 1, "windows");
+        EXPECT_EQ(ran, expected);
+    }
+}
+
 TEST_F(ShutdownTest, AbsentLockFileIsAWarning) {
     guard.tearDown();
     katest::LogCapture log;

@@ -23,6 +23,7 @@
 #include "services/KaError.h"
 #include "services/KaWebSocketClient.h"
 #include "services/ai/AIApplicationError.h"
+#include "services/ai/AIClients.h"
 #include "services/ai/AIDialogSequence.h"
 #include "services/ai/AIDialogStreamMessageHandler.h"
 #include "services/ai/AIServiceTasks.h"
@@ -104,8 +105,7 @@ std::optional<std::string> createDialogId(const std::shared_ptr<KaWebSocketClien
 } // namespace
 
 AIDialogClient& AIDialogClient::getInstance() {
-    static AIDialogClient instance;
-    return instance;
+    return AIClients::dialogs();
 }
 
 AIDialogClient::AIDialogClient(AIStreamingClient* client, AIClientServices servicesIn)

@@ -38,7 +38,7 @@ class AIDialogClient : public AIStreamingSupport {
 public:
     using EventHub = RegistryActionObserveable<KaAIDlgClientEvent, AIEventData>;
 
-    /// The process-wide client, made on first use.
+    /// The process-wide client, made on first use and ended by the shutdown (`AIClients`).
     static AIDialogClient& getInstance();
 
     /// Without a streaming client the support makes its own. `client` and the services must

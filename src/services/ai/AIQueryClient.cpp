@@ -4,6 +4,7 @@
 #include "data/MetaInfo.h"
 #include "services/KaError.h"
 #include "services/ai/AIApplicationError.h"
+#include "services/ai/AIClients.h"
 #include "services/ai/AIImpulsStreamMessageHandler.h"
 #include "services/ai/AIServiceTasks.h"
 #include "services/ai/AIStreamingClient.h"
@@ -33,8 +34,7 @@ std::shared_ptr<KaError> applicationError(KaErrorReason reason) {
 } // namespace
 
 AIQueryClient& AIQueryClient::getInstance() {
-    static AIQueryClient instance;
-    return instance;
+    return AIClients::queries();
 }
 
 AIQueryClient::AIQueryClient(AIStreamingClient* client, AIClientServices servicesIn)

@@ -38,7 +38,7 @@ public:
         std::shared_ptr<AnswerRange> answer;
     };
 
-    /// The process-wide client, made on first use.
+    /// The process-wide client, made on first use and ended by the shutdown (`AIClients`).
     static AIQueryClient& getInstance();
 
     /// Without a streaming client the support makes its own. `client` and the services must

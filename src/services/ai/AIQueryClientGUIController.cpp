@@ -1,5 +1,7 @@
 #include "services/ai/AIQueryClientGUIController.h"
 
+#include "services/ai/AIClients.h"
+
 #include "services/KaError.h"
 #include "services/ai/AIApplicationError.h"
 #include "services/ai/AIClientSupport.h"
@@ -33,8 +35,7 @@ bool hasType(const KaError& error, KaErrorType type) {
 } // namespace
 
 AIQueryClientGUIController& AIQueryClientGUIController::getInstance() {
-    static AIQueryClientGUIController instance(AIQueryClient::getInstance());
-    return instance;
+    return AIClients::queryErrors();
 }
 
 AIQueryClientGUIController::AIQueryClientGUIController(AIQueryClient& queries) : queries(queries) {

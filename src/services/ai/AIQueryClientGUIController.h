@@ -17,7 +17,8 @@ struct LLM;
 /// outside input written for good into the user's project). The whole error goes to the log.
 class AIQueryClientGUIController {
 public:
-    /// The process-wide controller over the process-wide client, made on first use.
+    /// The process-wide controller over the process-wide client, made on first use and ended by
+    /// the shutdown before it (`AIClients`).
     static AIQueryClientGUIController& getInstance();
 
     /// A controller over the client, which must outlive it.

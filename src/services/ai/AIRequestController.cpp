@@ -6,27 +6,17 @@
 #include "data/Project.h"
 #include "data/Subscription.h"
 #include "data/Text.h"
+#include "services/ai/AIClients.h"
 #include "services/ai/AIDialogClient.h"
 #include "services/ai/AIEventData.h"
 #include "services/ai/AIQueryClient.h"
 
-#include <atomic>
-
-namespace {
-
-std::atomic<bool> made{false};
-
-} // namespace
-
 AIRequestController& AIRequestController::getInstance() {
-    static AIRequestController instance(AIQueryClient::getInstance(),
-                                        AIDialogClient::getInstance());
-    made = true;
-    return instance;
+    return AIClients::requests();
 }
 
 bool AIRequestController::exists() {
-    return made;
+    return AIClients::requestsIfMade() != nullptr;
 }
 
 AIRequestController::AIRequestController(AIQueryClient& queries, AIDialogClient& dialogs)

@@ -21,10 +21,10 @@ struct AIEventData;
 /// The clients raise their events on the GUI thread; the sets are read under the mutex.
 class AIRequestController : public DocumentRegistryObserver {
 public:
-    /// The process-wide controller over the process-wide clients, made on first use; it lives to
-    /// the end of the process.
+    /// The process-wide controller over the process-wide clients, made on first use and ended by
+    /// the shutdown before them (`AIClients`).
     static AIRequestController& getInstance();
-    /// Whether the process-wide controller was made yet.
+    /// Whether the process-wide controller is there (made and not ended).
     static bool exists();
 
     /// A controller over the given clients, which must outlive it.

@@ -54,10 +54,22 @@ AIStreamingClient::AIStreamingClient(CredentialsProvider* credentials,
         onConnectivityLost = [] { ServiceSession::getInstance().reportConnectivityLost(); };
     eventHandler->Bind(AI_STREAM_CLIENT_EVENT, &AIStreamingClient::onEvent, this);
     documentObserver = DocumentRegistry::enregisterObserver(this, true);
-    // A login that ends on another thread is seen by the generation check of the next request.
+    // The connections were shut down by the session's stops already; their entries go on the
+    // GUI thread, at once or posted there (the generation check of the next request sees the
+    // end meanwhile).
     sessionSubscription =
         ServiceSession::getInstance().subscribe([this, alive = std::weak_ptr<int>(lifeToken)] {
-            if (callafter_detail::onGuiThread() && !alive.expired())
+            if (!callafter_detail::onGuiThread()) {
+                // The destruction takes the subscription back before the handler goes, and
+                // that waits for a listener running here.
+                const std::uint64_t ended = ServiceSession::getInstance().generation();
+                eventHandler->CallAfter([this, alive, ended] {
+                    if (!alive.expired())
+                        dropConnectionsBefore(ended);
+                });
+                return;
+            }
+            if (!alive.expired())
                 dropAllConnections();
         });
 }
@@ -177,6 +189,8 @@ bool AIStreamingClient::open(const std::shared_ptr<Document>& document, const Op
     if (info.client) {
         // Stopped by the service (a close with an error): the same client connects again, on
         // the worker; its signals come back with it.
+        ServiceSession::getInstance().withdraw(info.sessionStop);
+        info.sessionStop = 0;
         stopped = std::move(info.client);
         info.client.reset();
         connectWSClient(stopped, false);
@@ -245,6 +259,13 @@ void AIStreamingClient::finishOpening(std::uint64_t task, std::uint64_t session,
             connectWSClient(result->client, true);
             info->client = result->client;
             info->sessionGeneration = session;
+            // The end of the login shuts the connection down on whichever thread ends it; the
+            // entry goes on the GUI thread afterwards.
+            info->sessionStop = ServiceSession::getInstance().enlist(
+                session, [weak = std::weak_ptr<KaWebSocketClient>(result->client)] {
+                    if (const auto open = weak.lock())
+                        open->requestStop();
+                });
             outcome = OpenOutcome::OPENED;
         } else if (result->refusal) {
             info->lastError = result->refusal;
@@ -363,6 +384,9 @@ bool AIStreamingClient::invalidateWebSocketClient(const std::shared_ptr<Document
 
 void AIStreamingClient::invalidateWebSocketClient(DocumentWebSocketInfo& info) {
     cancelOpening(info);
+    // Taken back before the connection goes: no stop of the session holds it afterwards.
+    ServiceSession::getInstance().withdraw(info.sessionStop);
+    info.sessionStop = 0;
     if (!info.client)
         return;
     const std::shared_ptr<KaWebSocketClient> client = std::move(info.client);
@@ -388,6 +412,20 @@ std::shared_ptr<KaWebSocketClient>
 AIStreamingClient::connectionOf(const std::shared_ptr<Document>& document) const {
     const auto found = connections.find(document);
     return found == connections.end() ? nullptr : found->second.client;
+}
+
+void AIStreamingClient::dropConnectionsBefore(std::uint64_t generation) {
+    // A request made since the login's end has opened or is opening its own connection: that
+    // one stays. An opening of the ended login ends by its runner.
+    for (auto it = connections.begin(); it != connections.end();) {
+        DocumentWebSocketInfo& info = it->second;
+        if (info.opening != 0 || !info.client || info.sessionGeneration >= generation) {
+            ++it;
+            continue;
+        }
+        invalidateWebSocketClient(info);
+        it = connections.erase(it);
+    }
 }
 
 void AIStreamingClient::dropAllConnections() {

@@ -32,9 +32,10 @@ struct KaWSEventData;
 /// the GUI thread goes on, reused while it
 /// stays usable, dropped by a cancel, a time-out, a failed send or a receive or send failure of
 /// the transport, and opened again by the next request; deleting the document closes it. A
-/// connection belongs to the login it was opened under: the end of that login closes every
-/// connection and drops every document's entry (at once when the login ends on the GUI thread,
-/// else before the next request), so that no request of another account goes over it.
+/// connection belongs to the login it was opened under: the end of that login, on whichever
+/// thread, shuts every connection down at once (a stop enlisted with `ServiceSession`) and drops
+/// every document's entry on the GUI thread (at once when the login ends there, else posted),
+/// so that no request of another account goes over it.
 ///
 /// Events: `MESSAGE_SENT` at once inside the transport's delivery; `ERROR_RESPONSE` and
 /// `RAW_MESSAGE_RECEIVED` (one per received text, in order) posted to the event loop, so
@@ -59,8 +60,10 @@ public:
         /// The KAE15 refusal (terms not accepted) of the latest attempt; cleared at the start
         /// of every `open` that starts an opening.
         std::optional<KaRestError> lastError;
-        /// The login the connection was opened under (`ServiceSession::generation`).
+        /// The login the connection was opened under (`ServiceSession::generation`), and the
+        /// connection's stop enlisted with it (0: none).
         std::uint64_t sessionGeneration = 0;
+        std::uint64_t sessionStop = 0;
         /// What arrived since the latest request: bytes and messages.
         std::size_t answerBytes = 0;
         std::size_t answerMessages = 0;
@@ -131,6 +134,9 @@ public:
 
     /// Closes every connection and drops every entry (the login ended).
     void dropAllConnections();
+    /// Closes the connections opened under a login before `generation` and drops their entries
+    /// (a login ended on another thread, seen on the GUI thread later).
+    void dropConnectionsBefore(std::uint64_t generation);
 
 private:
     struct OpenResult;

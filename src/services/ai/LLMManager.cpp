@@ -10,6 +10,7 @@
 #include "services/RequestStop.h"
 #include "services/ServerConfiguration.h"
 #include "services/ServiceSession.h"
+#include "services/ai/AIClients.h"
 #include "utils/Converter.h"
 #include "utils/PrefIds.h"
 #include "utils/SafeCallAfter.h"
@@ -38,22 +39,16 @@ const KaRestClient::Query& listQuery() {
 struct LLMManager::BackgroundReload {
     std::uint64_t session = 0;
     RequestStop stop;
+    /// The stop enlisted with the login (0: none or run).
+    std::uint64_t sessionStop = 0;
 };
 
-namespace {
-
-/// The process-wide manager once made (GUI thread).
-LLMManager* processManager = nullptr;
-
-} // namespace
-
 LLMManager& LLMManager::getInstance() {
-    static LLMManager* instance = processManager =
-        new LLMManager(AppCredentialsProvider::getInstance());
-    return *instance;
+    return AIClients::models();
 }
 
 void LLMManager::shutdownIfCreated() {
+    LLMManager* processManager = AIClients::modelsIfMade();
     if (processManager == nullptr)
         return;
     processManager->reloadsClosed = true;
@@ -73,13 +68,24 @@ LLMManager::LLMManager(const CredentialsProvider& credentials, FeatureController
                                                         &LLMManager::onFeature, this);
     updateTimer = new wxTimer(timerHandler.get());
     updateTimer->Start(UPDATE_PERIOD_MS);
-    // The list and a reload under way belong to the login that ended: the list goes, the reload
-    // is stopped, its worker joined when its outcome comes. A login that ends on another thread
-    // is seen by the check of the login wherever the list is read or taken.
+    // The list and a reload under way belong to the login that ended: the reload's requests
+    // were stopped by the session's stop on the ending thread, the list goes on the GUI thread
+    // (at once or posted there; meanwhile the check of the login wherever the list is read or
+    // taken sees the end), the worker is joined when its outcome comes.
     sessionSubscription =
         ServiceSession::getInstance().subscribe([this, alive = std::weak_ptr<int>(lifeToken)] {
-            if (callafter_detail::onGuiThread() && !alive.expired())
-                onLoginEnded();
+            if (!callafter_detail::onGuiThread()) {
+                // The destruction takes the subscription back before the handler goes, and
+                // that waits for a listener running here.
+                const std::uint64_t ended = ServiceSession::getInstance().generation();
+                timerHandler->CallAfter([this, alive, ended] {
+                    if (!alive.expired())
+                        onLoginEnded(ended);
+                });
+                return;
+            }
+            if (!alive.expired())
+                onLoginEnded(ServiceSession::getInstance().generation());
         });
     listSession = ServiceSession::getInstance().generation();
 }
@@ -231,6 +237,10 @@ void LLMManager::startBackgroundReload() {
         mainPrefs != nullptr ? Converter::wxstr2str(mainPrefs->GetPref(PREFID_LANGUAGE)) : "";
     auto started = std::make_shared<BackgroundReload>();
     started->session = session;
+    // The end of the login stops the reload's requests on whichever thread ends it.
+    started->sessionStop = ServiceSession::getInstance().enlist(
+        ServiceSession::getInstance().generation(),
+        [stop = std::shared_ptr<RequestStop>(started, &started->stop)] { stop->stop(); });
     reload = started;
     // The worker's last act is the post of its outcome; the destruction joins it before the
     // handler goes, so the post always finds one.
@@ -264,13 +274,18 @@ void LLMManager::onReloadDone(const std::shared_ptr<BackgroundReload>& done,
         return; // stopped and joined before its outcome came
     if (reloadWorker.joinable())
         reloadWorker.join();
+    ServiceSession::getInstance().withdraw(done->sessionStop);
     reload.reset();
     if (read && !done->stop.stopped())
         takeList(std::move(list), done->session);
 }
 
-void LLMManager::onLoginEnded() {
-    stopBackgroundReload(false);
+void LLMManager::onLoginEnded(std::uint64_t ended) {
+    // Seen later on the GUI thread, the end may be older than what was read since.
+    if (reload && reload->session < ended)
+        stopBackgroundReload(false);
+    if (listSession >= ended)
+        return;
     const bool held = !llms.empty();
     llms.clear();
     listSession = ServiceSession::getInstance().generation();
@@ -286,6 +301,7 @@ void LLMManager::stopBackgroundReload(bool wait) {
         return;
     if (reloadWorker.joinable())
         reloadWorker.join();
+    ServiceSession::getInstance().withdraw(reload->sessionStop);
     reload.reset();
 }
 

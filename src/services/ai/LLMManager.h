@@ -38,8 +38,9 @@ struct LLMEventData {
 /// reload).
 class LLMManager : public RegistryActionObserveable<LLMEvent, LLMEventData> {
 public:
-    /// The process-wide manager (the application's credentials and features), never destroyed:
-    /// a late timer event can never reach a dead manager.
+    /// The process-wide manager (the application's credentials and features), made on first use
+    /// and ended by the shutdown after the AI clients (`AIClients`), on the GUI thread: its
+    /// timer and its pending events go with it.
     static LLMManager& getInstance();
     /// The program's end: the process-wide manager, if it was made, stops its reload, waits for
     /// its worker (no longer than the transport's stop) and starts no other. GUI thread.
@@ -123,9 +124,9 @@ private:
     /// reload is the current one, was not stopped and its login still holds.
     void onReloadDone(const std::shared_ptr<BackgroundReload>& done,
                       std::vector<std::shared_ptr<LLM>> list, bool read);
-    /// The end of a login, on the GUI thread: the list read for it goes (`LLMS_CHANGED` when it
-    /// held models) and its reload is stopped.
-    void onLoginEnded();
+    /// The end of the logins before `ended` (a generation), on the GUI thread: the list read
+    /// for one of them goes (`LLMS_CHANGED` when it held models) and its reload is stopped.
+    void onLoginEnded(std::uint64_t ended);
     /// Stops the running reload's requests; its outcome is dropped. With `wait` its worker is
     /// joined at once, else when its outcome comes.
     void stopBackgroundReload(bool wait);

@@ -567,8 +567,8 @@ void RynClient::clear() {
         std::lock_guard lock(jobsMutex);
         jobConnections.clear();
         jobs.clear();
-        goneAnswers.clear();
     }
+    polling->clear();
     std::lock_guard lock(jobStoreMutex);
     jobStoreKey.reset();
     jobStoreFolder.clear();
@@ -1161,6 +1161,36 @@ std::vector<RynModel> RynClient::getLanguageModels() const {
 
 void RynClient::setLastLanguageModelsRefreshForTests(std::int64_t microseconds) {
     lastLanguageModelsRefresh.store(microseconds);
+}
+
+// Job download and take-over --------------------------------------------------------------
+
+std::string RynClient::downloadJob(const std::shared_ptr<RynJob>& job,
+                                   const std::string& linkName) {
+    return takeOvers->download(job, linkName);
+}
+
+std::string RynClient::downloadJob(const std::shared_ptr<RynJob>& job, const std::string& linkName,
+                                   const std::shared_ptr<KaRestClient>& client) {
+    return takeOvers->download(job, linkName, client);
+}
+
+bool RynClient::transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job) {
+    return takeOvers->transfer(job);
+}
+
+bool RynClient::transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job,
+                                              const std::shared_ptr<KaRestClient>& client) {
+    return takeOvers->transfer(job, client);
+}
+
+std::shared_ptr<RynTask> RynClient::startTakeOver(const std::shared_ptr<RynJob>& job,
+                                                  std::function<void(bool taken)> onEnd) {
+    return takeOvers->start(job, std::move(onEnd));
+}
+
+void RynClient::setTakeOverAgainQuestion(TakeOverAgainQuestion question) {
+    takeOvers->setAgainQuestion(std::move(question));
 }
 
 // Update timer ----------------------------------------------------------------------------

@@ -16,6 +16,8 @@
 #include "services/ryn/QuotasClient.h"
 #include "services/ryn/RynJob.h"
 #include "services/ryn/RynModel.h"
+#include "services/ryn/RynPolling.h"
+#include "services/ryn/RynTakeOver.h"
 #include "services/ryn/RynTask.h"
 #include "services/ryn/SecurityCode.h"
 #include "services/ryn/UserDto.h"
@@ -423,7 +425,8 @@ public:
     void addJob(std::shared_ptr<RynJob> job);
 
     // Job polling and deletion -------------------------------------------------------------------
-    /// Starts one background poll of all jobs; nothing while the previous poll still runs.
+    /// Starts one background poll of all jobs, its login check included, on a worker; nothing
+    /// while the previous poll still runs.
     void updateJobs();
     /// Polls for the given jobs on the caller's thread with a client of its own.
     void updateJobs(const std::vector<std::shared_ptr<RynJob>>& polled);
@@ -472,7 +475,7 @@ public:
                                            std::function<void(bool taken)> onEnd = {});
     /// Asked with the name of the text a job went to last; true takes it over again. None is
     /// set by default: the job panel's "take over again" needs no question.
-    using TakeOverAgainQuestion = std::function<bool(const std::string& textTitle)>;
+    using TakeOverAgainQuestion = RynTakeOver::AgainQuestion;
     void setTakeOverAgainQuestion(TakeOverAgainQuestion question);
     // Job creation and upload ----------------------------------------------------------------
     /// Creates one job per media file at the service, lists and saves them, then uploads them.
@@ -566,8 +569,8 @@ public:
     std::optional<BookingsPageDto> getBookings(const BookingsQuery& query);
 
 protected:
-    /// The update timer's tick (timer thread): the job poll, the quota rule and the model list
-    /// when due.
+    /// The update timer's tick (timer thread): starts the workers of the job poll, the quota
+    /// rule and the model list when due. No request runs on the timer thread.
     void onUpdateTimer();
     std::atomic<long> updatePeriod{30000};
     void startUpdateTimer();
@@ -576,6 +579,10 @@ protected:
 private:
     static std::atomic<bool> rynClientCreated;
     friend class RynTask;
+    friend class RynPolling;
+    /// Removes the records the poll found gone, their files kept aside (JOB_VANISHED for each,
+    /// JOB_DELETED for each one listed).
+    void dropVanishedJobs(const std::vector<std::shared_ptr<RynJob>>& gone);
     /// Queues a task's events in their order; a cancelled task's are dropped with the errors
     /// recorded for them, its logout requests queued all the same. GUI thread.
     void releaseTaskEvents(const std::vector<std::pair<int, int>>& events, bool drop);
@@ -681,22 +688,13 @@ private:
     std::optional<Credentials> pendingCredentials;
     std::vector<std::shared_ptr<RynJob>> jobs;
     mutable std::mutex jobsMutex;
-    /// Jobs whose address said "gone" on the last poll (guarded by `jobsMutex`).
-    std::map<std::string, int> goneAnswers;
     /// Records whose creation was sent but never confirmed (no answer, a stop or a time-out):
     /// read from their files under the local name, matched with the job list at the login
     /// (guarded by `jobsMutex`).
     std::vector<std::shared_ptr<RynJob>> unconfirmedJobs;
-    /// Jobs whose take-over runs, and the question before a second one.
-    std::mutex takeOverMutex;
-    std::vector<std::string> takeOversRunning;
-    TakeOverAgainQuestion takeOverAgainQuestion;
-    /// Marks the job's take-over as running and asks about one taken over before; null when
-    /// the take-over is refused (recorded). The mark goes with the last copy of the handle.
-    std::shared_ptr<void> beginTakeOver(const std::shared_ptr<RynJob>& job);
-    /// The take-over's second half with the downloaded result: checked, made into the text
-    /// as one undo step, the job marked delivered. GUI thread.
-    bool completeTakeOver(const std::shared_ptr<RynJob>& job, const std::string& json);
+    /// The job poll, and the job download and take-over.
+    std::unique_ptr<RynPolling> polling = std::make_unique<RynPolling>(*this);
+    std::unique_ptr<RynTakeOver> takeOvers = std::make_unique<RynTakeOver>(*this);
     /// Gone with this client: work posted for later finds it expired.
     std::shared_ptr<int> lifeToken = std::make_shared<int>(0);
     /// The CHANGED connections of the listed records.
@@ -712,8 +710,6 @@ private:
     std::mutex uploadsMutex;
     /// Stops the job's upload, if one runs, and waits for its worker to end.
     void cancelUpload(const RynJob& job);
-    /// Set while a background poll runs, so that a tick never overlaps it.
-    std::atomic<bool> jobsPolling{false};
     /// The opened store and the folder it was opened for; emptied at logout.
     std::optional<JobStoreKey> jobStoreKey;
     std::filesystem::path jobStoreFolder;

@@ -4,7 +4,9 @@
 #include "common/event_pump.h"
 #include "data/MetaInfo.h"
 #include "prefs/FeatureController.h"
+#include "services/KaWebSocketClient.h"
 #include "services/ServiceSession.h"
+#include "services/ai/AIStreamingClient.h"
 
 #include <Poco/Base64Encoder.h>
 #include <Poco/Net/NetException.h>
@@ -499,6 +501,117 @@ TEST_F(LLMManagerTest, AListReadAcrossTheEndOfItsLoginIsDropped) {
         ServiceSession::getInstance().end(); // the next row's login
         EXPECT_TRUE(manager->getLLMs().empty());
     }
+}
+
+} // namespace
+
+namespace {
+
+/// What a streaming client's subscribers saw.
+struct LLMManagerStreamEvents {
+    SlotResult onMessage(AIStreamingClientEventData data) {
+        messages.push_back(data.message);
+        return SlotResult::NEXT_SLOT;
+    }
+    SlotResult onError(AIStreamingClientEventData) {
+        ++errors;
+        return SlotResult::NEXT_SLOT;
+    }
+    std::vector<std::string> messages;
+    int errors = 0;
+};
+
+/// Waits for `condition` on this thread without running anything queued for it.
+bool llmManagerWaitWithoutPumping(const std::function<bool()>& condition,
+                                  std::chrono::steady_clock::duration bound) {
+    const auto until = std::chrono::steady_clock::now() + bound;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+// A login that ends on a worker (a credential change confirmed there) ends what was opened
+// under it on that thread: the socket of the answer under way and the held reload of the model
+// list stop at once, their entries and workers go on the GUI thread within the bound the
+// program's end gives the service's threads, no error is shown for them, and the next request
+// goes over a connection of its own.
+TEST_F(LLMManagerTest, ALoginEndedOnAWorkerStopsTheAnswerUnderWayAndTheReload) {
+    constexpr auto kEndBound = std::chrono::seconds(2);
+    AIStreamingClient streaming(&credentials_, [] {});
+    LLMManagerStreamEvents seen;
+    ScopedConnections held;
+    held += streaming.connect(AIStreamingClientEvent::RAW_MESSAGE_RECEIVED,
+                              &LLMManagerStreamEvents::onMessage, &seen);
+    held += streaming.connect(AIStreamingClientEvent::ERROR_RESPONSE,
+                              &LLMManagerStreamEvents::onError, &seen);
+    const auto openStep = [](const std::shared_ptr<KaWebSocketClient>& client) {
+        client->open("aiQueryWebSocket");
+    };
+
+    // An answer that stops after its first part, the rest held by the service.
+    kafake::StreamStep begin;
+    begin.text = R"({"responseCode":"BEGIN_OF_STREAM","llmId":{llmId}})";
+    kafake::StreamStep part;
+    part.kind = kafake::StreamStep::Kind::Chunks;
+    part.text = "The first part.";
+    kafake::StreamStep rest;
+    rest.text = R"({"responseCode":"END_OF_STREAM"})";
+    rest.delay = std::chrono::milliseconds(30000);
+    fake_->addStreamScript("aiQueryWebSocket", {begin, part, rest});
+    auto text = listedText(u"T", u"Question");
+    streaming.send(text, aitest::kRequest, openStep);
+    ASSERT_TRUE(katest::pumpUntil([&] { return seen.messages.size() >= 2; }));
+    const std::shared_ptr<KaWebSocketClient> socket = streaming.connectionOf(text);
+    ASSERT_TRUE(socket);
+    ASSERT_EQ(fake_->streamRequests().size(), 1u);
+    const std::uint64_t first = fake_->streamRequests().front().connection;
+
+    // A reload of the models whose answer the service holds.
+    kafake::FaultRule holdList;
+    holdList.route = "llms";
+    holdList.fault.delay = std::chrono::milliseconds(25000);
+    fake_->addFault(holdList);
+    manager->startBackgroundReload();
+    ASSERT_TRUE(katest::pumpUntil([&] { return llmRequests().size() == 1u; }));
+    const std::uint64_t listConnection = llmRequests().front().connection;
+    const auto listClosed = [&] {
+        for (const auto& record : fake_->connections())
+            if (record.id == listConnection)
+                return record.closed.has_value();
+        return false;
+    };
+    ASSERT_GE(ServiceSession::getInstance().enlistedCount(), 2u);
+
+    const auto ended = std::chrono::steady_clock::now();
+    std::thread([] { ServiceSession::getInstance().end(); }).join();
+    EXPECT_EQ(ServiceSession::getInstance().enlistedCount(), 0u);
+    // Stopped by the ending thread, before the GUI thread ran anything.
+    EXPECT_TRUE(llmManagerWaitWithoutPumping([&] { return !socket->isConnected() && listClosed(); },
+                                             kEndBound));
+    EXPECT_TRUE(streaming.connectionOf(text));
+
+    // Then tidied up on the GUI thread: the connection closed and its threads joined, the
+    // reload's worker joined, the list of the ended login gone.
+    EXPECT_TRUE(katest::pumpUntil(
+        [&] { return !streaming.connectionOf(text) && !manager->isReloadRunning(); },
+        static_cast<int>(std::chrono::milliseconds(kEndBound).count())));
+    EXPECT_LT(std::chrono::steady_clock::now() - ended, kEndBound);
+    EXPECT_FALSE(streaming.hasEntry(text));
+    EXPECT_EQ(streaming.openingWorkers(), 0u);
+    EXPECT_TRUE(manager->getLLMs().empty());
+    katest::pumpPending();
+    EXPECT_EQ(seen.errors, 0);
+    EXPECT_EQ(seen.messages.size(), 2u);
+
+    // The next request opens a connection of its own.
+    fake_->clearFaults();
+    streaming.send(text, aitest::kRequest, openStep);
+    ASSERT_TRUE(katest::pumpUntil([&] { return fake_->streamRequests().size() == 2u; }));
+    EXPECT_NE(fake_->streamRequests().back().connection, first);
+    EXPECT_TRUE(katest::pumpUntil([&] { return seen.messages.size() >= 5; }));
 }
 
 } // namespace

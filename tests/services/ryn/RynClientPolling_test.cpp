@@ -414,6 +414,55 @@ TEST_F(RynClientPollingTest, LogoutDuringAStalledTickIsPrompt) {
     EXPECT_TRUE(log_->waitFor(RynEvent::LOGGED_OUT));
 }
 
+// The tick only starts workers: while the service holds the login check of one tick's poll,
+// the ticks after it go on (each reads the quota, a job being unfinished), and a logout then
+// closes the held request instead of waiting for its answer.
+TEST_F(RynClientPollingTest, AHeldLoginCheckOfAPollHoldsNoLaterTick) {
+    client_->logout();
+    client_->setUpdatePeriodForTests(std::chrono::milliseconds(50));
+    loginFully();
+    createdJob();
+    fake_->clearRecorder();
+    kafake::FaultRule hold;
+    hold.route = "myuser";
+    hold.nth = 1;
+    hold.fault.delay = std::chrono::milliseconds(30000);
+    fake_->addFault(hold);
+    ASSERT_TRUE(katest::pumpUntil([this] { return !requestsOf("myuser").empty(); }));
+    const kafake::RecordedRequest held = requestsOf("myuser").front();
+    const auto heldConnection = [&] {
+        for (const auto& connection : fake_->connections())
+            if (connection.id == held.connection)
+                return connection;
+        return kafake::ConnectionRecord{};
+    };
+
+    // Two quota reads after the held request came: two later ticks ran.
+    std::vector<kafake::RecordedRequest> later;
+    ASSERT_TRUE(katest::pumpUntil(
+        [&] {
+            later.clear();
+            for (const auto& request : requestsOf("quota"))
+                if (request.sequence > held.sequence)
+                    later.push_back(request);
+            return later.size() >= 2;
+        },
+        60000));
+    const auto whileHeld = heldConnection();
+    ASSERT_EQ(whileHeld.id, held.connection);
+    EXPECT_TRUE(!whileHeld.closed || *whileHeld.closed > later[1].time)
+        << "the second later tick came only after the held request ended";
+
+    client_->logout();
+    EXPECT_EQ(client_->keptWorkerCountForTests(), 0U);
+    EXPECT_TRUE(fake_->waitUntilConnectionsClosed(std::chrono::milliseconds(10000)));
+    const auto afterLogout = heldConnection();
+    ASSERT_TRUE(afterLogout.closed.has_value());
+    // Closed by the logout's stop, not by the service's late answer.
+    EXPECT_LT(*afterLogout.closed, held.time + hold.fault.delay);
+    EXPECT_TRUE(log_->waitFor(RynEvent::LOGGED_OUT));
+}
+
 } // namespace
 
 namespace {

@@ -1,5 +1,7 @@
-// The job download and take-over of RynClient: a finished job's result decrypted and written
-// into a new text with its memo and media, as one undo step.
+// The job download and take-over of the service client: a finished job's result decrypted and
+// written into a new text with its memo and media, as one undo step.
+
+#include "services/ryn/RynTakeOver.h"
 
 #include "services/ryn/RynClient.h"
 
@@ -165,35 +167,36 @@ JsonImporter::Options importOptions(const RynJobOptions& options) {
 
 } // namespace
 
-std::string RynClient::downloadJob(const std::shared_ptr<RynJob>& job,
-                                   const std::string& linkName) {
+std::string RynTakeOver::download(const std::shared_ptr<RynJob>& job, const std::string& linkName) {
     if (!job)
         return {};
     // Checked before the login, so that a job that is not ready sends no request.
     if (!isDownloadable(job->getState())) {
         rynClientTakeOverLogLine("Download of job %s failed", job->getTechnicalId());
-        handleError(RynEvent::KAREC_ERROR, notDownloadable(), RequestContextType::USER_ACTION);
+        owner.handleError(RynEvent::KAREC_ERROR, notDownloadable(),
+                          RequestContextType::USER_ACTION);
         return {};
     }
-    const auto client = doLogin(true, RequestContextType::USER_ACTION);
+    const auto client = owner.doLogin(true, RequestContextType::USER_ACTION);
     if (!client)
         return {};
-    return downloadJob(job, linkName, client);
+    return download(job, linkName, client);
 }
 
-std::string RynClient::downloadJob(const std::shared_ptr<RynJob>& job, const std::string& linkName,
-                                   const std::shared_ptr<KaRestClient>& client) {
+std::string RynTakeOver::download(const std::shared_ptr<RynJob>& job, const std::string& linkName,
+                                  const std::shared_ptr<KaRestClient>& client) {
     if (!job || !client)
         return {};
     const std::string id = job->getTechnicalId();
     if (!isDownloadable(job->getState())) {
         rynClientTakeOverLogLine("Download of job %s failed", id);
-        handleError(RynEvent::KAREC_ERROR, notDownloadable(), RequestContextType::USER_ACTION);
+        owner.handleError(RynEvent::KAREC_ERROR, notDownloadable(),
+                          RequestContextType::USER_ACTION);
         return {};
     }
-    const std::string uri = getJobUri(job);
+    const std::string uri = owner.getJobUri(job);
     // The result streams into a file under its bound, never whole into memory on its way.
-    const std::filesystem::path resultFile = resultFileFor(getJobFilePath(*job));
+    const std::filesystem::path resultFile = resultFileFor(owner.getJobFilePath(*job));
     const std::size_t resultLimit = resultLimitFor(*job, client->getOtherAnswerLimit());
     try {
         if (uri.empty())
@@ -214,18 +217,20 @@ std::string RynClient::downloadJob(const std::shared_ptr<RynJob>& job, const std
         } restore{*client, transportLimit};
         client->downloadToFile(url, "application/octet-stream", resultFile);
     } catch (const Poco::Net::HTTPException& e) {
-        handleError(RynEvent::KAREC_ERROR, dto::lastError(*client),
-                    RestRequestContext{RequestContextType::USER_ACTION, client});
+        owner.handleError(RynEvent::KAREC_ERROR, dto::lastError(*client),
+                          RestRequestContext{RequestContextType::USER_ACTION, client});
         rynClientTakeOverLogLine("Download of job %s failed: %s", id, e.displayText());
         return {};
     } catch (const std::filesystem::filesystem_error& e) {
         rynClientTakeOverLogLine("Download of job %s failed: %s", id, e.what());
-        handleError(RynEvent::KAREC_ERROR, resultNotStorable(), RequestContextType::USER_ACTION);
+        owner.handleError(RynEvent::KAREC_ERROR, resultNotStorable(),
+                          RequestContextType::USER_ACTION);
         return {};
     } catch (const std::runtime_error& e) {
         // A job resource without the result's link: the service does not offer it (yet).
         rynClientTakeOverLogLine("Download of job %s failed: %s", id, e.what());
-        handleError(RynEvent::KAREC_ERROR, notDownloadable(), RequestContextType::USER_ACTION);
+        owner.handleError(RynEvent::KAREC_ERROR, notDownloadable(),
+                          RequestContextType::USER_ACTION);
         return {};
     }
     rynClientTakeOverLogLine("Download of job %s finished", id);
@@ -235,7 +240,8 @@ std::string RynClient::downloadJob(const std::shared_ptr<RynJob>& job, const std
     if (!downloaded) {
         rynClientTakeOverLogLine("Download of job %s failed: %s", id,
                                  "the downloaded result cannot be read");
-        handleError(RynEvent::KAREC_ERROR, resultNotStorable(), RequestContextType::USER_ACTION);
+        owner.handleError(RynEvent::KAREC_ERROR, resultNotStorable(),
+                          RequestContextType::USER_ACTION);
         return {};
     }
     try {
@@ -244,66 +250,66 @@ std::string RynClient::downloadJob(const std::shared_ptr<RynJob>& job, const std
         return plain;
     } catch (const std::runtime_error& e) {
         rynClientTakeOverLogLine("Decryption of job %s failed: %s", id, e.what());
-        handleError(RynEvent::KAREC_ERROR, KaRestError(KaErrorReason::KACE08),
-                    RequestContextType::USER_ACTION);
+        owner.handleError(RynEvent::KAREC_ERROR, KaRestError(KaErrorReason::KACE08),
+                          RequestContextType::USER_ACTION);
         return {};
     }
 }
 
-bool RynClient::transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job) {
+bool RynTakeOver::transfer(const std::shared_ptr<RynJob>& job) {
     if (!job)
         return false;
     if (!isDownloadable(job->getState())) {
         rynClientTakeOverLogLine("Take over of job %s started", job->getTechnicalId());
-        downloadJob(job, "json"); // reports the job as not downloadable, without a request
+        download(job, "json"); // reports the job as not downloadable, without a request
         return false;
     }
-    const auto client = doLogin(true, RequestContextType::USER_ACTION);
+    const auto client = owner.doLogin(true, RequestContextType::USER_ACTION);
     if (!client)
         return false;
-    return transferJobToDocumentRegistry(job, client);
+    return transfer(job, client);
 }
 
-void RynClient::setTakeOverAgainQuestion(TakeOverAgainQuestion question) {
-    std::lock_guard lock(takeOverMutex);
-    takeOverAgainQuestion = std::move(question);
+void RynTakeOver::setAgainQuestion(AgainQuestion question) {
+    std::lock_guard lock(mutex);
+    againQuestion = std::move(question);
 }
 
-std::shared_ptr<void> RynClient::beginTakeOver(const std::shared_ptr<RynJob>& job) {
+std::shared_ptr<void> RynTakeOver::begin(const std::shared_ptr<RynJob>& job) {
     const std::string id = job->getTechnicalId();
     // One take-over of a job at a time: a second one started meanwhile (from a nested event
     // loop, say, while the question below is open, or while the first one's download runs) is
     // refused.
     {
-        std::lock_guard lock(takeOverMutex);
-        if (std::find(takeOversRunning.begin(), takeOversRunning.end(), id) !=
-            takeOversRunning.end()) {
+        std::lock_guard lock(mutex);
+        if (std::find(runningIds.begin(), runningIds.end(), id) != runningIds.end()) {
             rynClientTakeOverLogLine("Take over of job %s refused: it runs already", id);
             wxString message = uiText("RYN_TAKE_OVER_RUNNING_MESSAGE");
             message.Replace("%s", wxString::FromUTF8(id));
-            addError(RynEvent::KAREC_ERROR, KaRestError(-1, u"Job is being taken over",
-                                                        Converter::wxstr2kastr(message), kastr()));
+            owner.addError(RynEvent::KAREC_ERROR,
+                           KaRestError(-1, u"Job is being taken over",
+                                       Converter::wxstr2kastr(message), kastr()));
             return nullptr;
         }
-        takeOversRunning.push_back(id);
+        runningIds.push_back(id);
     }
-    // The mark may go after this client (a task's end that never ran): then it touches nothing.
+    // The mark may go after the client (a task's end that never ran): then it touches nothing.
     // (The pointer only makes the handle count as set; the deleter never touches it.)
     std::shared_ptr<void> running(
         static_cast<void*>(this), [this, id, alive = std::weak_ptr<int>(lifeToken)](void*) {
             if (alive.expired())
                 return;
-            std::lock_guard lock(takeOverMutex);
-            const auto at = std::find(takeOversRunning.begin(), takeOversRunning.end(), id);
-            if (at != takeOversRunning.end())
-                takeOversRunning.erase(at);
+            std::lock_guard lock(mutex);
+            const auto at = std::find(runningIds.begin(), runningIds.end(), id);
+            if (at != runningIds.end())
+                runningIds.erase(at);
         });
     if (const std::string before = job->getDeliveredTo();
         !before.empty() || job->getState() == RynJob::State::TRANSCRIPT_DELIVERED) {
-        TakeOverAgainQuestion question;
+        AgainQuestion question;
         {
-            std::lock_guard lock(takeOverMutex);
-            question = takeOverAgainQuestion;
+            std::lock_guard lock(mutex);
+            question = againQuestion;
         }
         // Each take-over makes another new text; a question, when one is set, decides first.
         if (question && !question(before)) {
@@ -315,35 +321,35 @@ std::shared_ptr<void> RynClient::beginTakeOver(const std::shared_ptr<RynJob>& jo
     return running;
 }
 
-bool RynClient::transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job,
-                                              const std::shared_ptr<KaRestClient>& client) {
+bool RynTakeOver::transfer(const std::shared_ptr<RynJob>& job,
+                           const std::shared_ptr<KaRestClient>& client) {
     if (!job)
         return false;
     const std::string id = job->getTechnicalId();
-    const std::shared_ptr<void> running = beginTakeOver(job);
+    const std::shared_ptr<void> running = begin(job);
     if (!running)
         return false;
     rynClientTakeOverLogLine("Take over of job %s started", id);
-    const std::string json = downloadJob(job, "json", client);
+    const std::string json = download(job, "json", client);
     if (json.empty()) {
         rynClientTakeOverLogLine("Take over of job %s aborted because download returned no text",
                                  id);
         return false;
     }
-    return completeTakeOver(job, json);
+    return complete(job, json);
 }
 
-std::shared_ptr<RynTask> RynClient::startTakeOver(const std::shared_ptr<RynJob>& job,
-                                                  std::function<void(bool taken)> onEnd) {
+std::shared_ptr<RynTask> RynTakeOver::start(const std::shared_ptr<RynJob>& job,
+                                            std::function<void(bool taken)> onEnd) {
     if (!job)
         return nullptr;
     const std::string id = job->getTechnicalId();
     if (!isDownloadable(job->getState())) {
         rynClientTakeOverLogLine("Take over of job %s started", id);
-        downloadJob(job, "json"); // reports the job as not downloadable, without a request
+        download(job, "json"); // reports the job as not downloadable, without a request
         return nullptr;
     }
-    std::shared_ptr<void> running = beginTakeOver(job);
+    std::shared_ptr<void> running = begin(job);
     if (!running)
         return nullptr;
     rynClientTakeOverLogLine("Take over of job %s started", id);
@@ -362,7 +368,8 @@ std::shared_ptr<RynTask> RynClient::startTakeOver(const std::shared_ptr<RynJob>&
         const std::shared_ptr<RynTask> task = self->lock();
         const std::shared_ptr<Project> project = startedFor.lock();
         const bool sameProject = project && project == Project::getActiveProject();
-        const bool current = task && !task->isCancelled() && !isStopping() && isLoggedIn() &&
+        const bool current = task && !task->isCancelled() && !owner.isStopping() &&
+                             owner.isLoggedIn() &&
                              ServiceSession::getInstance().generation() == session && sameProject;
         bool taken = false;
         if (!sameProject)
@@ -376,7 +383,7 @@ std::shared_ptr<RynTask> RynClient::startTakeOver(const std::shared_ptr<RynJob>&
                 "Take over of job %s aborted because download returned no text",
                 job->getTechnicalId());
         else
-            taken = completeTakeOver(job, *json);
+            taken = complete(job, *json);
         // The download's errors follow; a cancelled task drops them.
         if (task) {
             if (!current)
@@ -387,13 +394,13 @@ std::shared_ptr<RynTask> RynClient::startTakeOver(const std::shared_ptr<RynJob>&
         if (onEnd)
             onEnd(taken);
     };
-    const std::shared_ptr<RynTask> task = startTask(
+    const std::shared_ptr<RynTask> task = owner.startTask(
         "RynClient::takeOver",
-        [this, job, json](RynTask& download) {
-            const auto client = doLogin(true, RequestContextType::USER_ACTION);
-            if (!client || download.isCancelled())
+        [this, job, json](RynTask& fetch) {
+            const auto client = owner.doLogin(true, RequestContextType::USER_ACTION);
+            if (!client || fetch.isCancelled())
                 return;
-            *json = downloadJob(job, "json", client);
+            *json = download(job, "json", client);
         },
         [finish = std::move(finish)]() mutable {
             // The text is made from the top of the main loop: a modal dialog or a drag open
@@ -410,15 +417,15 @@ std::shared_ptr<RynTask> RynClient::startTakeOver(const std::shared_ptr<RynJob>&
     return task;
 }
 
-bool RynClient::completeTakeOver(const std::shared_ptr<RynJob>& job, const std::string& json) {
+bool RynTakeOver::complete(const std::shared_ptr<RynJob>& job, const std::string& json) {
     const std::string id = job->getTechnicalId();
     rynClientTakeOverLogLine("Download of job %s successful", id);
     // A result that is no JSON object would give an empty text reported as a success: refused
     // before anything of the project changes.
     if (const auto why = JsonImporter::checkResult(json)) {
         rynClientTakeOverLogLine("Take over of job %s aborted: %s", id, *why);
-        handleError(RynEvent::KAREC_ERROR, KaRestError(KaErrorReason::KACE08),
-                    RequestContextType::USER_ACTION);
+        owner.handleError(RynEvent::KAREC_ERROR, KaRestError(KaErrorReason::KACE08),
+                          RequestContextType::USER_ACTION);
         return false;
     }
 
@@ -470,10 +477,10 @@ bool RynClient::completeTakeOver(const std::shared_ptr<RynJob>& job, const std::
         rynClientTakeOverLogLine("Take over of job %s failed: %s", id, e.what());
         wxString message = uiText("RYN_TAKE_OVER_FAILED_MESSAGE");
         message.Replace("%s", wxString::FromUTF8(id));
-        handleError(RynEvent::KAREC_ERROR,
-                    KaRestError(-1, u"Cant transfer JSON from Job into Registry",
-                                Converter::wxstr2kastr(message), kastr()),
-                    RequestContextType::USER_ACTION);
+        owner.handleError(RynEvent::KAREC_ERROR,
+                          KaRestError(-1, u"Cant transfer JSON from Job into Registry",
+                                      Converter::wxstr2kastr(message), kastr()),
+                          RequestContextType::USER_ACTION);
         return false;
     }
     rynClientTakeOverLogLine("Take over of job %s finished", id);
@@ -482,8 +489,8 @@ bool RynClient::completeTakeOver(const std::shared_ptr<RynJob>& job, const std::
     } catch (const std::exception&) {
         job->setDelivered(id);
     }
-    if (!saveJob(job))
+    if (!owner.saveJob(job))
         rynClientTakeOverLogLine("The delivered state of job %s could not be written", id);
-    notify(RynEvent::JOB_PICKED_UP);
+    owner.notify(RynEvent::JOB_PICKED_UP);
     return true;
 }
