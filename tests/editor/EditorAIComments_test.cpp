@@ -315,14 +315,11 @@ TEST_F(EditorAICommentsTest, TheImpulseItemAsksForThePromptAndCreatesTheImpulseI
     EXPECT_EQ(m.getCaretPosition().getDocument(), impulse);
     EXPECT_EQ(m.getCaretPosition().getStart(), static_cast<int>(answered.size()));
 
-    // The first undo takes the answer, the next comment, impulse and question; redo brings
-    // them back with the question and the answer, and the saved project is the one before
-    // the undo.
+    // The answer is no undo step: one undo takes back what the user did, the comment, the
+    // impulse and its question, and the answer goes with its impulse; redo brings the impulse
+    // back with the question and the answer, and the saved project is the one before the undo.
     const std::string savedBefore = savedFile("before");
     EXPECT_NE(savedBefore.find("Look closer."), std::string::npos);
-    stack()->undo();
-    katest::processEvents();
-    EXPECT_EQ(impulse->getContent(), question) << "the answer is one undo step";
     stack()->undo();
     katest::processEvents();
     EXPECT_EQ(stack()->getUndoList().size(), undoBefore) << "one undo step";
@@ -332,9 +329,6 @@ TEST_F(EditorAICommentsTest, TheImpulseItemAsksForThePromptAndCreatesTheImpulseI
     katest::processEvents();
     const std::shared_ptr<AIImpuls> back = onlyImpulse();
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->getContent(), question);
-    stack()->redo();
-    katest::processEvents();
     EXPECT_EQ(back->getContent(), answered);
     EXPECT_EQ(savedFile("after"), savedBefore);
     EXPECT_FALSE(watchdog.fired);
