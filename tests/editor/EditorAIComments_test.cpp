@@ -11,6 +11,7 @@
 #include "services/ai/AIClientFixture.h"
 
 #include "commands/Command.h"
+#include "commands/CommandRegistry.h"
 #include "commands/CommandStack.h"
 #include "commands/DocumentCommand.h"
 #include "commands/PassageCommand.h"
@@ -731,6 +732,60 @@ TEST_F(EditorAICommentsTest, TypingWhileTheAnswerStreamsGoesAroundItAndEscapeCan
         ContentRangeLock(impulse->getId(), Range(0, impulse->getContentLength() + 1))));
     // Nothing pending any more: Escape cancels nothing.
     EXPECT_FALSE(editor->cancelAIQueryAtCaret());
+}
+
+// The window's undo and redo (the write buffer committed first) while the answer streams and
+// after it: the user's typing behind the answer goes and comes again behind it, the answer stays
+// whole and marked as the model's.
+TEST_F(EditorAICommentsTest, TheWindowsUndoWhileTheAnswerStreamsTakesBackOnlyTheUsersTyping) {
+    // The fake sends the answer's beginning; its rest comes through the handler here, when the
+    // test has typed (the fake's own rest would come much later).
+    fake_->setConfigValue("aibClientStreamTimeout", "600000");
+    configuration_->updateConfiguration();
+    fake_->addStreamScript(kEditorAICommentsRoute,
+                           {send(R"({"responseCode":"BEGIN_OF_STREAM","llmId":8})"),
+                            send("**Half**"), send(" late", 600000), send(aitest::kEnd)});
+    select(Range(17, 6));
+    const std::shared_ptr<AIImpuls> impulse = editor->createAIComment(wxString("Why"));
+    ASSERT_TRUE(impulse);
+    const kastr question = label() + u"Why\u2029" + u"Quick: ";
+    ASSERT_TRUE(katest::waitFor([&] { return impulse->getContent() == question + u"**Half**"; }));
+    EditorModel& m = editor->getModel();
+    m.clearSelections();
+    StreamMessageHandler& handler = query_->getHandler();
+    const auto windowsUndo = [&] {
+        m.writeBuffer();
+        CommandRegistry::undo(project);
+    };
+    const auto windowsRedo = [&] {
+        m.writeBuffer();
+        CommandRegistry::redo(project);
+    };
+
+    // Typed behind the answer and still in the write buffer when the next piece arrives.
+    m.appendToBuffer(u"Z");
+    handler.handleRawMessage(impulse, " more");
+    m.writeBuffer();
+    EXPECT_EQ(impulse->getContent(), question + u"**Half** moreZ");
+    windowsUndo();
+    EXPECT_EQ(impulse->getContent(), question + u"**Half** more");
+    handler.handleRawMessage(impulse, " end");
+    handler.handleRawMessage(impulse, aitest::kEnd);
+    ASSERT_TRUE(katest::waitFor([&] { return query_->pendingQuery(impulse) == nullptr; }));
+    EXPECT_EQ(impulse->getContent(), question + u"Half more end");
+    windowsRedo();
+    EXPECT_EQ(impulse->getContent(), question + u"Half more endZ");
+    windowsUndo();
+    EXPECT_EQ(impulse->getContent(), question + u"Half more end");
+    windowsRedo();
+    const kastr final = impulse->getContent();
+    EXPECT_EQ(final, question + u"Half more endZ");
+    kastr marked;
+    for (const auto& range : PassageRegistry::getMetaInfoRanges(impulse.get()))
+        if (std::dynamic_pointer_cast<AIMetaInfo>(range->getMetaInfo()))
+            marked += final.substr(static_cast<size_t>(range->getRange().getStart()),
+                                   static_cast<size_t>(range->getRange().getLength()));
+    EXPECT_EQ(marked, u"Half more end");
 }
 
 // The fake holds the query's upgrade: the impulse is shown with the caret at its end, where the
