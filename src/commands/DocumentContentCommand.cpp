@@ -163,10 +163,14 @@ void DocumentCommand::absorb(const DocumentCommand& next) {
 }
 
 bool DocumentCommand::followOutsideChange(const HistoryShift& shift, HistoryShift& after) {
-    if (document_.get() != &shift.getDocument() || range_ == Range::NULL_RANGE)
+    if (document_.get() != &shift.getDocument())
         return true;
+    // Listing, removing or moving the document as a whole keeps no position of its content.
+    const bool wholeDocument = range_ == Range::NULL_RANGE;
     switch (mode_) {
     case EditMode::INSERT: {
+        if (wholeDocument)
+            return true;
         const int before = position_;
         if (!shift.mapPoint(position_))
             return false;
@@ -175,6 +179,8 @@ bool DocumentCommand::followOutsideChange(const HistoryShift& shift, HistoryShif
         return true;
     }
     case EditMode::DELETE: {
+        if (wholeDocument)
+            return true;
         const Range before = range_;
         if (!shift.mapRange(range_))
             return false;
@@ -185,8 +191,11 @@ bool DocumentCommand::followOutsideChange(const HistoryShift& shift, HistoryShif
         after.passRemoval(before);
         return true;
     }
-    default:
+    case EditMode::REPLACE:
+        // Replaces written timestamps wherever it finds them: no edit the change could pass.
         return false;
+    default:
+        return true;
     }
 }
 
