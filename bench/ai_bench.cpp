@@ -19,6 +19,11 @@
 // showing of a dialog costs); yardstick in the same run: one Document::find of one of the texts
 // over the same document.
 //
+// One piece of an answer streamed into an impulse while the project's undo history holds the
+// user's typing of 10,000 words in another text (each a step whose positions follow the
+// answer's writes when they concern its document); yardstick in the same run: the same pieces
+// with an empty history (BM_AnswerPieceOverHistory/0).
+//
 // The request of the third model of a dialog whose text holds 50,000 words in 400 turns
 // (alternately the user's and a model's): the conversation read from the speaker ranges, then
 // its JSON text (it runs on the GUI thread before every request of a sequence). Yardstick in
@@ -141,6 +146,26 @@ kastr dialogText() {
     }
     return text;
 }
+
+void BM_AnswerPieceOverHistory(benchmark::State& state) {
+    auto project = ProjectRegistry::create();
+    Project::setActiveProject(project);
+    auto transcript = listedText(project, u"");
+    for (int i = 0; i < state.range(0); ++i)
+        Command::execute(DocumentCommand::createInsertTextCommand(
+            transcript, transcript->getContentLength(), u"word ", {}));
+    auto impulse = listedText(project, u"Q");
+    DefaultStreamMessageHandler handler;
+    handler.prepareResponse(impulse, nullptr);
+    handler.handleRawMessage(impulse, R"({"responseCode":"BEGIN_OF_STREAM"})");
+    for (auto _ : state)
+        handler.handleRawMessage(impulse, "some more words ");
+    benchmark::DoNotOptimize(impulse->getContentLength());
+    handler.forceCleanup(impulse);
+    Project::setActiveProject(nullptr);
+    ProjectRegistry::remove(project);
+}
+BENCHMARK(BM_AnswerPieceOverHistory)->Arg(0)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 void BM_ContentRemoverStatusTexts(benchmark::State& state) {
     auto project = ProjectRegistry::create();

@@ -2,6 +2,7 @@
 
 #include "commands/CommandChain.h"
 #include "commands/DocumentCommand.h"
+#include "commands/HistoryShift.h"
 #include "commands/MetaInfoCommand.h"
 #include "commands/PersonCommand.h"
 #include "commands/UndoContexts.h"
@@ -223,4 +224,10 @@ void AIDialogCommand::executeRenameSpeaker(const std::shared_ptr<AIDialog>& dial
     CommandChain chain(dialog->getProject(), UNDO_CONTEXT_PERSON_RENAME);
     chainRenameSpeaker(chain, dialog, speakerName);
     chain.execute();
+}
+
+bool AIDialogCommand::followOutsideChange(const HistoryShift& shift, HistoryShift&) {
+    if (sourceText_.get() != &shift.getDocument() || sourceRange_ == Range::NULL_RANGE)
+        return true;
+    return shift.mapExtent(sourceRange_);
 }

@@ -68,6 +68,8 @@ public:
                                      const kastr& speakerName);
 
     std::unique_ptr<Command> doStuff() override;
+    /// Moves the source passage's range with a change of the source text.
+    bool followOutsideChange(const HistoryShift& shift, HistoryShift& after) override;
 
     EditMode getMode() const { return mode_; }
     std::shared_ptr<AIDialog> getDialog() const { return dialog_; }

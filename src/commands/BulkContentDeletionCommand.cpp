@@ -1,6 +1,7 @@
 #include "commands/BulkContentDeletionCommand.h"
 
 #include "commands/ContentStateCommand.h"
+#include "commands/HistoryShift.h"
 #include "commands/PassageCommand.h"
 #include "data/Coding.h"
 #include "data/Comment.h"
@@ -188,4 +189,8 @@ std::unique_ptr<Command> BulkContentDeletionCommand::doStuff() {
     }
     nested_ = capture.take();
     return std::make_unique<EmptyCommand>(getProject());
+}
+
+bool BulkContentDeletionCommand::followOutsideChange(const HistoryShift& shift, HistoryShift&) {
+    return document_.get() != &shift.getDocument();
 }

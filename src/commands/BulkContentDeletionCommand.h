@@ -37,6 +37,8 @@ public:
                                std::vector<kastr> replacements);
 
     std::unique_ptr<Command> doStuff() override;
+    /// Cannot follow a change of its own document.
+    bool followOutsideChange(const HistoryShift& shift, HistoryShift& after) override;
 
 private:
     std::shared_ptr<Document> document_;

@@ -2,6 +2,7 @@
 
 #include "commands/ContentStateCommand.h"
 #include "commands/DocumentCommand.h"
+#include "commands/HistoryShift.h"
 #include "data/Coding.h"
 #include "data/Comment.h"
 #include "data/Document.h"
@@ -193,4 +194,8 @@ void BulkContentInsertionCommand::insertAtOnce() {
 
     auto map = std::make_shared<const TextReplacementMap>(std::move(edits), true);
     Command::execute(std::make_unique<ContentStateCommand>(document_, std::move(state), map));
+}
+
+bool BulkContentInsertionCommand::followOutsideChange(const HistoryShift& shift, HistoryShift&) {
+    return document_.get() != &shift.getDocument();
 }

@@ -37,6 +37,8 @@ public:
                                 std::vector<Insertion> insertions);
 
     std::unique_ptr<Command> doStuff() override;
+    /// Cannot follow a change of its own document.
+    bool followOutsideChange(const HistoryShift& shift, HistoryShift& after) override;
 
     /// Whether the last run inserted one by one (a passage taking text had a partner).
     bool insertedOneByOne() const { return oneByOne_; }

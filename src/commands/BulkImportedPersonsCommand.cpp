@@ -1,5 +1,6 @@
 #include "commands/BulkImportedPersonsCommand.h"
 
+#include "commands/HistoryShift.h"
 #include "commands/MetaInfoCommand.h"
 #include "commands/PersonCommand.h"
 #include "data/DocumentChangeEvent.h"
@@ -199,4 +200,8 @@ std::unique_ptr<Command> BulkImportedPersonsCommand::doUndoForm() {
     install();
     DocumentRegistry::updateNotification(DocumentChangeEvent(text_.get(), map_));
     return std::make_unique<EmptyCommand>(getProject());
+}
+
+bool BulkImportedPersonsCommand::followOutsideChange(const HistoryShift& shift, HistoryShift&) {
+    return text_.get() != &shift.getDocument();
 }

@@ -52,6 +52,8 @@ public:
                                std::shared_ptr<const TextReplacementMap> map);
 
     std::unique_ptr<Command> doStuff() override;
+    /// Cannot follow a change of its own document.
+    bool followOutsideChange(const HistoryShift& shift, HistoryShift& after) override;
 
     const std::vector<std::shared_ptr<Person>>& getNewPersons() const { return newPersons_; }
     const std::vector<std::shared_ptr<MetaInfoRange>>& getCreatedRanges() const {

@@ -1,5 +1,6 @@
 #include "commands/BulkTimestampReplacementCommand.h"
 
+#include "commands/HistoryShift.h"
 #include "data/Coding.h"
 #include "data/DocumentChangeEvent.h"
 #include "data/DocumentRegistry.h"
@@ -210,4 +211,9 @@ std::unique_ptr<Command> BulkTimestampReplacementCommand::doStuff() {
     for (const auto& [passage, range] : state_.passageRanges)
         PassageRegistry::updateNotification(PassageEvent(passage, EditMode::CHANGE, 1));
     return inverse;
+}
+
+bool BulkTimestampReplacementCommand::followOutsideChange(const HistoryShift& shift,
+                                                          HistoryShift&) {
+    return text_.get() != &shift.getDocument();
 }

@@ -50,6 +50,8 @@ public:
 
     /// Sets the state and returns the command that sets the previous state back.
     std::unique_ptr<Command> doStuff() override;
+    /// Cannot follow a change of its own document.
+    bool followOutsideChange(const HistoryShift& shift, HistoryShift& after) override;
 
 private:
     std::shared_ptr<Text> text_;

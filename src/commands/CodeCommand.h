@@ -45,6 +45,8 @@ public:
                             const std::shared_ptr<Code>& second);
 
     std::unique_ptr<Command> doStuff() override;
+    /// Keeps no position of a document's content.
+    bool followOutsideChange(const HistoryShift&, HistoryShift&) override { return true; }
 
     EditMode getMode() const { return mode_; }
     /// `NEW`: the created code (after the first run); `MERGE`: the second code.

@@ -37,6 +37,8 @@ class Borrowed : public Command {
 public:
     explicit Borrowed(Command* target) : target_(target) { setProject(target->getProject()); }
     std::unique_ptr<Command> doStuff() override { return target_->doStuff(); }
+    // Runs nested only, so it never stays in the history; its target is followed by the
+    // command that keeps it.
 
 private:
     Command* target_;
@@ -59,6 +61,18 @@ std::vector<std::unique_ptr<Command>> Command::NestedCapture::take() {
 void Command::replay(const std::vector<std::unique_ptr<Command>>& commands) {
     for (const std::unique_ptr<Command>& command : commands)
         execute(std::make_unique<Borrowed>(command.get()));
+}
+
+bool Command::followAll(const std::vector<std::unique_ptr<Command>>& commands,
+                        const HistoryShift& shift, HistoryShift& after) {
+    for (const std::unique_ptr<Command>& command : commands)
+        if (command && !command->followOutsideChange(shift, after))
+            return false;
+    return true;
+}
+
+bool Command::followOutsideChange(const HistoryShift&, HistoryShift&) {
+    return false;
 }
 
 Command::Command() : project_(Project::getActiveProject()) {}

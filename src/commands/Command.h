@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+class HistoryShift;
 class Project;
 
 /// One change of project data (or of the editor caret, or of the text shortcuts) that can be
@@ -69,6 +70,17 @@ public:
     virtual std::unique_ptr<Command> undoStuff() { return doStuff(); }
     virtual std::unique_ptr<Command> redoStuff() { return doStuff(); }
 
+    /// Follows a change of a document's content made outside the undo history, so that a
+    /// later run of this command (an inverse that undo runs, a command that redo runs again)
+    /// acts where its text now stands: it moves the content positions it keeps with `shift`,
+    /// the change as it reads when the command runs, also those of the commands it keeps for a
+    /// later run, and passes `after` through its own content edit (see `HistoryShift`). False
+    /// when it cannot follow: the stack then drops the history from this command's step on, so
+    /// that no undo or redo acts on text it no longer describes. The default is false, for
+    /// commands that cannot tell; those that keep no position of the changed document return
+    /// true.
+    virtual bool followOutsideChange(const HistoryShift& shift, HistoryShift& after);
+
     /// Keeps the commands that a `doStuff` executes directly while the capture lives (not those
     /// they execute in turn), so that a later run of the same command can execute the very same
     /// objects again with `replay` instead of making new ones: a redo then brings back the same
@@ -95,6 +107,9 @@ protected:
     /// Executes each command again, in order, nested in the running command; they stay with
     /// the caller.
     static void replay(const std::vector<std::unique_ptr<Command>>& commands);
+    /// `followOutsideChange` of each command, in the order they run; false when one fails.
+    static bool followAll(const std::vector<std::unique_ptr<Command>>& commands,
+                          const HistoryShift& shift, HistoryShift& after);
 
     /// Group SOLITARY, not executed, on the active project; concrete commands then set their
     /// project explicitly.
@@ -125,4 +140,5 @@ public:
     explicit EmptyCommand(const std::shared_ptr<Project>& project);
 
     std::unique_ptr<Command> doStuff() override;
+    bool followOutsideChange(const HistoryShift&, HistoryShift&) override { return true; }
 };

@@ -3,6 +3,11 @@
 #include "commands/Command.h"
 #include "commands/CommandEvent.h"
 #include "commands/CommandStack.h"
+#include "commands/HistoryShift.h"
+#include "data/Document.h"
+#include "data/DocumentChangeEvent.h"
+#include "data/DocumentRegistry.h"
+#include "data/DocumentRegistryObserver.h"
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
 #include "data/Subscription.h"
@@ -22,7 +27,17 @@ struct Registered {
     std::uint64_t token = 0;
 };
 
+/// Hands every change of a document's content made outside the history to the stack of the
+/// document's project (`CommandStack::followOutsideChange`).
+class OutsideChangeFollower : public DocumentRegistryObserver {
+public:
+    void afterUpdateDocument(const DocumentChangeEvent& event) override;
+};
+
 struct RegistryState {
+    OutsideChangeFollower follower;
+    ObserverRegistration followerRegistration;
+    bool followerInstalled = false;
     std::shared_ptr<Project> defaultProject;
     int groupCount = 0;
     std::map<std::shared_ptr<Project>, std::shared_ptr<CommandStack>,
@@ -93,7 +108,34 @@ void CommandRegistry::installProjectHooks() {
     ProjectRegistry::setCommandStackHooks(
         [](const std::shared_ptr<Project>& project) { createCommandStack(project); },
         [](const std::shared_ptr<Project>& project) { removeCommandStack(project); });
+    // Never ends: the registry state outlives every document.
+    if (!state().followerInstalled) {
+        state().followerInstalled = true;
+        state().followerRegistration =
+            DocumentRegistry::enregisterObserver(&state().follower, Subscription());
+    }
 }
+
+namespace {
+
+void OutsideChangeFollower::afterUpdateDocument(const DocumentChangeEvent& event) {
+    Document* document = event.getDocument();
+    if (document == nullptr || event.getProperty() != DocumentProperty::CONTENT)
+        return;
+    const std::shared_ptr<Project> project = document->getProject();
+    if (!project)
+        return;
+    // Looked up without the log lines of `findCommandStack`: scratch documents have no stack.
+    const auto found = state().commandStacks.find(project);
+    if (found == state().commandStacks.end() || !found->second)
+        return;
+    const std::shared_ptr<CommandStack> stack = found->second;
+    if (!stack->changesOutsideHistory() || (!stack->canUndo() && !stack->canRedo()))
+        return;
+    stack->followOutsideChange(HistoryShift::fromEvent(*document, event));
+}
+
+} // namespace
 
 std::optional<std::shared_ptr<CommandStack>>
 CommandRegistry::findCommandStack(const std::shared_ptr<Project>& project) {

@@ -8,6 +8,7 @@
 
 class Command;
 class CommandStack;
+class HistoryShift;
 class Project;
 
 /// What a stack records (see `CommandStack::appendRedo`).
@@ -86,7 +87,18 @@ public:
     int getContext() const { return context_; }
     void setContext(int context) { context_ = context; }
     ExecMode getMode() const { return mode_; }
-    void setMode(ExecMode mode) { mode_ = mode; }
+    void setMode(ExecMode mode) {
+        if (mode == ExecMode::NO_STACK && mode_ != ExecMode::NO_STACK)
+            fireAtRest_ = mode_ == ExecMode::NORMAL && idCounter_ == -1;
+        mode_ = mode;
+    }
+    /// Whether a change of the project's data made now stays outside the history: a fire
+    /// that started while the stack was at rest, or a change that no command makes. A fire
+    /// inside a running command, undo or redo belongs to that step.
+    bool changesOutsideHistory() const {
+        return mode_ == ExecMode::NO_STACK ? fireAtRest_
+                                           : mode_ == ExecMode::NORMAL && idCounter_ == -1;
+    }
 
     /// Deletes the commands collected for deletion, newest first.
     void execToDelete();
@@ -122,6 +134,16 @@ public:
     /// something is undone, or the steps are anything else (a passage merged or split, a
     /// paragraph started, another passage grown); true when it joined them.
     bool joinTypedInsertion();
+
+    /// The recorded commands follow a change of a document's content made outside the
+    /// history (`changesOutsideHistory`), so that undo and redo act where the user's steps now
+    /// stand: the inverses newest first (the order undo runs them), each undone step's command
+    /// oldest first (the order redo runs them), the change passed through each command's own
+    /// edit on the way. A step that cannot follow (`Command::followOutsideChange`) is dropped
+    /// with every step undo would reach after it, or, undone, with every step redo would reach
+    /// after it, together with the rest of its undo group, and a line is logged: an undo or
+    /// redo never acts on text that it no longer describes.
+    void followOutsideChange(const HistoryShift& shift);
 
     /// Whether the project has changes since the stack was last marked clean.
     bool isDirty() const;
@@ -179,4 +201,5 @@ private:
     int idCounter_ = -1;
     int context_ = -1;
     bool dirty_ = false;
+    bool fireAtRest_ = false;
 };

@@ -1,5 +1,6 @@
 #include "commands/ContentStateCommand.h"
 
+#include "commands/HistoryShift.h"
 #include "data/Document.h"
 #include "data/DocumentChangeEvent.h"
 #include "data/DocumentRegistry.h"
@@ -102,4 +103,8 @@ std::unique_ptr<Command> ContentStateCommand::doStuff() {
         PassageRegistry::updateNotification(
             PassageEvent(entry->first, EditMode::CHANGE, PassageEvent::RANGE));
     return inverse;
+}
+
+bool ContentStateCommand::followOutsideChange(const HistoryShift& shift, HistoryShift&) {
+    return document_.get() != &shift.getDocument();
 }

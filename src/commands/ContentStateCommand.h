@@ -35,6 +35,8 @@ public:
                         std::shared_ptr<const TextReplacementMap> map);
 
     std::unique_ptr<Command> doStuff() override;
+    /// Cannot follow a change of its own document.
+    bool followOutsideChange(const HistoryShift& shift, HistoryShift& after) override;
 
 private:
     std::shared_ptr<Document> document_;

@@ -29,6 +29,8 @@ public:
     /// Opens (START) or closes (END) the context on the project's stack and sends
     /// CONTEXT_START or CONTEXT_END with the id.
     std::unique_ptr<Command> doStuff() override;
+    /// Keeps no position of a document's content.
+    bool followOutsideChange(const HistoryShift&, HistoryShift&) override { return true; }
 
 private:
     Action action_;

@@ -161,6 +161,9 @@ public:
     bool askForReplace(const kastr& format) const;
 
     std::unique_ptr<Command> doStuff() override;
+    /// Content edits move their position or range (and a removal the dependents' commands it
+    /// runs again on redo); a timestamp replacement in the changed document cannot follow.
+    bool followOutsideChange(const HistoryShift& shift, HistoryShift& after) override;
 
     // --- typing joined into one undo step (see `CommandStack::joinTypedInsertion`) ---------
 

@@ -3,6 +3,7 @@
 #include "commands/DocumentCommand.h"
 
 #include "commands/BulkTimestampReplacementCommand.h"
+#include "commands/HistoryShift.h"
 #include "commands/PassageCommand.h"
 #include "commands/StylingCommand.h"
 #include "commands/TimestampCommand.h"
@@ -158,6 +159,43 @@ void DocumentCommand::absorb(const DocumentCommand& next) {
         range_ = Range(position_, static_cast<int>(text_.size()));
     } else {
         range_.setLength(range_.getLength() + next.range_.getLength());
+    }
+}
+
+bool DocumentCommand::followOutsideChange(const HistoryShift& shift, HistoryShift& after) {
+    if (document_.get() != &shift.getDocument())
+        return true;
+    // Listing, removing or moving the document as a whole keeps no position of its content.
+    const bool wholeDocument = range_ == Range::NULL_RANGE;
+    switch (mode_) {
+    case EditMode::INSERT: {
+        if (wholeDocument)
+            return true;
+        const int before = position_;
+        if (!shift.mapPoint(position_))
+            return false;
+        range_ = Range(position_, static_cast<int>(text_.size()));
+        after.passInsertion(before, static_cast<int>(text_.size()));
+        return true;
+    }
+    case EditMode::DELETE: {
+        if (wholeDocument)
+            return true;
+        const Range before = range_;
+        if (!shift.mapRange(range_))
+            return false;
+        // What a redo runs again for the dependents works where they stand before they follow
+        // the removal.
+        if (!followAll(removalNested_, shift, after))
+            return false;
+        after.passRemoval(before);
+        return true;
+    }
+    case EditMode::REPLACE:
+        // Replaces written timestamps wherever it finds them: no edit the change could pass.
+        return false;
+    default:
+        return true;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "commands/EditorCommand.h"
 
+#include "commands/HistoryShift.h"
 #include "data/Document.h"
 #include "uihooks/EditorCaret.h"
 
@@ -42,4 +43,10 @@ std::unique_ptr<Command> EditorCommand::doStuff() {
             editor.setCaretPosition(position_, document_, false);
     }
     return inverse;
+}
+
+bool EditorCommand::followOutsideChange(const HistoryShift& shift, HistoryShift&) {
+    if (document_.get() == &shift.getDocument())
+        shift.mapCaret(position_);
+    return true;
 }

@@ -25,6 +25,8 @@ public:
     /// A set-caret command to where the caret of the active editor stands now.
     std::unique_ptr<Command> getUndoCommand();
     std::unique_ptr<Command> doStuff() override;
+    /// The caret follows always (see `HistoryShift::mapCaret`).
+    bool followOutsideChange(const HistoryShift& shift, HistoryShift& after) override;
 
     int getPosition() const { return position_; }
     std::shared_ptr<Document> getDocument() const { return document_; }

@@ -71,6 +71,8 @@ public:
                              const std::shared_ptr<Group>& second);
 
     std::unique_ptr<Command> doStuff() override;
+    /// Keeps no position of a document's content.
+    bool followOutsideChange(const HistoryShift&, HistoryShift&) override { return true; }
     /// The inverse of the command in the current state (before the change); never null.
     std::unique_ptr<Command> getUndoCommand() const;
 

@@ -33,6 +33,8 @@ public:
     /// Moves the memo; afterwards the index is the place the memo really got (-1 without
     /// owner or when refused), so that redo puts it there again.
     std::unique_ptr<Command> doStuff() override;
+    /// Keeps no position of a document's content.
+    bool followOutsideChange(const HistoryShift&, HistoryShift&) override { return true; }
 
     int getIndex() const { return index_; }
 

@@ -57,6 +57,8 @@ public:
                      const std::shared_ptr<Document>& dstDocument, const Range& dstRange);
 
     std::unique_ptr<Command> doStuff() override;
+    /// Keeps no position of a document's content.
+    bool followOutsideChange(const HistoryShift&, HistoryShift&) override { return true; }
 
     const std::shared_ptr<MetaInfo>& getMetaInfo() const { return metaInfo_; }
     EditMode getMode() const { return mode_; }

@@ -43,6 +43,8 @@ public:
     createSetMnemonicsCommand(const std::vector<Mnemonic>& list);
 
     std::unique_ptr<Command> doStuff() override;
+    /// Keeps no position of a document's content.
+    bool followOutsideChange(const HistoryShift&, HistoryShift&) override { return true; }
 
     MnemonicCommandAction getAction() const { return action_; }
 

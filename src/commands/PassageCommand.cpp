@@ -1,6 +1,7 @@
 #include "commands/PassageCommand.h"
 
 #include "commands/CommandRegistry.h"
+#include "commands/HistoryShift.h"
 #include "commands/MetaInfoCommand.h"
 #include "data/Code.h"
 #include "data/Coding.h"
@@ -308,4 +309,48 @@ void PassageCommand::doMovePassage() {
     if (offset_ > 0)
         for (const auto& passage : widened_)
             resize(passage);
+}
+
+bool PassageCommand::followOutsideChange(const HistoryShift& shift, HistoryShift& after) {
+    const Document* document = document_  ? document_.get()
+                               : passage_ ? passage_->getDocument().get()
+                                          : nullptr;
+    if (document != &shift.getDocument())
+        return followAll(nested_, shift, after);
+    if (mode_ == EditMode::INSERT && passage_ && !PassageRegistry::getPassage(passage_.get()) &&
+        shift.firstVisit(passage_.get())) {
+        // Out of the registry, the passage kept its range while the content changed: it follows
+        // here, for the command that registers it next.
+        Range range = passage_->getRange();
+        if (!shift.mapRange(range))
+            return false;
+        passage_->setStart(range.getStart());
+        passage_->setLength(range.getLength());
+    }
+    if (mode_ == EditMode::MOVE && !passage_ && offset_ < 0) {
+        // The shift back behind a text insertion: its position is the end of the inserted
+        // text, and whatever stands behind that text moves back with the passages there, also
+        // what the change wrote right behind it.
+        Range inserted(range_.getStart() + offset_, -offset_);
+        if (!shift.mapRange(inserted))
+            return false;
+        range_ = Range(inserted.getEnd(), 0);
+        return followAll(nested_, shift, after);
+    }
+    switch (mode_) {
+    case EditMode::CHANGE:
+        // The passage's extent, given back as it was.
+        if (!code_ && range_ != Range::NULL_RANGE)
+            shift.mapExtent(range_);
+        break;
+    case EditMode::EXPAND:
+    case EditMode::NARROW:
+    case EditMode::MOVE:
+        if (range_ != Range::NULL_RANGE && !shift.mapRange(range_))
+            return false;
+        break;
+    default:
+        break;
+    }
+    return followAll(nested_, shift, after);
 }

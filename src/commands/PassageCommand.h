@@ -229,6 +229,10 @@ public:
     // --- the command ------------------------------------------------------------------------
 
     std::unique_ptr<Command> doStuff() override;
+    /// Moves the range it keeps (a shift's position, a range to set, the stretch passages follow)
+    /// and those of the commands it runs again on redo; passages themselves move with the
+    /// content.
+    bool followOutsideChange(const HistoryShift& shift, HistoryShift& after) override;
     /// The inverse, built from the state before the change.
     std::unique_ptr<Command> getUndoCommand();
 

@@ -35,6 +35,8 @@ public:
     /// `EmptyCommand`.
     std::unique_ptr<Command> getUndoCommand();
     std::unique_ptr<Command> doStuff() override;
+    /// Keeps no position of a document's content.
+    bool followOutsideChange(const HistoryShift&, HistoryShift&) override { return true; }
 
     Action getAction() const { return action_; }
     const std::shared_ptr<Passage>& getPassage() const { return passage_; }

@@ -72,6 +72,8 @@ public:
                                                        const std::shared_ptr<Person>& second);
 
     std::unique_ptr<Command> doStuff() override;
+    /// Keeps no position of a document's content.
+    bool followOutsideChange(const HistoryShift&, HistoryShift&) override { return true; }
 
     EditMode getMode() const { return mode_; }
     std::shared_ptr<Person> getPerson() const { return person_; }

@@ -1,5 +1,6 @@
 #include "commands/StylingCommand.h"
 
+#include "commands/HistoryShift.h"
 #include "data/Document.h"
 
 #include <utility>
@@ -154,4 +155,14 @@ std::unique_ptr<Command> StylingCommand::doStuff() {
         break;
     }
     return inverse;
+}
+
+bool StylingCommand::followOutsideChange(const HistoryShift& shift, HistoryShift&) {
+    if (document_.get() != &shift.getDocument())
+        return true;
+    if (!shift.mapRange(range_))
+        return false;
+    if (!hasOldStyles_)
+        return true;
+    return shift.mapRange(oldStylesRange_) && shift.mapStyles(oldStyles_);
 }

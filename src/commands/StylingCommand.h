@@ -55,6 +55,8 @@ public:
     /// A new inverse for the current mode (an `EmptyCommand` for a mode without one).
     std::unique_ptr<Command> getUndoCommand() const;
     std::unique_ptr<Command> doStuff() override;
+    /// Moves its range and the stylings it puts back.
+    bool followOutsideChange(const HistoryShift& shift, HistoryShift& after) override;
 
     EditMode getMode() const { return mode_; }
     const Range& getRange() const { return range_; }

@@ -1,6 +1,7 @@
 #include "commands/TimestampCommand.h"
 
 #include "commands/DocumentCommand.h"
+#include "commands/HistoryShift.h"
 #include "data/Text.h"
 #include "utils/Markers.h"
 #include "utils/Patterns.h"
@@ -162,5 +163,34 @@ std::unique_ptr<Command> TimestampCommand::doStuff() {
     }
     default:
         return std::make_unique<EmptyCommand>(getProject());
+    }
+}
+
+bool TimestampCommand::followOutsideChange(const HistoryShift& shift, HistoryShift& after) {
+    if (text_.get() != &shift.getDocument())
+        return true;
+    switch (mode_) {
+    case EditMode::NEW: {
+        // Writes its marker on every run.
+        const int before = position_;
+        if (!shift.mapPoint(position_))
+            return false;
+        after.passInsertion(before, 1);
+        return true;
+    }
+    case EditMode::CHANGE:
+    case EditMode::INSERT:
+    case EditMode::DELETE:
+        return shift.mapPoint(position_);
+    case EditMode::REPLACE:
+        for (auto& entry : timestamps_)
+            if (!shift.mapPoint(entry.first))
+                return false;
+        return true;
+    case EditMode::EXPAND:
+    case EditMode::NARROW:
+        return range_ == Range::NULL_RANGE || shift.mapRange(range_);
+    default:
+        return true;
     }
 }

@@ -56,6 +56,7 @@ public:
     createMergeUniqueCommand(const std::shared_ptr<Text>& text, const TimestampList& timestamps);
 
     std::unique_ptr<Command> doStuff() override;
+    bool followOutsideChange(const HistoryShift& shift, HistoryShift& after) override;
 
     EditMode getMode() const { return mode_; }
     int getPosition() const { return position_; }

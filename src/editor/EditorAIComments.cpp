@@ -302,8 +302,11 @@ SlotResult Editor::onAnswerPiece(AIEventData data) {
     if (!answer)
         return SlotResult::NEXT_SLOT;
     const DocPos caret = model->getCaretPosition();
+    // Moved without committing the write buffer first: what it holds was typed behind the
+    // answer, and committed where the caret stood (now inside the answer) it would be refused
+    // and lost; it goes in behind the answer with the next commit.
     if (caret.getDocument() == data.document && answer->getStart() < caret.getStart() &&
         caret.getStart() < answer->getEnd())
-        model->setCaretPosition(answer->getEnd(), data.document.get(), false);
+        model->setCaretPositionAndScroll(answer->getEnd(), data.document.get(), 0);
     return SlotResult::NEXT_SLOT;
 }

@@ -317,17 +317,18 @@ TEST_F(CommentSelectorImpulseTest, AClickCreatesOneImpulseAndSendsTheWholeTextTo
     EXPECT_FALSE(log.contains("[1] word")) << "the query is never logged";
     EXPECT_FALSE(log.contains("[300] word"));
 
-    // One undo step takes the answer back, the next the impulse.
+    // The answer is no undo step: one undo takes back the impulse the click made, with the
+    // answer in it, and redo brings both again.
     ASSERT_TRUE(katest::waitFor(
         [&] { return !query_->pendingQuery(impulse) && !query_->isOpening(impulse); }));
     offer({m, impulse});
     EXPECT_FALSE(button()->IsShown()) << "the text has its impulse now";
     stack()->undo();
-    EXPECT_EQ(impulse->getContent(), u"");
-    EXPECT_EQ(impulsesOf(t), 1);
-    stack()->undo();
     EXPECT_EQ(impulsesOf(t), 0);
     EXPECT_EQ(stack()->getUndoList().size(), undoBefore);
+    stack()->redo();
+    ASSERT_EQ(impulsesOf(t), 1);
+    EXPECT_EQ(impulse->getContent(), u"Sage: Worth a look.");
 }
 
 TEST_F(CommentSelectorImpulseTest, ARefusedClickCreatesAndSendsNothing) {

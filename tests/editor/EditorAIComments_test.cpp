@@ -11,6 +11,7 @@
 #include "services/ai/AIClientFixture.h"
 
 #include "commands/Command.h"
+#include "commands/CommandRegistry.h"
 #include "commands/CommandStack.h"
 #include "commands/DocumentCommand.h"
 #include "commands/PassageCommand.h"
@@ -315,14 +316,11 @@ TEST_F(EditorAICommentsTest, TheImpulseItemAsksForThePromptAndCreatesTheImpulseI
     EXPECT_EQ(m.getCaretPosition().getDocument(), impulse);
     EXPECT_EQ(m.getCaretPosition().getStart(), static_cast<int>(answered.size()));
 
-    // The first undo takes the answer, the next comment, impulse and question; redo brings
-    // them back with the question and the answer, and the saved project is the one before
-    // the undo.
+    // The answer is no undo step: one undo takes back what the user did, the comment, the
+    // impulse and its question, and the answer goes with its impulse; redo brings the impulse
+    // back with the question and the answer, and the saved project is the one before the undo.
     const std::string savedBefore = savedFile("before");
     EXPECT_NE(savedBefore.find("Look closer."), std::string::npos);
-    stack()->undo();
-    katest::processEvents();
-    EXPECT_EQ(impulse->getContent(), question) << "the answer is one undo step";
     stack()->undo();
     katest::processEvents();
     EXPECT_EQ(stack()->getUndoList().size(), undoBefore) << "one undo step";
@@ -332,9 +330,6 @@ TEST_F(EditorAICommentsTest, TheImpulseItemAsksForThePromptAndCreatesTheImpulseI
     katest::processEvents();
     const std::shared_ptr<AIImpuls> back = onlyImpulse();
     ASSERT_TRUE(back);
-    EXPECT_EQ(back->getContent(), question);
-    stack()->redo();
-    katest::processEvents();
     EXPECT_EQ(back->getContent(), answered);
     EXPECT_EQ(savedFile("after"), savedBefore);
     EXPECT_FALSE(watchdog.fired);
@@ -737,6 +732,60 @@ TEST_F(EditorAICommentsTest, TypingWhileTheAnswerStreamsGoesAroundItAndEscapeCan
         ContentRangeLock(impulse->getId(), Range(0, impulse->getContentLength() + 1))));
     // Nothing pending any more: Escape cancels nothing.
     EXPECT_FALSE(editor->cancelAIQueryAtCaret());
+}
+
+// The window's undo and redo (the write buffer committed first) while the answer streams and
+// after it: the user's typing behind the answer goes and comes again behind it, the answer stays
+// whole and marked as the model's.
+TEST_F(EditorAICommentsTest, TheWindowsUndoWhileTheAnswerStreamsTakesBackOnlyTheUsersTyping) {
+    // The fake sends the answer's beginning; its rest comes through the handler here, when the
+    // test has typed (the fake's own rest would come much later).
+    fake_->setConfigValue("aibClientStreamTimeout", "600000");
+    configuration_->updateConfiguration();
+    fake_->addStreamScript(kEditorAICommentsRoute,
+                           {send(R"({"responseCode":"BEGIN_OF_STREAM","llmId":8})"),
+                            send("**Half**"), send(" late", 600000), send(aitest::kEnd)});
+    select(Range(17, 6));
+    const std::shared_ptr<AIImpuls> impulse = editor->createAIComment(wxString("Why"));
+    ASSERT_TRUE(impulse);
+    const kastr question = label() + u"Why\u2029" + u"Quick: ";
+    ASSERT_TRUE(katest::waitFor([&] { return impulse->getContent() == question + u"**Half**"; }));
+    EditorModel& m = editor->getModel();
+    m.clearSelections();
+    StreamMessageHandler& handler = query_->getHandler();
+    const auto windowsUndo = [&] {
+        m.writeBuffer();
+        CommandRegistry::undo(project);
+    };
+    const auto windowsRedo = [&] {
+        m.writeBuffer();
+        CommandRegistry::redo(project);
+    };
+
+    // Typed behind the answer and still in the write buffer when the next piece arrives.
+    m.appendToBuffer(u"Z");
+    handler.handleRawMessage(impulse, " more");
+    m.writeBuffer();
+    EXPECT_EQ(impulse->getContent(), question + u"**Half** moreZ");
+    windowsUndo();
+    EXPECT_EQ(impulse->getContent(), question + u"**Half** more");
+    handler.handleRawMessage(impulse, " end");
+    handler.handleRawMessage(impulse, aitest::kEnd);
+    ASSERT_TRUE(katest::waitFor([&] { return query_->pendingQuery(impulse) == nullptr; }));
+    EXPECT_EQ(impulse->getContent(), question + u"Half more end");
+    windowsRedo();
+    EXPECT_EQ(impulse->getContent(), question + u"Half more endZ");
+    windowsUndo();
+    EXPECT_EQ(impulse->getContent(), question + u"Half more end");
+    windowsRedo();
+    const kastr final = impulse->getContent();
+    EXPECT_EQ(final, question + u"Half more endZ");
+    kastr marked;
+    for (const auto& range : PassageRegistry::getMetaInfoRanges(impulse.get()))
+        if (std::dynamic_pointer_cast<AIMetaInfo>(range->getMetaInfo()))
+            marked += final.substr(static_cast<size_t>(range->getRange().getStart()),
+                                   static_cast<size_t>(range->getRange().getLength()));
+    EXPECT_EQ(marked, u"Half more end");
 }
 
 // The fake holds the query's upgrade: the impulse is shown with the caret at its end, where the

@@ -41,9 +41,6 @@ public:
     /// none) at the answer's end, bold and shaded; nothing for a document that is not a text.
     void ensureLLMPersonAndPrefix(MessageState& state, const kastr& name) const;
 
-protected:
-    bool recordsAnswers() const override { return false; }
-
 private:
     AIDialogSequence* sequenceOf(const std::shared_ptr<Document>& document) const;
 

@@ -21,9 +21,9 @@ Subscription readyProjects() {
 
 } // namespace
 
-AnswerRange::AnswerRange(const std::shared_ptr<Document>& document, int position, int undoGroup)
+AnswerRange::AnswerRange(const std::shared_ptr<Document>& document, int position)
     : document_(document), documentAddress_(document.get()), start_(position),
-      contentStart_(position), end_(position), undoGroup_(undoGroup) {
+      contentStart_(position), end_(position) {
     registration_ = DocumentRegistry::enregisterObserver(this, readyProjects());
 }
 
@@ -33,12 +33,7 @@ void AnswerRange::run(std::unique_ptr<Command> command) {
     if (!command)
         return;
     const OwnWrite own(*this);
-    if (undoGroup_ <= 0) {
-        Command::fireAndForget(std::move(command));
-        return;
-    }
-    command->setGroupId(undoGroup_);
-    Command::execute(std::move(command));
+    Command::fireAndForget(std::move(command));
 }
 
 void AnswerRange::runChain(const std::function<void(CommandChain&)>& fill) {
@@ -46,17 +41,6 @@ void AnswerRange::runChain(const std::function<void(CommandChain&)>& fill) {
     if (!document)
         return;
     const OwnWrite own(*this);
-    if (undoGroup_ > 0) {
-        // The chain joins the answer's group through a head of that group.
-        auto head = std::make_unique<EmptyCommand>(document->getProject());
-        head->setGroupId(undoGroup_);
-        if (Command* anchor = Command::execute(std::move(head))) {
-            CommandChain chain(anchor);
-            fill(chain);
-            chain.execute();
-            return;
-        }
-    }
     CommandChain chain(document->getProject(), -1);
     fill(chain);
     chain.fire();

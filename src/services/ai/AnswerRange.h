@@ -21,10 +21,10 @@ class Document;
 /// GUI thread; it hears the document registry's notices as long as it lives.
 class AnswerRange : public DocumentRegistryObserver {
 public:
-    /// An empty answer at the position. With an undo group (above 0) the answer's writes join
-    /// the undo history in that group, so that one undo step takes back all of them; with 0
-    /// they run outside the undo history.
-    AnswerRange(const std::shared_ptr<Document>& document, int position, int undoGroup = 0);
+    /// An empty answer at the position. Its writes run outside the undo history: the user's
+    /// undo and redo never take back or bring again any part of the answer; the user's recorded
+    /// steps follow its writes instead (`CommandStack::followOutsideChange`).
+    AnswerRange(const std::shared_ptr<Document>& document, int position);
     ~AnswerRange() override;
     AnswerRange(const AnswerRange&) = delete;
     AnswerRange& operator=(const AnswerRange&) = delete;
@@ -53,7 +53,6 @@ public:
     void markContentStart() { contentStart_ = end_; }
     /// Another edit removed everything the answer had written.
     bool isDeleted() const { return deleted_; }
-    int getUndoGroup() const { return undoGroup_; }
 
     /// Runs one of the answer's writes (see the constructor).
     void run(std::unique_ptr<Command> command);
@@ -71,7 +70,6 @@ private:
     int start_;
     int contentStart_;
     int end_;
-    int undoGroup_;
     int ownWrites_ = 0;
     bool deleted_ = false;
     ObserverRegistration registration_;

@@ -1,7 +1,6 @@
 #include "services/ai/DefaultStreamMessageHandler.h"
 
 #include "commands/Command.h"
-#include "commands/CommandRegistry.h"
 #include "commands/DocumentCommand.h"
 #include "commands/StylingCommand.h"
 #include "data/DataLock.h"
@@ -71,9 +70,7 @@ DefaultStreamMessageHandler::initialize(const std::shared_ptr<Document>& documen
     MessageState& state = messageStates[document];
     if (!state.range) {
         messages().removeTemporaryMessage(document);
-        state.range =
-            std::make_shared<AnswerRange>(document, document->getContentLength(),
-                                          recordsAnswers() ? CommandRegistry::getGroupId() : 0);
+        state.range = std::make_shared<AnswerRange>(document, document->getContentLength());
     }
     return state;
 }

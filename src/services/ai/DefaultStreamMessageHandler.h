@@ -19,10 +19,11 @@ class Command;
 /// at the end of its answer's range (line feeds converted, server styles applied), keeps the
 /// temporary status messages in step, holds content, style, coding and comment locks over the
 /// growing answer, and raises the progress events. The answer's range follows the user's edits
-/// around it (`AnswerRange`): text typed before or behind the answer stays the user's. The
-/// answer's writes (label, pieces, styles, markdown) join the undo history as one undo group
-/// (`recordsAnswers`), so that one undo takes back exactly the finished answer and the user's
-/// own steps before and after it stay valid; the status messages stay outside it.
+/// around it (`AnswerRange`): text typed before or behind the answer stays the user's. Every
+/// write of the answer (label, pieces, styles, markdown, status messages) runs outside the undo
+/// history; the user's recorded steps follow each of them, so that the user's undo and redo,
+/// while the answer streams and after it, act on the user's own steps only, where they now
+/// stand, and never change the answer's text.
 class DefaultStreamMessageHandler : public StreamMessageHandler {
 public:
     /// Finds a model of the service's list by its id (empty when none); by default the
@@ -95,8 +96,6 @@ protected:
     static void unlockAll(const std::shared_ptr<Document>& document);
     /// Runs one change of the answer as its own write (`AnswerRange::run`).
     void write(MessageState& state, std::unique_ptr<Command> command) const;
-    /// Whether the answers' writes join the undo history (see the class comment).
-    virtual bool recordsAnswers() const { return true; }
     /// The state of a document made for a new answer at the document's end.
     MessageState& initialize(const std::shared_ptr<Document>& document);
     /// Ends the document's answer: locks released, markdown applied, `afterMarkdown` run (may

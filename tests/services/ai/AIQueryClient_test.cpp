@@ -440,8 +440,9 @@ TEST_F(AIQueryClientTest, AnAnswerWithoutContentLaysNoRangeAndCancellingEndsAQue
     EXPECT_EQ(log_->events.size(), 5u);
 }
 
-/// The user's edits while an answer streams, each made right after the first piece arrived.
-TEST_F(AIQueryClientTest, TheUsersEditsWhileAnAnswerStreamsStayTheirsAndTheAnswerStaysOneStep) {
+/// The user's edits while an answer streams, each made right after the first piece arrived; the
+/// user's undo takes back the edit only, and the answer stays whole under its range.
+TEST_F(AIQueryClientTest, TheUsersEditsWhileAnAnswerStreamsStayTheirsAndUndoTakesBackOnlyThem) {
     const kastr question = u"Why *now*?\u2029"; // the user's own asterisks are no markdown
     const kastr answer = u"The first point and more.";
     const kastr label = u"Sage: ";
@@ -452,6 +453,7 @@ TEST_F(AIQueryClientTest, TheUsersEditsWhileAnAnswerStreamsStayTheirsAndTheAnswe
         kastr content; // the impulse after the answer
         kastr marked;  // the text under the AI range
         std::vector<kastr> bold;
+        kastr undone; // the impulse once the user's edit is undone
     };
     // What the editor does with the user's typing: refused where an answer holds the place.
     const auto typeAt = [](const std::shared_ptr<Document>& document, int position,
@@ -467,12 +469,14 @@ TEST_F(AIQueryClientTest, TheUsersEditsWhileAnAnswerStreamsStayTheirsAndTheAnswe
          [](auto&, auto&) { return true; },
          question + label + answer,
          answer,
-         {label, u"first"}},
+         {label, u"first"},
+         question + label + answer},
         {"typing before the answer",
          [&](const auto& document, const auto&) { return typeAt(document, 0, u"So "); },
          u"So " + question + label + answer,
          answer,
-         {label, u"first"}},
+         {label, u"first"},
+         question + label + answer},
         {"deleting in the question",
          [](const auto& document, const auto&) {
              Command::execute(DocumentCommand::createDeleteContentCommand(document, Range(0, 4)));
@@ -480,21 +484,24 @@ TEST_F(AIQueryClientTest, TheUsersEditsWhileAnAnswerStreamsStayTheirsAndTheAnswe
          },
          question.substr(4) + label + answer,
          answer,
-         {label, u"first"}},
+         {label, u"first"},
+         question + label + answer},
         {"typing at the answer's end, where the caret is",
          [&](const auto& document, const auto& range) {
              return typeAt(document, range.getEnd(), u"Z*");
          },
          question + label + answer + u"Z*",
          answer,
-         {label, u"first"}},
+         {label, u"first"},
+         question + label + answer},
         {"typing inside the answer: refused",
          [&](const auto& document, const auto& range) {
              return !typeAt(document, range.getContentStart() + 2, u"Y");
          },
          question + label + answer,
          answer,
-         {label, u"first"}},
+         {label, u"first"},
+         question + label + answer},
         {"the whole text deleted: the rest of the answer is not written",
          [](const auto& document, const auto&) {
              Command::execute(DocumentCommand::createDeleteContentCommand(
@@ -503,7 +510,8 @@ TEST_F(AIQueryClientTest, TheUsersEditsWhileAnAnswerStreamsStayTheirsAndTheAnswe
          },
          u"",
          u"",
-         {}},
+         {},
+         question + label + u"The **first** "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -515,8 +523,6 @@ TEST_F(AIQueryClientTest, TheUsersEditsWhileAnAnswerStreamsStayTheirsAndTheAnswe
         const std::size_t before = stack->getUndoCount();
         fake_->addStreamScript(kAIQueryClientRoute, {send(begin(7)), send("The **first** "),
                                                      send("point and *more*."), send(kEnd)});
-        // The states the user saw: before, after each piece, after their edit.
-        std::vector<kastr> seen = {impulse->getContent()};
         struct Watch {
             std::function<void()> onPiece;
             SlotResult on(AIEventData) {
@@ -527,7 +533,6 @@ TEST_F(AIQueryClientTest, TheUsersEditsWhileAnAnswerStreamsStayTheirsAndTheAnswe
         bool edited = false;
         bool editDone = false;
         Watch watch{[&] {
-            seen.push_back(impulse->getContent());
             if (edited)
                 return;
             edited = true;
@@ -535,7 +540,6 @@ TEST_F(AIQueryClientTest, TheUsersEditsWhileAnAnswerStreamsStayTheirsAndTheAnswe
                              .getAnswerRange(impulse);
             ASSERT_TRUE(range);
             editDone = c.edit(impulse, *range);
-            seen.push_back(impulse->getContent());
         }};
         ScopedConnections held;
         for (auto event : {StreamMessageHandlerEvent::FIRST_TOKEN_RECEIVED,
@@ -559,22 +563,20 @@ TEST_F(AIQueryClientTest, TheUsersEditsWhileAnAnswerStreamsStayTheirsAndTheAnswe
         EXPECT_FALSE(DataLockRegistry::getInstance().testLock(
             ContentRangeLock(impulse->getId(), Range(0, final.size() + 1))));
 
-        // Undo walks back through states the user saw, to the one before the query; redo
-        // brings back every one of them and the answer with its range and styles.
-        std::vector<kastr> undone;
-        while (stack->getUndoCount() > before && undone.size() < 10) {
+        // Undo takes back the user's edit, never a part of the answer, and redo brings it
+        // again; the answer keeps its range.
+        while (stack->getUndoCount() > before)
             CommandRegistry::undo(project);
-            undone.push_back(impulse->getContent());
-            EXPECT_NE(std::find(seen.begin(), seen.end(), undone.back()), seen.end())
-                << "a state the user never saw: " << testing::PrintToString(undone.back());
+        EXPECT_EQ(impulse->getContent(), c.undone);
+        if (!c.marked.empty()) {
+            kastr kept;
+            for (const auto& range : aiRanges(impulse))
+                kept +=
+                    c.undone.substr(static_cast<size_t>(range[1]), static_cast<size_t>(range[2]));
+            EXPECT_EQ(kept, c.marked);
         }
-        ASSERT_FALSE(undone.empty());
-        EXPECT_EQ(undone.back(), question);
-        for (std::size_t i = undone.size(); i-- > 1;) {
+        while (stack->canRedo())
             CommandRegistry::redo(project);
-            EXPECT_EQ(impulse->getContent(), undone[i - 1]);
-        }
-        CommandRegistry::redo(project);
         EXPECT_EQ(impulse->getContent(), final);
         kastr remarked;
         for (const auto& range : aiRanges(impulse))
@@ -583,21 +585,18 @@ TEST_F(AIQueryClientTest, TheUsersEditsWhileAnAnswerStreamsStayTheirsAndTheAnswe
     }
 }
 
-TEST_F(AIQueryClientTest, AnAnswerWithoutUserEditsIsUndoneInOneStep) {
+TEST_F(AIQueryClientTest, AnAnswerIsNoUndoStep) {
     auto impulse = listedText(u"Impulse", u"Q");
     auto stack = CommandRegistry::findCommandStack(project).value_or(nullptr);
     ASSERT_TRUE(stack);
-    const std::size_t before = stack->getUndoCount();
+    stack->cleanUp();
     fake_->addStreamScript(kAIQueryClientRoute,
                            {send(begin(7)), send("One *two*"), send(" three"), send(kEnd)});
     ASSERT_TRUE(query_->sendQuery(impulse, u"One", false));
     ASSERT_TRUE(waitFor(AI_QUERY_CLIENT_FINISHED));
     EXPECT_EQ(impulse->getContent(), u"QSage: One two three");
+    EXPECT_FALSE(stack->canUndo());
     CommandRegistry::undo(project);
-    EXPECT_EQ(impulse->getContent(), u"Q");
-    EXPECT_TRUE(aiRanges(impulse).empty());
-    EXPECT_EQ(stack->getUndoCount(), before);
-    CommandRegistry::redo(project);
     EXPECT_EQ(impulse->getContent(), u"QSage: One two three");
     EXPECT_EQ(aiRanges(impulse), (std::vector<std::vector<int>>{{7, 7, 13}}));
 }

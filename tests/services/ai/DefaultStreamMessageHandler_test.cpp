@@ -1,14 +1,22 @@
 #include "services/ai/DefaultStreamMessageHandler.h"
 
 #include "commands/CommandRegistry.h"
+#include "commands/CommandStack.h"
+#include "commands/DocumentCommand.h"
 #include "commands/DocumentTestSupport.h"
 #include "common/english_texts.h"
 #include "common/wx_log_capture.h"
+#include "data/AIDialog.h"
+#include "data/AIDialogRegistry.h"
 #include "data/DataLock.h"
 #include "data/DataLockRegistry.h"
 #include "data/MetaInfo.h"
 #include "services/KaError.h"
+#include "services/ai/AIDialogStreamMessageHandler.h"
+#include "services/ai/AIImpulsStreamMessageHandler.h"
 #include "services/ai/AIWebSocketError.h"
+#include "utils/Converter.h"
+#include "utils/Markers.h"
 
 #include <gtest/gtest.h>
 
@@ -267,7 +275,7 @@ TEST_F(DefaultStreamMessageHandlerTest, StatusMessagesFollowTheAnswer) {
               kastr(u"Ask") + DEFAULT_STREAM_MESSAGE_HANDLER_PAR + u"Answer");
 }
 
-TEST_F(DefaultStreamMessageHandlerTest, AFinishedAnswerIsOneUndoStepThatTakesBackExactlyIt) {
+TEST_F(DefaultStreamMessageHandlerTest, AFinishedAnswerIsNoUndoStepAndStaysWholeAndStyled) {
     struct Case {
         const char* name;
         std::vector<std::string> pieces;
@@ -289,7 +297,7 @@ TEST_F(DefaultStreamMessageHandlerTest, AFinishedAnswerIsOneUndoStepThatTakesBac
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto text = listedText(u"T", u"Q");
-        stack()->setDirty(false);
+        stack()->cleanUp();
         const size_t steps = stack()->getUndoList().size();
         RecordingHandler handler;
         handler.prepareResponse(text, model);
@@ -301,14 +309,221 @@ TEST_F(DefaultStreamMessageHandlerTest, AFinishedAnswerIsOneUndoStepThatTakesBac
         ASSERT_EQ(text->getContent(), c.answered);
         EXPECT_EQ(boldRanges(text), c.bold);
 
-        CommandRegistry::undo(project);
-        EXPECT_EQ(text->getContent(), u"Q");
-        EXPECT_TRUE(boldRanges(text).empty());
+        // The answer's writes left nothing in the history: an undo has nothing of it to take.
         EXPECT_EQ(stack()->getUndoList().size(), steps);
-        CommandRegistry::redo(project);
+        CommandRegistry::undo(project);
         EXPECT_EQ(text->getContent(), c.answered);
         EXPECT_EQ(boldRanges(text), c.bold);
         EXPECT_FALSE(stack()->canRedo());
+    }
+}
+
+/// The user's undo and redo while an answer streams into an impulse or a dialog, and after it:
+/// each takes back or brings again the user's own step where it now stands, the answer's pieces
+/// and markdown edits never, and the user's text never lands inside the answer.
+TEST_F(DefaultStreamMessageHandlerTest, TheUsersUndoAndRedoActOnTheUsersStepsOnly) {
+    enum class Act { BEGIN, PIECE, END, TYPE_BEFORE, TYPE_BEHIND, TYPE_INSIDE, UNDO, REDO };
+    struct Step {
+        Act act;
+        std::string text;    // the piece or the typed text
+        std::string content; // the document afterwards; '|' paragraph sign, '@' speaker marker
+    };
+    struct Case {
+        const char* name;
+        bool dialog;
+        std::vector<Step> steps;
+        std::string answer; // the text under the answer's range at the end
+    };
+    using A = Act;
+    const std::string proc = "[Processing response...]";
+    const std::vector<Case> cases = {
+        {"impulse: an undo without typing leaves the answer",
+         false,
+         {{A::BEGIN, "", "QSage: " + proc},
+          {A::PIECE, "**Half**", "QSage: **Half**"},
+          {A::UNDO, "", "QSage: **Half**"},
+          {A::PIECE, " more", "QSage: **Half** more"},
+          {A::PIECE, " end", "QSage: **Half** more end"},
+          {A::END, "", "QSage: Half more end"},
+          {A::UNDO, "", "QSage: Half more end"},
+          {A::REDO, "", "QSage: Half more end"}},
+         "Half more end"},
+        {"impulse: typing behind, undone while it streams, redone after it",
+         false,
+         {{A::BEGIN, "", "QSage: " + proc},
+          {A::PIECE, "**Half**", "QSage: **Half**"},
+          {A::TYPE_BEHIND, "Z", "QSage: **Half**Z"},
+          {A::PIECE, " more", "QSage: **Half** moreZ"},
+          {A::UNDO, "", "QSage: **Half** more"},
+          {A::PIECE, " end", "QSage: **Half** more end"},
+          {A::END, "", "QSage: Half more end"},
+          {A::REDO, "", "QSage: Half more endZ"},
+          {A::UNDO, "", "QSage: Half more end"},
+          {A::REDO, "", "QSage: Half more endZ"}},
+         "Half more end"},
+        {"impulse: typing behind, undone after the markdown",
+         false,
+         {{A::BEGIN, "", "QSage: " + proc},
+          {A::PIECE, "**Half**", "QSage: **Half**"},
+          {A::TYPE_BEHIND, "Z", "QSage: **Half**Z"},
+          {A::PIECE, " more", "QSage: **Half** moreZ"},
+          {A::END, "", "QSage: Half moreZ"},
+          {A::UNDO, "", "QSage: Half more"},
+          {A::REDO, "", "QSage: Half moreZ"}},
+         "Half more"},
+        {"impulse: typing behind and then before, undone and redone while it streams",
+         false,
+         {{A::BEGIN, "", "QSage: " + proc},
+          {A::PIECE, "**Half**", "QSage: **Half**"},
+          {A::TYPE_BEHIND, "Z", "QSage: **Half**Z"},
+          {A::TYPE_BEFORE, "So ", "So QSage: **Half**Z"},
+          {A::PIECE, " more", "So QSage: **Half** moreZ"},
+          {A::UNDO, "", "QSage: **Half** moreZ"},
+          {A::UNDO, "", "QSage: **Half** more"},
+          {A::PIECE, " end", "QSage: **Half** more end"},
+          {A::REDO, "", "QSage: **Half** more endZ"},
+          {A::REDO, "", "So QSage: **Half** more endZ"},
+          {A::END, "", "So QSage: Half more endZ"},
+          {A::UNDO, "", "QSage: Half more endZ"},
+          {A::UNDO, "", "QSage: Half more end"},
+          {A::REDO, "", "QSage: Half more endZ"},
+          {A::REDO, "", "So QSage: Half more endZ"}},
+         "Half more end"},
+        {"impulse: typing before the request, undone while it streams",
+         false,
+         {{A::TYPE_BEHIND, "?", "Q?"},
+          {A::BEGIN, "", "Q?Sage: " + proc},
+          {A::PIECE, "**Half**", "Q?Sage: **Half**"},
+          {A::UNDO, "", "QSage: **Half**"},
+          {A::PIECE, " more", "QSage: **Half** more"},
+          {A::REDO, "", "Q?Sage: **Half** more"},
+          {A::END, "", "Q?Sage: Half more"},
+          {A::UNDO, "", "QSage: Half more"}},
+         "Half more"},
+        {"impulse: typing inside, refused while it streams, undone after it",
+         false,
+         {{A::BEGIN, "", "QSage: " + proc},
+          {A::PIECE, "**Half**", "QSage: **Half**"},
+          {A::TYPE_INSIDE, "Y", "QSage: **Half**"},
+          {A::PIECE, " more", "QSage: **Half** more"},
+          {A::END, "", "QSage: Half more"},
+          {A::TYPE_INSIDE, "Y", "QSage: HaYlf more"},
+          {A::UNDO, "", "QSage: Half more"},
+          {A::REDO, "", "QSage: HaYlf more"},
+          {A::UNDO, "", "QSage: Half more"},
+          {A::UNDO, "", "QSage: Half more"}},
+         "Half more"},
+        {"dialog: typing behind, undone while it streams, redone after it",
+         true,
+         {{A::BEGIN, "", "Q|@"},
+          {A::PIECE, "**Half**", "Q|@**Half**"},
+          {A::TYPE_BEHIND, "Z", "Q|@**Half**Z"},
+          {A::PIECE, " it.", "Q|@**Half** it.Z"},
+          {A::UNDO, "", "Q|@**Half** it."},
+          {A::PIECE, " end", "Q|@**Half** it. end"},
+          {A::END, "", "Q|@Half it. end|"},
+          {A::REDO, "", "Q|@Half it. end|Z"},
+          {A::UNDO, "", "Q|@Half it. end|"}},
+         "Half it. end"},
+        {"dialog: typing behind, undone after it",
+         true,
+         {{A::BEGIN, "", "Q|@"},
+          {A::PIECE, "**Half**", "Q|@**Half**"},
+          {A::TYPE_BEHIND, "Z", "Q|@**Half**Z"},
+          {A::PIECE, " it.", "Q|@**Half** it.Z"},
+          {A::END, "", "Q|@Half it.|Z"},
+          {A::UNDO, "", "Q|@Half it.|"},
+          {A::REDO, "", "Q|@Half it.|Z"}},
+         "Half it."},
+        {"dialog: typing before, undone after it",
+         true,
+         {{A::BEGIN, "", "Q|@"},
+          {A::PIECE, "**Half**", "Q|@**Half**"},
+          {A::TYPE_BEFORE, "So ", "So Q|@**Half**"},
+          {A::PIECE, " it.", "So Q|@**Half** it."},
+          {A::END, "", "So Q|@Half it.|"},
+          {A::UNDO, "", "Q|@Half it.|"},
+          {A::REDO, "", "So Q|@Half it.|"}},
+         "Half it."},
+    };
+    const auto narrow = [](const kastr& text) {
+        std::string out;
+        for (const char16_t unit : text)
+            out += unit == u'\u2029' ? '|' : unit == PERSON_CHAR ? '@' : static_cast<char>(unit);
+        return out;
+    };
+    const auto sage = std::make_shared<LLM>(LLM{2, "Sage", "m2", "1", "0.70"});
+    const auto lookup = [sage](std::int32_t id) { return id == 2 ? sage : nullptr; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<DefaultStreamMessageHandler> handler;
+        std::shared_ptr<Document> document;
+        if (c.dialog) {
+            handler = std::make_unique<AIDialogStreamMessageHandler>(lookup);
+            auto dialog = AIDialogRegistry::create(u"Dialog", project, -1, false);
+            document = dialog->getDialogText();
+            ASSERT_TRUE(document);
+            Command::fireAndForget(
+                DocumentCommand::createInsertPlainTextCommand(document, 0, u"Q", {}));
+        } else {
+            handler = std::make_unique<AIImpulsStreamMessageHandler>(lookup);
+            document = listedText(u"T", u"Q");
+        }
+        // Only this case's steps are in the history.
+        stack()->cleanUp();
+        std::shared_ptr<AnswerRange> answer;
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            const Step& step = c.steps[i];
+            SCOPED_TRACE("step " + std::to_string(i + 1));
+            const auto type = [&](int position) {
+                // What the editor does: no typing where the streaming answer holds the place.
+                if (DataLockRegistry::getInstance().testLock(
+                        ContentRangeLock(document->getId(), Range(position, 0))))
+                    return;
+                Command::execute(DocumentCommand::createInsertTextCommand(
+                    document, position, Converter::str2kastr(step.text), {}));
+            };
+            switch (step.act) {
+            case A::BEGIN:
+                handler->prepareResponse(document, sage);
+                handler->handleRawMessage(document, kBegin);
+                answer = handler->getAnswerRange(document);
+                break;
+            case A::PIECE:
+                handler->handleRawMessage(document, step.text);
+                break;
+            case A::END:
+                handler->handleRawMessage(document, kDefaultStreamMessageHandlerEnd);
+                break;
+            case A::TYPE_BEFORE:
+                type(0);
+                break;
+            case A::TYPE_BEHIND:
+                type(document->getContentLength());
+                break;
+            case A::TYPE_INSIDE:
+                ASSERT_TRUE(answer);
+                type(answer->getContentStart() + 2);
+                break;
+            case A::UNDO:
+                CommandRegistry::undo(project);
+                break;
+            case A::REDO:
+                CommandRegistry::redo(project);
+                break;
+            }
+            EXPECT_EQ(narrow(document->getContent()), step.content);
+        }
+        ASSERT_TRUE(answer);
+        const kastr content = document->getContent();
+        EXPECT_EQ(narrow(content.substr(
+                      static_cast<std::size_t>(answer->getStart()),
+                      static_cast<std::size_t>(answer->getContentStart() - answer->getStart()))),
+                  c.dialog ? "@" : "Sage: ");
+        EXPECT_EQ(
+            narrow(content.substr(static_cast<std::size_t>(answer->getContentStart()),
+                                  static_cast<std::size_t>(answer->getContentRange().getLength()))),
+            c.answer);
     }
 }
 
