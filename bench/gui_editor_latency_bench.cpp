@@ -39,7 +39,9 @@
 // the paint event's own share (from its arrival to the dispatch's end, ms). The inputs come
 // 50 ms apart, a fast typist's pace: the toolkit paints at most once a frame. The same real
 // path for typing while playing, in the text view over 160,000 units with its media playing,
-// beside the same keys with the player stopped.
+// beside the same keys with the player stopped. The real path also reports the memory of the
+// token images the editor keeps between paints at the end (kept_kb), that of the visible
+// blocks' images (visible_images_kb) and the largest ratio of the two seen before an input.
 #include "GuiBenchSupport.h"
 #include "TestMedia.h"
 #include "TranscriptFixture.h"
@@ -595,8 +597,17 @@ void BM_RealPath(benchmark::State& state) {
     wxEventLoopActivator activator(&loop);
     const auto contentLength = [&] { return fixture.text->getContentLength(); };
     const auto paragraphs = [&] { return fixture.text->getParaStarts().size(); };
+    // The memory of the lines the editor keeps between paints, against that of the visible
+    // part's images, after each input.
+    double keptRatioMax = 0;
+    const auto noteKept = [&] {
+        const std::size_t visible = editor->getVisibleImageBytes();
+        if (visible > 0)
+            keptRatioMax = std::max(keptRatioMax, double(editor->getKeptImageBytes()) / visible);
+    };
     for (auto _ : state) {
         for (int i = 0; i < REAL_STEPS; ++i) {
+            noteKept();
             switch (input) {
             case RealInput::KEYSTROKE: {
                 static const char* const KEYS[] = {"a", "e", "n", "r", "t", "space"};
@@ -647,6 +658,10 @@ void BM_RealPath(benchmark::State& state) {
     report(state, "wait", series.wait, {95});
     report(state, "sync", series.sync, {95});
     state.counters["lost"] = series.lost;
+    noteKept();
+    state.counters["kept_kb"] = double(editor->getKeptImageBytes()) / 1024;
+    state.counters["visible_images_kb"] = double(editor->getVisibleImageBytes()) / 1024;
+    state.counters["kept_ratio_max"] = keptRatioMax;
     frame->Destroy();
     waitUntil([] { return !wxTheApp->Pending(); });
     mainPrefs = previousPrefs;

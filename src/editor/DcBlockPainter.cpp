@@ -26,6 +26,19 @@ wxPoint toWx(CorePoint point) {
 
 } // namespace
 
+BitmapTokenImage::BitmapTokenImage(wxBitmap image, std::shared_ptr<std::size_t> held)
+    : bitmap(std::move(image)), held(std::move(held)) {
+    bytes =
+        bitmap.IsOk() ? std::size_t(bitmap.GetWidth()) * std::size_t(bitmap.GetHeight()) * 5 : 0;
+    if (this->held)
+        *this->held += bytes;
+}
+
+BitmapTokenImage::~BitmapTokenImage() {
+    if (held)
+        *held -= bytes;
+}
+
 std::shared_ptr<TokenImage> BitmapTokenRenderer::render(const StyledToken& token,
                                                         const TextFont& font) {
     const int width = token.getWidth();
@@ -55,7 +68,7 @@ std::shared_ptr<TokenImage> BitmapTokenRenderer::render(const StyledToken& token
         dc.DrawText(DcTextMeasurer::toWxString(token.getText()), 0, 0);
     }
     bitmap.SetMask(new wxMask(bitmap, background));
-    return std::make_shared<BitmapTokenImage>(std::move(bitmap));
+    return std::make_shared<BitmapTokenImage>(std::move(bitmap), held);
 }
 
 DcBlockPainter::DcBlockPainter(wxDC& dc, DcTextMeasurer& measurer, bool transcriptionMode)

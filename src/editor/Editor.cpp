@@ -43,6 +43,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <chrono>
 
 const wxColour Editor::PARAGRAPH_NUMBER_CLR(128, 132, 135, 255);
 
@@ -855,6 +856,7 @@ void Editor::onPaint(wxPaintEvent&) {
     }
     // Decided on the layout just drawn.
     frameHoverShown = framePointer && hoverReactsAt(*framePointer);
+    keptLinesAsked = true;
     const wxRegion& update = GetUpdateRegion();
     const wxRect box = update.IsEmpty() ? client : update.GetBox().Intersect(client);
     memory.SelectObject(wxNullBitmap);
@@ -1019,26 +1021,7 @@ void Editor::draw() {
 
     // Pass 2: the blocks, with their style layers.
     StyleLayerState layers;
-    layers.zoom = model->getZoom();
-    layers.selections = model->getSelections();
-    layers.searchTerm = model->getPaintedSearchString();
-    layers.searchMode = model->getSearchMode();
-    const EditorState& editorState = model->getState();
-    layers.highlightRange = {editorState.highlightRange.getDocument().get(),
-                             editorState.highlightRange.getRange()};
-    layers.coreHighlightRange = {editorState.coreHighlightRange.getDocument().get(),
-                                 editorState.coreHighlightRange.getRange()};
-    const PassageHandles& handled = *model->getPassageHandler();
-    layers.handledPassage = handled.getPassage();
-    if (handled.hasWorkingRange())
-        layers.handledRange = handled.getRange();
-    layers.hoveredPassages.assign(hoveredPassages.begin(), hoveredPassages.end());
-    layers.markerComments = hoveredMarkerComments;
-    layers.hoveredMemo = hoveredMemoSurface;
-    layers.highlightTarget = caretTarget;
-    // The row under the pointer in the open popup shows where its passage lies.
-    if (codeAssignmentPopup && codeAssignmentPopup->isOpen())
-        layers.popupPassage = codeAssignmentPopup->getMouseOverSelection();
+    fillPaintLayers(layers, caretTarget);
     const GlobalSwitch* globalSwitch = GlobalSwitch::getInstance();
     DcBlockPainter painter(*dc, *measurer,
                            globalSwitch && globalSwitch->getMode() == GlobalMode::TRANSCRIPTION);
@@ -1101,6 +1084,99 @@ void Editor::draw() {
     // drop-down the caret just painted.
     showSelectionButtons();
     updatePersonDropDown();
+}
+
+void Editor::fillPaintLayers(StyleLayerState& layers,
+                             const std::shared_ptr<DataItem>& caretTarget) const {
+    layers.zoom = model->getZoom();
+    layers.selections = model->getSelections();
+    layers.searchTerm = model->getPaintedSearchString();
+    layers.searchMode = model->getSearchMode();
+    const EditorState& editorState = model->getState();
+    layers.highlightRange = {editorState.highlightRange.getDocument().get(),
+                             editorState.highlightRange.getRange()};
+    layers.coreHighlightRange = {editorState.coreHighlightRange.getDocument().get(),
+                                 editorState.coreHighlightRange.getRange()};
+    const PassageHandles& handled = *model->getPassageHandler();
+    layers.handledPassage = handled.getPassage();
+    if (handled.hasWorkingRange())
+        layers.handledRange = handled.getRange();
+    layers.hoveredPassages.assign(hoveredPassages.begin(), hoveredPassages.end());
+    layers.markerComments = hoveredMarkerComments;
+    layers.hoveredMemo = hoveredMemoSurface;
+    layers.highlightTarget = caretTarget;
+    // The row under the pointer in the open popup shows where its passage lies.
+    if (codeAssignmentPopup && codeAssignmentPopup->isOpen())
+        layers.popupPassage = codeAssignmentPopup->getMouseOverSelection();
+}
+
+// --- lines kept between paints -----------------------------------------------------------------
+
+std::size_t Editor::getKeptImageBytes() const {
+    return tokenRenderer ? tokenRenderer->getHeldBytes() : 0;
+}
+
+std::size_t Editor::getVisibleImageBytes() const {
+    const int position = model->getScrollPosition();
+    const int height = GetClientSize().y;
+    std::size_t bytes = 0;
+    int top = 0;
+    for (Block* b = model->getBlockAt(position, top); b && top - position < height;
+         top += b->getSize().height, b = b->getNextBlock())
+        bytes += b->getImageBytes();
+    return bytes;
+}
+
+bool Editor::keepLinesAroundView(double sliceMs) {
+    const wxSize size = GetClientSize();
+    if (!tokenRenderer || size.y <= 0 || !IsShownOnScreen() || model->isDirty())
+        return false;
+    const auto started = std::chrono::steady_clock::now();
+    const int position = model->getScrollPosition();
+    // A wheel step moves the text by a few lines: a quarter of the window on either side holds
+    // what the next steps uncover, and the band with the view stays within the memory allowed.
+    const int margin = size.y / 4;
+    const int from = std::max(0, position - margin);
+    const int to = position + size.y + margin;
+    const std::size_t visible = getVisibleImageBytes();
+    // Before the first paint made images there is nothing to measure the allowance by.
+    if (visible == 0)
+        return false;
+    StyleLayerState layers;
+    fillPaintLayers(layers, model->getMemoCaretHighlightTarget());
+    const int memoIndent = model->getMemoIndent();
+    int top = 0;
+    for (Block* b = model->getBlockAt(from, top); b && top < to;
+         top += b->getSize().height, b = b->getNextBlock()) {
+        const bool shown = top + b->getSize().height > position && top < position + size.y;
+        if (shown || b->hasPaintedText() || b->isDirty() || b->isEstimated())
+            continue;
+        const int width = model->getBlockWidth(*b, memoIndent);
+        b->prepareTokenImages(StyleLayers::getStyledTextForBlock(*b, width, layers));
+        const std::chrono::duration<double, std::milli> spent =
+            std::chrono::steady_clock::now() - started;
+        if (spent.count() >= sliceMs)
+            return true;
+    }
+    if (getKeptImageBytes() <= 2 * visible)
+        return false;
+    // Over the allowance: the blocks outside the band give up their images, then, should the
+    // band itself hold more, those of the band outside the view.
+    const auto dropOutside = [&](int keepFrom, int keepTo) {
+        int y = 0;
+        for (Block* b = model->getStartBlock(); b; y += b->getSize().height, b = b->getNextBlock())
+            if (y + b->getSize().height <= keepFrom || y >= keepTo)
+                b->clearCache();
+    };
+    dropOutside(from, to);
+    if (getKeptImageBytes() > 2 * visible)
+        dropOutside(position, position + size.y);
+    return false;
+}
+
+void Editor::dropKeptLines() {
+    for (Block* b = model->getStartBlock(); b; b = b->getNextBlock())
+        b->clearCache();
 }
 
 void Editor::drawCommentMarkers(const wxColour& background, const wxPoint& mouse) {
@@ -1300,8 +1376,17 @@ void Editor::onRenderTimer(wxTimerEvent&) {
 
 void Editor::onIdleLayout(wxIdleEvent& event) {
     event.Skip();
-    if (!idleLayoutAsked)
+    if (!idleLayoutAsked) {
+        // The lines around the view once the layout is done, in slices as short.
+        constexpr double KEEP_SLICE_MS = 4.0;
+        if (keptLinesAsked) {
+            if (keepLinesAroundView(KEEP_SLICE_MS))
+                event.RequestMore();
+            else
+                keptLinesAsked = false;
+        }
         return;
+    }
     // A slice short enough that a key or a click waiting behind it is not felt.
     constexpr double SLICE_MS = 6.0;
     const int height = model->getContentSize().height;

@@ -35,6 +35,8 @@ class Document;
 class EditorModel;
 class EditorStyles;
 class TokenRenderer;
+class BitmapTokenRenderer;
+struct StyleLayerState;
 class Project;
 class EditorInputPolicy;
 class QuotePolicy;
@@ -427,6 +429,21 @@ public:
     void overridePointer(std::optional<wxPoint> point);
     /// Renders token images in the window's fonts for the blocks' paints.
     TokenRenderer& getTokenRenderer();
+
+    // --- lines kept between paints -------------------------------------------------------------
+    // Each block keeps what its paint needs (its tokens' sizes and images) until its text,
+    // style, width, zoom or font changes. While the program is idle after a paint, the blocks
+    // within a quarter of the window's height above and below the view get theirs too, so a
+    // wheel step draws the rows it uncovers from kept images; then, when the images kept pass
+    // twice those of the visible blocks, the blocks outside that band give theirs up.
+    /// The memory of every token image the editor keeps (all blocks).
+    std::size_t getKeptImageBytes() const;
+    /// The memory of the token images of the blocks the window shows.
+    std::size_t getVisibleImageBytes() const;
+    /// One slice of that idle work, of about the time given; whether work remains.
+    bool keepLinesAroundView(double sliceMs);
+    /// Drops every kept token image: the next paint makes them anew.
+    void dropKeptLines();
     DcTextMeasurer& getMeasurer() { return *measurer; }
     ScrollBar* getScrollBar() const { return scrollBar; }
 
@@ -551,9 +568,12 @@ private:
     EditorStyles& editorStyles() const;
     void updateMeasurerDc();
     std::optional<wxPoint> pointerPosition() const;
+    /// The style layers of the blocks' paints as they stand (selections, search, hovers).
+    void fillPaintLayers(StyleLayerState& layers,
+                         const std::shared_ptr<DataItem>& caretTarget) const;
 
     std::unique_ptr<DcTextMeasurer> measurer;
-    std::unique_ptr<TokenRenderer> tokenRenderer;
+    std::unique_ptr<BitmapTokenRenderer> tokenRenderer;
     std::unique_ptr<View> view;
     std::unique_ptr<EditorModel> model;
 
@@ -562,6 +582,8 @@ private:
     wxTimer renderTimer;
     /// The model asked for its estimated blocks to be laid out while the program is idle.
     bool idleLayoutAsked = false;
+    /// A paint ran since the lines around the view were last prepared.
+    bool keptLinesAsked = false;
     ScrollBar* scrollBar = nullptr;
     // The three popups, each built on first use (null until then).
     SelectionOptionPanel* selectionOptionPanel = nullptr;

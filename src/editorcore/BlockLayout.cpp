@@ -203,6 +203,12 @@ int Block::getSpaceBeforeMemoSurface() const {
 
 // --- render ------------------------------------------------------------------------------------
 
+void Block::prepareTokenImages(const StyledText& text) {
+    if (dirty || estimated || !tokenRenderer || !text.getMeasurer())
+        return;
+    styledText.setContent(text, tokenRenderer);
+}
+
 int Block::render(StyledText text, int width) {
     return render(std::move(text), width, nullptr, true, NO_POINT, NO_POINT, NULL_RECT, nullptr,
                   nullptr, nullptr);

@@ -67,6 +67,7 @@ StyledText& StyledText::operator=(const StyledText& other) {
     painted.clear();
     paintedByText.clear();
     fromPaint = false;
+    seeded = false;
     return *this;
 }
 
@@ -88,6 +89,35 @@ void StyledText::clearCache() {
     for (const auto& token : tokens)
         token->clearCache();
     painted.clear();
+    paintedByText.clear();
+    seeded = false;
+}
+
+std::size_t StyledText::getImageBytes() const {
+    std::size_t bytes = 0;
+    // Tokens of one word in one colour may share an image; neighbours are compared only, as
+    // a shared image counted twice overstates, never hides, what is held.
+    const TokenImage* last = nullptr;
+    for (const auto& token : tokens) {
+        const TokenImage* image = token->getCache().get();
+        if (image && image != last)
+            bytes += image->getByteSize();
+        last = image;
+    }
+    return bytes;
+}
+
+void StyledText::seedPaintedFrom(const StyledText& other) {
+    if (!tokens.empty() || !other.measurer || this == &other)
+        return;
+    measurer = other.measurer;
+    zoom = other.zoom;
+    fixedWidth = other.fixedWidth;
+    painted = other.fromPaint ? other.tokens : other.painted;
+    paintedByText.clear();
+    fromPaint = false;
+    seeded = !painted.empty();
+    cursor = tokens.begin();
 }
 
 const StyledToken* StyledText::findPainted(const StyledToken& token) {
@@ -206,18 +236,21 @@ void StyledText::setContent(const StyledText& source, TokenRenderer* renderer) {
     if (zoom != source.zoom) {
         tokens.clear();
         zoom = source.zoom;
+        seeded = false;
     }
     if (measurer != source.measurer || fixedWidth != source.fixedWidth) {
         tokens.clear();
         measurer = source.measurer;
         fixedWidth = source.fixedWidth;
+        seeded = false;
     }
     if (!measurer) {
         cursor = tokens.begin();
         return;
     }
-    if (tokens.empty())
+    if (tokens.empty() && !seeded)
         painted.clear();
+    seeded = false;
     const TokenList old = tokens;
     if (!renderer && fromPaint)
         painted = old;

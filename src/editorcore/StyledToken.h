@@ -5,6 +5,7 @@
 #include "utils/kastr.h"
 
 #include <array>
+#include <cstddef>
 #include <list>
 #include <memory>
 #include <utility>
@@ -22,6 +23,8 @@ class TokenImage {
 public:
     virtual ~TokenImage() = default;
     virtual bool isValid() const = 0;
+    /// The memory the rendering holds (0 when not known).
+    virtual std::size_t getByteSize() const { return 0; }
 };
 
 class StyledToken;
