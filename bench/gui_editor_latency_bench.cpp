@@ -41,7 +41,8 @@
 // path for typing while playing, in the text view over 160,000 units with its media playing,
 // beside the same keys with the player stopped. The real path also reports the memory of the
 // token images the editor keeps between paints at the end (kept_kb), that of the visible
-// blocks' images (visible_images_kb) and the largest ratio of the two seen before an input.
+// blocks' images (visible_images_kb) and the largest ratio of the two seen before an input (after
+// the idle time between inputs).
 #include "GuiBenchSupport.h"
 #include "TestMedia.h"
 #include "TranscriptFixture.h"
@@ -504,12 +505,14 @@ struct RealSeries {
 /// its turn once the input arrived) and its paint event ran, then syncs with the display.
 void measureStep(PathProbe& probe, const std::function<void()>& send,
                  const std::function<void()>& onInput, const std::function<bool()>& changed,
-                 RealSeries& series) {
+                 RealSeries& series, const std::function<void()>& beforeSend = {}) {
     // A typist's pace: the toolkit paints at most once a frame (its frame clock), so input
     // sent the moment the last paint ended would wait for the next frame.
     const auto paced = Clock::now() + REAL_PACE;
     while (Clock::now() < paced)
         dispatchOnce();
+    if (beforeSend)
+        beforeSend();
     probe.reset();
     send();
     const auto deadline = Clock::now() + std::chrono::seconds(5);
@@ -598,7 +601,7 @@ void BM_RealPath(benchmark::State& state) {
     const auto contentLength = [&] { return fixture.text->getContentLength(); };
     const auto paragraphs = [&] { return fixture.text->getParaStarts().size(); };
     // The memory of the lines the editor keeps between paints, against that of the visible
-    // part's images, after each input.
+    // part's images, before each input (the idle time since the last one has passed).
     double keptRatioMax = 0;
     const auto noteKept = [&] {
         const std::size_t visible = editor->getVisibleImageBytes();
@@ -607,7 +610,6 @@ void BM_RealPath(benchmark::State& state) {
     };
     for (auto _ : state) {
         for (int i = 0; i < REAL_STEPS; ++i) {
-            noteKept();
             switch (input) {
             case RealInput::KEYSTROKE: {
                 static const char* const KEYS[] = {"a", "e", "n", "r", "t", "space"};
@@ -618,7 +620,7 @@ void BM_RealPath(benchmark::State& state) {
                         if (!editor->getModel().getTypingBuffer().empty())
                             editor->writeBuffer();
                     },
-                    [&] { return contentLength() > before; }, series);
+                    [&] { return contentLength() > before; }, series, noteKept);
                 break;
             }
             case RealInput::BACKSPACE: {
@@ -630,7 +632,7 @@ void BM_RealPath(benchmark::State& state) {
                 const int before = contentLength();
                 measureStep(
                     probe, [&] { xinput::key(display, "BackSpace"); }, [] {},
-                    [&] { return contentLength() < before; }, series);
+                    [&] { return contentLength() < before; }, series, noteKept);
                 break;
             }
             case RealInput::RETURN: {
@@ -639,14 +641,15 @@ void BM_RealPath(benchmark::State& state) {
                 const std::size_t before = paragraphs();
                 measureStep(
                     probe, [&] { xinput::key(display, "Return"); }, [] {},
-                    [&] { return paragraphs() > before; }, series);
+                    [&] { return paragraphs() > before; }, series, noteKept);
                 break;
             }
             case RealInput::WHEEL: {
                 const int before = editor->getModel().getScrollPosition();
                 measureStep(
                     probe, [&] { xinput::button(display, 5); }, [] {},
-                    [&] { return editor->getModel().getScrollPosition() != before; }, series);
+                    [&] { return editor->getModel().getScrollPosition() != before; }, series,
+                    noteKept);
                 break;
             }
             }

@@ -1142,6 +1142,24 @@ bool Editor::keepLinesAroundView(double sliceMs) {
     // Before the first paint made images there is nothing to measure the allowance by.
     if (visible == 0)
         return false;
+    const std::size_t allowed = 2 * visible;
+    // Over the allowance (the view moved, or its paint made images): the blocks outside the
+    // band give up their images, then, should the band itself hold more, those of the band
+    // outside the view.
+    const auto dropOutside = [&](int keepFrom, int keepTo) {
+        // Block tops as `getBlockAt` counts them, from the top margin on.
+        int y = model->getMargins().top;
+        for (Block* b = model->getStartBlock(); b; y += b->getSize().height, b = b->getNextBlock())
+            if (y + b->getSize().height <= keepFrom || y >= keepTo)
+                b->clearCache();
+    };
+    if (getKeptImageBytes() > allowed) {
+        dropOutside(from, to);
+        if (getKeptImageBytes() > allowed) {
+            dropOutside(position, position + size.y);
+            return false;
+        }
+    }
     StyleLayerState layers;
     fillPaintLayers(layers, model->getMemoCaretHighlightTarget());
     const int memoIndent = model->getMemoIndent();
@@ -1153,24 +1171,16 @@ bool Editor::keepLinesAroundView(double sliceMs) {
             continue;
         const int width = model->getBlockWidth(*b, memoIndent);
         b->prepareTokenImages(StyleLayers::getStyledTextForBlock(*b, width, layers));
+        // The band stops where the allowance ends.
+        if (getKeptImageBytes() > allowed) {
+            b->clearCache();
+            return false;
+        }
         const std::chrono::duration<double, std::milli> spent =
             std::chrono::steady_clock::now() - started;
         if (spent.count() >= sliceMs)
             return true;
     }
-    if (getKeptImageBytes() <= 2 * visible)
-        return false;
-    // Over the allowance: the blocks outside the band give up their images, then, should the
-    // band itself hold more, those of the band outside the view.
-    const auto dropOutside = [&](int keepFrom, int keepTo) {
-        int y = 0;
-        for (Block* b = model->getStartBlock(); b; y += b->getSize().height, b = b->getNextBlock())
-            if (y + b->getSize().height <= keepFrom || y >= keepTo)
-                b->clearCache();
-    };
-    dropOutside(from, to);
-    if (getKeptImageBytes() > 2 * visible)
-        dropOutside(position, position + size.y);
     return false;
 }
 

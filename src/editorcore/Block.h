@@ -140,7 +140,8 @@ public:
     /// or drawing (the text replaces the block's own, as a paint's does): kept for the paint
     /// that shows the block. Nothing for a dirty or estimated block or without a renderer.
     void prepareTokenImages(const StyledText& text);
-    /// The block's tokens come from a paint or `prepareTokenImages`, with their images.
+    /// The block's tokens come from a paint or `prepareTokenImages`, with their images (until
+    /// `clearCache` or a layout).
     bool hasPaintedText() const { return styledText.isPainted(); }
     /// The memory of the token images the block keeps.
     std::size_t getImageBytes() const { return styledText.getImageBytes(); }

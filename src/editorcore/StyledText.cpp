@@ -91,6 +91,8 @@ void StyledText::clearCache() {
     painted.clear();
     paintedByText.clear();
     seeded = false;
+    // Without images the tokens are a layout's again.
+    fromPaint = false;
 }
 
 std::size_t StyledText::getImageBytes() const {
