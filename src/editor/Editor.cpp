@@ -43,7 +43,6 @@
 #include <wx/utils.h>
 
 #include <algorithm>
-#include <chrono>
 
 const wxColour Editor::PARAGRAPH_NUMBER_CLR(128, 132, 135, 255);
 
@@ -1127,61 +1126,97 @@ std::size_t Editor::getVisibleImageBytes() const {
     return bytes;
 }
 
-bool Editor::keepLinesAroundView(double sliceMs) {
+bool Editor::keepLinesAroundView() {
     const wxSize size = GetClientSize();
-    if (!tokenRenderer || size.y <= 0 || !IsShownOnScreen() || model->isDirty())
+    // A paint waiting goes first: it asks for this work again when it has run.
+    if (!tokenRenderer || size.y <= 0 || !IsShownOnScreen() || model->isDirty() ||
+        !requestedRepaint.IsEmpty())
         return false;
-    const auto started = std::chrono::steady_clock::now();
-    const int position = model->getScrollPosition();
-    // A wheel step moves the text by a few lines: a quarter of the window on either side holds
-    // what the next steps uncover, and the band with the view stays within the memory allowed.
-    const int margin = size.y / 4;
-    const int from = std::max(0, position - margin);
-    const int to = position + size.y + margin;
     const std::size_t visible = getVisibleImageBytes();
     // Before the first paint made images there is nothing to measure the allowance by.
     if (visible == 0)
         return false;
-    const std::size_t allowed = 2 * visible;
-    // Over the allowance (the view moved, or its paint made images): the blocks outside the
-    // band give up their images, then, should the band itself hold more, those of the band
-    // outside the view.
-    const auto dropOutside = [&](int keepFrom, int keepTo) {
-        // Block tops as `getBlockAt` counts them, from the top margin on.
-        int y = model->getMargins().top;
-        for (Block* b = model->getStartBlock(); b; y += b->getSize().height, b = b->getNextBlock())
-            if (y + b->getSize().height <= keepFrom || y >= keepTo)
-                b->clearCache();
+    const std::size_t kept = getKeptImageBytes();
+    const int position = model->getScrollPosition();
+    const int bottom = position + size.y;
+    // How far a block lies from the view, in pixels (0: it is shown). The text below the view
+    // counts as nearer: a wheel step down and a Return at the window's bottom (the view then
+    // follows the caret by half the window) uncover it.
+    const auto distance = [&](int top, int height) {
+        if (top + height <= position)
+            return 2 * (position - top - height) + 1;
+        return top >= bottom ? top - bottom + 1 : 0;
     };
-    if (getKeptImageBytes() > allowed) {
-        dropOutside(from, to);
-        if (getKeptImageBytes() > allowed) {
-            dropOutside(position, position + size.y);
-            return false;
-        }
+    // The block farthest from the view that keeps images.
+    const auto farthestHolder = [&](int& far) {
+        Block* farthest = nullptr;
+        far = 0;
+        // Block tops as `getBlockAt` counts them, from the top margin on.
+        int top = model->getMargins().top;
+        for (Block* b = model->getStartBlock(); b;
+             top += b->getSize().height, b = b->getNextBlock())
+            if (b->holdsImages())
+                if (const int d = distance(top, b->getSize().height); d > far) {
+                    far = d;
+                    farthest = b;
+                }
+        return farthest;
+    };
+    // Past twice the images of the visible blocks, the block farthest from the view gives its
+    // images up, one a call, until the kept ones are back under the mark the band grows to:
+    // a wheel step to and fro does not drop and make the same blocks again.
+    constexpr double KEEP_AT_MOST = 2.0;
+    constexpr double BAND_GROWS_TO = 1.6;
+    if (kept > KEEP_AT_MOST * double(visible) ||
+        (dropping && kept > BAND_GROWS_TO * double(visible))) {
+        int far = 0;
+        Block* farthest = farthestHolder(far);
+        dropping = farthest != nullptr;
+        if (farthest)
+            farthest->clearCache();
+        return dropping;
     }
-    StyleLayerState layers;
-    fillPaintLayers(layers, model->getMemoCaretHighlightTarget());
-    const int memoIndent = model->getMemoIndent();
+    dropping = false;
+    // The nearest block of the band without its images gets them: a quarter of the window
+    // above the view, half of it below.
+    const int from = std::max(0, position - size.y / 4);
+    const int to = bottom + size.y / 2;
+    Block* nearest = nullptr;
+    int near = 0;
     int top = 0;
     for (Block* b = model->getBlockAt(from, top); b && top < to;
          top += b->getSize().height, b = b->getNextBlock()) {
-        const bool shown = top + b->getSize().height > position && top < position + size.y;
-        if (shown || b->hasPaintedText() || b->isDirty() || b->isEstimated())
+        const int d = distance(top, b->getSize().height);
+        if (d == 0 || b->hasPaintedText() || b->isDirty() || b->isEstimated() || b->isEmpty())
             continue;
-        const int width = model->getBlockWidth(*b, memoIndent);
-        b->prepareTokenImages(StyleLayers::getStyledTextForBlock(*b, width, layers));
-        // The band stops where the allowance ends.
-        if (getKeptImageBytes() > allowed) {
-            b->clearCache();
-            return false;
+        if (!nearest || d < near) {
+            nearest = b;
+            near = d;
         }
-        const std::chrono::duration<double, std::milli> spent =
-            std::chrono::steady_clock::now() - started;
-        if (spent.count() >= sliceMs)
-            return true;
     }
-    return false;
+    if (!nearest)
+        return false;
+    // With the band at its mark, a block the view left behind makes room for it, when it lies
+    // farther by a quarter of the window (so that two blocks do not take turns).
+    if (kept >= BAND_GROWS_TO * double(visible)) {
+        int far = 0;
+        Block* farthest = farthestHolder(far);
+        if (!farthest || far <= near + size.y / 4)
+            return false;
+        farthest->clearCache();
+        return true;
+    }
+    StyleLayerState layers;
+    fillPaintLayers(layers, model->getMemoCaretHighlightTarget());
+    const int width = model->getBlockWidth(*nearest, model->getMemoIndent());
+    nearest->prepareTokenImages(StyleLayers::getStyledTextForBlock(*nearest, width, layers));
+    // A block past the allowance on its own gives its images up again, and the band ends.
+    if (getKeptImageBytes() > KEEP_AT_MOST * double(visible)) {
+        nearest->clearCache();
+        return false;
+    }
+    // A block that cannot be prepared (no renderer) ends the work instead of being tried again.
+    return nearest->hasPaintedText();
 }
 
 void Editor::dropKeptLines() {
@@ -1387,10 +1422,10 @@ void Editor::onRenderTimer(wxTimerEvent&) {
 void Editor::onIdleLayout(wxIdleEvent& event) {
     event.Skip();
     if (!idleLayoutAsked) {
-        // The lines around the view once the layout is done, in slices as short.
-        constexpr double KEEP_SLICE_MS = 4.0;
+        // The lines around the view once the layout is done, one block a call: input that
+        // arrives meanwhile waits for one block's images at most.
         if (keptLinesAsked) {
-            if (keepLinesAroundView(KEEP_SLICE_MS))
+            if (keepLinesAroundView())
                 event.RequestMore();
             else
                 keptLinesAsked = false;

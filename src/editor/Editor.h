@@ -433,15 +433,18 @@ public:
     // --- lines kept between paints -------------------------------------------------------------
     // Each block keeps what its paint needs (its tokens' sizes and images) until its text,
     // style, width, zoom or font changes. While the program is idle after a paint, the blocks
-    // within a quarter of the window's height above and below the view get theirs too, so a
-    // wheel step draws the rows it uncovers from kept images; then, when the images kept pass
-    // twice those of the visible blocks, the blocks outside that band give theirs up.
+    // within a quarter of the window's height above the view and half of it below get theirs
+    // too, nearest first, so a wheel step or the scroll of a Return draws the rows it uncovers
+    // from kept images; the band grows while the images kept stay under 1.6 times those of the
+    // visible blocks. Past twice those, the blocks farthest from the view give theirs up until
+    // the kept ones are under 1.6 times again.
     /// The memory of every token image the editor keeps (all blocks).
     std::size_t getKeptImageBytes() const;
     /// The memory of the token images of the blocks the window shows.
     std::size_t getVisibleImageBytes() const;
-    /// One slice of that idle work, of about the time given; whether work remains.
-    bool keepLinesAroundView(double sliceMs);
+    /// One step of that idle work (one block prepared or dropped); whether work remains.
+    /// Nothing while a paint waits.
+    bool keepLinesAroundView();
     /// Drops every kept token image: the next paint makes them anew.
     void dropKeptLines();
     DcTextMeasurer& getMeasurer() { return *measurer; }
@@ -584,6 +587,8 @@ private:
     bool idleLayoutAsked = false;
     /// A paint ran since the lines around the view were last prepared.
     bool keptLinesAsked = false;
+    /// The kept images passed the allowance: blocks give theirs up until the band's mark.
+    bool dropping = false;
     ScrollBar* scrollBar = nullptr;
     // The three popups, each built on first use (null until then).
     SelectionOptionPanel* selectionOptionPanel = nullptr;

@@ -145,6 +145,9 @@ public:
     bool hasPaintedText() const { return styledText.isPainted(); }
     /// The memory of the token images the block keeps.
     std::size_t getImageBytes() const { return styledText.getImageBytes(); }
+    /// The block may keep token images (false only when it keeps none): what `clearCache`
+    /// frees.
+    bool holdsImages() const { return styledText.holdsImages(); }
     /// Re-measures the timestamp tokens of the styled text against the document's timestamps;
     /// whether one of them changed.
     bool refreshTimestamp();

@@ -50,7 +50,7 @@ StyledText::StyledText(const Document* document, const Range& range, EditorTextM
 
 StyledText::StyledText(const StyledText& other)
     : measurer(other.measurer), tokens(other.tokens), zoom(other.zoom),
-      fixedWidth(other.fixedWidth) {
+      fixedWidth(other.fixedWidth), withImages(other.withImages) {
     cursor = std::next(tokens.cbegin(), std::distance(other.tokens.cbegin(), other.cursor));
 }
 
@@ -68,6 +68,7 @@ StyledText& StyledText::operator=(const StyledText& other) {
     paintedByText.clear();
     fromPaint = false;
     seeded = false;
+    withImages = other.withImages;
     return *this;
 }
 
@@ -93,14 +94,17 @@ void StyledText::clearCache() {
     seeded = false;
     // Without images the tokens are a layout's again.
     fromPaint = false;
+    withImages = false;
 }
 
 std::size_t StyledText::getImageBytes() const {
     std::size_t bytes = 0;
+    // Laid out since its last paint, the text shows the images of that paint's tokens.
+    const TokenList& shown = fromPaint || painted.empty() ? tokens : painted;
     // Tokens of one word in one colour may share an image; neighbours are compared only, as
     // a shared image counted twice overstates, never hides, what is held.
     const TokenImage* last = nullptr;
-    for (const auto& token : tokens) {
+    for (const auto& token : shown) {
         const TokenImage* image = token->getCache().get();
         if (image && image != last)
             bytes += image->getByteSize();
@@ -119,6 +123,7 @@ void StyledText::seedPaintedFrom(const StyledText& other) {
     paintedByText.clear();
     fromPaint = false;
     seeded = !painted.empty();
+    withImages = seeded;
     cursor = tokens.begin();
 }
 
@@ -340,8 +345,12 @@ void StyledText::setContent(const StyledText& source, TokenRenderer* renderer) {
     if (renderer) {
         painted.clear();
         fromPaint = true;
+        withImages = true;
     } else {
         fromPaint = false;
+        withImages = !painted.empty() ||
+                     std::any_of(tokens.begin(), tokens.end(),
+                                 [](const auto& token) { return token->getCache() != nullptr; });
     }
     cursor = tokens.begin();
 }
@@ -358,6 +367,7 @@ void StyledText::reuseContentFrom(const StyledText& other) {
             }
         }
     }
+    withImages = withImages || other.withImages;
 }
 
 bool StyledText::refreshTimestamps(const Text* text, int blockStart) {

@@ -75,8 +75,12 @@ public:
     void clearCache();
     /// The tokens come from a paint (their images made) and no layout replaced them since.
     bool isPainted() const { return fromPaint; }
-    /// The memory of the distinct token images the tokens hold.
+    /// The memory of the distinct token images the text shows: those of its tokens, or, laid
+    /// out since its last paint, those of that paint's tokens.
     std::size_t getImageBytes() const;
+    /// Tokens or the last paint's tokens may hold images (false only when none does): what
+    /// `clearCache` would free.
+    bool holdsImages() const { return withImages; }
     /// An empty text (a block split off another) takes the other's painted tokens, at its zoom
     /// and measurer, as the ones its first measuring and paint reuse: the moved words keep their
     /// sizes and images. Nothing when this text has tokens.
@@ -152,4 +156,6 @@ private:
     Iterator cursor = tokens.end();
     double zoom = 1.0;
     bool fixedWidth = false;
+    /// Some token of `tokens` or `painted` may hold an image.
+    bool withImages = false;
 };

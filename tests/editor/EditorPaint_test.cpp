@@ -1056,7 +1056,7 @@ namespace {
 
 /// Runs the editor's idle work on the lines around its view to its end.
 void keptLinesPrepared(Editor* editor) {
-    for (int slice = 0; slice < 1000 && editor->keepLinesAroundView(50.0); ++slice) {
+    for (int step = 0; step < 1000 && editor->keepLinesAroundView(); ++step) {
     }
 }
 
