@@ -1189,6 +1189,37 @@ TEST_F(EditorPartialRepaintTest, KeptLinesPaintEditsReturnsAndWheelStepsAsAPaint
     EXPECT_GT(editor->getVisibleImageBytes(), 0u);
 }
 
+// Wheel steps down a long text, the idle work between them: before every step the block the
+// step uncovers below the view has its images (the blocks the view left behind make room for
+// it), and the images kept stay within twice those of the visible blocks.
+TEST_F(EditorPartialRepaintTest, KeptLinesFollowTheViewDownWithinTheirAllowance) {
+    auto text = makeText(u"T", wrappingParagraphs(150));
+    Editor* editor = makeEditor(0x434);
+    ASSERT_TRUE(show());
+    fill(editor, text);
+    EditorModel& model = editor->getModel();
+    const wxSize size = editor->GetClientSize();
+    const int line = std::max(1, model.getScrollLineHeight());
+    ASSERT_GT(model.getContentSize().height, 6 * size.y);
+    int steps = 0;
+    while (model.getScrollPosition() + size.y + size.y / 2 < model.getContentSize().height) {
+        SCOPED_TRACE(testing::Message() << "step " << steps << " at " << model.getScrollPosition());
+        drawToImage(editor, size);
+        keptLinesPrepared(editor);
+        const int bottom = model.getScrollPosition() + size.y;
+        int top = 0;
+        Block* below = model.getBlockAt(bottom, top);
+        if (below && top < bottom)
+            below = below->getNextBlock();
+        ASSERT_NE(below, nullptr);
+        EXPECT_TRUE(below->hasPaintedText());
+        EXPECT_LE(editor->getKeptImageBytes(), 2 * editor->getVisibleImageBytes());
+        model.scrollTo(model.getScrollPosition() + 3 * line, 1);
+        ++steps;
+    }
+    EXPECT_GT(steps, 40);
+}
+
 // Zoom, font size, a fixed-width font, fixed width and the window's width drop what the lines
 // kept: with the kept lines prepared around a scrolled view, after the change a whole paint and
 // a wheel step onto the lines kept before show what a fresh editor with the change shows there.
