@@ -468,8 +468,13 @@ int Block::renderText(StyledText* given, int width, BlockPainter* painter, bool 
             if (drawn) {
                 const CorePoint at = pass.at(x, lineTop);
                 if (token.hasTimeStamp()) {
-                    pass.painter->drawTimestamp(static_cast<const TimestampToken&>(token), at, font,
-                                                tokenRect.contains(mouse));
+                    // Hovered, the stamp shows on its background, drawn as it stands.
+                    const bool hovered = tokenRect.contains(mouse);
+                    if (!hovered && token.getCache() && token.getCache()->isValid())
+                        pass.painter->drawTokenImage(*token.getCache(), at);
+                    else
+                        pass.painter->drawTimestamp(static_cast<const TimestampToken&>(token), at,
+                                                    font, hovered);
                 } else if (token.hasPerson()) {
                     const bool highlighted =
                         speakersReact && (tokenRect.contains(mouse) || relativeCaret == count);
