@@ -39,7 +39,10 @@
 // the paint event's own share (from its arrival to the dispatch's end, ms). The inputs come
 // 50 ms apart, a fast typist's pace: the toolkit paints at most once a frame. The same real
 // path for typing while playing, in the text view over 160,000 units with its media playing,
-// beside the same keys with the player stopped.
+// beside the same keys with the player stopped. The real path also reports the memory of the
+// token images the editor keeps between paints at the end (kept_kb), that of the visible
+// blocks' images (visible_images_kb) and the largest ratio of the two seen before an input (after
+// the idle time between inputs).
 #include "GuiBenchSupport.h"
 #include "TestMedia.h"
 #include "TranscriptFixture.h"
@@ -502,12 +505,14 @@ struct RealSeries {
 /// its turn once the input arrived) and its paint event ran, then syncs with the display.
 void measureStep(PathProbe& probe, const std::function<void()>& send,
                  const std::function<void()>& onInput, const std::function<bool()>& changed,
-                 RealSeries& series) {
+                 RealSeries& series, const std::function<void()>& beforeSend = {}) {
     // A typist's pace: the toolkit paints at most once a frame (its frame clock), so input
     // sent the moment the last paint ended would wait for the next frame.
     const auto paced = Clock::now() + REAL_PACE;
     while (Clock::now() < paced)
         dispatchOnce();
+    if (beforeSend)
+        beforeSend();
     probe.reset();
     send();
     const auto deadline = Clock::now() + std::chrono::seconds(5);
@@ -595,6 +600,14 @@ void BM_RealPath(benchmark::State& state) {
     wxEventLoopActivator activator(&loop);
     const auto contentLength = [&] { return fixture.text->getContentLength(); };
     const auto paragraphs = [&] { return fixture.text->getParaStarts().size(); };
+    // The memory of the lines the editor keeps between paints, against that of the visible
+    // part's images, before each input (the idle time since the last one has passed).
+    double keptRatioMax = 0;
+    const auto noteKept = [&] {
+        const std::size_t visible = editor->getVisibleImageBytes();
+        if (visible > 0)
+            keptRatioMax = std::max(keptRatioMax, double(editor->getKeptImageBytes()) / visible);
+    };
     for (auto _ : state) {
         for (int i = 0; i < REAL_STEPS; ++i) {
             switch (input) {
@@ -607,7 +620,7 @@ void BM_RealPath(benchmark::State& state) {
                         if (!editor->getModel().getTypingBuffer().empty())
                             editor->writeBuffer();
                     },
-                    [&] { return contentLength() > before; }, series);
+                    [&] { return contentLength() > before; }, series, noteKept);
                 break;
             }
             case RealInput::BACKSPACE: {
@@ -619,7 +632,7 @@ void BM_RealPath(benchmark::State& state) {
                 const int before = contentLength();
                 measureStep(
                     probe, [&] { xinput::key(display, "BackSpace"); }, [] {},
-                    [&] { return contentLength() < before; }, series);
+                    [&] { return contentLength() < before; }, series, noteKept);
                 break;
             }
             case RealInput::RETURN: {
@@ -628,14 +641,15 @@ void BM_RealPath(benchmark::State& state) {
                 const std::size_t before = paragraphs();
                 measureStep(
                     probe, [&] { xinput::key(display, "Return"); }, [] {},
-                    [&] { return paragraphs() > before; }, series);
+                    [&] { return paragraphs() > before; }, series, noteKept);
                 break;
             }
             case RealInput::WHEEL: {
                 const int before = editor->getModel().getScrollPosition();
                 measureStep(
                     probe, [&] { xinput::button(display, 5); }, [] {},
-                    [&] { return editor->getModel().getScrollPosition() != before; }, series);
+                    [&] { return editor->getModel().getScrollPosition() != before; }, series,
+                    noteKept);
                 break;
             }
             }
@@ -647,6 +661,10 @@ void BM_RealPath(benchmark::State& state) {
     report(state, "wait", series.wait, {95});
     report(state, "sync", series.sync, {95});
     state.counters["lost"] = series.lost;
+    noteKept();
+    state.counters["kept_kb"] = double(editor->getKeptImageBytes()) / 1024;
+    state.counters["visible_images_kb"] = double(editor->getVisibleImageBytes()) / 1024;
+    state.counters["kept_ratio_max"] = keptRatioMax;
     frame->Destroy();
     waitUntil([] { return !wxTheApp->Pending(); });
     mainPrefs = previousPrefs;

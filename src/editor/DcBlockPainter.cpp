@@ -14,6 +14,8 @@
 #include <wx/dc.h>
 #include <wx/dcmemory.h>
 
+#include <algorithm>
+
 namespace {
 
 wxColour toWx(const CoreColour& colour) {
@@ -26,15 +28,43 @@ wxPoint toWx(CorePoint point) {
 
 } // namespace
 
+BitmapTokenImage::BitmapTokenImage(wxBitmap image, std::shared_ptr<std::size_t> held)
+    : bitmap(std::move(image)), held(std::move(held)) {
+    bytes =
+        bitmap.IsOk() ? std::size_t(bitmap.GetWidth()) * std::size_t(bitmap.GetHeight()) * 5 : 0;
+    if (this->held)
+        *this->held += bytes;
+}
+
+BitmapTokenImage::~BitmapTokenImage() {
+    if (held)
+        *held -= bytes;
+}
+
 std::shared_ptr<TokenImage> BitmapTokenRenderer::render(const StyledToken& token,
                                                         const TextFont& font) {
-    const int width = token.getWidth();
-    const int height = token.getHeight();
+    int width = token.getWidth();
+    int height = token.getHeight();
+    // A timestamp shows its text in the configured notation: the image holds all of it, also
+    // where a fixed width gives the stamp fewer cells than its text takes.
+    const wxString shown =
+        token.hasTimeStamp()
+            ? static_cast<const TimestampToken&>(token).getTimestamp().getRenderString()
+            : DcTextMeasurer::toWxString(token.getText());
+    const wxFont& textFont = measurer.fontFor(font);
+    if (token.hasTimeStamp()) {
+        if (shown.empty())
+            return nullptr;
+        const TextExtent extent = measurer.getTextExtent(
+            static_cast<const TimestampToken&>(token).getDisplayString(), font);
+        width = std::max(width, extent.width);
+        height = std::max(height, extent.height);
+    }
     // A token wider or taller than the largest image the drawing library makes (one word of
     // thousands of letters) is drawn as text instead.
     constexpr int MAX_IMAGE_SIDE = 32767;
-    if (token.getText().empty() || token.hasTimeStamp() || token.hasPerson() || token.isTab() ||
-        width <= 0 || height <= 0 || width >= MAX_IMAGE_SIDE || height >= MAX_IMAGE_SIDE)
+    if (token.getText().empty() || token.hasPerson() || token.isTab() || width <= 0 ||
+        height <= 0 || width >= MAX_IMAGE_SIDE || height >= MAX_IMAGE_SIDE)
         return nullptr;
     const wxColour text =
         token.getTextColour().isSet() ? toWx(token.getTextColour()) : EDITOR_TXT_CLR;
@@ -50,12 +80,12 @@ std::shared_ptr<TokenImage> BitmapTokenRenderer::render(const StyledToken& token
             CachedBrushList::getInstance().findOrCreateBrush(background, wxBRUSHSTYLE_SOLID));
         dc.SetPen(CachedPenList::getInstance().findOrCreatePen(background, 1, wxPENSTYLE_SOLID));
         dc.DrawRectangle(0, 0, width + 1, height + 1);
-        dc.SetFont(measurer.fontFor(font));
+        dc.SetFont(textFont);
         dc.SetTextForeground(text);
-        dc.DrawText(DcTextMeasurer::toWxString(token.getText()), 0, 0);
+        dc.DrawText(shown, 0, 0);
     }
     bitmap.SetMask(new wxMask(bitmap, background));
-    return std::make_shared<BitmapTokenImage>(std::move(bitmap));
+    return std::make_shared<BitmapTokenImage>(std::move(bitmap), held);
 }
 
 DcBlockPainter::DcBlockPainter(wxDC& dc, DcTextMeasurer& measurer, bool transcriptionMode)

@@ -10,15 +10,23 @@
 class DcTextMeasurer;
 class wxDC;
 
-/// A token's rendering as a bitmap with a transparent background (a mask).
+/// A token's rendering as a bitmap with a transparent background (a mask). While it lives, its
+/// memory counts in the counter it is given (shared with its renderer, GUI thread only).
 class BitmapTokenImage final : public TokenImage {
 public:
-    explicit BitmapTokenImage(wxBitmap image) : bitmap(std::move(image)) {}
+    explicit BitmapTokenImage(wxBitmap image, std::shared_ptr<std::size_t> held = nullptr);
+    ~BitmapTokenImage() override;
+    BitmapTokenImage(const BitmapTokenImage&) = delete;
+    BitmapTokenImage& operator=(const BitmapTokenImage&) = delete;
     bool isValid() const override { return bitmap.IsOk(); }
+    /// Four bytes a pixel for the picture and one for its mask.
+    std::size_t getByteSize() const override { return bytes; }
     const wxBitmap& getBitmap() const { return bitmap; }
 
 private:
     wxBitmap bitmap;
+    std::size_t bytes;
+    std::shared_ptr<std::size_t> held;
 };
 
 /// Renders plain tokens into bitmaps in the measurer's fonts: the text in its colour (the
@@ -28,9 +36,12 @@ class BitmapTokenRenderer final : public TokenRenderer {
 public:
     explicit BitmapTokenRenderer(DcTextMeasurer& measurer) : measurer(measurer) {}
     std::shared_ptr<TokenImage> render(const StyledToken& token, const TextFont& font) override;
+    /// The memory of the images it made that are still alive (kept by any token).
+    std::size_t getHeldBytes() const { return *held; }
 
 private:
     DcTextMeasurer& measurer;
+    std::shared_ptr<std::size_t> held = std::make_shared<std::size_t>(0);
 };
 
 /// Draws blocks onto a device context: texts in the measurer's fonts, filled rectangles and

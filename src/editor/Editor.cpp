@@ -855,6 +855,7 @@ void Editor::onPaint(wxPaintEvent&) {
     }
     // Decided on the layout just drawn.
     frameHoverShown = framePointer && hoverReactsAt(*framePointer);
+    keptLinesAsked = true;
     const wxRegion& update = GetUpdateRegion();
     const wxRect box = update.IsEmpty() ? client : update.GetBox().Intersect(client);
     memory.SelectObject(wxNullBitmap);
@@ -1019,26 +1020,7 @@ void Editor::draw() {
 
     // Pass 2: the blocks, with their style layers.
     StyleLayerState layers;
-    layers.zoom = model->getZoom();
-    layers.selections = model->getSelections();
-    layers.searchTerm = model->getPaintedSearchString();
-    layers.searchMode = model->getSearchMode();
-    const EditorState& editorState = model->getState();
-    layers.highlightRange = {editorState.highlightRange.getDocument().get(),
-                             editorState.highlightRange.getRange()};
-    layers.coreHighlightRange = {editorState.coreHighlightRange.getDocument().get(),
-                                 editorState.coreHighlightRange.getRange()};
-    const PassageHandles& handled = *model->getPassageHandler();
-    layers.handledPassage = handled.getPassage();
-    if (handled.hasWorkingRange())
-        layers.handledRange = handled.getRange();
-    layers.hoveredPassages.assign(hoveredPassages.begin(), hoveredPassages.end());
-    layers.markerComments = hoveredMarkerComments;
-    layers.hoveredMemo = hoveredMemoSurface;
-    layers.highlightTarget = caretTarget;
-    // The row under the pointer in the open popup shows where its passage lies.
-    if (codeAssignmentPopup && codeAssignmentPopup->isOpen())
-        layers.popupPassage = codeAssignmentPopup->getMouseOverSelection();
+    fillPaintLayers(layers, caretTarget);
     const GlobalSwitch* globalSwitch = GlobalSwitch::getInstance();
     DcBlockPainter painter(*dc, *measurer,
                            globalSwitch && globalSwitch->getMode() == GlobalMode::TRANSCRIPTION);
@@ -1101,6 +1083,145 @@ void Editor::draw() {
     // drop-down the caret just painted.
     showSelectionButtons();
     updatePersonDropDown();
+}
+
+void Editor::fillPaintLayers(StyleLayerState& layers,
+                             const std::shared_ptr<DataItem>& caretTarget) const {
+    layers.zoom = model->getZoom();
+    layers.selections = model->getSelections();
+    layers.searchTerm = model->getPaintedSearchString();
+    layers.searchMode = model->getSearchMode();
+    const EditorState& editorState = model->getState();
+    layers.highlightRange = {editorState.highlightRange.getDocument().get(),
+                             editorState.highlightRange.getRange()};
+    layers.coreHighlightRange = {editorState.coreHighlightRange.getDocument().get(),
+                                 editorState.coreHighlightRange.getRange()};
+    const PassageHandles& handled = *model->getPassageHandler();
+    layers.handledPassage = handled.getPassage();
+    if (handled.hasWorkingRange())
+        layers.handledRange = handled.getRange();
+    layers.hoveredPassages.assign(hoveredPassages.begin(), hoveredPassages.end());
+    layers.markerComments = hoveredMarkerComments;
+    layers.hoveredMemo = hoveredMemoSurface;
+    layers.highlightTarget = caretTarget;
+    // The row under the pointer in the open popup shows where its passage lies.
+    if (codeAssignmentPopup && codeAssignmentPopup->isOpen())
+        layers.popupPassage = codeAssignmentPopup->getMouseOverSelection();
+}
+
+// --- lines kept between paints -----------------------------------------------------------------
+
+std::size_t Editor::getKeptImageBytes() const {
+    return tokenRenderer ? tokenRenderer->getHeldBytes() : 0;
+}
+
+std::size_t Editor::getVisibleImageBytes() const {
+    const int position = model->getScrollPosition();
+    const int height = GetClientSize().y;
+    std::size_t bytes = 0;
+    int top = 0;
+    for (Block* b = model->getBlockAt(position, top); b && top - position < height;
+         top += b->getSize().height, b = b->getNextBlock())
+        bytes += b->getImageBytes();
+    return bytes;
+}
+
+bool Editor::keepLinesAroundView() {
+    const wxSize size = GetClientSize();
+    // A paint waiting goes first: it asks for this work again when it has run.
+    if (!tokenRenderer || size.y <= 0 || !IsShownOnScreen() || model->isDirty() ||
+        !requestedRepaint.IsEmpty())
+        return false;
+    const std::size_t visible = getVisibleImageBytes();
+    // Before the first paint made images there is nothing to measure the allowance by.
+    if (visible == 0)
+        return false;
+    const std::size_t kept = getKeptImageBytes();
+    const int position = model->getScrollPosition();
+    const int bottom = position + size.y;
+    // How far a block lies from the view, in pixels (0: it is shown). The text below the view
+    // counts as nearer: a wheel step down and a Return at the window's bottom (the view then
+    // follows the caret by half the window) uncover it.
+    const auto distance = [&](int top, int height) {
+        if (top + height <= position)
+            return 2 * (position - top - height) + 1;
+        return top >= bottom ? top - bottom + 1 : 0;
+    };
+    // The block farthest from the view that keeps images.
+    const auto farthestHolder = [&](int& far) {
+        Block* farthest = nullptr;
+        far = 0;
+        // Block tops as `getBlockAt` counts them, from the top margin on.
+        int top = model->getMargins().top;
+        for (Block* b = model->getStartBlock(); b;
+             top += b->getSize().height, b = b->getNextBlock())
+            if (b->holdsImages())
+                if (const int d = distance(top, b->getSize().height); d > far) {
+                    far = d;
+                    farthest = b;
+                }
+        return farthest;
+    };
+    // Past twice the images of the visible blocks, the block farthest from the view gives its
+    // images up, one a call, until the kept ones are back under the mark the band grows to:
+    // a wheel step to and fro does not drop and make the same blocks again.
+    constexpr double KEEP_AT_MOST = 2.0;
+    constexpr double BAND_GROWS_TO = 1.6;
+    if (kept > KEEP_AT_MOST * double(visible) ||
+        (dropping && kept > BAND_GROWS_TO * double(visible))) {
+        int far = 0;
+        Block* farthest = farthestHolder(far);
+        dropping = farthest != nullptr;
+        if (farthest)
+            farthest->clearCache();
+        return dropping;
+    }
+    dropping = false;
+    // The nearest block of the band without its images gets them: a quarter of the window
+    // above the view, half of it below.
+    const int from = std::max(0, position - size.y / 4);
+    const int to = bottom + size.y / 2;
+    Block* nearest = nullptr;
+    int near = 0;
+    int top = 0;
+    for (Block* b = model->getBlockAt(from, top); b && top < to;
+         top += b->getSize().height, b = b->getNextBlock()) {
+        const int d = distance(top, b->getSize().height);
+        if (d == 0 || b->hasPaintedText() || b->isDirty() || b->isEstimated() || b->isEmpty())
+            continue;
+        if (!nearest || d < near) {
+            nearest = b;
+            near = d;
+        }
+    }
+    if (!nearest)
+        return false;
+    // With the band at its mark, a block the view left behind makes room for it, when it lies
+    // farther by a quarter of the window (so that two blocks do not take turns).
+    if (kept >= BAND_GROWS_TO * double(visible)) {
+        int far = 0;
+        Block* farthest = farthestHolder(far);
+        if (!farthest || far <= near + size.y / 4)
+            return false;
+        farthest->clearCache();
+        return true;
+    }
+    StyleLayerState layers;
+    fillPaintLayers(layers, model->getMemoCaretHighlightTarget());
+    const int width = model->getBlockWidth(*nearest, model->getMemoIndent());
+    nearest->prepareTokenImages(StyleLayers::getStyledTextForBlock(*nearest, width, layers));
+    // A block past the allowance on its own gives its images up again, and the band ends.
+    if (getKeptImageBytes() > KEEP_AT_MOST * double(visible)) {
+        nearest->clearCache();
+        return false;
+    }
+    // A block that cannot be prepared (no renderer) ends the work instead of being tried again.
+    return nearest->hasPaintedText();
+}
+
+void Editor::dropKeptLines() {
+    for (Block* b = model->getStartBlock(); b; b = b->getNextBlock())
+        b->clearCache();
 }
 
 void Editor::drawCommentMarkers(const wxColour& background, const wxPoint& mouse) {
@@ -1300,8 +1421,17 @@ void Editor::onRenderTimer(wxTimerEvent&) {
 
 void Editor::onIdleLayout(wxIdleEvent& event) {
     event.Skip();
-    if (!idleLayoutAsked)
+    if (!idleLayoutAsked) {
+        // The lines around the view once the layout is done, one block a call: input that
+        // arrives meanwhile waits for one block's images at most.
+        if (keptLinesAsked) {
+            if (keepLinesAroundView())
+                event.RequestMore();
+            else
+                keptLinesAsked = false;
+        }
         return;
+    }
     // A slice short enough that a key or a click waiting behind it is not felt.
     constexpr double SLICE_MS = 6.0;
     const int height = model->getContentSize().height;

@@ -35,6 +35,8 @@ class Document;
 class EditorModel;
 class EditorStyles;
 class TokenRenderer;
+class BitmapTokenRenderer;
+struct StyleLayerState;
 class Project;
 class EditorInputPolicy;
 class QuotePolicy;
@@ -427,6 +429,24 @@ public:
     void overridePointer(std::optional<wxPoint> point);
     /// Renders token images in the window's fonts for the blocks' paints.
     TokenRenderer& getTokenRenderer();
+
+    // --- lines kept between paints -------------------------------------------------------------
+    // Each block keeps what its paint needs (its tokens' sizes and images) until its text,
+    // style, width, zoom or font changes. While the program is idle after a paint, the blocks
+    // within a quarter of the window's height above the view and half of it below get theirs
+    // too, nearest first, so a wheel step or the scroll of a Return draws the rows it uncovers
+    // from kept images; the band grows while the images kept stay under 1.6 times those of the
+    // visible blocks. Past twice those, the blocks farthest from the view give theirs up until
+    // the kept ones are under 1.6 times again.
+    /// The memory of every token image the editor keeps (all blocks).
+    std::size_t getKeptImageBytes() const;
+    /// The memory of the token images of the blocks the window shows.
+    std::size_t getVisibleImageBytes() const;
+    /// One step of that idle work (one block prepared or dropped); whether work remains.
+    /// Nothing while a paint waits.
+    bool keepLinesAroundView();
+    /// Drops every kept token image: the next paint makes them anew.
+    void dropKeptLines();
     DcTextMeasurer& getMeasurer() { return *measurer; }
     ScrollBar* getScrollBar() const { return scrollBar; }
 
@@ -551,9 +571,12 @@ private:
     EditorStyles& editorStyles() const;
     void updateMeasurerDc();
     std::optional<wxPoint> pointerPosition() const;
+    /// The style layers of the blocks' paints as they stand (selections, search, hovers).
+    void fillPaintLayers(StyleLayerState& layers,
+                         const std::shared_ptr<DataItem>& caretTarget) const;
 
     std::unique_ptr<DcTextMeasurer> measurer;
-    std::unique_ptr<TokenRenderer> tokenRenderer;
+    std::unique_ptr<BitmapTokenRenderer> tokenRenderer;
     std::unique_ptr<View> view;
     std::unique_ptr<EditorModel> model;
 
@@ -562,6 +585,10 @@ private:
     wxTimer renderTimer;
     /// The model asked for its estimated blocks to be laid out while the program is idle.
     bool idleLayoutAsked = false;
+    /// A paint ran since the lines around the view were last prepared.
+    bool keptLinesAsked = false;
+    /// The kept images passed the allowance: blocks give theirs up until the band's mark.
+    bool dropping = false;
     ScrollBar* scrollBar = nullptr;
     // The three popups, each built on first use (null until then).
     SelectionOptionPanel* selectionOptionPanel = nullptr;

@@ -134,7 +134,20 @@ public:
     const StyledText& getStyledText() const { return styledText; }
     /// Replaces the styled text and marks the block dirty.
     void setStyledText(StyledText text);
+    /// Drops the token images the block keeps between paints (the next paint makes them anew).
     void clearCache() { styledText.clearCache(); }
+    /// Gives the block's tokens the images a paint of the styled text draws, without laying out
+    /// or drawing (the text replaces the block's own, as a paint's does): kept for the paint
+    /// that shows the block. Nothing for a dirty or estimated block or without a renderer.
+    void prepareTokenImages(const StyledText& text);
+    /// The block's tokens come from a paint or `prepareTokenImages`, with their images (until
+    /// `clearCache` or a layout).
+    bool hasPaintedText() const { return styledText.isPainted(); }
+    /// The memory of the token images the block keeps.
+    std::size_t getImageBytes() const { return styledText.getImageBytes(); }
+    /// The block may keep token images (false only when it keeps none): what `clearCache`
+    /// frees.
+    bool holdsImages() const { return styledText.holdsImages(); }
     /// Re-measures the timestamp tokens of the styled text against the document's timestamps;
     /// whether one of them changed.
     bool refreshTimestamp();

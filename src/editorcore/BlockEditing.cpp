@@ -196,6 +196,8 @@ void Block::splitOn(int pos) {
     if (cut < 1 || pos < getStart())
         return;
     Block* rest = makeSibling(pos, cut);
+    // The words moved to the rest keep their sizes and images for its first layout and paint.
+    rest->styledText.seedPaintedFrom(styledText);
     rest->setGroupLeader(groupLeader);
     const int caret = caretOffsetFromEnd;
     setLength(getLength() - cut);

@@ -203,6 +203,12 @@ int Block::getSpaceBeforeMemoSurface() const {
 
 // --- render ------------------------------------------------------------------------------------
 
+void Block::prepareTokenImages(const StyledText& text) {
+    if (dirty || estimated || !tokenRenderer || !text.getMeasurer())
+        return;
+    styledText.setContent(text, tokenRenderer);
+}
+
 int Block::render(StyledText text, int width) {
     return render(std::move(text), width, nullptr, true, NO_POINT, NO_POINT, NULL_RECT, nullptr,
                   nullptr, nullptr);
@@ -462,8 +468,13 @@ int Block::renderText(StyledText* given, int width, BlockPainter* painter, bool 
             if (drawn) {
                 const CorePoint at = pass.at(x, lineTop);
                 if (token.hasTimeStamp()) {
-                    pass.painter->drawTimestamp(static_cast<const TimestampToken&>(token), at, font,
-                                                tokenRect.contains(mouse));
+                    // Hovered, the stamp shows on its background, drawn as it stands.
+                    const bool hovered = tokenRect.contains(mouse);
+                    if (!hovered && token.getCache() && token.getCache()->isValid())
+                        pass.painter->drawTokenImage(*token.getCache(), at);
+                    else
+                        pass.painter->drawTimestamp(static_cast<const TimestampToken&>(token), at,
+                                                    font, hovered);
                 } else if (token.hasPerson()) {
                     const bool highlighted =
                         speakersReact && (tokenRect.contains(mouse) || relativeCaret == count);

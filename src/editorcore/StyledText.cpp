@@ -50,7 +50,7 @@ StyledText::StyledText(const Document* document, const Range& range, EditorTextM
 
 StyledText::StyledText(const StyledText& other)
     : measurer(other.measurer), tokens(other.tokens), zoom(other.zoom),
-      fixedWidth(other.fixedWidth) {
+      fixedWidth(other.fixedWidth), withImages(other.withImages) {
     cursor = std::next(tokens.cbegin(), std::distance(other.tokens.cbegin(), other.cursor));
 }
 
@@ -67,6 +67,8 @@ StyledText& StyledText::operator=(const StyledText& other) {
     painted.clear();
     paintedByText.clear();
     fromPaint = false;
+    seeded = false;
+    withImages = other.withImages;
     return *this;
 }
 
@@ -88,6 +90,41 @@ void StyledText::clearCache() {
     for (const auto& token : tokens)
         token->clearCache();
     painted.clear();
+    paintedByText.clear();
+    seeded = false;
+    // Without images the tokens are a layout's again.
+    fromPaint = false;
+    withImages = false;
+}
+
+std::size_t StyledText::getImageBytes() const {
+    std::size_t bytes = 0;
+    // Laid out since its last paint, the text shows the images of that paint's tokens.
+    const TokenList& shown = fromPaint || painted.empty() ? tokens : painted;
+    // Tokens of one word in one colour may share an image; neighbours are compared only, as
+    // a shared image counted twice overstates, never hides, what is held.
+    const TokenImage* last = nullptr;
+    for (const auto& token : shown) {
+        const TokenImage* image = token->getCache().get();
+        if (image && image != last)
+            bytes += image->getByteSize();
+        last = image;
+    }
+    return bytes;
+}
+
+void StyledText::seedPaintedFrom(const StyledText& other) {
+    if (!tokens.empty() || !other.measurer || this == &other)
+        return;
+    measurer = other.measurer;
+    zoom = other.zoom;
+    fixedWidth = other.fixedWidth;
+    painted = other.fromPaint ? other.tokens : other.painted;
+    paintedByText.clear();
+    fromPaint = false;
+    seeded = !painted.empty();
+    withImages = seeded;
+    cursor = tokens.begin();
 }
 
 const StyledToken* StyledText::findPainted(const StyledToken& token) {
@@ -206,18 +243,21 @@ void StyledText::setContent(const StyledText& source, TokenRenderer* renderer) {
     if (zoom != source.zoom) {
         tokens.clear();
         zoom = source.zoom;
+        seeded = false;
     }
     if (measurer != source.measurer || fixedWidth != source.fixedWidth) {
         tokens.clear();
         measurer = source.measurer;
         fixedWidth = source.fixedWidth;
+        seeded = false;
     }
     if (!measurer) {
         cursor = tokens.begin();
         return;
     }
-    if (tokens.empty())
+    if (tokens.empty() && !seeded)
         painted.clear();
+    seeded = false;
     const TokenList old = tokens;
     if (!renderer && fromPaint)
         painted = old;
@@ -305,8 +345,12 @@ void StyledText::setContent(const StyledText& source, TokenRenderer* renderer) {
     if (renderer) {
         painted.clear();
         fromPaint = true;
+        withImages = true;
     } else {
         fromPaint = false;
+        withImages = !painted.empty() ||
+                     std::any_of(tokens.begin(), tokens.end(),
+                                 [](const auto& token) { return token->getCache() != nullptr; });
     }
     cursor = tokens.begin();
 }
@@ -323,6 +367,7 @@ void StyledText::reuseContentFrom(const StyledText& other) {
             }
         }
     }
+    withImages = withImages || other.withImages;
 }
 
 bool StyledText::refreshTimestamps(const Text* text, int blockStart) {

@@ -73,6 +73,18 @@ public:
     int getLength() const;
     kastr getText() const;
     void clearCache();
+    /// The tokens come from a paint (their images made) and no layout replaced them since.
+    bool isPainted() const { return fromPaint; }
+    /// The memory of the distinct token images the text shows: those of its tokens, or, laid
+    /// out since its last paint, those of that paint's tokens.
+    std::size_t getImageBytes() const;
+    /// Tokens or the last paint's tokens may hold images (false only when none does): what
+    /// `clearCache` would free.
+    bool holdsImages() const { return withImages; }
+    /// An empty text (a block split off another) takes the other's painted tokens, at its zoom
+    /// and measurer, as the ones its first measuring and paint reuse: the moved words keep their
+    /// sizes and images. Nothing when this text has tokens.
+    void seedPaintedFrom(const StyledText& other);
     const TokenList& getTokens() const { return tokens; }
     /// Same number of tokens and none unequal by the tokens' own comparison (marker tokens
     /// compare by marker, style and colours).
@@ -139,7 +151,11 @@ private:
     std::unordered_multimap<std::u16string_view, const StyledToken*> paintedByText;
     /// The tokens come from a paint.
     bool fromPaint = false;
+    /// `painted` was given by `seedPaintedFrom` to a text still empty.
+    bool seeded = false;
     Iterator cursor = tokens.end();
     double zoom = 1.0;
     bool fixedWidth = false;
+    /// Some token of `tokens` or `painted` may hold an image.
+    bool withImages = false;
 };

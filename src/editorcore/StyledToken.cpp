@@ -145,7 +145,9 @@ void StyledToken::calcAndSetKerning(EditorTextMeasurer& measurer, const StyledTo
 }
 
 void StyledToken::calcCache(TokenRenderer& renderer, const TextFont& font) {
-    if (text.empty() || hasTimeStamp() || hasPerson() || isTab() || width <= 0 || height <= 0)
+    // A speaker's label is drawn as it stands (its look follows the caret and the pointer);
+    // a timestamp's image the renderer may make.
+    if (text.empty() || hasPerson() || isTab() || width <= 0 || height <= 0)
         return;
     cache = renderer.render(*this, font);
 }

@@ -5,6 +5,7 @@
 #include "utils/kastr.h"
 
 #include <array>
+#include <cstddef>
 #include <list>
 #include <memory>
 #include <utility>
@@ -22,6 +23,8 @@ class TokenImage {
 public:
     virtual ~TokenImage() = default;
     virtual bool isValid() const = 0;
+    /// The memory the rendering holds (0 when not known).
+    virtual std::size_t getByteSize() const { return 0; }
 };
 
 class StyledToken;
@@ -31,7 +34,9 @@ class StyledToken;
 class TokenRenderer {
 public:
     virtual ~TokenRenderer() = default;
-    /// The rendering of the token (width + 1 by height + 1) in the font; may return null.
+    /// The rendering of the token (width + 1 by height + 1) in the font; may return null. A
+    /// timestamp's image shows its text in the configured notation and may be wider, when that
+    /// text is (a fixed width gives it fewer cells).
     virtual std::shared_ptr<TokenImage> render(const StyledToken& token, const TextFont& font) = 0;
 };
 
@@ -128,7 +133,8 @@ public:
     /// tokens, before a tab token and in fixed width; else measured in the font.
     void calcAndSetKerning(EditorTextMeasurer& measurer, const StyledToken& next,
                            const TextFont& font, bool fixedWidth);
-    /// Has the renderer draw the token, unless it is empty, a marker, a tab or unmeasured.
+    /// Has the renderer draw the token, unless it is empty, a speaker's label, a tab or
+    /// unmeasured.
     void calcCache(TokenRenderer& renderer, const TextFont& font);
 
     using TokenList = std::list<std::shared_ptr<StyledToken>>;

@@ -50,6 +50,8 @@ void TimestampToken::setTimestamp(EditorTextMeasurer& measurer, const Timestamp&
                                   const TextFont& font) {
     timestamp = inConfiguredNotation(value);
     mediaMillis = media;
+    // The image showed the timestamp before.
+    clearCache();
     calcAndSetWidth(measurer, font, false);
 }
 

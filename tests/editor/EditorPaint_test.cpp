@@ -1051,3 +1051,237 @@ TEST_F(EditorPartialRepaintTest, ZoomFontAndFixedWidthPaintAsAFreshEditor) {
         fresh->Destroy();
     }
 }
+
+namespace {
+
+/// Runs the editor's idle work on the lines around its view to its end.
+void keptLinesPrepared(Editor* editor) {
+    for (int step = 0; step < 1000 && editor->keepLinesAroundView(); ++step) {
+    }
+}
+
+/// The blocks below the view, within a quarter of the window, that keep painted tokens.
+int keptBlocksBelowView(Editor* editor) {
+    EditorModel& model = editor->getModel();
+    const int bottom = model.getScrollPosition() + editor->GetClientSize().y;
+    int top = 0;
+    int kept = 0;
+    for (Block* b = model.getBlockAt(bottom, top);
+         b && top < bottom + editor->GetClientSize().y / 4;
+         top += b->getSize().height, b = b->getNextBlock())
+        kept += top >= bottom && b->hasPaintedText() ? 1 : 0;
+    return kept;
+}
+
+} // namespace
+
+// With the lines kept between paints in use (the idle work gives the blocks around the view
+// their images), 200 random edits, Returns with timestamps and a speaker change, and wheel
+// steps through the window's own paints each leave on the display what a whole paint from
+// scratch shows (every kept image dropped first), and the images kept stay within twice those
+// of the visible blocks.
+TEST_F(EditorPartialRepaintTest, KeptLinesPaintEditsReturnsAndWheelStepsAsAPaintFromScratch) {
+    const TranscriptionSettings transcribing("kept-lines-prefs.txt");
+    Editor* editor = makeEditor(0x434);
+    ASSERT_TRUE(show());
+    constexpr int PARAGRAPHS = 90;
+    kastr content;
+    for (int i = 0; i < PARAGRAPHS; ++i)
+        content += kastr(i ? u"\u2029" : u"") + PERSON_STRING +
+                   u"a speaker's words enough to wrap across the width of the editor, and some "
+                   u"more words behind them all, then a few more again to end the turn";
+    auto text = makeText(u"T", content);
+    std::vector<int> turns;
+    for (int i = 0; i < PARAGRAPHS; ++i)
+        turns.push_back(i % 2);
+    katest::addSpeakerTurns(text, project, {u"Anna", u"Ben"}, turns);
+    auto code = std::make_shared<Code>(u"Red", project);
+    code->setColour(CoreColour(220, 20, 20));
+    CodeRegistry::insert(code);
+    for (int i = 0; i < PARAGRAPHS; i += 4)
+        PassageCommand::executeNewCoding(text, Range(text->getParaStartPosition(i) + 9, 30), code);
+    fill(editor, text);
+    EditorModel& model = editor->getModel();
+    model.setLastPlayerMediaProvider(text);
+    model.setMediaTime(754000);
+    editor->activate(true);
+    editor->setCaretPosition(text->getParaStartPosition(1) + 20, text, false);
+    const wxSize size = editor->GetClientSize();
+    ScrollBar* bar = editor->getScrollBar();
+    ASSERT_GT(model.getContentSize().height, 4 * size.y);
+    editor->overridePointer(wxPoint(size.x / 2, size.y / 2));
+    constexpr unsigned SEED = 203;
+    SCOPED_TRACE(testing::Message() << "seed " << SEED);
+    const auto showsPaintFromScratch = [&] {
+        // The window's own paint first, with what it kept; then the whole paint without.
+        if (!katest::waitFor([&] { return editor->getRequestedRepaint().IsEmpty(); }))
+            return false;
+        const wxRect compared(0, 0, size.x - (bar->IsShown() ? bar->GetSize().x : 0), size.y);
+        editor->dropKeptLines();
+        const wxImage whole = drawToImage(editor, size).GetSubImage(compared);
+        const bool same = katest::waitForScreen(editor, [&](const wxImage& shown) {
+            return shown.GetSize() == size &&
+                   differingPixels(shown.GetSubImage(compared), whole) == 0;
+        });
+        keptLinesPrepared(editor);
+        return same;
+    };
+    ASSERT_TRUE(showsPaintFromScratch());
+
+    std::mt19937 random(SEED);
+    const auto pick = [&](int from, int to) {
+        return std::uniform_int_distribution<int>(from, to)(random);
+    };
+    const auto blockAt = [&](int y) {
+        int top = 0;
+        return model.getBlockAt(model.getScrollPosition() + y, top);
+    };
+    const int line = std::max(1, model.getScrollLineHeight());
+    struct Edit {
+        const char* name;
+        std::function<void()> run;
+    };
+    int keptShown = 0;
+    const std::vector<Edit> edits = {
+        {"a letter typed",
+         [&] {
+             editor->typeText(kastr(1, char16_t(u'a' + pick(0, 25))));
+             editor->writeBuffer();
+         }},
+        {"Backspace", [&] { pressKey(editor, WXK_BACK); }},
+        {"Return", [&] { pressKey(editor, WXK_RETURN, WXK_RETURN); }},
+        {"a wheel step down",
+         [&] {
+             keptShown += keptBlocksBelowView(editor) > 0 ? 1 : 0;
+             bar->setScrollPosition(model.getScrollPosition() + 3 * line,
+                                    ScrollBar::SCROLL_PLAIN | ScrollBar::SCROLL_WITH_AREA);
+         }},
+        {"a wheel step up",
+         [&] {
+             bar->setScrollPosition(model.getScrollPosition() - 3 * line,
+                                    ScrollBar::SCROLL_PLAIN | ScrollBar::SCROLL_WITH_AREA);
+         }},
+        {"the caret moved into the view",
+         [&] {
+             const Block* block = blockAt(pick(0, size.y - 20));
+             ASSERT_NE(block, nullptr);
+             // Behind the speaker's marker: the caret on it opens the speaker drop-down, a
+             // window of its own over the editor.
+             editor->setCaretPosition(block->getStart() + pick(3, std::max(3, block->getLength())),
+                                      text, true);
+         }},
+    };
+    for (int i = 0; i < 200; ++i) {
+        const int roll = pick(0, 19);
+        const Edit& edit = edits[roll < 5    ? 0
+                                 : roll < 7  ? 1
+                                 : roll < 10 ? 2
+                                 : roll < 15 ? 3
+                                 : roll < 17 ? 4
+                                             : 5];
+        SCOPED_TRACE(testing::Message() << "step " << i << ": " << edit.name);
+        edit.run();
+        ASSERT_TRUE(showsPaintFromScratch());
+        EXPECT_LE(editor->getKeptImageBytes(), 2 * editor->getVisibleImageBytes());
+    }
+    // The wheel steps uncovered blocks that kept their images from the idle work.
+    EXPECT_GT(keptShown, 20);
+    EXPECT_GT(editor->getVisibleImageBytes(), 0u);
+}
+
+// Wheel steps down a long text, the idle work between them: before every step the block the
+// step uncovers below the view has its images (the blocks the view left behind make room for
+// it), and the images kept stay within twice those of the visible blocks.
+TEST_F(EditorPartialRepaintTest, KeptLinesFollowTheViewDownWithinTheirAllowance) {
+    auto text = makeText(u"T", wrappingParagraphs(150));
+    Editor* editor = makeEditor(0x434);
+    ASSERT_TRUE(show());
+    fill(editor, text);
+    EditorModel& model = editor->getModel();
+    const wxSize size = editor->GetClientSize();
+    const int line = std::max(1, model.getScrollLineHeight());
+    ASSERT_GT(model.getContentSize().height, 6 * size.y);
+    int steps = 0;
+    while (model.getScrollPosition() + size.y + size.y / 2 < model.getContentSize().height) {
+        SCOPED_TRACE(testing::Message() << "step " << steps << " at " << model.getScrollPosition());
+        drawToImage(editor, size);
+        keptLinesPrepared(editor);
+        const int bottom = model.getScrollPosition() + size.y;
+        int top = 0;
+        Block* below = model.getBlockAt(bottom, top);
+        if (below && top < bottom)
+            below = below->getNextBlock();
+        ASSERT_NE(below, nullptr);
+        EXPECT_TRUE(below->hasPaintedText());
+        EXPECT_LE(editor->getKeptImageBytes(), 2 * editor->getVisibleImageBytes());
+        model.scrollTo(model.getScrollPosition() + 3 * line, 1);
+        ++steps;
+    }
+    EXPECT_GT(steps, 40);
+}
+
+// Zoom, font size, a fixed-width font, fixed width and the window's width drop what the lines
+// kept: with the kept lines prepared around a scrolled view, after the change a whole paint and
+// a wheel step onto the lines kept before show what a fresh editor with the change shows there.
+TEST_F(EditorPartialRepaintTest, KeptLinesGoWithZoomFontFixedWidthAndWindowWidth) {
+    auto text = makeText(u"T", wrappingParagraphs(60));
+    wxFont larger = *Fonts::getFont(FontName::EDITOR);
+    larger.SetPointSize(larger.GetPointSize() + 4);
+    const wxSize frameSize = frame->GetClientSize();
+    struct Case {
+        const char* name;
+        std::function<void(Editor*)> apply;
+    };
+    const std::vector<Case> cases = {
+        {"zoom", [](Editor* e) { e->setZoom(1.6); }},
+        {"font size", [&](Editor* e) { e->setFont(larger); }},
+        {"fixed-width font", [](Editor* e) { e->setFont(*Fonts::getFont(FontName::EDITOR_MONO)); }},
+        {"fixed width", [](Editor* e) { e->setFixedWidth(40); }},
+        {"window width",
+         [&](Editor*) {
+             frame->SetClientSize(frameSize.x - 170, frameSize.y);
+             frame->Layout();
+         }},
+    };
+    ASSERT_TRUE(show());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame->SetClientSize(frameSize);
+        Editor* used = makeEditor(0x434);
+        frame->Layout();
+        ASSERT_TRUE(katest::waitFor([&] { return used->GetClientSize().x > 0; }));
+        fill(used, text);
+        EditorModel& model = used->getModel();
+        model.scrollTo(model.getContentSize().height / 3, 1);
+        const wxSize before = used->GetClientSize();
+        drawToImage(used, before);
+        keptLinesPrepared(used);
+        ASSERT_GT(keptBlocksBelowView(used), 0);
+        const int scrolled = model.getScrollPosition();
+        c.apply(used);
+        const bool resized = frame->GetClientSize() != frameSize;
+        ASSERT_TRUE(katest::waitFor([&] { return (used->GetClientSize() != before) == resized; }));
+        const wxSize size = used->GetClientSize();
+        model.scrollTo(scrolled, 1);
+        const wxImage changed = drawToImage(used, size);
+        // A wheel step onto the rows the kept lines held before the change.
+        model.scrollTo(model.getScrollPosition() + size.y / 5, 1);
+        const int stepped = model.getScrollPosition();
+        const wxImage steppedImage = drawToImage(used, size);
+        frame->GetSizer()->Detach(used);
+        used->Destroy();
+
+        Editor* fresh = makeEditor(0x434);
+        c.apply(fresh);
+        frame->Layout();
+        ASSERT_TRUE(katest::waitFor([&] { return fresh->GetClientSize() == size; }));
+        fill(fresh, text);
+        fresh->getModel().scrollTo(scrolled, 1);
+        EXPECT_EQ(differingPixels(changed, drawToImage(fresh, size)), 0);
+        fresh->getModel().scrollTo(stepped, 1);
+        EXPECT_EQ(differingPixels(steppedImage, drawToImage(fresh, size)), 0);
+        frame->GetSizer()->Detach(fresh);
+        fresh->Destroy();
+    }
+    frame->SetClientSize(frameSize);
+}
