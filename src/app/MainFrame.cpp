@@ -70,6 +70,8 @@ MainFrame::MainFrame(bool compose)
     scaledCollapseThreshold = addScalableSize(BaseSize<int>(COLLAPSE_THRESHOLD));
     scaledGroupManagerMinSize = addScalableSize(BaseSize<wxSize>(wxSize(-1, 150)));
     scaledMinWidth = addScalableSize(BaseSize<int>(MIN_WIDTH));
+    // The right splitter's least height of the abbreviations.
+    scaledMnemonicsMinHeight = addScalableSize(BaseSize<int>(100));
     mainPanel = new wxPanel(this, MAIN_PANEL_ID, wxDefaultPosition, wxDefaultSize,
                             wxCLIP_CHILDREN | wxWANTS_CHARS, "panel");
     auto* sizer = new wxBoxSizer(wxVERTICAL);

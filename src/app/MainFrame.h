@@ -477,6 +477,9 @@ public:
     /// with the keys typed ahead of it; else the start-up's key catcher keeps the focus until
     /// the editor shows (or the user puts the focus elsewhere).
     void focusFirst();
+    /// Gives the automatic functions the height their rows need, taken from the abbreviations
+    /// above them, until the user moves the splitter between the two.
+    void fitAutomaticFunctions();
     /// The catcher of the keys typed before the first text's editor shows; null in a window
     /// built without its components.
     StartupKeyCatcher* getStartupKeyCatcher() const { return startupKeys; }
@@ -661,6 +664,7 @@ private:
     int* scaledCollapseThreshold = nullptr;
     wxSize* scaledGroupManagerMinSize = nullptr;
     int* scaledMinWidth = nullptr;
+    int* scaledMnemonicsMinHeight = nullptr;
     wxPanel* leftPanel = nullptr;
     wxPanel* centerPanel = nullptr;
     wxPanel* rightPanel = nullptr;
