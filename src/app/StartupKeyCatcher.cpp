@@ -17,17 +17,30 @@ StartupKeyCatcher::StartupKeyCatcher(wxWindow* parent, std::function<wxWindow*()
     });
 }
 
+bool StartupKeyCatcher::isTyping(const wxKeyEvent& event) {
+    // Typing: a character, Return or Backspace, with Shift at most. A shortcut, a function key
+    // (F10 opens the menu bar), a moving or navigating key goes on as without the catcher.
+    if (event.GetModifiers() & ~wxMOD_SHIFT)
+        return false;
+    const int code = event.GetKeyCode();
+    if (code == WXK_RETURN || code == WXK_NUMPAD_ENTER || code == WXK_BACK)
+        return true;
+    const wxChar character = event.GetUnicodeKey();
+    return character != WXK_NONE && character >= 32 && character != 127;
+}
+
 void StartupKeyCatcher::onKeyDown(wxKeyEvent& event) {
-    if (!active)
-        return;
-    kept.push_back(Key{event, std::nullopt});
     // The toolkit makes the key's character event next, which the key keeps too.
     event.Skip();
+    if (active && isTyping(event))
+        kept.push_back(Key{event, std::nullopt});
 }
 
 void StartupKeyCatcher::onChar(wxKeyEvent& event) {
-    if (!active)
+    if (!active || !isTyping(event)) {
+        event.Skip();
         return;
+    }
     if (!kept.empty() && !kept.back().character)
         kept.back().character = event;
     else

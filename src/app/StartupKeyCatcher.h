@@ -10,7 +10,8 @@
 
 /// Holds the keyboard focus of the main window while it starts, before the text view's editor is
 /// shown: no button or list takes the keys a user types while the first text is still opening.
-/// The keys it receives are kept in their order, and as soon as the editor is shown (checked
+/// The typing keys it receives (characters, Return, Backspace; shortcuts and function keys go on
+/// as usual) are kept in their order, and as soon as the editor is shown (checked
 /// whenever the event loop goes idle) the editor takes the focus and gets them as if they had
 /// been typed into it: what the user typed ahead goes into the text. Once another window of the
 /// main window has taken the focus (a click elsewhere, the user's choice), the catcher lets go
@@ -39,6 +40,9 @@ private:
         std::optional<wxKeyEvent> character;
     };
 
+    /// Whether the key types into a text (and is kept): not a shortcut, function, moving or
+    /// navigating key, which go on as they would without the catcher.
+    static bool isTyping(const wxKeyEvent& event);
     void onKeyDown(wxKeyEvent& event);
     void onChar(wxKeyEvent& event);
     void onIdle(wxIdleEvent& event);
