@@ -635,9 +635,10 @@ void MainFrame::fitAutomaticFunctions() {
     // No more than the abbreviations above can give without going below their least height.
     const int spare = mnemonicsManager->GetSize().y - *scaledMnemonicsMinHeight;
     const int grow = std::min(automaticManager->getMissingHeight(), spare);
-    if (grow <= 0)
+    const int height = automaticManager->GetSize().y + grow;
+    if (grow <= 0 || automaticManager->GetMinSize().y >= height)
         return;
-    automaticManager->SetMinSize(wxSize(-1, automaticManager->GetSize().y + grow));
+    automaticManager->SetMinSize(wxSize(-1, height));
     mnemonicAutomaticPanel->Layout();
 }
 

@@ -34,6 +34,8 @@
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/display.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include <algorithm>
@@ -172,27 +174,26 @@ TEST_F(TextFitTest, EveryLanguagesTextsFitWhereTheEnglishOnesDo) {
     }
 }
 
-// The side panels' check sees a cut row: the automatic functions held lower than their rows
-// need, their last switch is named.
+// The side panels' check sees a cut row: the automatic functions in a window lower than their
+// rows need, their last switch is named.
 TEST_F(TextFitTest, AnAutomaticFunctionsPanelTooLowForItsRowsIsNamed) {
     katest::LanguageTexts german("de");
-    GlobalSwitch::getInstance()->setMode(TRANSCRIPTION);
-    MainFrame* frame = startedFrame(sizes().back());
-    wxWindow* panel = frame->getAutomaticManager();
-    ASSERT_TRUE(panel->IsShownOnScreen());
-    const int half = panel->GetSize().y / 2;
-    panel->SetMinSize(wxSize(-1, half));
-    panel->SetMaxSize(wxSize(-1, half));
-    panel->GetParent()->Layout();
+    auto* window = new wxFrame(nullptr, wxID_ANY, "low", wxPoint(20, 20), wxSize(300, 160));
+    AutomaticFunctionsManager* panel = AutomaticFunctionsManager::create(window);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(panel, 1, wxEXPAND);
+    window->SetSizer(sizer);
+    ASSERT_TRUE(katest::showAndWait(window));
+    window->Layout();
     std::vector<ShownLabel> list;
     EXPECT_TRUE(katest::waitFor([&] {
         list.clear();
-        collectPaintedElements(frame, keysByText(), list);
+        collectPaintedElements(window, keysByText(), list);
         return std::any_of(list.begin(), list.end(), [](const ShownLabel& l) {
             return l.key == "switch of PERSON_DETECTION_ON_COLON" && l.slack < 0;
         });
-    })) << "the last switch of a panel cut in half is not named";
-    frame->Destroy();
+    })) << "the last switch of a panel too low is not named";
+    window->Destroy();
     katest::processEvents();
 }
 
