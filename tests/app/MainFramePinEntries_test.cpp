@@ -723,20 +723,35 @@ TEST_F(MainFramePinEntriesTest, ThePreferencesAreNotCoveredByTheBoardsPopup) {
     ASSERT_NE(popup, nullptr);
     popup->pushPin(Pinable(codes.at(1)), PinViewState{});
     // Where the preferences will stand: their top-left corner meets the text manager's.
-    const wxPoint corner = frame->getTextManager()->GetScreenPosition();
-    popup->open(corner + wxPoint(40, 60));
-    ASSERT_TRUE(katest::waitFor([&] { return popup->IsShownOnScreen(); }));
-    ASSERT_TRUE(katest::waitUntilDrawn(popup->getCanvas()));
-    if (std::getenv("KA_WINDOW_MANAGER")) {
+    // The window manager has placed the window and the board (a move of either closes the
+    // popup).
+    const bool windowManager = std::getenv("KA_WINDOW_MANAGER") != nullptr;
+    if (windowManager) {
         ASSERT_TRUE(katest::windowManagerRoundTrip());
     }
+    katest::processEvents();
+    const wxPoint where = frame->getTextManager()->GetScreenPosition() + wxPoint(40, 60);
+    popup->open(where);
+    ASSERT_TRUE(katest::waitFor([&] { return popup->IsShownOnScreen(); }));
+    if (windowManager) {
+        ASSERT_TRUE(katest::windowManagerRoundTrip());
+    }
+    // Where the test wants it, whatever the manager's placement of a first showing did.
+    popup->move(where, false);
+    if (windowManager) {
+        ASSERT_TRUE(katest::windowManagerRoundTrip());
+    }
+    ASSERT_TRUE(katest::waitUntilDrawn(popup->getCanvas()));
+    ASSERT_TRUE(popup->IsShown()) << "the popup closed before the preferences opened";
     wxRect popupRect;
     wxImage popupPicture;
     ASSERT_TRUE(katest::waitFor([&] {
         popupRect = popup->GetScreenRect();
         popupPicture = katest::screenImage(popupRect);
         return katest::differingPixelCount(popupPicture, wxImage(popupPicture.GetSize(), true)) > 0;
-    }));
+    })) << "the popup is not drawn at "
+        << popupRect.x << ", " << popupRect.y << " (" << popupRect.width << " x "
+        << popupRect.height << ")";
 
     // The menu bar's command, as its menu hands it on.
     wxCommandEvent command(wxEVT_MENU, MainMenu::ID_PREFERENCES);
@@ -746,7 +761,7 @@ TEST_F(MainFramePinEntriesTest, ThePreferencesAreNotCoveredByTheBoardsPopup) {
     ASSERT_NE(preferences, nullptr);
     ASSERT_TRUE(katest::waitFor([&] { return preferences->IsShownOnScreen(); }));
     EXPECT_FALSE(popup->IsShown()) << "the popup stays open over the preferences";
-    if (std::getenv("KA_WINDOW_MANAGER")) {
+    if (windowManager) {
         ASSERT_TRUE(katest::windowManagerRoundTrip());
     }
     const wxRect covered = popupRect.Intersect(preferences->GetScreenRect());

@@ -6,6 +6,11 @@
 #include "dialogs/KaDialogShells.h"
 #include "dialogs/KaMenuPopup.h"
 #include "dialogs/MessageDlg.h"
+#include "gui/InnerScope.h"
+#include "pgf/KaOptionCanvas.h"
+#include "pgf/KaOptionPanel.h"
+#include "pgf/PaintedScope.h"
+#include "pgf/PaintedSizer.h"
 
 #include "common/dialog_watchdog.h"
 #include "common/focused_window.h"
@@ -22,7 +27,9 @@
 #include <wx/uiaction.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +92,12 @@ public:
         popups.push_back(popup);
         popup->open(at);
         EXPECT_TRUE(katest::showAndWait(popup));
+        // Under a window manager the toolkit maps a window first shown only once the manager
+        // has told the sizes of its frame; a hiding before then would be undone.
+        if (std::getenv("KA_WINDOW_MANAGER")) {
+            EXPECT_TRUE(katest::windowManagerRoundTrip());
+        }
+        EXPECT_TRUE(katest::waitUntilDrawn(popup));
         return popup;
     }
 
@@ -211,6 +224,60 @@ TEST_F(DialogOpeningsTest, NoTooltipComesUpBehindADialogThatOpenedBeforeIt) {
     ASSERT_TRUE(katest::waitFor([on] { return wxGetMousePosition() == on; }));
     EXPECT_TRUE(katest::waitFor([] { return !katest::mappedTooltipWindows().empty(); }))
         << "the button's tooltip is gone for good";
+    EXPECT_FALSE(watchdog.fired);
+}
+
+// As in a panel's menu: the pointer rests on a menu item until its tooltip shows, the item is
+// clicked, and the command it sends opens a file chooser: no tooltip shows while the chooser is
+// open.
+TEST_F(DialogOpeningsTest, NoTooltipShowsOverAFileChooserAMenuItemOpened) {
+    katest::DialogWatchdog watchdog;
+    katest::letKeyboardFollowPointer();
+    wxEvtHandler commands;
+    auto* menu = new KaMenuPopup(frame, &commands);
+    popups.push_back(menu);
+    Painted* item = menu->addMenuItem("Export as SRT", wxID_ANY, "Exports the text as subtitles");
+    const int itemId = item->getBusinessId();
+    bool seen = false;
+    std::vector<wxRect> shownOverChooser;
+    commands.Bind(wxEVT_BUTTON, [&](wxCommandEvent& event) {
+        if (event.GetId() != itemId)
+            return;
+        wxFileDialog chooser(frame, "Export the text as SRT", "", "text.srt", "*.srt", wxFD_SAVE);
+        InsideModal inside(
+            [&chooser] { return chooser.IsShown(); },
+            [&] {
+                seen = true;
+                katest::waitFor(
+                    [&] { return !(shownOverChooser = katest::mappedTooltipWindows()).empty(); },
+                    std::chrono::seconds(2));
+            },
+            [&chooser] { chooser.EndModal(wxID_CANCEL); });
+        chooser.ShowModal();
+    });
+    menu->open(wxPoint(300, 200));
+    ASSERT_TRUE(katest::showAndWait(menu));
+    std::optional<wxRect> rect;
+    KaOptionCanvas* canvas = menu->getOptionPanel()->getCanvas();
+    ASSERT_TRUE(katest::waitFor([&] {
+        std::vector<PaintedScope> scopes;
+        canvas->getSizer()->collect(scopes);
+        for (const PaintedScope& scope : scopes)
+            if (scope.getReference().getPainted() == item && scope.getId() == FULL_SCOPE_ID)
+                rect = wxRect(canvas->virtualToScreenPos(scope.getRect().GetPosition()),
+                              scope.getRect().GetSize());
+        return rect.has_value();
+    }));
+    const wxPoint on = rect->GetPosition() + wxPoint(rect->width / 2, rect->height / 2);
+    sim.MouseMove(on - wxPoint(0, 2));
+    ASSERT_TRUE(katest::waitFor([&] { return wxGetMousePosition() == on - wxPoint(0, 2); }));
+    sim.MouseMove(on);
+    ASSERT_TRUE(katest::waitFor([on] { return wxGetMousePosition() == on; }));
+    ASSERT_TRUE(katest::waitFor([] { return !katest::mappedTooltipWindows().empty(); }))
+        << "the item's tooltip did not come up";
+    sim.MouseClick();
+    ASSERT_TRUE(katest::waitFor([&] { return seen; })) << "the chooser did not open";
+    EXPECT_TRUE(shownOverChooser.empty()) << "a tooltip shows over the file chooser";
     EXPECT_FALSE(watchdog.fired);
 }
 
