@@ -57,14 +57,16 @@ void StartupKeyCatcher::check() {
         return;
     wxWindow* focus = wxWindow::FindFocus();
     if (focus && focus != this && wxGetTopLevelParent(focus) == wxGetTopLevelParent(this)) {
-        // Before the catcher first had the focus, the toolkit gave it to the first window that
-        // takes it when the window showed; else the user put it there.
-        if (hadFocus) {
+        // Before the catcher first had the focus, the toolkit may have given it to the first
+        // window that takes it when the window showed: taken back once. Else the user (or the
+        // program) put it there.
+        if (hadFocus || reclaimed) {
             giveUp();
             return;
         }
+        reclaimed = true;
         SetFocus();
-        focus = wxWindow::FindFocus();
+        return;
     }
     wxWindow* target = editor ? editor() : nullptr;
     if (target && target->IsShownOnScreen() && focus == this)

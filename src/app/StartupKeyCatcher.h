@@ -53,4 +53,5 @@ private:
     std::vector<Key> kept;
     bool active = true;
     bool hadFocus = false;
+    bool reclaimed = false;
 };
