@@ -1,5 +1,7 @@
 #include "app/MainFrame.h"
 
+#include "app/StartupKeyCatcher.h"
+
 #include "app/ExportJob.h"
 #include "app/FileDropPanelMainFrameController.h"
 #include "app/MainMenu.h"
@@ -68,6 +70,8 @@ MainFrame::MainFrame(bool compose)
     scaledCollapseThreshold = addScalableSize(BaseSize<int>(COLLAPSE_THRESHOLD));
     scaledGroupManagerMinSize = addScalableSize(BaseSize<wxSize>(wxSize(-1, 150)));
     scaledMinWidth = addScalableSize(BaseSize<int>(MIN_WIDTH));
+    // The right splitter's least height of the abbreviations.
+    scaledMnemonicsMinHeight = addScalableSize(BaseSize<int>(100));
     mainPanel = new wxPanel(this, MAIN_PANEL_ID, wxDefaultPosition, wxDefaultSize,
                             wxCLIP_CHILDREN | wxWANTS_CHARS, "panel");
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -109,8 +113,13 @@ MainFrame::MainFrame(bool compose)
     ready = true;
     startAutosaveTimer();
     refreshTitle();
-    if (toolBar)
-        toolBar->SetFocus();
+    // Until the first text's editor shows, the keys typed go to the catcher, which hands them
+    // to the editor then; no button or list of the window takes them meanwhile.
+    if (composed) {
+        startupKeys =
+            new StartupKeyCatcher(mainPanel, [this]() -> wxWindow* { return firstToFocus; });
+        startupKeys->SetFocus();
+    }
     registerAsPreferenceObserver();
     RynAccountCoordinator::getInstance()->initialize(this);
 }
@@ -306,6 +315,18 @@ wxWindow* MainFrame::getFirstToFocus() const {
         if (bar && bar->IsShown() && bar->GetParent()->IsShown() && bar->getMainButton())
             return bar->getMainButton();
     return mainPanel;
+}
+
+void MainFrame::focusFirst() {
+    if (startupKeys && startupKeys->isActive()) {
+        wxWindow* focus = wxWindow::FindFocus();
+        if (!focus || wxGetTopLevelParent(focus) != this)
+            startupKeys->SetFocus();
+        startupKeys->check();
+        return;
+    }
+    if (wxWindow* first = getFirstToFocus(); first && first->IsShownOnScreen())
+        first->SetFocus();
 }
 
 void MainFrame::createMenuBar() {

@@ -81,6 +81,7 @@ class LockfileData;
 class MainMenu;
 class MessageDlg;
 class PreferenceDlg;
+class StartupKeyCatcher;
 class Project;
 class ProjectMapping;
 class wxPanel;
@@ -472,6 +473,16 @@ public:
     MainMenu* getMainMenu() const { return mainMenu; }
     /// The window that gets the keyboard focus when start-up has finished.
     wxWindow* getFirstToFocus() const;
+    /// The end of start-up: the first text's editor takes the keyboard focus when it is shown,
+    /// with the keys typed ahead of it; else the start-up's key catcher keeps the focus until
+    /// the editor shows (or the user puts the focus elsewhere).
+    void focusFirst();
+    /// Gives the automatic functions the height their rows need, taken from the abbreviations
+    /// above them, until the user moves the splitter between the two.
+    void fitAutomaticFunctions();
+    /// The catcher of the keys typed before the first text's editor shows; null in a window
+    /// built without its components.
+    StartupKeyCatcher* getStartupKeyCatcher() const { return startupKeys; }
 
     /// Clean-up of the drag and drop window, run when the window closes; empty while the
     /// program has no drag and drop window.
@@ -653,6 +664,7 @@ private:
     int* scaledCollapseThreshold = nullptr;
     wxSize* scaledGroupManagerMinSize = nullptr;
     int* scaledMinWidth = nullptr;
+    int* scaledMnemonicsMinHeight = nullptr;
     wxPanel* leftPanel = nullptr;
     wxPanel* centerPanel = nullptr;
     wxPanel* rightPanel = nullptr;
@@ -681,6 +693,7 @@ private:
     CodeManager* codeManager = nullptr;
     wxWindow* groupDialogRepresentation = nullptr;
     wxWindow* firstToFocus = nullptr;
+    StartupKeyCatcher* startupKeys = nullptr;
     std::vector<wxString> missingComponents;
     /// The program's pin board: this window's child, or that of an earlier window still there
     /// (one board per process); a weak reference, as such a board dies with that window.

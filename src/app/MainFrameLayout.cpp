@@ -344,6 +344,12 @@ void MainFrame::createRightPanel() {
     rightSplitter->setBottomMinSize(BaseSize<int>(150).xsmall(100), false);
     rightSplitter->setContainerId(RIGHT_PANEL_ID);
     rightSplitter->setBottomDefaultSize(MNEMONICMANAGER_DEFAULT_HEIGHTBASE);
+    // The automatic functions are a fixed set of rows: the panel grows to show them whole where
+    // their texts take more lines (longer translations) than its default height holds.
+    mnemonicAutomaticPanel->Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+        event.Skip();
+        fitAutomaticFunctions();
+    });
 
     codeManager = CodeManager::create(rightPanel);
     codeManagerEditorController->setCodeManager(codeManager);
@@ -620,6 +626,20 @@ void MainFrame::initComponents() {
     if (GlobalSwitch::getInstance()->getMode() != NO_MODE)
         onGlobalModeSwitched(GlobalSwitchActionSlotData{GlobalSwitch::getInstance()});
     viewSelector->setSelectedView(TEXT_VIEW_ID);
+}
+
+void MainFrame::fitAutomaticFunctions() {
+    if (!automaticManager || !mnemonicsManager || !rightSplitter || rightSplitter->isUsed() ||
+        !automaticManager->IsShownOnScreen())
+        return;
+    // No more than the abbreviations above can give without going below their least height.
+    const int spare = mnemonicsManager->GetSize().y - *scaledMnemonicsMinHeight;
+    const int grow = std::min(automaticManager->getMissingHeight(), spare);
+    const int height = automaticManager->GetSize().y + grow;
+    if (grow <= 0 || automaticManager->GetMinSize().y >= height)
+        return;
+    automaticManager->SetMinSize(wxSize(-1, height));
+    mnemonicAutomaticPanel->Layout();
 }
 
 void MainFrame::initViews() {

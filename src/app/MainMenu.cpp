@@ -2,6 +2,7 @@
 
 #include "commands/CommandRegistry.h"
 #include "data/Subscription.h"
+#include "dialogs/DialogOpenings.h"
 #include "editor/Editor.h"
 #include "editor/EditorSyncController.h"
 #include "editor/WxClipboardBackend.h"
@@ -155,6 +156,8 @@ SlotResult MainMenu::onFileHistoryChanged(FileHistoryActionSlotData) {
 }
 
 void MainMenu::onMenuOpen(wxMenuEvent& event) {
+    // A menu opened from the bar is a click outside the popups shown, and the tooltip goes.
+    DialogOpenings::beforeOpening(nullptr, true);
     if (event.GetMenu() == editMenu)
         updateEditMenu();
     event.Skip();

@@ -496,8 +496,7 @@ bool Velstra::initializeApplication() {
     }
     if (checkSessionEnded())
         return false;
-    if (wxWindow* first = mainFrame->getFirstToFocus())
-        first->SetFocus();
+    mainFrame->focusFirst();
 
     // 46.
     wxLogMessage("kat start finished");

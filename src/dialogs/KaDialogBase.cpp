@@ -4,6 +4,7 @@
 #include "controls/KaExtendedLabel.h"
 #include "controls/KaInvisibleSplitter.h"
 #include "controls/KaTextCtrl.h"
+#include "dialogs/DialogOpenings.h"
 #include "gui/Fonts.h"
 #include "gui/GuiColours.h"
 #include "gui/GuiSizes.h"
@@ -116,6 +117,7 @@ KaDialogBase::KaDialogBase(wxWindow* dialogWindow, const wxColour& background)
     dialogId = ++nextDialogId;
     registry()[dialogId] = this;
     KaInvisibleSplitter::setOpenDialogTest(&KaDialogBase::isDialogOpen);
+    DialogOpenings::watchModalLoops();
     bindPainting(outerPanel);
     contentPanel = new wxPanel(outerPanel, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                wxBORDER_NONE | wxTAB_TRAVERSAL, "panel");
@@ -348,6 +350,11 @@ int KaDialogBase::open(const wxPoint& position) {
         beforeOpen();
     }
     openedAtLeastOnce = true;
+    // The toolkit's modal loop tells its hook as well. A popup (above every other window) or a
+    // window shown without activating leaves the user where they are.
+    DialogOpenings::beforeOpening(
+        dialogWindow,
+        pseudoModal || modal || (!dialogWindow->HasFlag(wxSTAY_ON_TOP) && !showWithoutActivating));
 
     if (pseudoModal)
         return openPseudoModal();

@@ -187,6 +187,7 @@ public:
     // Automatic closing: every rule closes with the auto-close action.
     /// A click outside closes the dialog, at once or 300 ms after the release.
     void setAutoCloseOnClick(bool onClick, bool delayed = false);
+    bool isAutoCloseOnClick() const { return autoCloseOnClick; }
     /// The pointer leaving the dialog by more than the margin closes it.
     void setAutoCloseOnMove(bool value);
     /// A parent window (the main window or a dialog holding this one) moving, resizing or

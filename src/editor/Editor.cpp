@@ -376,7 +376,7 @@ void Editor::onSetFocus(wxFocusEvent& event) {
     if (!IsEnabled())
         return;
     hasFocus = true;
-    caretTimer.Start(CARET_INTERVAL_MS);
+    startCaretBlink();
     activate(true);
     setCustomProjectActive(true);
     notifyEditorAction(EditorAction::FOCUS_SET);
@@ -1407,9 +1407,20 @@ void Editor::onWriteBufferTimer(wxTimerEvent&) {
     model->writeBuffer();
 }
 
+void Editor::startCaretBlink() {
+    blinksLeft = CARET_BLINKS;
+    caretTimer.Start(CARET_INTERVAL_MS);
+}
+
 void Editor::onCursorRefresh(wxTimerEvent&) {
     if (!caretShown || !hasFocus)
         return;
+    // Done blinking: the caret stays shown until the next key, click or focus.
+    if (--blinksLeft <= 0) {
+        caretTimer.Stop();
+        if (blinkOn)
+            return;
+    }
     blinkOn = !blinkOn;
     if (!paintedCaretRect.IsEmpty())
         RefreshRect(paintedCaretRect.Inflate(1, 1), false);

@@ -91,6 +91,10 @@ public:
     static constexpr int PERSON_DROP_DOWN_ID = 296;
     static constexpr int WRITE_BUFFER_INTERVAL_MS = 50;
     static constexpr int CARET_INTERVAL_MS = 500;
+    /// The caret blinks this many times after the last key, click or focus and then stays shown:
+    /// an editor nobody touches costs nothing (a blinking caret repaints twice a second, more
+    /// than the rest of an idle window together).
+    static constexpr int CARET_BLINKS = 2;
     /// How far beyond the part to paint a line is still drawn: every line whose box meets the
     /// part is drawn anyway, this is for ink reaching out of a line's box (a glyph's overhang).
     /// Each line more costs its text and timestamps while the clip hides all of it.
@@ -502,6 +506,8 @@ private:
     void onKillFocus(wxFocusEvent& event);
     void onWriteBufferTimer(wxTimerEvent& event);
     void onCursorRefresh(wxTimerEvent& event);
+    /// Starts the caret's blinking anew (the next `CARET_BLINKS` blinks).
+    void startCaretBlink();
     void onRenderTimer(wxTimerEvent& event);
     /// Lays out a slice of the blocks that stand with estimated heights, while asked to.
     void onIdleLayout(wxIdleEvent& event);
@@ -611,6 +617,7 @@ private:
     bool hasFocus = false;
     bool caretShown = false;
     bool blinkOn = true;
+    int blinksLeft = 0;
     bool connected = false;
     wxRect paintedCaretRect;
     wxFont editorFont;

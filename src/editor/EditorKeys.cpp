@@ -464,7 +464,7 @@ void Editor::onKeyUp(wxKeyEvent& event) {
         model->notifyTyping();
         showCaret(true);
     } else if (hasFocus) {
-        caretTimer.Start(CARET_INTERVAL_MS);
+        startCaretBlink();
     }
     if (code == WXK_SHIFT) {
         // The keyboard selection ends with the Shift release.

@@ -49,6 +49,9 @@ Block* Editor::blockUnder(const wxPoint& point, wxPoint& local) const {
 // --- press -------------------------------------------------------------------------------------
 
 void Editor::onClickDown(wxMouseEvent& event) {
+    // A click moves the caret: it blinks again.
+    if (hasFocus)
+        startCaretBlink();
     event.Skip();
     // One drag at a time: a press while any editor drags is swallowed.
     if (!IsEnabled() || ExtendedMouseEvents::isDragging())

@@ -15,6 +15,8 @@
 #include "uitexts/UiTexts.h"
 #include "utils/PrefIds.h"
 
+#include <algorithm>
+
 AutomaticFunctionsManager* AutomaticFunctionsManager::create(wxWindow* parent) {
     auto* manager = new AutomaticFunctionsManager(parent);
     manager->SetBackgroundColour(MANAGER_BG_CLR);
@@ -173,6 +175,12 @@ PaintedSwitch* AutomaticFunctionsManager::getSwitch(int businessId) const {
 PaintedLabel* AutomaticFunctionsManager::getLabel(int businessId) const {
     const Row* row = findRow(businessId);
     return row ? row->label : nullptr;
+}
+
+int AutomaticFunctionsManager::getMissingHeight() const {
+    if (!canvas)
+        return 0;
+    return std::max(0, canvas->getScrollSize().y - canvas->getScrollViewSize().y);
 }
 
 wxString AutomaticFunctionsManager::preferenceOf(int businessId) {

@@ -47,6 +47,9 @@ public:
     /// The switch of the row with the business id, or null.
     PaintedSwitch* getSwitch(int businessId) const;
     PaintedLabel* getLabel(int businessId) const;
+    /// How much taller the panel has to be to show all its rows (0 when they show whole): rows
+    /// whose labels take more lines (longer translations) need more than the default height.
+    int getMissingHeight() const;
     /// The head button's popup of the five titled explanations; null when there is none.
     AutomaticFunctionsInfos* getInfos() const;
     /// The preference key of the row with the business id; empty for another id.

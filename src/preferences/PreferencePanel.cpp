@@ -231,7 +231,10 @@ SlotResult PreferencePanel::onGlobalModeEnabled(GlobalSwitchActionSlotData) {
 void PreferencePanel::onPreferenceEvent(wxString, PreferenceEventType type) {
     if (type != PREFERENCE_CHANGED)
         return;
-    MessageDlg::notify(getDialogParent(), uiText("RESTART_AFTER_CHANGE"));
+    // From the main loop once the change has ended: a choice in a list changes the preference
+    // while the list's popup still shows, and the notice's loop would keep it drawn behind the
+    // notice. A page destroyed meanwhile takes its call with it.
+    CallAfter([this] { MessageDlg::notify(getDialogParent(), uiText("RESTART_AFTER_CHANGE")); });
 }
 
 PreferenceManager* PreferencePanel::getPrefs() const {

@@ -14,6 +14,7 @@
 #include "analysis/TableCell.h"
 #include "commands/PassageCommand.h"
 #include "common/pointer_input.h"
+#include "common/window_pixels.h"
 #include "controls/KaTextCtrl.h"
 #include "data/Code.h"
 #include "data/CodeRegistry.h"
@@ -34,6 +35,7 @@
 #include "filters/SelectiveFilter.h"
 #include "gui/InnerScope.h"
 #include "managers/CodeManager.h"
+#include "managers/TextManager.h"
 #include "pgf/KaCanvas.h"
 #include "pgf/KaOptionCanvas.h"
 #include "pgf/KaOptionPanel.h"
@@ -41,6 +43,7 @@
 #include "pinboard/Pin.h"
 #include "pinboard/PinBoard.h"
 #include "pinboard/PinPopup.h"
+#include "preferences/PreferenceDlg.h"
 #include "prefs/FeatureController.h"
 #include "prefs/GlobalSwitch.h"
 #include "uihooks/PinRequests.h"
@@ -60,7 +63,10 @@
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -703,4 +709,95 @@ TEST_F(MainFramePinEntriesTest, TheOpenSearchKeyInAPinsEditorOpensTheBoardsBar) 
     }));
     sim.Char('F', wxMOD_CONTROL);
     EXPECT_TRUE(katest::waitFor([&] { return textView->getSearchBar()->IsShownOnScreen(); }));
+}
+
+// The board's popup open when the preferences open (from the menu bar or a key, where no click
+// outside reaches the popup): the popup closes before the dialog shows, and on the screen the
+// dialog is not covered by it (read from the display; under a window manager the popup stays
+// above every other window while it shows).
+TEST_F(MainFramePinEntriesTest, ThePreferencesAreNotCoveredByTheBoardsPopup) {
+    const Pinable code(codes.front());
+    PinRequests::get().addPinable(code, DocRange(), kastr(), 0);
+    ASSERT_TRUE(katest::waitFor([&] { return board->isOnBoard(code) && board->IsShown(); }));
+    PinPopup* popup = board->getPopup();
+    ASSERT_NE(popup, nullptr);
+    popup->pushPin(Pinable(codes.at(1)), PinViewState{});
+    // Where the preferences will stand: their top-left corner meets the text manager's.
+    // The window manager has placed the window and the board (a move of either closes the
+    // popup).
+    const bool windowManager = std::getenv("KA_WINDOW_MANAGER") != nullptr;
+    if (windowManager) {
+        ASSERT_TRUE(katest::windowManagerRoundTrip());
+    }
+    katest::processEvents();
+    const wxPoint where = frame->getTextManager()->GetScreenPosition() + wxPoint(40, 60);
+    popup->open(where);
+    ASSERT_TRUE(katest::waitFor([&] { return popup->IsShownOnScreen(); }));
+    if (windowManager) {
+        ASSERT_TRUE(katest::windowManagerRoundTrip());
+    }
+    // Where the test wants it, whatever the manager's placement of a first showing did.
+    popup->move(where, false);
+    if (windowManager) {
+        ASSERT_TRUE(katest::windowManagerRoundTrip());
+    }
+    ASSERT_TRUE(katest::waitUntilDrawn(popup->getCanvas()));
+    ASSERT_TRUE(popup->IsShown()) << "the popup closed before the preferences opened";
+    wxRect popupRect;
+    wxImage popupPicture;
+    ASSERT_TRUE(katest::waitFor([&] {
+        popupRect = popup->GetScreenRect();
+        popupPicture = katest::screenImage(popupRect);
+        return katest::differingPixelCount(popupPicture, wxImage(popupPicture.GetSize(), true)) > 0;
+    })) << "the popup is not drawn at "
+        << popupRect.x << ", " << popupRect.y << " (" << popupRect.width << " x "
+        << popupRect.height << ")";
+
+    // The menu bar's command, as its menu hands it on.
+    wxCommandEvent command(wxEVT_MENU, MainMenu::ID_PREFERENCES);
+    command.SetEventObject(frame);
+    frame->ProcessWindowEvent(command);
+    PreferenceDlg* preferences = frame->getPreferenceDlg();
+    ASSERT_NE(preferences, nullptr);
+    ASSERT_TRUE(katest::waitFor([&] { return preferences->IsShownOnScreen(); }));
+    EXPECT_FALSE(popup->IsShown()) << "the popup stays open over the preferences";
+    if (windowManager) {
+        ASSERT_TRUE(katest::windowManagerRoundTrip());
+    }
+    const wxRect covered = popupRect.Intersect(preferences->GetScreenRect());
+    ASSERT_FALSE(covered.IsEmpty()) << "the popup stood where the preferences show";
+    const wxRect inPopup(covered.GetPosition() - popupRect.GetPosition(), covered.GetSize());
+    const wxImage popupPart = popupPicture.GetSubImage(inPopup);
+    // The popup's own pixels there: those not of its background (its entry's colour bar, name
+    // and icons); the dialog's dark greys may well match its background.
+    std::map<unsigned long, int> colours;
+    for (int y = 0; y < popupPart.GetHeight(); ++y)
+        for (int x = 0; x < popupPart.GetWidth(); ++x)
+            ++colours[katest::pixelOf(popupPart, x, y).GetRGB()];
+    const unsigned long background =
+        std::max_element(colours.begin(), colours.end(), [](const auto& a, const auto& b) {
+            return a.second < b.second;
+        })->first;
+    const auto popupPixelsShown = [&] {
+        const wxImage now = katest::screenImage(covered);
+        int own = 0, shown = 0;
+        for (int y = 0; y < popupPart.GetHeight(); ++y)
+            for (int x = 0; x < popupPart.GetWidth(); ++x) {
+                const wxColour c = katest::pixelOf(popupPart, x, y);
+                if (c.GetRGB() == background)
+                    continue;
+                ++own;
+                if (katest::pixelOf(now, x, y) == c)
+                    ++shown;
+            }
+        return std::make_pair(own, shown);
+    };
+    ASSERT_GT(popupPixelsShown().first, 20) << "the popup showed its entry where the dialog is";
+    EXPECT_TRUE(katest::waitFor([&] {
+        const auto [own, shown] = popupPixelsShown();
+        return shown * 10 < own;
+    })) << "the popup's pixels show over the preferences: "
+        << popupPixelsShown().second << " of " << popupPixelsShown().first;
+    preferences->close();
+    katest::processEvents();
 }

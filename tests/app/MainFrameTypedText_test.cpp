@@ -4,6 +4,10 @@
 
 #include "main_frame_fixture.h"
 
+#include "app/StartupKeyCatcher.h"
+#include "common/pointer_input.h"
+#include "dialogs/KaDialogBase.h"
+
 #include "data/DocumentRegistry.h"
 #include "data/Text.h"
 #include "editor/Editor.h"
@@ -13,6 +17,7 @@
 #include "views/ViewIds.h"
 #include "views/ViewPanelArea.h"
 
+#include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 namespace {
@@ -116,6 +121,50 @@ TEST_F(MainFrameTypedTextTest, ALoadRightAfterTypingAsksAboutTheText) {
     EXPECT_EQ(answerer.texts.size(), 1u) << "the unsaved-changes question comes";
     EXPECT_EQ(savedContent(file), u"abc" + before);
     EXPECT_EQ(frame->getProjectFile(), wx(other));
+}
+
+// Keys typed on the real keyboard while the window starts and before its first text opens: no
+// button of the window takes them (the tool bar's first one would open its menu on the space),
+// and once the text opens its editor has the focus and the text begins with what was typed.
+TEST_F(MainFrameTypedTextTest, KeysTypedBeforeTheFirstTextOpensGoIntoIt) {
+    StartupKeyCatcher* catcher = frame->getStartupKeyCatcher();
+    ASSERT_NE(catcher, nullptr);
+    wxUIActionSimulator sim;
+    // Without a window manager the keyboard goes to the window under the pointer.
+    katest::letKeyboardFollowPointer();
+    const wxPoint centre = katest::centreOf(frame);
+    sim.MouseMove(centre);
+    ASSERT_TRUE(katest::waitFor([centre] { return wxGetMousePosition() == centre; }));
+    ASSERT_TRUE(katest::waitFor([catcher] { return wxWindow::FindFocus() == catcher; }))
+        << "the start's focus is on no button";
+    sim.Text("ab c");
+    EXPECT_TRUE(katest::waitFor([catcher] { return catcher->keptKeys() >= 4; }))
+        << catcher->keptKeys() << " keys arrived";
+    katest::processEvents();
+    EXPECT_TRUE(KaDialogBase::getOpenDialogs().empty()) << "no menu or dialog opened";
+    EXPECT_FALSE(dirty());
+
+    const fs::path file = folder / "typed-ahead.kaproject";
+    openFixture(file);
+    auto* view = dynamic_cast<TextViewArea*>(frame->getViewPanelArea()->getView(TEXT_VIEW_ID));
+    ASSERT_NE(view, nullptr);
+    Editor* editor = view->getEditor();
+    ASSERT_TRUE(
+        katest::waitFor([editor] { return editor->getModel().getStartBlock() != nullptr; }));
+    const auto text =
+        std::dynamic_pointer_cast<Text>(editor->getModel().getStartBlock()->getDocument());
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(katest::waitFor([editor] { return wxWindow::FindFocus() == editor; }))
+        << "the editor takes the focus as it shows";
+    EXPECT_TRUE(katest::waitFor([&text] { return text->getContent().rfind(u"ab c", 0) == 0; }))
+        << Converter::kastr2str(text->getContent().substr(0, 40));
+    EXPECT_FALSE(catcher->isActive());
+    EXPECT_TRUE(KaDialogBase::getOpenDialogs().empty());
+
+    // Keys typed now are the editor's own.
+    sim.Text("d");
+    EXPECT_TRUE(katest::waitFor([&text] { return text->getContent().rfind(u"ab cd", 0) == 0; }))
+        << Converter::kastr2str(text->getContent().substr(0, 40));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Every language's texts fit where the main window puts them: the window is built in each of the
 // six languages at its smallest size and at the size of a first start, and no label may cut its
-// text (wider than its place, or more lines than its height) where the English window does not.
+// text (wider than its place, or more lines than its height) where the English window does not;
+// nor may the side panels' canvases cut off a row's text, switch or button where no scroll bar
+// reaches it.
 // The test's own negative case makes one German text 40 characters longer and sees it named.
 #include "ProjectGenerator.h"
 #include "app/MainFrame.h"
@@ -12,6 +14,7 @@
 #include "fixture_recording.h"
 #include "mainframe/OperationProgress.h"
 #include "mainframe/StatusCtrl.h"
+#include "managers/AutomaticFunctionsManager.h"
 #include "prefs/FeatureController.h"
 #include "prefs/GlobalSwitch.h"
 #include "prefs/LanguageTables.h"
@@ -31,6 +34,8 @@
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/display.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
 
 #include <algorithm>
@@ -109,6 +114,7 @@ protected:
                     [&] {
                         list.clear();
                         collectLabels(frame, keys, list);
+                        collectPaintedElements(frame, keys, list);
                         return !anyCut(list);
                     },
                     std::chrono::seconds(3));
@@ -123,23 +129,72 @@ protected:
     std::shared_ptr<Project> project;
 };
 
+/// The side panels' row elements that are cut, as "KEY (place)".
+std::vector<std::string>
+sidePanelCuts(const std::map<std::string, std::vector<ShownLabel>>& labels) {
+    std::vector<std::string> out;
+    for (const auto& [where, list] : labels)
+        for (const ShownLabel& label : list)
+            if (label.painted && label.slack < 0)
+                out.push_back(nameOf(label) + " (" + where + ")");
+    return out;
+}
+
 TEST_F(TextFitTest, EveryLanguagesTextsFitWhereTheEnglishOnesDo) {
     std::map<std::string, std::set<std::string>> englishCuts;
     {
         katest::LanguageTexts english("en");
         const auto labels = labelsNow();
         ASSERT_FALSE(labels.empty());
-        for (const auto& [where, list] : labels)
+        for (const auto& [where, list] : labels) {
             EXPECT_GT(list.size(), 5u) << "the check sees the labels of " << where;
+            // In the transcription mode the automatic functions' five switches at least.
+            if (where.rfind("transcription", 0) == 0) {
+                EXPECT_GE(std::count_if(list.begin(), list.end(),
+                                        [](const ShownLabel& l) {
+                                            return l.painted && l.key.rfind("switch of ", 0) == 0;
+                                        }),
+                          5)
+                    << "the check sees the side panels' rows of " << where;
+            }
+        }
         englishCuts = cutLabels(labels);
+        const std::vector<std::string> rows = sidePanelCuts(labels);
+        EXPECT_TRUE(rows.empty()) << "side panels' rows cut (en):" << joined(rows);
     }
     for (const char* language : FIT_LANGUAGES) {
         if (std::string(language) == "en")
             continue;
         katest::LanguageTexts texts(language);
-        std::vector<std::string> cut = newCuts(language, cutLabels(labelsNow()), englishCuts);
+        const auto labels = labelsNow();
+        std::vector<std::string> cut = newCuts(language, cutLabels(labels), englishCuts);
         EXPECT_TRUE(cut.empty()) << "texts cut where the English ones are not:" << joined(cut);
+        const std::vector<std::string> rows = sidePanelCuts(labels);
+        EXPECT_TRUE(rows.empty()) << "side panels' rows cut (" << language << "):" << joined(rows);
     }
+}
+
+// The side panels' check sees a cut row: the automatic functions in a window lower than their
+// rows need, their last switch is named.
+TEST_F(TextFitTest, AnAutomaticFunctionsPanelTooLowForItsRowsIsNamed) {
+    katest::LanguageTexts german("de");
+    auto* window = new wxFrame(nullptr, wxID_ANY, "low", wxPoint(20, 20), wxSize(300, 160));
+    AutomaticFunctionsManager* panel = AutomaticFunctionsManager::create(window);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(panel, 1, wxEXPAND);
+    window->SetSizer(sizer);
+    ASSERT_TRUE(katest::showAndWait(window));
+    window->Layout();
+    std::vector<ShownLabel> list;
+    EXPECT_TRUE(katest::waitFor([&] {
+        list.clear();
+        collectPaintedElements(window, keysByText(), list);
+        return std::any_of(list.begin(), list.end(), [](const ShownLabel& l) {
+            return l.key == "switch of PERSON_DETECTION_ON_COLON" && l.slack < 0;
+        });
+    })) << "the last switch of a panel too low is not named";
+    window->Destroy();
+    katest::processEvents();
 }
 
 TEST_F(TextFitTest, AGermanLabelMadeFortyCharactersLongerIsNamed) {

@@ -7,7 +7,17 @@
 #include "controls/KaExtendedLabel.h"
 #include "gui/DrawingSupport.h"
 #include "gui/Fonts.h"
+#include "gui/ScrollBar.h"
 #include "gui/Styles.h"
+#include "managers/AutomaticFunctionsManager.h"
+#include "managers/Manager.h"
+#include "pgf/KaCanvas.h"
+#include "pgf/Painted.h"
+#include "pgf/PaintedButton.h"
+#include "pgf/PaintedLabel.h"
+#include "pgf/PaintedPanel.h"
+#include "pgf/PaintedScope.h"
+#include "pgf/PaintedSwitch.h"
 #include "prefs/LanguageTables.h"
 #include "prefs/PreferenceManager.h"
 #include "uitexts/UiTexts.h"
@@ -36,6 +46,8 @@ struct ShownLabel {
     std::string key;
     int slack = 0;
     bool singleLine = true;
+    /// A row's element on a side panel's canvas.
+    bool painted = false;
 };
 
 inline std::string strippedText(const wxString& text) {
@@ -155,6 +167,111 @@ inline void collectLabels(wxWindow* window, const std::map<std::string, std::str
             out.push_back(label);
         }
         collectLabels(child, keys, out, natives);
+    }
+}
+
+/// Whether a shown scroll bar of the window's top-level window scrolls the canvas.
+inline bool scrolledByABar(wxWindow* window, KaCanvas* canvas) {
+    for (wxWindow* child : window->GetChildren()) {
+        if (!child->IsShownOnScreen())
+            continue;
+        if (auto* bar = dynamic_cast<ScrollBar*>(child);
+            bar && bar->getScrollable() == static_cast<Scrollable*>(canvas))
+            return true;
+        if (!child->IsTopLevel() && scrolledByABar(child, canvas))
+            return true;
+    }
+    return false;
+}
+
+/// Whether the canvas is the automatic functions' own.
+inline bool isAutomaticFunctions(const wxWindow* canvas) {
+    for (const wxWindow* w = canvas; w; w = w->GetParent())
+        if (dynamic_cast<const AutomaticFunctionsManager*>(w))
+            return true;
+    return false;
+}
+
+/// The rows' texts, switches and buttons of the side panels' canvases under the window (every
+/// canvas inside a manager), with the room each has left on the screen: below 0 when the canvas's
+/// edge or what holds the canvas cuts off part of it. A canvas with a shown scroll bar cuts
+/// nothing below or above (the rest is reached by scrolling), except the automatic functions'
+/// canvas, whose fixed rows show whole. Each is named by the key of its text, a switch or button
+/// by the key of the label of its row.
+inline void collectPaintedElements(wxWindow* window, const std::map<std::string, std::string>& keys,
+                                   std::vector<ShownLabel>& out, bool insideManager = false) {
+    for (wxWindow* child : window->GetChildren()) {
+        if (!child->IsShownOnScreen() || child->IsTopLevel())
+            continue;
+        const bool inManager = insideManager || dynamic_cast<Manager*>(child) != nullptr;
+        auto* canvas = dynamic_cast<KaCanvas*>(child);
+        if (canvas && inManager) {
+            // The automatic functions are a fixed set of rows, which show whole; the other
+            // panels list the user's items, and what their lists hide is reached by scrolling.
+            const bool scrolls = !isAutomaticFunctions(canvas) &&
+                                 canvas->getScrollSize().y > canvas->getScrollViewSize().y &&
+                                 scrolledByABar(wxGetTopLevelParent(canvas), canvas);
+            // Each element's whole extent: the union of its scopes.
+            std::vector<std::pair<const Painted*, wxRect>> elements;
+            for (const PaintedScope& scope : canvas->getPaintedPanel()->getTreeScopes()) {
+                const Painted* painted = scope.getReference().getPainted();
+                if (!painted || scope.getRect().IsEmpty() ||
+                    !(dynamic_cast<const PaintedLabel*>(painted) ||
+                      dynamic_cast<const PaintedSwitch*>(painted) ||
+                      dynamic_cast<const PaintedButton*>(painted)))
+                    continue;
+                auto it = std::find_if(elements.begin(), elements.end(),
+                                       [painted](const auto& e) { return e.first == painted; });
+                if (it == elements.end())
+                    elements.emplace_back(painted, scope.getRect());
+                else
+                    it->second.Union(scope.getRect());
+            }
+            // A switch or button is named after the label of its row (the same business id).
+            std::map<int, std::string> rowKeys;
+            for (const auto& [painted, rect] : elements)
+                if (const auto* text = dynamic_cast<const PaintedLabel*>(painted)) {
+                    const auto key = keys.find(strippedText(text->getText()));
+                    if (key != keys.end())
+                        rowKeys.emplace(painted->getBusinessId(), key->second);
+                }
+            for (const auto& [painted, rect] : elements) {
+                ShownLabel label;
+                label.singleLine = false;
+                label.painted = true;
+                const auto row = rowKeys.find(painted->getBusinessId());
+                const std::string rowKey = row == rowKeys.end() ? std::string() : row->second;
+                if (const auto* text = dynamic_cast<const PaintedLabel*>(painted)) {
+                    label.text = text->getText();
+                    const auto key = keys.find(strippedText(label.text));
+                    label.key = key == keys.end() ? std::string() : key->second;
+                } else if (dynamic_cast<const PaintedSwitch*>(painted)) {
+                    label.text = "switch";
+                    label.key = rowKey.empty() ? std::string() : "switch of " + rowKey;
+                } else {
+                    label.text = "button";
+                    label.key = rowKey.empty() ? std::string() : "button of " + rowKey;
+                }
+                if (label.text.empty())
+                    continue;
+                const wxRect own(canvas->virtualToScreenPos(rect.GetPosition()), rect.GetSize());
+                wxRect visible = own;
+                for (wxWindow* holder = canvas; holder; holder = holder->GetParent()) {
+                    const wxRect area(holder->ClientToScreen(wxPoint(0, 0)),
+                                      holder->GetClientSize());
+                    // Of a scrolling canvas only the sides cut.
+                    visible.Intersect(scrolls ? wxRect(area.x, own.y, area.width, own.height)
+                                              : area);
+                    if (holder->IsTopLevel())
+                        break;
+                }
+                label.slack = visible.IsEmpty() ? -std::max(own.width, own.height)
+                                                : std::min(visible.width - own.width,
+                                                           visible.height - own.height);
+                out.push_back(label);
+            }
+        }
+        collectPaintedElements(child, keys, out, inManager);
     }
 }
 

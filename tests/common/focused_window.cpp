@@ -2,6 +2,7 @@
 
 #include <wx/utils.h>
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <poll.h>
 
@@ -75,6 +76,44 @@ std::string focusedWindowTitle() {
         w = parent;
     }
     return {};
+}
+
+std::vector<wxRect> mappedTooltipWindows() {
+    std::vector<wxRect> out;
+    Display* d = display();
+    if (!d)
+        return out;
+    static const Atom kind = XInternAtom(d, "_NET_WM_WINDOW_TYPE", False);
+    static const Atom tooltip = XInternAtom(d, "_NET_WM_WINDOW_TYPE_TOOLTIP", False);
+    const Window root = DefaultRootWindow(d);
+    Window rootReturn = None, parent = None;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, root, &rootReturn, &parent, &children, &count))
+        return out;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(d, children[i], &attributes) ||
+            attributes.map_state != IsViewable)
+            continue;
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        bool isTooltip = false;
+        if (XGetWindowProperty(d, children[i], kind, 0, 16, False, XA_ATOM, &type, &format, &items,
+                               &after, &data) == Success &&
+            data) {
+            const auto* atoms = reinterpret_cast<const Atom*>(data);
+            isTooltip = std::find(atoms, atoms + items, tooltip) != atoms + items;
+            XFree(data);
+        }
+        if (isTooltip)
+            out.emplace_back(attributes.x, attributes.y, attributes.width, attributes.height);
+    }
+    if (children)
+        XFree(children);
+    return out;
 }
 
 void letKeyboardFollowPointer() {

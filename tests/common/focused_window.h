@@ -2,6 +2,7 @@
 
 #include "common/test_env.h"
 
+#include <wx/gdicmn.h>
 #include <wx/string.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
@@ -22,6 +23,11 @@ std::string focusedWindowTitle();
 /// The centre, in screen coordinates, of a mapped top-level window with the title; none when no
 /// such window is mapped.
 std::optional<std::pair<int, int>> windowCentre(const std::string& title);
+
+/// The screen rectangles of the tooltip windows mapped now (top-level windows of the tooltip
+/// kind, as the display server has them; a window manager's frame never holds one). Empty when
+/// none is or there is no display.
+std::vector<wxRect> mappedTooltipWindows();
 
 /// Gives the input focus to the mapped top-level window with the title, with the server's
 /// current time; false when no such window is mapped as a child of the root window (under a

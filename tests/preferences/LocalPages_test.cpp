@@ -8,6 +8,7 @@
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
 #include "dropdowns/DropDownCtrl.h"
+#include "dropdowns/DropDownPopup.h"
 #include "editor/Editor.h"
 #include "editorcore/EditorModel.h"
 #include "gui/DropDownOption.h"
@@ -570,6 +571,9 @@ TEST_F(LanguagePageTest, EveryChangeOfTheLanguageSaysOnceThatARestartIsNeeded) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.act();
+        // The notice opens from the main loop once the change has ended.
+        EXPECT_TRUE(katest::waitFor([&] { return answerer.texts.size() >= step.notices; }));
+        katest::processEvents();
         EXPECT_EQ(answerer.texts.size(), step.notices);
         EXPECT_EQ(stored(PREFID_LANGUAGE), step.stored);
     }
@@ -583,7 +587,54 @@ TEST_F(LanguagePageTest, EveryChangeOfTheLanguageSaysOnceThatARestartIsNeeded) {
     katest::processEvents();
     const int dialogs = KaDialogBase::getCreatedCount();
     mainPrefs->ChangePref(PREFID_LANGUAGE, "tr");
+    katest::processEvents();
     EXPECT_EQ(KaDialogBase::getCreatedCount(), dialogs);
+    EXPECT_FALSE(watchdog.fired);
+}
+
+// A language chosen in the open list: the list's popup has gone from the screen before the
+// restart notice shows, and the list shows the choice.
+TEST_F(LanguagePageTest, TheListIsGoneWhenTheRestartNoticeShows) {
+    LanguagePreferencePanel* page = show(LanguagePreferencePanel::create(host));
+    auto* list = control<DropDownPrefCtrl>(page, PREFID_LANGUAGE);
+    ASSERT_NE(list, nullptr);
+    DropDownPopup* popup = list->getComboBox()->getPopup();
+    ASSERT_NE(popup, nullptr);
+    katest::DialogWatchdog watchdog;
+    list->getComboBox()->showPopup();
+    ASSERT_TRUE(katest::waitFor([popup] { return popup->IsShownOnScreen(); }));
+    DropDownOption* german = nullptr;
+    for (DropDownOption* option : list->getComboBox()->getOptions())
+        if (option->getTitle() == LANGLABEL_DE)
+            german = option;
+    ASSERT_NE(german, nullptr);
+
+    // What the notice had under it when it showed.
+    struct Seen : wxTimer {
+        explicit Seen(DropDownPopup* popup) : popup(popup) { Start(10); }
+        void Notify() override {
+            if (MessageDlg* box = katest::shownMessageBox()) {
+                notices.push_back(box->getTextLabels().empty()
+                                      ? wxString()
+                                      : box->getTextLabels().front()->getLabelText());
+                listShown.push_back(popup->IsShown() || popup->IsShownOnScreen());
+                box->ok();
+            }
+        }
+        DropDownPopup* popup;
+        std::vector<wxString> notices;
+        std::vector<bool> listShown;
+    } seen(popup);
+    // The user's click on the option, as the list's canvas hands it on.
+    popup->setSelectedOption(german, false, true, true);
+    ASSERT_TRUE(katest::waitFor([&seen] { return !seen.notices.empty(); }));
+    katest::processEvents();
+    ASSERT_EQ(seen.notices.size(), 1u);
+    EXPECT_EQ(seen.notices.front(), uiText("RESTART_AFTER_CHANGE"));
+    EXPECT_FALSE(seen.listShown.front()) << "the list stays drawn behind the notice";
+    EXPECT_FALSE(popup->IsShown());
+    EXPECT_EQ(stored(PREFID_LANGUAGE), "de");
+    EXPECT_EQ(shownTitle(list), LANGLABEL_DE);
     EXPECT_FALSE(watchdog.fired);
 }
 

@@ -268,6 +268,9 @@ TEST_F(PageBuilderTest, AChangeOfAnObservedKeyShowsTheRestartNoticeOnce) {
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.act();
+        // The notice opens from the main loop once the change has ended.
+        EXPECT_TRUE(katest::waitFor([&] { return answerer.texts.size() >= step.notices; }));
+        katest::processEvents();
         EXPECT_EQ(answerer.texts.size(), step.notices);
     }
     for (const wxString& text : answerer.texts)
