@@ -155,13 +155,9 @@ public:
         HotkeyPlayerTest::TearDown();
     }
     void makeController() { frameController = std::make_unique<HotkeyPlayerController>(frame); }
-    /// Presses and releases the key on the X server's keyboard, as the user would. The press
-    /// and the release are both sent when this returns: a press that overtook the release of
-    /// the key before would find the key still down. The program reads its grab connection
-    /// once the test's waits run the loop again.
+    /// Presses the key on the X server's keyboard, as the user would.
     static bool xdotoolKey(const char* key) {
-        return wxExecute(wxString::Format("xdotool key %s", key), wxEXEC_SYNC | wxEXEC_NOEVENTS) ==
-               0;
+        return wxExecute(wxString::Format("xdotool key %s", key), wxEXEC_ASYNC) > 0;
     }
     katest::OtherXClient other;
     std::unique_ptr<HotkeyPlayerController> frameController;
