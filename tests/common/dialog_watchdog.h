@@ -11,7 +11,10 @@ namespace katest {
 /// returned in time, so that a fault ends the test instead of hanging the run.
 class DialogWatchdog : public wxTimer {
 public:
-    DialogWatchdog() { StartOnce(30000); }
+    DialogWatchdog() { rearm(); }
+    /// A new wait of its own for the next blocking opening: a test of several openings gives
+    /// each the whole time, however long the ones before took on a busy machine.
+    void rearm() { StartOnce(30000); }
     void Notify() override {
         fired = true;
         ADD_FAILURE() << "watchdog: a blocking open did not return";

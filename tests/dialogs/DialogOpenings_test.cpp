@@ -179,6 +179,7 @@ TEST_F(DialogOpeningsTest, TheTooltipGoesWhenADialogAFileChooserOrAMenuOpens) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        watchdog.rearm();
         const auto tip = showTooltip();
         ASSERT_FALSE(tip.first.IsEmpty());
         c.open(*this, tip);
@@ -342,6 +343,7 @@ TEST_F(DialogOpeningsTest, PopupsCloseWhenAnOpeningTakesTheUserElsewhere) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        watchdog.rearm();
         KaPopupWindow* popup = newPopup(frame, wxPoint(300, 200));
         EXPECT_EQ(c.open(*this, popup), c.popupStays);
         katest::processEvents();

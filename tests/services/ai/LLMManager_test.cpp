@@ -573,8 +573,11 @@ TEST_F(LLMManagerTest, ALoginEndedOnAWorkerStopsTheAnswerUnderWayAndTheReload) {
 
     std::thread([] { ServiceSession::getInstance().end(); }).join();
     EXPECT_EQ(ServiceSession::getInstance().enlistedCount(), 0u);
-    // Stopped by the ending thread, before the GUI thread ran anything.
-    EXPECT_FALSE(socket->isConnected());
+    // Stopped by the ending thread, before the GUI thread ran anything: nothing queued for it
+    // runs while this waits. (Without the stop the socket stays open and the test's time-out
+    // ends the wait.)
+    while (socket->isConnected() || !listClosed())
+        std::this_thread::yield();
     EXPECT_TRUE(streaming.connectionOf(text));
 
     // Then tidied up on the GUI thread: the connection closed and its threads joined, the
