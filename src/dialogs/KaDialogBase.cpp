@@ -486,6 +486,7 @@ void KaDialogBase::close(int code) {
 }
 
 void KaDialogBase::onShow(wxShowEvent& event) {
+    pointerAtLastLook.reset();
     updateConnections(event.IsShown());
     if (event.IsShown() && focusWindowAfterShow)
         focusWindowAfterShow->SetFocus();
@@ -704,10 +705,19 @@ void KaDialogBase::onIdle(wxIdleEvent& event) {
         return;
     }
     if (autoCloseOnMove && shown) {
+        // Only the pointer's own way out counts: from within the margin at the last look to
+        // beyond it now, both measured against where the dialog is now. A window manager may
+        // report a newly mapped window at the screen's corner for a moment before it lands
+        // where it was asked, and a dialog opened by the keyboard may lie away from the
+        // pointer: neither is the user leaving it.
         const int margin = *autoCloseMargin;
         wxRect area = dialogWindow->GetScreenRect();
         area.Inflate(margin, margin);
-        if (!area.Contains(wxGetMousePosition())) {
+        const wxPoint pointer = wxGetMousePosition();
+        const bool left =
+            pointerAtLastLook && area.Contains(*pointerAtLastLook) && !area.Contains(pointer);
+        pointerAtLastLook = pointer;
+        if (left) {
             autoClose();
             return;
         }

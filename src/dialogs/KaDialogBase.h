@@ -18,6 +18,7 @@
 #include <wx/window.h>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -188,7 +189,10 @@ public:
     /// A click outside closes the dialog, at once or 300 ms after the release.
     void setAutoCloseOnClick(bool onClick, bool delayed = false);
     bool isAutoCloseOnClick() const { return autoCloseOnClick; }
-    /// The pointer leaving the dialog by more than the margin closes it.
+    /// The pointer leaving the dialog by more than the margin closes it: moved from within the
+    /// margin to beyond it. The dialog's own place changing under a resting pointer (a window
+    /// manager placing it in steps) and a pointer still away from a dialog opened elsewhere do
+    /// not count.
     void setAutoCloseOnMove(bool value);
     /// A parent window (the main window or a dialog holding this one) moving, resizing or
     /// being minimised closes the dialog.
@@ -317,6 +321,9 @@ private:
     wxTimer delayTimer;
     bool leftDown = false;
     bool pressOutside = false;
+    /// Where the leave rule last saw the pointer while the dialog was shown; none before the
+    /// first look after each showing.
+    std::optional<wxPoint> pointerAtLastLook;
     /// A click that began outside is under way: its events are consumed until its release.
     bool swallowingClick = false;
     bool keepClosingClick = false;

@@ -9,6 +9,7 @@
 #include "common/dialog_watchdog.h"
 #include "common/gui_test_app.h"
 #include "common/pointer_input.h"
+#include "common/window_pixels.h"
 
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -1130,6 +1131,54 @@ TEST_F(AutoCloseTest, MouseLeaveMarginScalesWithTheDensity) {
         EXPECT_TRUE(popup->IsShown()) << "on the margin's edge";
         pointAt(wxPoint(r.x - c.margin - 1, r.y + 10));
         EXPECT_TRUE(katest::waitFor([this] { return !popup->IsShown(); }));
+        EXPECT_TRUE(popup->isCancelled());
+    }
+}
+
+TEST_F(AutoCloseTest, OnlyThePointerMovingAwayClosesAPopupThatClosesOnLeaving) {
+    popup->setAutoCloseOnClick(false);
+    popup->setAutoCloseOnMove(true);
+    // Away from both points, margin included: a window manager may report a newly mapped
+    // window elsewhere (the screen's corner) for a moment before it lands where it was asked.
+    const wxPoint elsewhere(700, 20);
+    struct Case {
+        const char* name;
+        wxPoint restingAt;
+        bool displaced;
+    };
+    const Case cases[] = {
+        {"opened away from the resting pointer", outside, false},
+        {"reported elsewhere for a moment under the resting pointer", inside, true},
+    };
+    // The popup is on the display: its background fills its middle.
+    auto popupShows = [this] {
+        return katest::waitForScreen(popup, [this](const wxImage& image) {
+            const wxRect middle(wxPoint(20, 20), popup->GetClientSize() - wxSize(40, 40));
+            return katest::countNear(image, middle, KaDialogBase::DIALOG_BG_CLR, 6) ==
+                   middle.width * middle.height;
+        });
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        pointAt(c.restingAt);
+        openPopup();
+        if (c.displaced) {
+            popup->Move(elsewhere);
+            ASSERT_TRUE(katest::waitFor([&] { return popup->GetScreenPosition() == elsewhere; }));
+            katest::processEvents();
+            ASSERT_TRUE(popup->IsShown()) << "the pointer did not move";
+            popup->Move(wxPoint(300, 300));
+            ASSERT_TRUE(katest::waitFor(
+                [this] { return popup->GetScreenPosition() == wxPoint(300, 300); }));
+        }
+        katest::processEvents();
+        ASSERT_TRUE(popup->IsShown()) << "the user has not left it";
+        EXPECT_TRUE(popupShows());
+        pointAt(inside);
+        EXPECT_TRUE(popup->IsShown());
+        pointAt(outside);
+        EXPECT_TRUE(katest::waitFor([this] { return !popup->IsShown(); }))
+            << "leaving it from inside closes it";
         EXPECT_TRUE(popup->isCancelled());
     }
 }
