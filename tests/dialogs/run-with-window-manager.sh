@@ -3,7 +3,8 @@
 # manager (openbox) in a fresh home, with KA_WINDOW_MANAGER set so that the tests of behaviour
 # that depends on window activation run. Display, window manager and home end with the command,
 # whose exit status is passed on. Exits 77 (the test counts as skipped) when Xvfb, openbox or
-# wmctrl is missing or the window manager does not come up.
+# wmctrl is missing. A display or window manager that is installed but does not come up is a
+# failure, with what it printed: a skip would let the tests behind it go unrun unnoticed.
 set -u
 for tool in Xvfb openbox wmctrl; do
     if ! command -v "$tool" >/dev/null 2>&1; then
@@ -26,9 +27,9 @@ trap 'exit 130' INT TERM
 mkfifo "$home/display"
 Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$home/display" 2>/dev/null &
 xvfb_pid=$!
-if ! read -r -t 30 number <"$home/display"; then
-    echo "Xvfb did not start: skipped"
-    exit 77
+if ! read -r -t 120 number <"$home/display"; then
+    echo "Xvfb did not start within 120 s"
+    exit 1
 fi
 export DISPLAY=":$number" HOME="$home" XDG_CONFIG_HOME="$home/config"
 export XDG_CACHE_HOME="$home/cache" XDG_DATA_HOME="$home/data" GDK_BACKEND=x11 NO_AT_BRIDGE=1
@@ -36,15 +37,24 @@ unset WAYLAND_DISPLAY
 
 # The window manager answers wmctrl while it still starts; the file it writes once it has
 # started is the sign that it manages the windows mapped from now on.
-openbox --startup "touch $home/wm-started" >/dev/null 2>&1 &
+# On a machine busy with other builds its start can take long: it is waited for as long as it
+# runs, up to two minutes.
+openbox --startup "touch $home/wm-started" >"$home/wm.log" 2>&1 &
 wm_pid=$!
-for _ in $(seq 300); do
-    wmctrl -m >/dev/null 2>&1 && [[ -e "$home/wm-started" ]] && break
+started() { wmctrl -m >/dev/null 2>&1 && [[ -e "$home/wm-started" ]]; }
+for _ in $(seq 1200); do
+    started && break
+    kill -0 "$wm_pid" 2>/dev/null || break
     sleep 0.1
 done
-if ! wmctrl -m >/dev/null 2>&1 || [[ ! -e "$home/wm-started" ]]; then
-    echo "the window manager did not start: skipped"
-    exit 77
+if ! started; then
+    if kill -0 "$wm_pid" 2>/dev/null; then
+        echo "the window manager did not start within two minutes"
+    else
+        echo "the window manager ended before it had started:"
+    fi
+    cat "$home/wm.log"
+    exit 1
 fi
 
 KA_WINDOW_MANAGER=openbox "$@"
