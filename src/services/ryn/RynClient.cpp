@@ -59,7 +59,23 @@ std::string answerReason(const KaRestClient& client) {
     return client.getStringValue("reason");
 }
 
+/// The login a worker of the service client was started under; empty on other threads.
+thread_local std::optional<std::uint64_t> workerLogin;
+
 } // namespace
+
+std::uint64_t RynClient::currentLogin() {
+    return workerLogin ? *workerLogin : ServiceSession::getInstance().generation();
+}
+
+bool RynClient::onWorkerOfEndedLogin() {
+    return workerLogin && *workerLogin != ServiceSession::getInstance().generation();
+}
+
+void RynClient::carryOnUnderNextLogin() {
+    if (workerLogin)
+        workerLogin = ServiceSession::getInstance().generation();
+}
 
 /// The status monitor's way to this client's untested REST clients. The monitor may call it
 /// on a check worker at any time; the client cuts the link under the lock when it goes.
@@ -511,19 +527,6 @@ void RynClient::extractAndSetUser(const std::shared_ptr<KaRestClient>& client) {
     user = std::move(read);
 }
 
-void RynClient::logoutTeardown() {
-    stopping.store(true);
-    // The requests under way first (a tick's among them), then the timer and the workers, which
-    // then end promptly whatever the service does. Clients made from here on are stopped as
-    // they register.
-    stopAllInFlight();
-    stopUpdateTimer();
-    stopAllInFlight();
-    // A worker that does not end within the bound (a file read, say) is abandoned with a log
-    // line rather than holding the window.
-    joinWorkerThreads(std::chrono::steady_clock::now() + kLogoutJoinBound);
-}
-
 void RynClient::logout() {
     // A login kept to follow one under way is not wanted any more.
     nextLogin.reset();
@@ -538,7 +541,27 @@ void RynClient::logout() {
     loggedIn.store(false);
     logoutRequested.store(false);
     logoutPending.store(false);
-    logoutTeardown();
+    stopping.store(true);
+    // The requests under way first (a tick's among them), then the timer, so that no tick starts
+    // a worker meanwhile. Clients made from here on are stopped as they register.
+    stopAllInFlight();
+    stopUpdateTimer();
+    std::thread login;
+    {
+        std::lock_guard lock(workerThreadsMutex);
+        workerThreadsClosed = true;
+        login.swap(loginThread);
+    }
+    // Nothing opens with these credentials any more, neither here nor in the other services.
+    credentialsProvider->clearUserCredentials();
+    // The end of the login stops what it opened (the AI assistant's sockets too) and joins its
+    // workers; one that does not end within the bound (a file read, say) is abandoned with a log
+    // line rather than holding the window.
+    const auto until = std::chrono::steady_clock::now() + kLogoutJoinBound;
+    ServiceSession::getInstance().end(until);
+    std::vector<std::thread> left;
+    left.push_back(std::move(login));
+    joinWithin(std::move(left), until, "online-service login");
     {
         std::lock_guard lock(errorsMutex);
         errors.clear();
@@ -547,8 +570,6 @@ void RynClient::logout() {
     reopenWorkerThreads();
     clear();
     linkCache->clear();
-    credentialsProvider->clearUserCredentials();
-    ServiceSession::getInstance().end();
     notify(RynEvent::LOGGED_OUT);
 }
 
@@ -671,7 +692,7 @@ SlotResult RynClient::notifyRynEvent(RynEvent value) {
 
 void RynClient::addError(RynEvent event, const KaError& error) {
     const auto* restError = dynamic_cast<const KaRestError*>(&error);
-    if (stopping.load() || restError == nullptr)
+    if (stopping.load() || restError == nullptr || onWorkerOfEndedLogin())
         return;
     KaRestError copy = *restError;
     const std::optional<RestRequestContext> context = copy.getRequestContext();
@@ -700,7 +721,8 @@ void RynClient::addError(RynEvent event, const KaError& error) {
 }
 
 void RynClient::recordLocalError(RynEvent event, const KaRestError& error) {
-    if (stopping.load())
+    // What a worker of an ended login meets is that login's, not the user's present one.
+    if (stopping.load() || onWorkerOfEndedLogin())
         return;
     std::lock_guard lock(errorsMutex);
     errors.emplace(event, error);
@@ -721,7 +743,7 @@ bool RynClient::classifyError(const KaRestError& error, RequestContextType type)
 
 bool RynClient::handleError(RynEvent event, const KaRestError& error,
                             const RestRequestContext& context) {
-    if (stopping.load())
+    if (stopping.load() || onWorkerOfEndedLogin())
         return false;
     KaRestError copy = error;
     if (!copy.getRequestContext())
@@ -765,43 +787,44 @@ void RynClient::clearErrors(RynEvent event) {
 
 void RynClient::registerWorkerThread(std::thread thread,
                                      std::shared_ptr<const std::atomic<bool>> ended) {
-    std::vector<std::thread> reaped;
+    registerWorkerThread(currentLogin(), std::move(thread), std::move(ended));
+}
+
+void RynClient::registerWorkerThread(std::uint64_t login, std::thread thread,
+                                     std::shared_ptr<const std::atomic<bool>> ended) {
+    bool closed = false;
     {
         std::lock_guard lock(workerThreadsMutex);
-        if (workerThreadsClosed) {
-            reaped.push_back(std::move(thread));
-        } else {
-            for (auto it = workerThreads.begin(); it != workerThreads.end();) {
-                if (it->ended && it->ended->load()) {
-                    reaped.push_back(std::move(it->thread));
-                    it = workerThreads.erase(it);
-                } else {
-                    ++it;
-                }
-            }
-            workerThreads.push_back(Worker{std::move(thread), std::move(ended)});
-        }
+        closed = workerThreadsClosed;
     }
-    // The reaped workers have left their bodies: each join is at most their return.
-    for (std::thread& done : reaped)
-        joinOrDetach(done);
+    if (closed) {
+        joinOrDetach(thread);
+        return;
+    }
+    // The login's session joins it at its end, or at once when that login is over.
+    ServiceSession::getInstance().adopt(login, std::move(thread), std::move(ended));
 }
 
 void RynClient::startWorkerThread(const char* name, std::function<void()> body) {
+    startWorkerThread(currentLogin(), name, std::move(body));
+}
+
+void RynClient::startWorkerThread(std::uint64_t login, const char* name,
+                                  std::function<void()> body) {
     auto ended = std::make_shared<std::atomic<bool>>(false);
-    std::thread thread = SafeThread::create(name, [ended, body = std::move(body)] {
+    std::thread thread = SafeThread::create(name, [ended, login, body = std::move(body)] {
         struct MarkEnded {
             std::atomic<bool>& flag;
             ~MarkEnded() { flag.store(true); }
         } mark{*ended};
+        workerLogin = login;
         body();
     });
-    registerWorkerThread(std::move(thread), std::move(ended));
+    registerWorkerThread(login, std::move(thread), std::move(ended));
 }
 
 std::size_t RynClient::keptWorkerCountForTests() const {
-    std::lock_guard lock(workerThreadsMutex);
-    return workerThreads.size();
+    return ServiceSession::getInstance().workerCount();
 }
 
 void RynClient::joinWorkerThreads(std::chrono::steady_clock::time_point until) {
@@ -809,18 +832,16 @@ void RynClient::joinWorkerThreads(std::chrono::steady_clock::time_point until) {
     {
         std::lock_guard lock(workerThreadsMutex);
         workerThreadsClosed = true;
-        for (Worker& worker : workerThreads)
-            taken.push_back(std::move(worker.thread));
-        workerThreads.clear();
         if (loginThread.joinable())
             taken.push_back(std::move(loginThread));
     }
+    ServiceSession::getInstance().joinWorkers(until);
     if (until == std::chrono::steady_clock::time_point::max()) {
         for (std::thread& thread : taken)
             joinOrDetach(thread);
         return;
     }
-    joinWithin(std::move(taken), until, "online-service workers");
+    joinWithin(std::move(taken), until, "online-service login");
 }
 
 void RynClient::reopenWorkerThreads() {
@@ -838,6 +859,8 @@ void RynClient::registerActiveClient(const std::shared_ptr<KaRestClient>& client
                                        [](const auto& weak) { return weak.expired(); }),
                         activeClients.end());
     activeClients.push_back(client);
+    // The end of the login it serves stops it, wherever that end comes from.
+    ServiceSession::getInstance().watch(currentLogin(), client);
     // A client made while the login is being torn down or cancelled must not outlive the stop.
     if (stopping.load() || loginCancelled.load())
         client->requestStop();

@@ -3,6 +3,7 @@
 #include "prefs/PreferenceObserver.h"
 #include "services/Credentials.h"
 #include "services/KaError.h"
+#include "services/ServiceSession.h"
 #include "services/ryn/AGBClient.h"
 #include "services/ryn/AddressDto.h"
 #include "services/ryn/AddressesClient.h"
@@ -252,19 +253,21 @@ public:
     void clearErrors(RynEvent event);
 
     // Threads and requests -------------------------------------------------------------------
-    /// Takes a started worker; while the list is closed the caller waits for it at once (a
-    /// worker registering itself is detached). A worker given with its `ended` flag (set as its
-    /// body's last act) is joined as soon as a later registration finds the flag set, so that
-    /// ended workers do not pile up while logged in; one without is kept until the logout.
+    /// Hands a started worker to the session of the login it works for (`ServiceSession::adopt`),
+    /// which joins it at that login's end; while the list is closed the caller waits for it at
+    /// once (a worker registering itself is detached). A worker given with its `ended` flag (set
+    /// as its body's last act) is joined as soon as a later registration finds the flag set, so
+    /// that ended workers do not pile up while logged in; one without is kept until the logout.
     void registerWorkerThread(std::thread thread,
                               std::shared_ptr<const std::atomic<bool>> ended = nullptr);
-    /// Starts `body` on a worker named `name` (`SafeThread`) and registers it with its end flag.
-    /// Throws std::system_error when no thread can be started.
+    /// Starts `body` on a worker named `name` (`SafeThread`) and registers it with its end flag;
+    /// it works for the login the caller works for. Throws std::system_error when no thread can
+    /// be started.
     void startWorkerThread(const char* name, std::function<void()> body);
-    /// The worker handles kept (ended ones not yet reaped included). Any thread.
+    /// The worker handles the session keeps (ended ones not yet reaped included). Any thread.
     std::size_t keptWorkerCountForTests() const;
     /// How long a logout waits for the workers before it abandons the rest.
-    static constexpr std::chrono::seconds kLogoutJoinBound{5};
+    static constexpr std::chrono::seconds kLogoutJoinBound = ServiceSession::kEndJoinBound;
     /// Joins the workers, until `until` at the latest (then the rest are abandoned).
     void joinWorkerThreads(
         std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max());
@@ -598,7 +601,21 @@ private:
     /// The first server, then rotates it to the back (under the server lock).
     std::optional<std::string> firstServer() const;
     void rotateServers(const std::string& failed);
-    void logoutTeardown();
+    /// The login this thread works for: a worker's own, else the one under way
+    /// (`ServiceSession::generation`).
+    static std::uint64_t currentLogin();
+    /// Whether this thread is a worker of a login that has ended: what it meets belongs to that
+    /// login and is never reported.
+    static bool onWorkerOfEndedLogin();
+    /// A worker that ended its own login goes on under the next one.
+    static void carryOnUnderNextLogin();
+    void registerWorkerThread(std::uint64_t login, std::thread thread,
+                              std::shared_ptr<const std::atomic<bool>> ended);
+    void startWorkerThread(std::uint64_t login, const char* name, std::function<void()> body);
+    /// Starts the job's upload again under the login under way, with its credentials: an
+    /// upload stopped by the end of its login while the user stays logged in (a credential
+    /// change) is the user's job all the same.
+    void restartUpload(const std::shared_ptr<RynJob>& job);
     /// Waits before the next try of an upload (longer with each try); false when the upload was
     /// cancelled or the login ends meanwhile.
     bool pauseBeforeRetry(int attempt, const std::atomic<bool>& cancelled) const;
@@ -638,12 +655,7 @@ private:
     std::uint64_t endedLoginNumber = 0;
     /// A login asked for while an earlier one had not ended (GUI thread).
     std::optional<Credentials> nextLogin;
-    struct Worker {
-        std::thread thread;
-        /// Set as the body's last act; null for a worker registered without it.
-        std::shared_ptr<const std::atomic<bool>> ended;
-    };
-    std::vector<Worker> workerThreads;
+    /// Closed for the program's end and while a logout joins the workers.
     bool workerThreadsClosed = false;
     mutable std::mutex workerThreadsMutex;
     std::vector<std::weak_ptr<KaRestClient>> activeClients;

@@ -487,8 +487,11 @@ bool RynClient::confirmUserCredentialsUpdate(const SecurityCode& code) {
             }
             credentialsProvider->setUserCredentials(*pendingCredentials);
             moveJobStore(before, *pendingCredentials);
-            // Connections opened with the old credentials close.
+            // What was opened with the old credentials stops and its workers are joined; an
+            // upload among them starts again with the new ones. This thread carries on with the
+            // new credentials.
             ServiceSession::getInstance().end();
+            carryOnUnderNextLogin();
         }
         userCredentialsUpdatePending = UserCredentialsStatusDto();
         setPendingCredentials(std::nullopt);

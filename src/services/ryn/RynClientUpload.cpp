@@ -265,7 +265,7 @@ void RynClient::onCreateJobResponseValidationFailed(const std::string& reason) {
 bool RynClient::pauseBeforeRetry(int attempt, const std::atomic<bool>& cancelled) const {
     const auto until = std::chrono::steady_clock::now() + kUploadRetryPause * (1 << (attempt - 1));
     while (std::chrono::steady_clock::now() < until) {
-        if (cancelled.load() || stopping.load() || !loggedIn.load())
+        if (cancelled.load() || stopping.load() || !loggedIn.load() || onWorkerOfEndedLogin())
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -287,21 +287,39 @@ void RynClient::uploadJob(const std::shared_ptr<RynJob>& job,
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     {
         std::lock_guard lock(uploadsMutex);
-        uploads[job.get()] = RunningUpload{client, finished->get_future().share(), cancelled};
+        // One upload of a job at a time.
+        if (!uploads.try_emplace(job.get(), client, finished->get_future().share(), cancelled)
+                 .second)
+            return;
     }
     auto body = [this, job, client, finished, cancelled] {
+        // The end of the login stopped the upload while the user stays logged in.
+        bool again = false;
         struct Done {
             RynClient* owner;
-            const RynJob* record;
+            const std::shared_ptr<RynJob>& job;
             std::promise<void>& promise;
+            const bool& again;
             ~Done() {
                 {
                     std::lock_guard lock(owner->uploadsMutex);
-                    owner->uploads.erase(record);
+                    owner->uploads.erase(job.get());
                 }
                 promise.set_value();
+                if (!again)
+                    return;
+                try {
+                    owner->restartUpload(job);
+                } catch (const std::exception& e) {
+                    rynClientUploadLogLine(std::string("The upload of a job cannot start again: ") +
+                                           e.what());
+                }
             }
-        } done{this, job.get(), *finished};
+        } done{this, job, *finished, again};
+        const auto stoppedByLoginEnd = [&] {
+            again = !cancelled->load() && onWorkerOfEndedLogin();
+            return again;
+        };
         // A lost connection is this upload's failure, not the login's: the upload starts again
         // after a pause that grows, and reports its own failure when the tries are used up.
         // Whether the service is gone for the whole login is decided by the login's own
@@ -312,7 +330,7 @@ void RynClient::uploadJob(const std::shared_ptr<RynJob>& job,
                 doUpload(job, client);
                 return;
             } catch (const Poco::Net::HTTPException&) {
-                if (cancelled->load())
+                if (cancelled->load() || stoppedByLoginEnd())
                     return;
                 const KaRestError error = dto::lastError(*client);
                 if (error.getReasonStr() != u"KACE01") {
@@ -321,15 +339,17 @@ void RynClient::uploadJob(const std::shared_ptr<RynJob>& job,
                 }
                 lost = error;
             } catch (const Poco::Net::NetException& e) {
-                if (cancelled->load())
+                if (cancelled->load() || stoppedByLoginEnd())
                     return;
                 lost = uploadError(e.displayText());
             } catch (const std::exception& e) {
-                if (!cancelled->load())
+                if (!cancelled->load() && !stoppedByLoginEnd())
                     recordLocalError(RynEvent::UPLOAD_JOB_FAILED, uploadError(e.what()));
                 return;
             }
             if (attempt >= kUploadAttempts || !pauseBeforeRetry(attempt, *cancelled)) {
+                if (stoppedByLoginEnd())
+                    return;
                 if (!cancelled->load() && !stopping.load())
                     recordLocalError(RynEvent::UPLOAD_JOB_FAILED, *lost);
                 return;
@@ -347,6 +367,27 @@ void RynClient::uploadJob(const std::shared_ptr<RynJob>& job,
         uploads.erase(job.get());
         throw;
     }
+}
+
+void RynClient::restartUpload(const std::shared_ptr<RynJob>& job) {
+    if (stopping.load() || !loggedIn.load())
+        return;
+    // A creation stopped before its answer may have been carried out: such a record waits for
+    // the next login's job list rather than making a second job.
+    if (job->getTechnicalId().empty()) {
+        rynClientUploadLogLine(
+            "An upload stopped before its job had an id waits for the next login");
+        return;
+    }
+    rynClientUploadLogLine("The upload of job " + job->getTechnicalId() +
+                           " was stopped by the end of its login; it starts again");
+    startWorkerThread(ServiceSession::getInstance().generation(), "RynClient::uploadJob",
+                      [this, job] {
+                          const auto listed = getJobs();
+                          // A job the user deleted meanwhile stays deleted.
+                          if (std::find(listed.begin(), listed.end(), job) != listed.end())
+                              uploadJob(job);
+                      });
 }
 
 void RynClient::cancelUpload(const RynJob& job) {
