@@ -115,8 +115,7 @@ void RynClient::shutdownIfCreated(std::chrono::steady_clock::time_point until) {
 
 RynClient::RynClient(CredentialsProvider* provider)
     : credentialsProvider(provider != nullptr ? provider : &AppCredentialsProvider::getInstance()),
-      linkCache(std::make_shared<HalLinkCache>()), lastQuotaRefresh(nowMicroseconds()),
-      lastLanguageModelsRefresh(nowMicroseconds()) {
+      linkCache(std::make_shared<HalLinkCache>()), account(nowMicroseconds()) {
     eventHandler = new wxEvtHandler();
     eventHandler->Bind(RYNCLIENT_EVENT, &RynClient::onEvent, this);
     eventHandler->Bind(RYNERROR_EVENT, &RynClient::onErrorEvent, this);
@@ -449,7 +448,7 @@ std::shared_ptr<KaRestClient> RynClient::doLogin(bool fetchUser, RequestContextT
         const std::string reason = answerReason(*client);
         const RestRequestContext loginContext{RequestContextType::LOGIN, client};
         if (status == 403 && (reason == "KAE02" || reason == "KAE15")) {
-            agbStatus.store(reason == "KAE02" ? AgbStatus::MISSING : AgbStatus::OUTDATED);
+            account.setAgbStatus(reason == "KAE02" ? AgbStatus::MISSING : AgbStatus::OUTDATED);
             handleError(RynEvent::LOGIN_FAILED, KaRestError(status, client->getResponseString()),
                         loginContext);
         } else if (reason == "KAE01") {
@@ -474,10 +473,7 @@ std::shared_ptr<KaRestClient> RynClient::doLogin(bool fetchUser, RequestContextT
     if (fetchUser) {
         const auto result = usersClient.getMyUser(client);
         if (result.outcome == UserGetOutcome::OK && result.value) {
-            {
-                std::lock_guard lock(userMutex);
-                user = *result.value;
-            }
+            account.setUser(*result.value);
             setAGBState(client->getStringValue("agbStatus"));
         } else {
             const KaRestError error = result.error
@@ -523,8 +519,7 @@ void RynClient::finalizeLogin(std::shared_ptr<KaRestClient>& client, bool resume
 
 void RynClient::extractAndSetUser(const std::shared_ptr<KaRestClient>& client) {
     UserDto read = UserDto::createFromDTO(client);
-    std::lock_guard lock(userMutex);
-    user = std::move(read);
+    account.setUser(std::move(read));
 }
 
 void RynClient::logout() {
@@ -575,7 +570,7 @@ void RynClient::logout() {
 
 void RynClient::clear() {
     clearQuota();
-    agbStatus.store(AgbStatus::UNKNOWN);
+    account.setAgbStatus(AgbStatus::UNKNOWN);
     verificationPending = Verification();
     passwordLossPending = PasswordLossResponse();
     userCredentialsUpdatePending = UserCredentialsStatusDto();
@@ -744,6 +739,9 @@ bool RynClient::classifyError(const KaRestError& error, RequestContextType type)
 bool RynClient::handleError(RynEvent event, const KaRestError& error,
                             const RestRequestContext& context) {
     if (stopping.load() || onWorkerOfEndedLogin())
+        return false;
+    // The credentials being replaced were refused: the login goes on with the new ones.
+    if (error.getStatusCode() == 401 && credentialsChanging.load())
         return false;
     KaRestError copy = error;
     if (!copy.getRequestContext())
@@ -947,8 +945,7 @@ std::string RynClient::getLocale() const {
 }
 
 UserDto RynClient::getUser() const {
-    std::lock_guard lock(userMutex);
-    return user;
+    return account.user();
 }
 
 void RynClient::setClientCredentials(const Credentials& credentials) {
@@ -1033,29 +1030,26 @@ void RynClient::markAsRead(const std::vector<RynMessage>& messages) {
 }
 
 void RynClient::setPendingMessages(std::vector<RynMessage> messages) {
-    std::lock_guard lock(pendingMessagesMutex);
-    pendingMessages = std::move(messages);
+    account.setMessages(std::move(messages));
 }
 
 std::vector<RynMessage> RynClient::getPendingMessages() const {
-    std::lock_guard lock(pendingMessagesMutex);
-    return pendingMessages;
+    return account.messages();
 }
 
 void RynClient::clearPendingMessages() {
-    std::lock_guard lock(pendingMessagesMutex);
-    pendingMessages.clear();
+    account.clearMessages();
 }
 
 // Terms and language models ---------------------------------------------------------------
 
 void RynClient::setAGBState(const std::string& text) {
     if (text == "missing")
-        agbStatus.store(AgbStatus::MISSING);
+        account.setAgbStatus(AgbStatus::MISSING);
     else if (text == "valid")
-        agbStatus.store(AgbStatus::VALID);
+        account.setAgbStatus(AgbStatus::VALID);
     else if (text == "outdated")
-        agbStatus.store(AgbStatus::OUTDATED);
+        account.setAgbStatus(AgbStatus::OUTDATED);
 }
 
 KaClientResult<std::string, AGBGetValidOutcome>
@@ -1084,7 +1078,7 @@ std::string RynClient::getActualValidAGB() {
     };
     if (const auto client = doLogin(false, RequestContextType::USER_ACTION))
         return validTerms(client);
-    if (agbStatus.load() == AgbStatus::VALID)
+    if (account.agbStatus() == AgbStatus::VALID)
         return std::string();
     const auto client = createClient();
     if (!client)
@@ -1115,44 +1109,37 @@ void RynClient::updateAGB() {
 }
 
 bool RynClient::shouldRefreshLanguageModels() const {
-    if (!loggedIn.load() || logoutRequested.load() || stopping.load() ||
-        languageModelsRefreshing.load())
+    if (!loggedIn.load() || logoutRequested.load() || stopping.load())
         return false;
-    {
-        std::lock_guard lock(languageModelsMutex);
-        if (languageModels.empty())
-            return true;
-    }
-    return nowMicroseconds() - lastLanguageModelsRefresh.load() > kLanguageModelsRefreshPeriod - 1;
+    return account.modelsDue(nowMicroseconds(), kLanguageModelsRefreshPeriod);
 }
 
-void RynClient::startRefreshWorker(std::atomic<bool>& refreshing, const char* name,
+void RynClient::startRefreshWorker(RynAccountState::Read read, const char* name,
                                    void (RynClient::*body)()) {
     if (!loggedIn.load() || logoutRequested.load() || stopping.load())
         return;
-    bool expected = false;
-    if (!refreshing.compare_exchange_strong(expected, true))
+    if (!account.startRead(read))
         return;
     try {
         startWorkerThread(name, [this, body] { (this->*body)(); });
     } catch (...) {
-        refreshing.store(false);
+        account.endRead(read);
         throw;
     }
 }
 
 void RynClient::refreshLanguageModelsAsync() {
-    startRefreshWorker(languageModelsRefreshing, "RynClient::refreshLanguageModelsAsync",
+    startRefreshWorker(RynAccountState::Read::MODELS, "RynClient::refreshLanguageModelsAsync",
                        &RynClient::doRefreshLanguageModels);
 }
 
 void RynClient::doRefreshLanguageModels() {
-    const FlagReset clearFlag{languageModelsRefreshing};
+    const RynAccountState::ReadEnd end{account, RynAccountState::Read::MODELS};
     const auto client = createClient();
     if (!client || stopping.load() || !loggedIn.load())
         return;
     auto result = languageModelsClient.getLanguageModels(client);
-    lastLanguageModelsRefresh.store(nowMicroseconds());
+    account.setLastModelsRead(nowMicroseconds());
     if (stopping.load() || !loggedIn.load())
         return;
     if (result.outcome == LanguageModelsGetOutcome::OK && result.value) {
@@ -1165,25 +1152,19 @@ void RynClient::doRefreshLanguageModels() {
 }
 
 void RynClient::setLanguageModels(std::vector<RynModel> models) {
-    std::lock_guard lock(languageModelsMutex);
-    languageModels = std::move(models);
+    account.setModels(std::move(models));
 }
 
 void RynClient::clearLanguageModels() {
-    {
-        std::lock_guard lock(languageModelsMutex);
-        languageModels.clear();
-    }
-    languageModelsRefreshing.store(false);
+    account.clearModels();
 }
 
 std::vector<RynModel> RynClient::getLanguageModels() const {
-    std::lock_guard lock(languageModelsMutex);
-    return languageModels;
+    return account.models();
 }
 
 void RynClient::setLastLanguageModelsRefreshForTests(std::int64_t microseconds) {
-    lastLanguageModelsRefresh.store(microseconds);
+    account.setLastModelsRead(microseconds);
 }
 
 // Job download and take-over --------------------------------------------------------------
@@ -1240,8 +1221,8 @@ void RynClient::onUpdateTimer() {
         updateJobs();
     // While a job is not finished the quota follows every tick, otherwise every 5 minutes.
     const std::int64_t now = nowMicroseconds();
-    if (unfinished || now - lastQuotaRefresh.load() >= kQuotaRefreshPeriodMicroseconds) {
-        lastQuotaRefresh.store(now);
+    if (unfinished || now - account.lastQuotaRead() >= kQuotaRefreshPeriodMicroseconds) {
+        account.setLastQuotaRead(now);
         refreshQuotaAsync();
     }
     if (shouldRefreshLanguageModels())

@@ -205,9 +205,13 @@ TEST_F(OnlineSessionEndTest, ALoginEndedOnAWorkerStopsAndJoinsItsWorkAndTheUploa
                 EXPECT_EQ(before.count(post.connection), 0u) << "request " << post.sequence;
             }
         EXPECT_GT(postsAfter, 0u);
-        // The old credentials were not used after the change: nothing was refused.
+        // Nothing went with the old credentials after the end. (Before it, between the service's
+        // answer to the change and the end, a request of the old login may be refused: that is
+        // no failure of the upload.)
         for (const auto& request : fake_->requests())
-            EXPECT_NE(request.status, 401) << request.route << " " << request.sequence;
+            if (request.sequence > lastBefore) {
+                EXPECT_NE(request.status, 401) << request.route << " " << request.sequence;
+            }
         katest::pumpPending();
         EXPECT_EQ(failed_.failures, 0);
         const auto listed = service_->getJobs();
