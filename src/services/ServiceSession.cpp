@@ -43,6 +43,7 @@ bool ServiceSession::end(std::chrono::steady_clock::time_point until) {
     std::map<std::uint64_t, Listener> stopped;
     std::vector<std::weak_ptr<KaRestClient>> watched;
     std::vector<Worker> joined;
+    const std::thread::id self = std::this_thread::get_id();
     {
         std::lock_guard lock(mutex);
         ++ended;
@@ -52,6 +53,8 @@ bool ServiceSession::end(std::chrono::steady_clock::time_point until) {
         ++stopsRunning;
         for (const auto& [id, listener] : listeners)
             called.push_back(listener);
+        // From here on an unsubscribe waits until the listeners taken here have run.
+        ++listening[self];
     }
     // Everything of the login stops at once, before any listener tidies up after it.
     for (const auto& [id, stop] : stopped)
@@ -67,7 +70,6 @@ bool ServiceSession::end(std::chrono::steady_clock::time_point until) {
     }
     // A worker withdrawing a stop goes on now; the stopped workers end promptly.
     stopsRan.notify_all();
-    const std::thread::id self = std::this_thread::get_id();
     std::vector<std::thread> threads;
     for (Worker& worker : joined) {
         if (worker.thread.get_id() != self) {
@@ -80,10 +82,6 @@ bool ServiceSession::end(std::chrono::steady_clock::time_point until) {
     }
     joined.clear();
     const bool all = joinUntil(std::move(threads), until);
-    {
-        std::lock_guard lock(mutex);
-        ++listening[self];
-    }
     for (const Listener& listener : called)
         listener();
     {

@@ -132,6 +132,33 @@ TEST(ServiceSessionTest, AWorkerOutlastingTheBoundIsAbandonedAndTheEndSaysSo) {
     gate->release();
 }
 
+// A listener taken back while an end joins the login's workers has run when the take-back
+// returns: what it uses may go right after.
+TEST(ServiceSessionTest, TakingBackAListenerDuringTheJoinsWaitsForIt) {
+    ServiceSession session;
+    const std::uint64_t login = session.generation();
+    auto joining = std::make_shared<Gate>();
+    session.enlist(login, [joining] { joining->release(); });
+    auto held = std::make_shared<Gate>();
+    session.adopt(login, std::thread([held] { held->wait(); }));
+    std::atomic<bool> listened{false};
+    const std::uint64_t subscription = session.subscribe([&listened] { listened.store(true); });
+    // The worker stays at its gate: the end abandons it at its bound, then runs the listener.
+    std::thread ending([&session] {
+        session.end(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
+    });
+    joining->wait();
+    bool listenedAtReturn = false;
+    std::thread takingBack([&] {
+        session.unsubscribe(subscription);
+        listenedAtReturn = listened.load();
+    });
+    takingBack.join();
+    ending.join();
+    EXPECT_TRUE(listenedAtReturn);
+    held->release();
+}
+
 // What a login that is over is given stops or is joined at once; a client is never kept alive by
 // the session, and ended workers are reaped as later ones come.
 TEST(ServiceSessionTest, WorkOfALoginThatIsOverEndsAtOnce) {
