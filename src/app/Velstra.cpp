@@ -694,11 +694,13 @@ void Velstra::installShutdownActions() {
     a.rynWorkers = [serviceDeadline] {
         // Every request was stopped by the first step, so the service's threads end promptly.
         const auto until = *serviceDeadline;
+        // The service client stops first, so that nothing of it takes the end of the login below
+        // for a change of credentials to carry on after.
+        RynClient::shutdownIfCreated(until);
         // The AI assistant's connections close with the login they belong to (their threads are
         // joined here, on the GUI thread, while the toolkit is still there).
-        ServiceSession::getInstance().end();
+        ServiceSession::getInstance().end(until);
         LLMManager::shutdownIfCreated();
-        RynClient::shutdownIfCreated(until);
         // The policy checks still running use the process-wide policy service, which is never
         // destroyed.
         PasswordPolicyCheck::joinWorkers(until);

@@ -1,6 +1,32 @@
 #include "services/ServiceSession.h"
 
+#include "services/KaRestClient.h"
+#include "utils/SafeThread.h"
+
+#include <algorithm>
 #include <vector>
+
+namespace {
+
+void joinOrDetach(std::thread& thread) {
+    if (!thread.joinable())
+        return;
+    if (thread.get_id() == std::this_thread::get_id())
+        thread.detach();
+    else
+        thread.join();
+}
+
+bool joinUntil(std::vector<std::thread> threads, std::chrono::steady_clock::time_point until) {
+    if (until == std::chrono::steady_clock::time_point::max()) {
+        for (std::thread& thread : threads)
+            joinOrDetach(thread);
+        return true;
+    }
+    return joinWithin(std::move(threads), until, "online-service workers");
+}
+
+} // namespace
 
 ServiceSession& ServiceSession::getInstance() {
     // Never destroyed: workers may report after static destruction began.
@@ -8,28 +34,54 @@ ServiceSession& ServiceSession::getInstance() {
     return *session;
 }
 
-void ServiceSession::end() {
+bool ServiceSession::end() {
+    return end(std::chrono::steady_clock::now() + kEndJoinBound);
+}
+
+bool ServiceSession::end(std::chrono::steady_clock::time_point until) {
     std::vector<Listener> called;
     std::map<std::uint64_t, Listener> stopped;
+    std::vector<std::weak_ptr<KaRestClient>> watched;
+    std::vector<Worker> joined;
+    const std::thread::id self = std::this_thread::get_id();
     {
         std::lock_guard lock(mutex);
         ++ended;
         stopped.swap(stops);
+        watched.swap(clients);
+        joined.swap(workers);
         ++stopsRunning;
         for (const auto& [id, listener] : listeners)
             called.push_back(listener);
+        // From here on an unsubscribe waits until the listeners taken here have run.
+        ++listening[self];
     }
     // Everything of the login stops at once, before any listener tidies up after it.
     for (const auto& [id, stop] : stopped)
         stop();
     stopped.clear();
-    const std::thread::id self = std::this_thread::get_id();
+    for (const auto& weak : watched)
+        if (const auto client = weak.lock())
+            client->requestStop();
+    watched.clear();
     {
         std::lock_guard lock(mutex);
         --stopsRunning;
-        ++listening[self];
     }
+    // A worker withdrawing a stop goes on now; the stopped workers end promptly.
     stopsRan.notify_all();
+    std::vector<std::thread> threads;
+    for (Worker& worker : joined) {
+        if (worker.thread.get_id() != self) {
+            threads.push_back(std::move(worker.thread));
+            continue;
+        }
+        // The worker ending the login carries on under the next one, which joins it.
+        std::lock_guard lock(mutex);
+        workers.push_back(std::move(worker));
+    }
+    joined.clear();
+    const bool all = joinUntil(std::move(threads), until);
     for (const Listener& listener : called)
         listener();
     {
@@ -38,6 +90,7 @@ void ServiceSession::end() {
             listening.erase(self);
     }
     stopsRan.notify_all();
+    return all;
 }
 
 std::uint64_t ServiceSession::enlist(std::uint64_t generation, std::function<void()> stop) {
@@ -65,6 +118,70 @@ void ServiceSession::withdraw(std::uint64_t id) {
 std::size_t ServiceSession::enlistedCount() const {
     std::lock_guard lock(mutex);
     return stops.size();
+}
+
+void ServiceSession::watch(std::uint64_t generation, const std::shared_ptr<KaRestClient>& client) {
+    if (!client)
+        return;
+    {
+        std::lock_guard lock(mutex);
+        if (generation == ended) {
+            std::erase_if(clients, [](const auto& weak) { return weak.expired(); });
+            clients.push_back(client);
+            return;
+        }
+    }
+    client->requestStop();
+}
+
+bool ServiceSession::adopt(std::uint64_t generation, std::thread worker,
+                           std::shared_ptr<const std::atomic<bool>> endedFlag) {
+    std::vector<std::thread> reaped;
+    bool kept = false;
+    {
+        std::lock_guard lock(mutex);
+        if (generation == ended) {
+            for (auto it = workers.begin(); it != workers.end();) {
+                if (it->ended && it->ended->load()) {
+                    reaped.push_back(std::move(it->thread));
+                    it = workers.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            workers.push_back(Worker{std::move(worker), std::move(endedFlag)});
+            kept = true;
+        } else {
+            reaped.push_back(std::move(worker));
+        }
+    }
+    // The reaped workers have left their bodies: each join is at most their return; a worker of
+    // an ended login was stopped with it.
+    for (std::thread& done : reaped)
+        joinOrDetach(done);
+    return kept;
+}
+
+bool ServiceSession::joinWorkers(std::chrono::steady_clock::time_point until) {
+    std::vector<std::thread> threads;
+    {
+        std::lock_guard lock(mutex);
+        for (Worker& worker : workers)
+            threads.push_back(std::move(worker.thread));
+        workers.clear();
+    }
+    return joinUntil(std::move(threads), until);
+}
+
+std::size_t ServiceSession::workerCount() const {
+    std::lock_guard lock(mutex);
+    return workers.size();
+}
+
+std::size_t ServiceSession::watchedClientCount() const {
+    std::lock_guard lock(mutex);
+    return static_cast<std::size_t>(std::count_if(
+        clients.begin(), clients.end(), [](const auto& weak) { return !weak.expired(); }));
 }
 
 std::uint64_t ServiceSession::generation() const {

@@ -59,7 +59,23 @@ std::string answerReason(const KaRestClient& client) {
     return client.getStringValue("reason");
 }
 
+/// The login a worker of the service client was started under; empty on other threads.
+thread_local std::optional<std::uint64_t> workerLogin;
+
 } // namespace
+
+std::uint64_t RynClient::currentLogin() {
+    return workerLogin ? *workerLogin : ServiceSession::getInstance().generation();
+}
+
+bool RynClient::onWorkerOfEndedLogin() {
+    return workerLogin && *workerLogin != ServiceSession::getInstance().generation();
+}
+
+void RynClient::carryOnUnderNextLogin() {
+    if (workerLogin)
+        workerLogin = ServiceSession::getInstance().generation();
+}
 
 /// The status monitor's way to this client's untested REST clients. The monitor may call it
 /// on a check worker at any time; the client cuts the link under the lock when it goes.
@@ -99,8 +115,7 @@ void RynClient::shutdownIfCreated(std::chrono::steady_clock::time_point until) {
 
 RynClient::RynClient(CredentialsProvider* provider)
     : credentialsProvider(provider != nullptr ? provider : &AppCredentialsProvider::getInstance()),
-      linkCache(std::make_shared<HalLinkCache>()), lastQuotaRefresh(nowMicroseconds()),
-      lastLanguageModelsRefresh(nowMicroseconds()) {
+      linkCache(std::make_shared<HalLinkCache>()), account(nowMicroseconds()) {
     eventHandler = new wxEvtHandler();
     eventHandler->Bind(RYNCLIENT_EVENT, &RynClient::onEvent, this);
     eventHandler->Bind(RYNERROR_EVENT, &RynClient::onErrorEvent, this);
@@ -433,7 +448,7 @@ std::shared_ptr<KaRestClient> RynClient::doLogin(bool fetchUser, RequestContextT
         const std::string reason = answerReason(*client);
         const RestRequestContext loginContext{RequestContextType::LOGIN, client};
         if (status == 403 && (reason == "KAE02" || reason == "KAE15")) {
-            agbStatus.store(reason == "KAE02" ? AgbStatus::MISSING : AgbStatus::OUTDATED);
+            account.setAgbStatus(reason == "KAE02" ? AgbStatus::MISSING : AgbStatus::OUTDATED);
             handleError(RynEvent::LOGIN_FAILED, KaRestError(status, client->getResponseString()),
                         loginContext);
         } else if (reason == "KAE01") {
@@ -458,10 +473,7 @@ std::shared_ptr<KaRestClient> RynClient::doLogin(bool fetchUser, RequestContextT
     if (fetchUser) {
         const auto result = usersClient.getMyUser(client);
         if (result.outcome == UserGetOutcome::OK && result.value) {
-            {
-                std::lock_guard lock(userMutex);
-                user = *result.value;
-            }
+            account.setUser(*result.value);
             setAGBState(client->getStringValue("agbStatus"));
         } else {
             const KaRestError error = result.error
@@ -507,21 +519,7 @@ void RynClient::finalizeLogin(std::shared_ptr<KaRestClient>& client, bool resume
 
 void RynClient::extractAndSetUser(const std::shared_ptr<KaRestClient>& client) {
     UserDto read = UserDto::createFromDTO(client);
-    std::lock_guard lock(userMutex);
-    user = std::move(read);
-}
-
-void RynClient::logoutTeardown() {
-    stopping.store(true);
-    // The requests under way first (a tick's among them), then the timer and the workers, which
-    // then end promptly whatever the service does. Clients made from here on are stopped as
-    // they register.
-    stopAllInFlight();
-    stopUpdateTimer();
-    stopAllInFlight();
-    // A worker that does not end within the bound (a file read, say) is abandoned with a log
-    // line rather than holding the window.
-    joinWorkerThreads(std::chrono::steady_clock::now() + kLogoutJoinBound);
+    account.setUser(std::move(read));
 }
 
 void RynClient::logout() {
@@ -538,7 +536,27 @@ void RynClient::logout() {
     loggedIn.store(false);
     logoutRequested.store(false);
     logoutPending.store(false);
-    logoutTeardown();
+    stopping.store(true);
+    // The requests under way first (a tick's among them), then the timer, so that no tick starts
+    // a worker meanwhile. Clients made from here on are stopped as they register.
+    stopAllInFlight();
+    stopUpdateTimer();
+    std::thread login;
+    {
+        std::lock_guard lock(workerThreadsMutex);
+        workerThreadsClosed = true;
+        login.swap(loginThread);
+    }
+    // Nothing opens with these credentials any more, neither here nor in the other services.
+    credentialsProvider->clearUserCredentials();
+    // The end of the login stops what it opened (the AI assistant's sockets too) and joins its
+    // workers; one that does not end within the bound (a file read, say) is abandoned with a log
+    // line rather than holding the window.
+    const auto until = std::chrono::steady_clock::now() + kLogoutJoinBound;
+    ServiceSession::getInstance().end(until);
+    std::vector<std::thread> left;
+    left.push_back(std::move(login));
+    joinWithin(std::move(left), until, "online-service login");
     {
         std::lock_guard lock(errorsMutex);
         errors.clear();
@@ -547,14 +565,12 @@ void RynClient::logout() {
     reopenWorkerThreads();
     clear();
     linkCache->clear();
-    credentialsProvider->clearUserCredentials();
-    ServiceSession::getInstance().end();
     notify(RynEvent::LOGGED_OUT);
 }
 
 void RynClient::clear() {
     clearQuota();
-    agbStatus.store(AgbStatus::UNKNOWN);
+    account.setAgbStatus(AgbStatus::UNKNOWN);
     verificationPending = Verification();
     passwordLossPending = PasswordLossResponse();
     userCredentialsUpdatePending = UserCredentialsStatusDto();
@@ -671,7 +687,7 @@ SlotResult RynClient::notifyRynEvent(RynEvent value) {
 
 void RynClient::addError(RynEvent event, const KaError& error) {
     const auto* restError = dynamic_cast<const KaRestError*>(&error);
-    if (stopping.load() || restError == nullptr)
+    if (stopping.load() || restError == nullptr || onWorkerOfEndedLogin())
         return;
     KaRestError copy = *restError;
     const std::optional<RestRequestContext> context = copy.getRequestContext();
@@ -700,7 +716,8 @@ void RynClient::addError(RynEvent event, const KaError& error) {
 }
 
 void RynClient::recordLocalError(RynEvent event, const KaRestError& error) {
-    if (stopping.load())
+    // What a worker of an ended login meets is that login's, not the user's present one.
+    if (stopping.load() || onWorkerOfEndedLogin())
         return;
     std::lock_guard lock(errorsMutex);
     errors.emplace(event, error);
@@ -721,7 +738,10 @@ bool RynClient::classifyError(const KaRestError& error, RequestContextType type)
 
 bool RynClient::handleError(RynEvent event, const KaRestError& error,
                             const RestRequestContext& context) {
-    if (stopping.load())
+    if (stopping.load() || onWorkerOfEndedLogin())
+        return false;
+    // The credentials being replaced were refused: the login goes on with the new ones.
+    if (error.getStatusCode() == 401 && credentialsChanging.load())
         return false;
     KaRestError copy = error;
     if (!copy.getRequestContext())
@@ -765,43 +785,44 @@ void RynClient::clearErrors(RynEvent event) {
 
 void RynClient::registerWorkerThread(std::thread thread,
                                      std::shared_ptr<const std::atomic<bool>> ended) {
-    std::vector<std::thread> reaped;
+    registerWorkerThread(currentLogin(), std::move(thread), std::move(ended));
+}
+
+void RynClient::registerWorkerThread(std::uint64_t login, std::thread thread,
+                                     std::shared_ptr<const std::atomic<bool>> ended) {
+    bool closed = false;
     {
         std::lock_guard lock(workerThreadsMutex);
-        if (workerThreadsClosed) {
-            reaped.push_back(std::move(thread));
-        } else {
-            for (auto it = workerThreads.begin(); it != workerThreads.end();) {
-                if (it->ended && it->ended->load()) {
-                    reaped.push_back(std::move(it->thread));
-                    it = workerThreads.erase(it);
-                } else {
-                    ++it;
-                }
-            }
-            workerThreads.push_back(Worker{std::move(thread), std::move(ended)});
-        }
+        closed = workerThreadsClosed;
     }
-    // The reaped workers have left their bodies: each join is at most their return.
-    for (std::thread& done : reaped)
-        joinOrDetach(done);
+    if (closed) {
+        joinOrDetach(thread);
+        return;
+    }
+    // The login's session joins it at its end, or at once when that login is over.
+    ServiceSession::getInstance().adopt(login, std::move(thread), std::move(ended));
 }
 
 void RynClient::startWorkerThread(const char* name, std::function<void()> body) {
+    startWorkerThread(currentLogin(), name, std::move(body));
+}
+
+void RynClient::startWorkerThread(std::uint64_t login, const char* name,
+                                  std::function<void()> body) {
     auto ended = std::make_shared<std::atomic<bool>>(false);
-    std::thread thread = SafeThread::create(name, [ended, body = std::move(body)] {
+    std::thread thread = SafeThread::create(name, [ended, login, body = std::move(body)] {
         struct MarkEnded {
             std::atomic<bool>& flag;
             ~MarkEnded() { flag.store(true); }
         } mark{*ended};
+        workerLogin = login;
         body();
     });
-    registerWorkerThread(std::move(thread), std::move(ended));
+    registerWorkerThread(login, std::move(thread), std::move(ended));
 }
 
 std::size_t RynClient::keptWorkerCountForTests() const {
-    std::lock_guard lock(workerThreadsMutex);
-    return workerThreads.size();
+    return ServiceSession::getInstance().workerCount();
 }
 
 void RynClient::joinWorkerThreads(std::chrono::steady_clock::time_point until) {
@@ -809,18 +830,16 @@ void RynClient::joinWorkerThreads(std::chrono::steady_clock::time_point until) {
     {
         std::lock_guard lock(workerThreadsMutex);
         workerThreadsClosed = true;
-        for (Worker& worker : workerThreads)
-            taken.push_back(std::move(worker.thread));
-        workerThreads.clear();
         if (loginThread.joinable())
             taken.push_back(std::move(loginThread));
     }
+    ServiceSession::getInstance().joinWorkers(until);
     if (until == std::chrono::steady_clock::time_point::max()) {
         for (std::thread& thread : taken)
             joinOrDetach(thread);
         return;
     }
-    joinWithin(std::move(taken), until, "online-service workers");
+    joinWithin(std::move(taken), until, "online-service login");
 }
 
 void RynClient::reopenWorkerThreads() {
@@ -838,6 +857,8 @@ void RynClient::registerActiveClient(const std::shared_ptr<KaRestClient>& client
                                        [](const auto& weak) { return weak.expired(); }),
                         activeClients.end());
     activeClients.push_back(client);
+    // The end of the login it serves stops it, wherever that end comes from.
+    ServiceSession::getInstance().watch(currentLogin(), client);
     // A client made while the login is being torn down or cancelled must not outlive the stop.
     if (stopping.load() || loginCancelled.load())
         client->requestStop();
@@ -924,8 +945,7 @@ std::string RynClient::getLocale() const {
 }
 
 UserDto RynClient::getUser() const {
-    std::lock_guard lock(userMutex);
-    return user;
+    return account.user();
 }
 
 void RynClient::setClientCredentials(const Credentials& credentials) {
@@ -1010,29 +1030,26 @@ void RynClient::markAsRead(const std::vector<RynMessage>& messages) {
 }
 
 void RynClient::setPendingMessages(std::vector<RynMessage> messages) {
-    std::lock_guard lock(pendingMessagesMutex);
-    pendingMessages = std::move(messages);
+    account.setMessages(std::move(messages));
 }
 
 std::vector<RynMessage> RynClient::getPendingMessages() const {
-    std::lock_guard lock(pendingMessagesMutex);
-    return pendingMessages;
+    return account.messages();
 }
 
 void RynClient::clearPendingMessages() {
-    std::lock_guard lock(pendingMessagesMutex);
-    pendingMessages.clear();
+    account.clearMessages();
 }
 
 // Terms and language models ---------------------------------------------------------------
 
 void RynClient::setAGBState(const std::string& text) {
     if (text == "missing")
-        agbStatus.store(AgbStatus::MISSING);
+        account.setAgbStatus(AgbStatus::MISSING);
     else if (text == "valid")
-        agbStatus.store(AgbStatus::VALID);
+        account.setAgbStatus(AgbStatus::VALID);
     else if (text == "outdated")
-        agbStatus.store(AgbStatus::OUTDATED);
+        account.setAgbStatus(AgbStatus::OUTDATED);
 }
 
 KaClientResult<std::string, AGBGetValidOutcome>
@@ -1061,7 +1078,7 @@ std::string RynClient::getActualValidAGB() {
     };
     if (const auto client = doLogin(false, RequestContextType::USER_ACTION))
         return validTerms(client);
-    if (agbStatus.load() == AgbStatus::VALID)
+    if (account.agbStatus() == AgbStatus::VALID)
         return std::string();
     const auto client = createClient();
     if (!client)
@@ -1092,44 +1109,37 @@ void RynClient::updateAGB() {
 }
 
 bool RynClient::shouldRefreshLanguageModels() const {
-    if (!loggedIn.load() || logoutRequested.load() || stopping.load() ||
-        languageModelsRefreshing.load())
+    if (!loggedIn.load() || logoutRequested.load() || stopping.load())
         return false;
-    {
-        std::lock_guard lock(languageModelsMutex);
-        if (languageModels.empty())
-            return true;
-    }
-    return nowMicroseconds() - lastLanguageModelsRefresh.load() > kLanguageModelsRefreshPeriod - 1;
+    return account.modelsDue(nowMicroseconds(), kLanguageModelsRefreshPeriod);
 }
 
-void RynClient::startRefreshWorker(std::atomic<bool>& refreshing, const char* name,
+void RynClient::startRefreshWorker(RynAccountState::Read read, const char* name,
                                    void (RynClient::*body)()) {
     if (!loggedIn.load() || logoutRequested.load() || stopping.load())
         return;
-    bool expected = false;
-    if (!refreshing.compare_exchange_strong(expected, true))
+    if (!account.startRead(read))
         return;
     try {
         startWorkerThread(name, [this, body] { (this->*body)(); });
     } catch (...) {
-        refreshing.store(false);
+        account.endRead(read);
         throw;
     }
 }
 
 void RynClient::refreshLanguageModelsAsync() {
-    startRefreshWorker(languageModelsRefreshing, "RynClient::refreshLanguageModelsAsync",
+    startRefreshWorker(RynAccountState::Read::MODELS, "RynClient::refreshLanguageModelsAsync",
                        &RynClient::doRefreshLanguageModels);
 }
 
 void RynClient::doRefreshLanguageModels() {
-    const FlagReset clearFlag{languageModelsRefreshing};
+    const RynAccountState::ReadEnd end{account, RynAccountState::Read::MODELS};
     const auto client = createClient();
     if (!client || stopping.load() || !loggedIn.load())
         return;
     auto result = languageModelsClient.getLanguageModels(client);
-    lastLanguageModelsRefresh.store(nowMicroseconds());
+    account.setLastModelsRead(nowMicroseconds());
     if (stopping.load() || !loggedIn.load())
         return;
     if (result.outcome == LanguageModelsGetOutcome::OK && result.value) {
@@ -1142,25 +1152,19 @@ void RynClient::doRefreshLanguageModels() {
 }
 
 void RynClient::setLanguageModels(std::vector<RynModel> models) {
-    std::lock_guard lock(languageModelsMutex);
-    languageModels = std::move(models);
+    account.setModels(std::move(models));
 }
 
 void RynClient::clearLanguageModels() {
-    {
-        std::lock_guard lock(languageModelsMutex);
-        languageModels.clear();
-    }
-    languageModelsRefreshing.store(false);
+    account.clearModels();
 }
 
 std::vector<RynModel> RynClient::getLanguageModels() const {
-    std::lock_guard lock(languageModelsMutex);
-    return languageModels;
+    return account.models();
 }
 
 void RynClient::setLastLanguageModelsRefreshForTests(std::int64_t microseconds) {
-    lastLanguageModelsRefresh.store(microseconds);
+    account.setLastModelsRead(microseconds);
 }
 
 // Job download and take-over --------------------------------------------------------------
@@ -1217,8 +1221,8 @@ void RynClient::onUpdateTimer() {
         updateJobs();
     // While a job is not finished the quota follows every tick, otherwise every 5 minutes.
     const std::int64_t now = nowMicroseconds();
-    if (unfinished || now - lastQuotaRefresh.load() >= kQuotaRefreshPeriodMicroseconds) {
-        lastQuotaRefresh.store(now);
+    if (unfinished || now - account.lastQuotaRead() >= kQuotaRefreshPeriodMicroseconds) {
+        account.setLastQuotaRead(now);
         refreshQuotaAsync();
     }
     if (shouldRefreshLanguageModels())

@@ -3,6 +3,7 @@
 #include "prefs/PreferenceObserver.h"
 #include "services/Credentials.h"
 #include "services/KaError.h"
+#include "services/ServiceSession.h"
 #include "services/ryn/AGBClient.h"
 #include "services/ryn/AddressDto.h"
 #include "services/ryn/AddressesClient.h"
@@ -14,11 +15,13 @@
 #include "services/ryn/LanguageModelsClient.h"
 #include "services/ryn/QuotaDto.h"
 #include "services/ryn/QuotasClient.h"
+#include "services/ryn/RynAccountState.h"
 #include "services/ryn/RynJob.h"
 #include "services/ryn/RynModel.h"
 #include "services/ryn/RynPolling.h"
 #include "services/ryn/RynTakeOver.h"
 #include "services/ryn/RynTask.h"
+#include "services/ryn/RynUploads.h"
 #include "services/ryn/SecurityCode.h"
 #include "services/ryn/UserDto.h"
 #include "services/ryn/UsersAvvClient.h"
@@ -67,34 +70,6 @@ enum class LogoutReason : std::int32_t {
 struct LogoutContext {
     LogoutReason reason = LogoutReason::NONE;
     std::optional<KaRestError> error;
-};
-
-/// The user's acceptance of the service's terms of use.
-enum class AgbStatus : std::int32_t { UNKNOWN = 0, MISSING = 1, VALID = 2, OUTDATED = 3 };
-
-/// One news message the service left for the user.
-class RynMessage {
-public:
-    const std::string& getTitle() const { return title; }
-    void setTitle(const std::string& value) { title = value; }
-    const std::string& getMessage() const { return message; }
-    void setMessage(const std::string& value) { message = value; }
-    /// The date as the service sent it (ISO 8601).
-    const std::string& getIsoDateTime() const { return isoDateTime; }
-    void setIsoDateTime(const std::string& value) { isoDateTime = value; }
-    /// The date formatted for the service locale.
-    const std::string& getDate() const { return date; }
-    void setDate(const std::string& value) { date = value; }
-    /// The message resource, the target of the mark-as-read request.
-    const std::string& getSelf() const { return self; }
-    void setSelf(const std::string& value) { self = value; }
-
-private:
-    std::string title;
-    std::string message;
-    std::string isoDateTime;
-    std::string date;
-    std::string self;
 };
 
 /// The one object through which the program talks to the online service: logs a user in and
@@ -252,19 +227,21 @@ public:
     void clearErrors(RynEvent event);
 
     // Threads and requests -------------------------------------------------------------------
-    /// Takes a started worker; while the list is closed the caller waits for it at once (a
-    /// worker registering itself is detached). A worker given with its `ended` flag (set as its
-    /// body's last act) is joined as soon as a later registration finds the flag set, so that
-    /// ended workers do not pile up while logged in; one without is kept until the logout.
+    /// Hands a started worker to the session of the login it works for (`ServiceSession::adopt`),
+    /// which joins it at that login's end; while the list is closed the caller waits for it at
+    /// once (a worker registering itself is detached). A worker given with its `ended` flag (set
+    /// as its body's last act) is joined as soon as a later registration finds the flag set, so
+    /// that ended workers do not pile up while logged in; one without is kept until the logout.
     void registerWorkerThread(std::thread thread,
                               std::shared_ptr<const std::atomic<bool>> ended = nullptr);
-    /// Starts `body` on a worker named `name` (`SafeThread`) and registers it with its end flag.
-    /// Throws std::system_error when no thread can be started.
+    /// Starts `body` on a worker named `name` (`SafeThread`) and registers it with its end flag;
+    /// it works for the login the caller works for. Throws std::system_error when no thread can
+    /// be started.
     void startWorkerThread(const char* name, std::function<void()> body);
-    /// The worker handles kept (ended ones not yet reaped included). Any thread.
+    /// The worker handles the session keeps (ended ones not yet reaped included). Any thread.
     std::size_t keptWorkerCountForTests() const;
     /// How long a logout waits for the workers before it abandons the rest.
-    static constexpr std::chrono::seconds kLogoutJoinBound{5};
+    static constexpr std::chrono::seconds kLogoutJoinBound = ServiceSession::kEndJoinBound;
     /// Joins the workers, until `until` at the latest (then the rest are abandoned).
     void joinWorkerThreads(
         std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max());
@@ -283,7 +260,7 @@ public:
     bool isLoggedIn() const { return loggedIn.load(); }
     bool isLogoutPending() const { return logoutPending.load(); }
     bool isStopping() const { return stopping.load(); }
-    AgbStatus getAgbStatus() const { return agbStatus.load(); }
+    AgbStatus getAgbStatus() const { return account.agbStatus(); }
     /// A copy of the last user record.
     UserDto getUser() const;
     const Verification& getVerificationPending() const { return verificationPending; }
@@ -353,8 +330,8 @@ public:
     /// The same, only while no quota is loaded.
     void requestQuotaAsync();
     /// Microseconds since the epoch of the last quota read (or of its request by the timer).
-    std::int64_t getLastQuotaRefresh() const { return lastQuotaRefresh.load(); }
-    void setLastQuotaRefresh(std::int64_t microseconds) { lastQuotaRefresh.store(microseconds); }
+    std::int64_t getLastQuotaRefresh() const { return account.lastQuotaRead(); }
+    void setLastQuotaRefresh(std::int64_t microseconds) { account.setLastQuotaRead(microseconds); }
 
     std::optional<AddressDto> getUserAddress() const;
     bool hasUserAddressLoaded() const;
@@ -580,6 +557,7 @@ private:
     static std::atomic<bool> rynClientCreated;
     friend class RynTask;
     friend class RynPolling;
+    friend class RynUploads;
     /// Removes the records the poll found gone, their files kept aside (JOB_VANISHED for each,
     /// JOB_DELETED for each one listed).
     void dropVanishedJobs(const std::vector<std::shared_ptr<RynJob>>& gone);
@@ -598,14 +576,21 @@ private:
     /// The first server, then rotates it to the back (under the server lock).
     std::optional<std::string> firstServer() const;
     void rotateServers(const std::string& failed);
-    void logoutTeardown();
-    /// Waits before the next try of an upload (longer with each try); false when the upload was
-    /// cancelled or the login ends meanwhile.
-    bool pauseBeforeRetry(int attempt, const std::atomic<bool>& cancelled) const;
+    /// The login this thread works for: a worker's own, else the one under way
+    /// (`ServiceSession::generation`).
+    static std::uint64_t currentLogin();
+    /// Whether this thread is a worker of a login that has ended: what it meets belongs to that
+    /// login and is never reported.
+    static bool onWorkerOfEndedLogin();
+    /// A worker that ended its own login goes on under the next one.
+    static void carryOnUnderNextLogin();
+    void registerWorkerThread(std::uint64_t login, std::thread thread,
+                              std::shared_ptr<const std::atomic<bool>> ended);
+    void startWorkerThread(std::uint64_t login, const char* name, std::function<void()> body);
     void queueThreadEvent(int type, int payload);
     void onTimerTick(Poco::Timer& timer);
     /// Starts `body` on a named worker unless logged out or a worker of that flag runs.
-    void startRefreshWorker(std::atomic<bool>& refreshing, const char* name,
+    void startRefreshWorker(RynAccountState::Read read, const char* name,
                             void (RynClient::*body)());
     /// The login step of the account operations: null unless logged in without a requested
     /// logout and a client reached the service with the user record read.
@@ -630,6 +615,9 @@ private:
     std::atomic<bool> stopping{false};
     std::atomic<bool> loginRunning{false};
     std::atomic<bool> loginCancelled{false};
+    /// Set while a credential change is being confirmed: until its end, a refusal of the
+    /// credentials it replaces is no refusal of the login.
+    std::atomic<bool> credentialsChanging{false};
     /// The worker of the newest login started by `startLogin` (under `workerThreadsMutex`; the
     /// joins of the workers take it too) and the numbers of that login and of the last one
     /// that announced its end (GUI thread).
@@ -638,12 +626,7 @@ private:
     std::uint64_t endedLoginNumber = 0;
     /// A login asked for while an earlier one had not ended (GUI thread).
     std::optional<Credentials> nextLogin;
-    struct Worker {
-        std::thread thread;
-        /// Set as the body's last act; null for a worker registered without it.
-        std::shared_ptr<const std::atomic<bool>> ended;
-    };
-    std::vector<Worker> workerThreads;
+    /// Closed for the program's end and while a logout joins the workers.
     bool workerThreadsClosed = false;
     mutable std::mutex workerThreadsMutex;
     std::vector<std::weak_ptr<KaRestClient>> activeClients;
@@ -678,9 +661,8 @@ private:
     mutable std::mutex logoutContextMutex;
     std::optional<KaRestError> lastClientCreateError;
     std::mutex lastClientCreateErrorMutex;
-    std::atomic<AgbStatus> agbStatus{AgbStatus::UNKNOWN};
-    UserDto user;
-    mutable std::mutex userMutex;
+    /// The user record, the terms' state and the account caches.
+    RynAccountState account;
     Verification verificationPending;
     PasswordLossResponse passwordLossPending;
     UserCredentialsStatusDto userCredentialsUpdatePending;
@@ -699,15 +681,8 @@ private:
     std::shared_ptr<int> lifeToken = std::make_shared<int>(0);
     /// The CHANGED connections of the listed records.
     ScopedConnections jobConnections;
-    /// The running uploads by record: their client (stopped when the job is deleted), the end
-    /// of their worker, and whether the deletion cancelled them.
-    struct RunningUpload {
-        std::weak_ptr<KaRestClient> client;
-        std::shared_future<void> done;
-        std::shared_ptr<std::atomic<bool>> cancelled;
-    };
-    std::map<const RynJob*, RunningUpload> uploads;
-    std::mutex uploadsMutex;
+    /// Job creation and the uploads.
+    std::unique_ptr<RynUploads> uploads = std::make_unique<RynUploads>(*this);
     /// Stops the job's upload, if one runs, and waits for its worker to end.
     void cancelUpload(const RynJob& job);
     /// The opened store and the folder it was opened for; emptied at logout.
@@ -715,28 +690,6 @@ private:
     std::filesystem::path jobStoreFolder;
     bool jobStoreReported = false;
     std::mutex jobStoreMutex;
-    QuotaDto quota;
-    bool quotaLoaded = false;
-    mutable std::mutex quotaMutex;
-    std::atomic<bool> quotaRefreshing{false};
-    /// Microseconds since the epoch; written by the quota worker and the update timer.
-    std::atomic<std::int64_t> lastQuotaRefresh;
-    std::optional<AddressDto> userAddress;
-    bool userAddressLoaded = false;
-    mutable std::mutex userAddressMutex;
-    std::atomic<bool> userAddressRefreshing{false};
-    AvvsDto avvs;
-    std::string validAvvHtml;
-    bool avvsLoaded = false;
-    mutable std::mutex avvsMutex;
-    std::atomic<bool> avvsRefreshing{false};
-    std::vector<RynMessage> pendingMessages;
-    mutable std::mutex pendingMessagesMutex;
-    std::vector<RynModel> languageModels;
-    mutable std::mutex languageModelsMutex;
-    std::atomic<bool> languageModelsRefreshing{false};
-    /// Microseconds since the epoch; written by the model worker, read by the timer thread.
-    std::atomic<std::int64_t> lastLanguageModelsRefresh;
     std::unique_ptr<Poco::Timer> updateTimer;
     std::mutex updateTimerMutex;
     bool updateTimerRunning = false;

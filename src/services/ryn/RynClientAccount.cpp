@@ -52,34 +52,20 @@ RynEvent codeRefusal(const KaRestClient& client, RynEvent expired, RynEvent wron
 // Quota -----------------------------------------------------------------------------------
 
 QuotaDto RynClient::getQuota() const {
-    std::lock_guard lock(quotaMutex);
-    return quota;
+    return account.quota();
 }
 
 bool RynClient::hasQuotaLoaded() const {
-    std::lock_guard lock(quotaMutex);
-    return quotaLoaded;
+    return account.quotaLoaded();
 }
 
 void RynClient::setQuota(QuotaDto value) {
-    bool changed = false;
-    {
-        std::lock_guard lock(quotaMutex);
-        changed = !quotaLoaded || quota != value;
-        quota = std::move(value);
-        quotaLoaded = true;
-    }
-    if (changed)
+    if (account.setQuota(std::move(value)))
         notify(RynEvent::QUOTA_CHANGED);
 }
 
 void RynClient::clearQuota() {
-    {
-        std::lock_guard lock(quotaMutex);
-        quota = QuotaDto();
-        quotaLoaded = false;
-    }
-    quotaRefreshing.store(false);
+    account.clearQuota();
 }
 
 bool RynClient::refreshQuota(const std::shared_ptr<KaRestClient>& client) {
@@ -88,7 +74,7 @@ bool RynClient::refreshQuota(const std::shared_ptr<KaRestClient>& client) {
         return false;
     auto result = quotasClient.getQuota(client);
     if (result.outcome == QuotaGetOutcome::OK && result.value) {
-        lastQuotaRefresh.store(rynClientAccountNowMicroseconds());
+        account.setLastQuotaRead(rynClientAccountNowMicroseconds());
         setQuota(std::move(*result.value));
         return true;
     }
@@ -98,14 +84,15 @@ bool RynClient::refreshQuota(const std::shared_ptr<KaRestClient>& client) {
 }
 
 void RynClient::doRefreshQuota() {
-    const FlagReset clearFlag{quotaRefreshing};
+    const RynAccountState::ReadEnd end{account, RynAccountState::Read::QUOTA};
     const auto client = createClient();
     if (client && !stopping.load() && loggedIn.load())
         refreshQuota(client);
 }
 
 void RynClient::refreshQuotaAsync() {
-    startRefreshWorker(quotaRefreshing, "RynClient::refreshQuotaAsync", &RynClient::doRefreshQuota);
+    startRefreshWorker(RynAccountState::Read::QUOTA, "RynClient::refreshQuotaAsync",
+                       &RynClient::doRefreshQuota);
 }
 
 void RynClient::requestQuotaAsync() {
@@ -116,32 +103,19 @@ void RynClient::requestQuotaAsync() {
 // Address ---------------------------------------------------------------------------------
 
 std::optional<AddressDto> RynClient::getUserAddress() const {
-    std::lock_guard lock(userAddressMutex);
-    return userAddress;
+    return account.address();
 }
 
 bool RynClient::hasUserAddressLoaded() const {
-    std::lock_guard lock(userAddressMutex);
-    return userAddressLoaded;
+    return account.addressLoaded();
 }
 
 bool RynClient::setUserAddress(std::optional<AddressDto> address, bool loaded) {
-    std::lock_guard lock(userAddressMutex);
-    bool changed = userAddressLoaded != loaded || userAddress.has_value() != address.has_value();
-    if (!changed && userAddress && address)
-        changed = *userAddress != *address;
-    userAddress = std::move(address);
-    userAddressLoaded = loaded;
-    return changed;
+    return account.setAddress(std::move(address), loaded);
 }
 
 void RynClient::clearUserAddress() {
-    {
-        std::lock_guard lock(userAddressMutex);
-        userAddress.reset();
-        userAddressLoaded = false;
-    }
-    userAddressRefreshing.store(false);
+    account.clearAddress();
 }
 
 bool RynClient::refreshUserAddress(const std::shared_ptr<KaRestClient>& client) {
@@ -168,14 +142,14 @@ bool RynClient::refreshUserAddress(const std::shared_ptr<KaRestClient>& client) 
 }
 
 void RynClient::doRefreshUserAddress() {
-    const FlagReset clearFlag{userAddressRefreshing};
+    const RynAccountState::ReadEnd end{account, RynAccountState::Read::ADDRESS};
     const auto client = createClient();
     if (client && !stopping.load() && loggedIn.load() && refreshUserAddress(client))
         notify(RynEvent::USER_ADDRESS_CHANGED);
 }
 
 void RynClient::refreshUserAddressAsync() {
-    startRefreshWorker(userAddressRefreshing, "RynClient::refreshUserAddressAsync",
+    startRefreshWorker(RynAccountState::Read::ADDRESS, "RynClient::refreshUserAddressAsync",
                        &RynClient::doRefreshUserAddress);
 }
 
@@ -187,56 +161,35 @@ void RynClient::requestUserAddressAsync() {
 // Agreements ------------------------------------------------------------------------------
 
 AvvsDto RynClient::getAvvs() const {
-    std::lock_guard lock(avvsMutex);
-    return avvs;
+    return account.avvs();
 }
 
 std::string RynClient::getValidAvvHtml() const {
-    std::lock_guard lock(avvsMutex);
-    return validAvvHtml;
+    return account.validAvvHtml();
 }
 
 bool RynClient::hasAvvsLoaded() const {
-    std::lock_guard lock(avvsMutex);
-    return avvsLoaded;
+    return account.avvsLoaded();
 }
 
 bool RynClient::setAvvs(const AvvsDto& value) {
-    std::lock_guard lock(avvsMutex);
-    const bool changed = avvs.serialize() != value.serialize();
-    avvs = value;
-    return changed;
+    return account.setAvvs(value);
 }
 
 bool RynClient::setValidAvvHtml(const std::string& html) {
-    std::lock_guard lock(avvsMutex);
-    const bool changed = validAvvHtml != html;
-    validAvvHtml = html;
-    return changed;
+    return account.setValidAvvHtml(html);
 }
 
 bool RynClient::clearValidAvvHtml() {
-    std::lock_guard lock(avvsMutex);
-    const bool changed = !validAvvHtml.empty();
-    validAvvHtml.clear();
-    return changed;
+    return account.clearValidAvvHtml();
 }
 
 bool RynClient::setAvvsLoaded(bool loaded) {
-    std::lock_guard lock(avvsMutex);
-    const bool changed = avvsLoaded != loaded;
-    avvsLoaded = loaded;
-    return changed;
+    return account.setAvvsLoaded(loaded);
 }
 
 void RynClient::clearAvvs() {
-    {
-        std::lock_guard lock(avvsMutex);
-        avvs = AvvsDto();
-        validAvvHtml.clear();
-        avvsLoaded = false;
-    }
-    avvsRefreshing.store(false);
+    account.clearAvvs();
 }
 
 bool RynClient::refreshAvvs(const std::shared_ptr<KaRestClient>& client) {
@@ -283,14 +236,15 @@ bool RynClient::refreshAvvs(const std::shared_ptr<KaRestClient>& client) {
 }
 
 void RynClient::doRefreshAvvs() {
-    const FlagReset clearFlag{avvsRefreshing};
+    const RynAccountState::ReadEnd end{account, RynAccountState::Read::AVVS};
     const auto client = createClient();
     if (client && !stopping.load() && loggedIn.load() && refreshAvvs(client))
         notify(RynEvent::USER_AVVS_CHANGED);
 }
 
 void RynClient::refreshAvvsAsync() {
-    startRefreshWorker(avvsRefreshing, "RynClient::refreshAvvsAsync", &RynClient::doRefreshAvvs);
+    startRefreshWorker(RynAccountState::Read::AVVS, "RynClient::refreshAvvsAsync",
+                       &RynClient::doRefreshAvvs);
 }
 
 void RynClient::requestAvvsAsync() {
@@ -470,6 +424,10 @@ bool RynClient::confirmUserCredentialsUpdate(const SecurityCode& code) {
     const auto client = accountClient();
     if (!client)
         return false;
+    // From the service's answer on the old credentials are refused, until the end of the login
+    // below has stopped what still uses them.
+    credentialsChanging.store(true);
+    const FlagReset changed{credentialsChanging};
     auto result = usersCredentialClient.confirmUpdate(client, code, makeRequestGuard());
     const auto record = [&](RynEvent event) {
         if (result.error)
@@ -487,8 +445,11 @@ bool RynClient::confirmUserCredentialsUpdate(const SecurityCode& code) {
             }
             credentialsProvider->setUserCredentials(*pendingCredentials);
             moveJobStore(before, *pendingCredentials);
-            // Connections opened with the old credentials close.
+            // What was opened with the old credentials stops and its workers are joined; an
+            // upload among them starts again with the new ones. This thread carries on with the
+            // new credentials.
             ServiceSession::getInstance().end();
+            carryOnUnderNextLogin();
         }
         userCredentialsUpdatePending = UserCredentialsStatusDto();
         setPendingCredentials(std::nullopt);
@@ -539,17 +500,14 @@ void RynClient::updateUser(const UserDto& profile) {
     if (!client)
         return;
     {
-        std::lock_guard lock(userMutex);
+        const UserDto user = account.user();
         if (user.firstName == profile.firstName && user.lastName == profile.lastName &&
             user.locale == profile.locale)
             return;
     }
     auto result = usersClient.updateUser(client, profile);
     if (result.outcome == UserUpdateOutcome::OK && result.value) {
-        {
-            std::lock_guard lock(userMutex);
-            user = std::move(*result.value);
-        }
+        account.setUser(std::move(*result.value));
         notify(RynEvent::USER_CHANGED);
         return;
     }
@@ -562,8 +520,7 @@ void RynClient::updateUserLocale(const std::shared_ptr<KaRestClient>& client,
         return;
     auto result = usersClient.patchUserLocale(client, value);
     if (result.outcome == UserPatchOutcome::OK && result.value) {
-        std::lock_guard lock(userMutex);
-        user = std::move(*result.value);
+        account.setUser(std::move(*result.value));
         return;
     }
     handleUserActionError(result.error, client);

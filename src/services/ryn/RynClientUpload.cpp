@@ -1,4 +1,5 @@
-// Job creation and the chunked upload of RynClient.
+// The job creation requests of RynClient and the login's job steps; the uploads are
+// RynUploads'.
 
 #include "services/ryn/RynClient.h"
 
@@ -30,16 +31,6 @@ namespace {
 
 using dto::JsonHolder;
 
-constexpr const char* kBoundary = "karecognitionUpload";
-/// Tries of one chunk in a row (a 408 or an answer lost after sending) before the upload ends.
-constexpr int kChunkTries = 3;
-/// Tries of a whole upload whose connection was lost, with a pause before each next one that
-/// doubles from `kUploadRetryPause`.
-constexpr int kUploadAttempts = 3;
-constexpr auto kUploadRetryPause = std::chrono::milliseconds(500);
-/// Finish requests one upload sends at most.
-constexpr int kFinishTries = 10;
-
 void rynClientUploadLogLine(const std::string& text) {
     LogManager::getInstance().log("RynClient: " + text);
 }
@@ -61,126 +52,7 @@ std::string creationBody(const RynJob& job, const std::string& wordList) {
     return out;
 }
 
-/// The part of a chunk's multipart body before the chunk's bytes, byte for byte as the service
-/// reads it; multipartTail() follows the bytes.
-std::string multipartHead(const std::string& fileName, std::int64_t size) {
-    std::string head = "--";
-    head += kBoundary;
-    head += "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + fileName + "\"";
-    head += "\r\nContent-Length: " + std::to_string(size);
-    head += "\r\nContent-Type: audio/mpeg\r\n\r\n";
-    return head;
-}
-
-std::string multipartTail() {
-    return std::string("\r\n\r\n--") + kBoundary + "--\r\n";
-}
-
-KaRestError uploadError(const std::string& message) {
-    return KaRestError(-1, u"The upload of a job has failed", Converter::str2kastr(message),
-                       u"KACE00");
-}
-
-/// Whether the task this thread runs for was cancelled.
-bool taskCancelled() {
-    const RynTask* task = RynTask::current();
-    return task != nullptr && task->isCancelled();
-}
-
 } // namespace
-
-void RynClient::createNewJobs(const std::vector<std::wstring>& paths, const std::string& lang,
-                              const RynJobOptions& options, const std::string& wordList) {
-    const auto client = doLogin(true, RequestContextType::USER_ACTION);
-    if (!client)
-        return;
-    std::vector<std::shared_ptr<RynJob>> created;
-    bool failed = false;
-    bool unwritable = false;
-    for (const std::wstring& path : paths) {
-        // A logout, the program's end or the task's cancel ends the loop between files.
-        if (stopping.load() || taskCancelled())
-            break;
-        const std::shared_ptr<RynJob> job = RynJob::create(
-            path, lang, options, [this] { return stopping.load() || taskCancelled(); });
-        if (!job && (stopping.load() || taskCancelled()))
-            break;
-        if (!job) {
-            failed = true;
-            continue;
-        }
-        job->setWordList(wordList);
-        // The key pair is made here: its record is on disk before the service hears of the job,
-        // or the job is not created at all.
-        if (!saveJob(job)) {
-            unwritable = true;
-            break;
-        }
-        bool posted = false;
-        try {
-            if (!createJobOnServer(job, client, wordList, &posted)) {
-                deleteJobFile(job);
-                failed = true;
-                continue;
-            }
-            if (!saveJob(job))
-                rynClientUploadLogLine("The record of job " + job->getTechnicalId() +
-                                       " stays under its local name");
-        } catch (const Poco::Net::HTTPException&) {
-            const KaRestError error = dto::lastError(*client);
-            const int status = error.getStatusCode();
-            const kastr reason = error.getReasonStr();
-            if (status == KaRestClient::abortedRequestResponse().getStatusCode()) {
-                // The client's own stop is no answer of the service: a creation that was on
-                // its way may have been carried out, and its key stays until the next login
-                // finds the job in the service's list.
-                if (posted)
-                    rynClientUploadLogLine(
-                        "The creation of a job was stopped before its answer; the record "
-                        "stays unconfirmed");
-                else
-                    deleteJobFile(job);
-                break;
-            }
-            // Refused by the service: no job exists for the record. After a server error, a
-            // time-out or a lost answer the job may exist all the same, and its key stays.
-            if (status >= 400 && status < 500)
-                deleteJobFile(job);
-            if (status > 499 || status == 401 || status == 403 || status == 404) {
-                if (!created.empty())
-                    notify(RynEvent::BULK_CREATED);
-                handleError(RynEvent::KAREC_ERROR, error,
-                            RestRequestContext{RequestContextType::USER_ACTION, client});
-                return;
-            }
-            if (paths.size() == 1 && (reason == u"KAE27" || reason == u"KAE37")) {
-                addError(RynEvent::CREATE_JOB_FAILED, error);
-                return;
-            }
-            failed = true;
-            if (status == 402 && reason == u"KAE36")
-                break;
-            continue;
-        }
-        addJob(job);
-        created.push_back(job);
-    }
-    if (!created.empty()) {
-        notify(RynEvent::BULK_CREATED);
-        refreshQuotaAsync();
-        for (const auto& job : created)
-            uploadJob(job);
-    }
-    if (unwritable)
-        addError(RynEvent::CREATE_JOB_FAILED,
-                 KaRestError(-1, Converter::wxstr2kastr(uiText("RYN_JOB_RECORD_UNWRITABLE_TITLE")),
-                             Converter::wxstr2kastr(uiText("RYN_JOB_RECORD_UNWRITABLE_MESSAGE")),
-                             u"KACE00"));
-    else if (failed)
-        addError(RynEvent::CREATE_JOB_FAILED,
-                 KaRestError(-1, u"The creation of one or more jobs has failed!",
-                             u"One or more jobs cannot be created", u"KACE03"));
-}
 
 bool RynClient::createJobOnServer(const std::shared_ptr<RynJob>& job,
                                   const std::shared_ptr<KaRestClient>& client,
@@ -262,194 +134,27 @@ void RynClient::onCreateJobResponseValidationFailed(const std::string& reason) {
     rynClientUploadLogLine("Create job response validation failed: " + reason);
 }
 
-bool RynClient::pauseBeforeRetry(int attempt, const std::atomic<bool>& cancelled) const {
-    const auto until = std::chrono::steady_clock::now() + kUploadRetryPause * (1 << (attempt - 1));
-    while (std::chrono::steady_clock::now() < until) {
-        if (cancelled.load() || stopping.load() || !loggedIn.load())
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return !cancelled.load() && !stopping.load() && loggedIn.load();
+void RynClient::createNewJobs(const std::vector<std::wstring>& paths, const std::string& lang,
+                              const RynJobOptions& options, const std::string& wordList) {
+    uploads->createNewJobs(paths, lang, options, wordList);
 }
 
 void RynClient::uploadJob(const std::shared_ptr<RynJob>& job) {
-    if (!job || stopping.load() || !loggedIn.load())
-        return;
-    if (const auto client = doLogin(true, RequestContextType::USER_ACTION))
-        uploadJob(job, client);
+    uploads->upload(job);
 }
 
 void RynClient::uploadJob(const std::shared_ptr<RynJob>& job,
                           const std::shared_ptr<KaRestClient>& client) {
-    if (!job || !client || stopping.load() || !loggedIn.load())
-        return;
-    auto finished = std::make_shared<std::promise<void>>();
-    auto cancelled = std::make_shared<std::atomic<bool>>(false);
-    {
-        std::lock_guard lock(uploadsMutex);
-        uploads[job.get()] = RunningUpload{client, finished->get_future().share(), cancelled};
-    }
-    auto body = [this, job, client, finished, cancelled] {
-        struct Done {
-            RynClient* owner;
-            const RynJob* record;
-            std::promise<void>& promise;
-            ~Done() {
-                {
-                    std::lock_guard lock(owner->uploadsMutex);
-                    owner->uploads.erase(record);
-                }
-                promise.set_value();
-            }
-        } done{this, job.get(), *finished};
-        // A lost connection is this upload's failure, not the login's: the upload starts again
-        // after a pause that grows, and reports its own failure when the tries are used up.
-        // Whether the service is gone for the whole login is decided by the login's own
-        // requests.
-        for (int attempt = 1;; ++attempt) {
-            std::optional<KaRestError> lost;
-            try {
-                doUpload(job, client);
-                return;
-            } catch (const Poco::Net::HTTPException&) {
-                if (cancelled->load())
-                    return;
-                const KaRestError error = dto::lastError(*client);
-                if (error.getReasonStr() != u"KACE01") {
-                    recordLocalError(RynEvent::UPLOAD_JOB_FAILED, error);
-                    return;
-                }
-                lost = error;
-            } catch (const Poco::Net::NetException& e) {
-                if (cancelled->load())
-                    return;
-                lost = uploadError(e.displayText());
-            } catch (const std::exception& e) {
-                if (!cancelled->load())
-                    recordLocalError(RynEvent::UPLOAD_JOB_FAILED, uploadError(e.what()));
-                return;
-            }
-            if (attempt >= kUploadAttempts || !pauseBeforeRetry(attempt, *cancelled)) {
-                if (!cancelled->load() && !stopping.load())
-                    recordLocalError(RynEvent::UPLOAD_JOB_FAILED, *lost);
-                return;
-            }
-            rynClientUploadLogLine("The upload of job " + job->getTechnicalId() +
-                                   " lost its connection; it starts again (try " +
-                                   std::to_string(attempt + 1) + " of " +
-                                   std::to_string(kUploadAttempts) + ")");
-        }
-    };
-    try {
-        startWorkerThread("RynClient::uploadJob", body);
-    } catch (...) {
-        std::lock_guard lock(uploadsMutex);
-        uploads.erase(job.get());
-        throw;
-    }
-}
-
-void RynClient::cancelUpload(const RynJob& job) {
-    RunningUpload running;
-    {
-        std::lock_guard lock(uploadsMutex);
-        const auto found = uploads.find(&job);
-        if (found == uploads.end())
-            return;
-        running = found->second;
-    }
-    running.cancelled->store(true);
-    if (const auto client = running.client.lock())
-        client->requestStop();
-    running.done.wait();
+    uploads->upload(job, client);
 }
 
 void RynClient::doUpload(const std::shared_ptr<RynJob>& job,
                          const std::shared_ptr<KaRestClient>& client) {
-    if (!job->getTechnicalId().empty()) {
-        updateJobs(std::vector<std::shared_ptr<RynJob>>{job});
-        const std::string uri = job->getUri();
-        if (uri.empty())
-            throw std::runtime_error("The service does not list the job any more");
-        client->openUrl("GET", {}, uri, "application/json", "application/json");
-    } else if (!createJobOnServer(job, client, {})) {
-        throw std::runtime_error("The service gave the job no usable id");
-    }
-    const std::string uploadUrl = client->getResourceUrl(HalRel("upload"));
-    if (uploadUrl.empty())
-        throw std::runtime_error("The job offers no upload");
-    client->openUrl("GET", {}, uploadUrl, "application/json", "application/json");
-    job->setState(RynJob::State::IN_UPLOAD);
+    uploads->doUpload(job, client);
+}
 
-    const std::filesystem::path media(Converter::wstr2str(job->getFilePath()));
-    std::filesystem::path extension = media.extension();
-    const std::string fileName = job->getTechnicalId() + extension.string();
-    // One body buffer for the whole upload: each chunk is read straight into it, between the
-    // multipart head and tail.
-    std::string body;
-    const std::string tail = multipartTail();
-    int triesInRow = 0;
-    std::int64_t lastOffset = -1;
-    int sameOffset = 0;
-    std::string descriptorUrl = client->getResourceUrl(HalRel("nextChunk"));
-    while (!descriptorUrl.empty() && !stopping.load()) {
-        client->openUrl("GET", {}, descriptorUrl, "application/json", "application/json");
-        const std::int64_t offset = client->getInt64Value("offset");
-        const std::int64_t size = client->getInt64Value("size");
-        const std::string target = client->getResourceUrl(hal::rel::self);
-        std::error_code ec;
-        const auto fileSize = static_cast<std::int64_t>(std::filesystem::file_size(media, ec));
-        if (offset < 0 || size <= 0 || size > kMaxChunkSize || ec || offset > fileSize ||
-            size > fileSize - offset || target.empty())
-            throw std::runtime_error("Invalid chunk descriptor from server: offset=" +
-                                     std::to_string(offset) + " size=" + std::to_string(size));
-        sameOffset = offset == lastOffset ? sameOffset + 1 : 0;
-        if (sameOffset >= kChunkTries)
-            throw std::runtime_error("The service asks for the chunk at offset " +
-                                     std::to_string(offset) + " again and again");
-        std::ifstream in(media, std::ios::binary);
-        if (!in.seekg(offset))
-            throw std::runtime_error("Cannot seek to offset " + std::to_string(offset));
-        const std::string head = multipartHead(fileName, size);
-        const auto bytes = static_cast<std::size_t>(size);
-        body.resize(head.size() + bytes + tail.size());
-        head.copy(body.data(), head.size());
-        char* const chunk = body.data() + head.size();
-        tail.copy(chunk + bytes, tail.size());
-        in.read(chunk, size);
-        if (in.gcount() != size)
-            throw std::runtime_error("Short read at offset " + std::to_string(offset) +
-                                     ": expected " + std::to_string(size) + " bytes, got " +
-                                     std::to_string(in.gcount()));
-        in.close();
-        Crc32 crc;
-        crc.update(chunk, bytes);
-        try {
-            client->openUrl("POST", body, target + "?checksum=" + std::to_string(crc.checksum()),
-                            std::string("multipart/form-data; boundary=") + kBoundary,
-                            "application/json");
-        } catch (const Poco::Net::HTTPException&) {
-            const int status = client->getResponseStatusCode();
-            const bool lost = !client->isServiceAvailable();
-            // A timeout or an answer lost after sending: the upload asks again what is missing
-            // (the chunk may have been taken) and goes on from there.
-            if ((status != 408 && !lost) || ++triesInRow > kChunkTries || stopping.load())
-                throw;
-            client->openUrl("GET", {}, uploadUrl, "application/json", "application/json");
-            descriptorUrl = client->getResourceUrl(HalRel("nextChunk"));
-            continue;
-        }
-        triesInRow = 0;
-        lastOffset = offset;
-        const int percent = client->getIntegerValue("progressPercent");
-        if (percent >= 0)
-            job->setProgressPercent(static_cast<std::uint32_t>(percent));
-        descriptorUrl = client->getResourceUrl(HalRel("nextChunk"));
-    }
-    for (int n = 0;
-         n < kFinishTries && !stopping.load() && !client->getResourceUrl(HalRel("finish")).empty();
-         ++n)
-        client->resourcePost(HalRel("finish"));
+void RynClient::cancelUpload(const RynJob& job) {
+    uploads->cancel(job);
 }
 
 void RynClient::resumeJobs(const std::shared_ptr<KaRestClient>& client) {

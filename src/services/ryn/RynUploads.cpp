@@ -1,0 +1,406 @@
+// The uploads of the service client: job creation for media files, and the chunked upload of
+// each job on a worker of its own.
+
+#include "services/ryn/RynUploads.h"
+
+#include "files/FileUtils.h"
+#include "services/HalLink.h"
+#include "services/KaRestClient.h"
+#include "services/ServiceSession.h"
+#include "services/ryn/DtoReading.h"
+#include "services/ryn/RynClient.h"
+#include "services/ryn/RynTask.h"
+#include "uitexts/UiTexts.h"
+#include "utils/Converter.h"
+#include "utils/LogManager.h"
+
+#include <Poco/Net/NetException.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr const char* kBoundary = "karecognitionUpload";
+/// Tries of one chunk in a row (a 408 or an answer lost after sending) before the upload ends.
+constexpr int kChunkTries = 3;
+/// Tries of a whole upload whose connection was lost, with a pause before each next one that
+/// doubles from `kUploadRetryPause`.
+constexpr int kUploadAttempts = 3;
+constexpr auto kUploadRetryPause = std::chrono::milliseconds(500);
+/// Finish requests one upload sends at most.
+constexpr int kFinishTries = 10;
+
+void rynClientUploadLogLine(const std::string& text) {
+    LogManager::getInstance().log("RynClient: " + text);
+}
+
+/// The part of a chunk's multipart body before the chunk's bytes, byte for byte as the service
+/// reads it; multipartTail() follows the bytes.
+std::string multipartHead(const std::string& fileName, std::int64_t size) {
+    std::string head = "--";
+    head += kBoundary;
+    head += "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + fileName + "\"";
+    head += "\r\nContent-Length: " + std::to_string(size);
+    head += "\r\nContent-Type: audio/mpeg\r\n\r\n";
+    return head;
+}
+
+std::string multipartTail() {
+    return std::string("\r\n\r\n--") + kBoundary + "--\r\n";
+}
+
+KaRestError uploadError(const std::string& message) {
+    return KaRestError(-1, u"The upload of a job has failed", Converter::str2kastr(message),
+                       u"KACE00");
+}
+
+/// Whether the task this thread runs for was cancelled.
+bool taskCancelled() {
+    const RynTask* task = RynTask::current();
+    return task != nullptr && task->isCancelled();
+}
+
+} // namespace
+
+void RynUploads::createNewJobs(const std::vector<std::wstring>& paths, const std::string& lang,
+                               const RynJobOptions& options, const std::string& wordList) {
+    const auto client = owner.doLogin(true, RequestContextType::USER_ACTION);
+    if (!client)
+        return;
+    std::vector<std::shared_ptr<RynJob>> created;
+    bool failed = false;
+    bool unwritable = false;
+    for (const std::wstring& path : paths) {
+        // A logout, the program's end or the task's cancel ends the loop between files.
+        if (owner.stopping.load() || taskCancelled())
+            break;
+        const std::shared_ptr<RynJob> job = RynJob::create(
+            path, lang, options, [this] { return owner.stopping.load() || taskCancelled(); });
+        if (!job && (owner.stopping.load() || taskCancelled()))
+            break;
+        if (!job) {
+            failed = true;
+            continue;
+        }
+        job->setWordList(wordList);
+        // The key pair is made here: its record is on disk before the service hears of the job,
+        // or the job is not created at all.
+        if (!owner.saveJob(job)) {
+            unwritable = true;
+            break;
+        }
+        bool posted = false;
+        try {
+            if (!owner.createJobOnServer(job, client, wordList, &posted)) {
+                owner.deleteJobFile(job);
+                failed = true;
+                continue;
+            }
+            if (!owner.saveJob(job))
+                rynClientUploadLogLine("The record of job " + job->getTechnicalId() +
+                                       " stays under its local name");
+        } catch (const Poco::Net::HTTPException&) {
+            const KaRestError error = dto::lastError(*client);
+            const int status = error.getStatusCode();
+            const kastr reason = error.getReasonStr();
+            if (status == KaRestClient::abortedRequestResponse().getStatusCode()) {
+                // The client's own stop is no answer of the service: a creation that was on
+                // its way may have been carried out, and its key stays until the next login
+                // finds the job in the service's list.
+                if (posted)
+                    rynClientUploadLogLine(
+                        "The creation of a job was stopped before its answer; the record "
+                        "stays unconfirmed");
+                else
+                    owner.deleteJobFile(job);
+                break;
+            }
+            // Refused by the service: no job exists for the record. After a server error, a
+            // time-out or a lost answer the job may exist all the same, and its key stays.
+            if (status >= 400 && status < 500)
+                owner.deleteJobFile(job);
+            if (status > 499 || status == 401 || status == 403 || status == 404) {
+                if (!created.empty())
+                    owner.notify(RynEvent::BULK_CREATED);
+                owner.handleError(RynEvent::KAREC_ERROR, error,
+                                  RestRequestContext{RequestContextType::USER_ACTION, client});
+                return;
+            }
+            if (paths.size() == 1 && (reason == u"KAE27" || reason == u"KAE37")) {
+                owner.addError(RynEvent::CREATE_JOB_FAILED, error);
+                return;
+            }
+            failed = true;
+            if (status == 402 && reason == u"KAE36")
+                break;
+            continue;
+        }
+        owner.addJob(job);
+        created.push_back(job);
+    }
+    if (!created.empty()) {
+        owner.notify(RynEvent::BULK_CREATED);
+        owner.refreshQuotaAsync();
+        for (const auto& job : created)
+            upload(job);
+    }
+    if (unwritable)
+        owner.addError(
+            RynEvent::CREATE_JOB_FAILED,
+            KaRestError(-1, Converter::wxstr2kastr(uiText("RYN_JOB_RECORD_UNWRITABLE_TITLE")),
+                        Converter::wxstr2kastr(uiText("RYN_JOB_RECORD_UNWRITABLE_MESSAGE")),
+                        u"KACE00"));
+    else if (failed)
+        owner.addError(RynEvent::CREATE_JOB_FAILED,
+                       KaRestError(-1, u"The creation of one or more jobs has failed!",
+                                   u"One or more jobs cannot be created", u"KACE03"));
+}
+
+void RynUploads::upload(const std::shared_ptr<RynJob>& job) {
+    if (!job || owner.stopping.load() || !owner.loggedIn.load())
+        return;
+    if (const auto client = owner.doLogin(true, RequestContextType::USER_ACTION))
+        upload(job, client);
+}
+
+void RynUploads::upload(const std::shared_ptr<RynJob>& job,
+                        const std::shared_ptr<KaRestClient>& client) {
+    if (!job || !client || owner.stopping.load() || !owner.loggedIn.load())
+        return;
+    auto finished = std::make_shared<std::promise<void>>();
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    {
+        std::lock_guard lock(mutex);
+        // One upload of a job at a time.
+        if (!running.try_emplace(job.get(), client, finished->get_future().share(), cancelled)
+                 .second)
+            return;
+    }
+    auto body = [this, job, client, finished, cancelled] {
+        // The end of the login stopped the upload while the user stays logged in.
+        bool again = false;
+        struct Done {
+            RynUploads* owner;
+            const std::shared_ptr<RynJob>& job;
+            std::promise<void>& promise;
+            const bool& again;
+            ~Done() {
+                {
+                    std::lock_guard lock(owner->mutex);
+                    owner->running.erase(job.get());
+                }
+                promise.set_value();
+                if (!again)
+                    return;
+                try {
+                    owner->restart(job);
+                } catch (const std::exception& e) {
+                    rynClientUploadLogLine(std::string("The upload of a job cannot start again: ") +
+                                           e.what());
+                }
+            }
+        } done{this, job, *finished, again};
+        const auto stoppedByLoginEnd = [&] {
+            again = !cancelled->load() && RynClient::onWorkerOfEndedLogin();
+            return again;
+        };
+        // A lost connection is this upload's failure, not the login's: the upload starts again
+        // after a pause that grows, and reports its own failure when the tries are used up.
+        // Whether the service is gone for the whole login is decided by the login's own
+        // requests.
+        for (int attempt = 1;; ++attempt) {
+            std::optional<KaRestError> lost;
+            try {
+                doUpload(job, client);
+                return;
+            } catch (const Poco::Net::HTTPException&) {
+                if (client->getResponseStatusCode() == 401)
+                    awaitCredentialChange(*cancelled);
+                if (cancelled->load() || stoppedByLoginEnd())
+                    return;
+                const KaRestError error = dto::lastError(*client);
+                if (error.getReasonStr() != u"KACE01") {
+                    owner.recordLocalError(RynEvent::UPLOAD_JOB_FAILED, error);
+                    return;
+                }
+                lost = error;
+            } catch (const Poco::Net::NetException& e) {
+                if (cancelled->load() || stoppedByLoginEnd())
+                    return;
+                lost = uploadError(e.displayText());
+            } catch (const std::exception& e) {
+                if (!cancelled->load() && !stoppedByLoginEnd())
+                    owner.recordLocalError(RynEvent::UPLOAD_JOB_FAILED, uploadError(e.what()));
+                return;
+            }
+            if (attempt >= kUploadAttempts || !pauseBeforeRetry(attempt, *cancelled)) {
+                if (stoppedByLoginEnd())
+                    return;
+                if (!cancelled->load() && !owner.stopping.load())
+                    owner.recordLocalError(RynEvent::UPLOAD_JOB_FAILED, *lost);
+                return;
+            }
+            rynClientUploadLogLine("The upload of job " + job->getTechnicalId() +
+                                   " lost its connection; it starts again (try " +
+                                   std::to_string(attempt + 1) + " of " +
+                                   std::to_string(kUploadAttempts) + ")");
+        }
+    };
+    try {
+        owner.startWorkerThread("RynClient::uploadJob", body);
+    } catch (...) {
+        std::lock_guard lock(mutex);
+        running.erase(job.get());
+        throw;
+    }
+}
+
+void RynUploads::restart(const std::shared_ptr<RynJob>& job) {
+    if (owner.stopping.load() || !owner.loggedIn.load())
+        return;
+    // A creation stopped before its answer may have been carried out: such a record waits for
+    // the next login's job list rather than making a second job.
+    if (job->getTechnicalId().empty()) {
+        rynClientUploadLogLine(
+            "An upload stopped before its job had an id waits for the next login");
+        return;
+    }
+    rynClientUploadLogLine("The upload of job " + job->getTechnicalId() +
+                           " was stopped by the end of its login; it starts again");
+    owner.startWorkerThread(ServiceSession::getInstance().generation(), "RynClient::uploadJob",
+                            [this, job] {
+                                const auto listed = owner.getJobs();
+                                // A job the user deleted meanwhile stays deleted.
+                                if (std::find(listed.begin(), listed.end(), job) != listed.end())
+                                    upload(job);
+                            });
+}
+
+void RynUploads::cancel(const RynJob& job) {
+    Running upload;
+    {
+        std::lock_guard lock(mutex);
+        const auto found = running.find(&job);
+        if (found == running.end())
+            return;
+        upload = found->second;
+    }
+    upload.cancelled->store(true);
+    if (const auto client = upload.client.lock())
+        client->requestStop();
+    upload.done.wait();
+}
+
+void RynUploads::awaitCredentialChange(const std::atomic<bool>& cancelled) const {
+    // The change ends the login (then the upload starts again with the new credentials) or
+    // fails within its request's deadline.
+    while (owner.credentialsChanging.load() && !cancelled.load() && !owner.stopping.load() &&
+           !RynClient::onWorkerOfEndedLogin())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+bool RynUploads::pauseBeforeRetry(int attempt, const std::atomic<bool>& cancelled) const {
+    const auto until = std::chrono::steady_clock::now() + kUploadRetryPause * (1 << (attempt - 1));
+    while (std::chrono::steady_clock::now() < until) {
+        if (cancelled.load() || owner.stopping.load() || !owner.loggedIn.load() ||
+            RynClient::onWorkerOfEndedLogin())
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return !cancelled.load() && !owner.stopping.load() && owner.loggedIn.load();
+}
+
+void RynUploads::doUpload(const std::shared_ptr<RynJob>& job,
+                          const std::shared_ptr<KaRestClient>& client) {
+    if (!job->getTechnicalId().empty()) {
+        owner.updateJobs(std::vector<std::shared_ptr<RynJob>>{job});
+        const std::string uri = job->getUri();
+        if (uri.empty())
+            throw std::runtime_error("The service does not list the job any more");
+        client->openUrl("GET", {}, uri, "application/json", "application/json");
+    } else if (!owner.createJobOnServer(job, client, {})) {
+        throw std::runtime_error("The service gave the job no usable id");
+    }
+    const std::string uploadUrl = client->getResourceUrl(HalRel("upload"));
+    if (uploadUrl.empty())
+        throw std::runtime_error("The job offers no upload");
+    client->openUrl("GET", {}, uploadUrl, "application/json", "application/json");
+    job->setState(RynJob::State::IN_UPLOAD);
+
+    const std::filesystem::path media(Converter::wstr2str(job->getFilePath()));
+    std::filesystem::path extension = media.extension();
+    const std::string fileName = job->getTechnicalId() + extension.string();
+    // One body buffer for the whole upload: each chunk is read straight into it, between the
+    // multipart head and tail.
+    std::string body;
+    const std::string tail = multipartTail();
+    int triesInRow = 0;
+    std::int64_t lastOffset = -1;
+    int sameOffset = 0;
+    std::string descriptorUrl = client->getResourceUrl(HalRel("nextChunk"));
+    while (!descriptorUrl.empty() && !owner.stopping.load()) {
+        client->openUrl("GET", {}, descriptorUrl, "application/json", "application/json");
+        const std::int64_t offset = client->getInt64Value("offset");
+        const std::int64_t size = client->getInt64Value("size");
+        const std::string target = client->getResourceUrl(hal::rel::self);
+        std::error_code ec;
+        const auto fileSize = static_cast<std::int64_t>(std::filesystem::file_size(media, ec));
+        if (offset < 0 || size <= 0 || size > RynClient::kMaxChunkSize || ec || offset > fileSize ||
+            size > fileSize - offset || target.empty())
+            throw std::runtime_error("Invalid chunk descriptor from server: offset=" +
+                                     std::to_string(offset) + " size=" + std::to_string(size));
+        sameOffset = offset == lastOffset ? sameOffset + 1 : 0;
+        if (sameOffset >= kChunkTries)
+            throw std::runtime_error("The service asks for the chunk at offset " +
+                                     std::to_string(offset) + " again and again");
+        std::ifstream in(media, std::ios::binary);
+        if (!in.seekg(offset))
+            throw std::runtime_error("Cannot seek to offset " + std::to_string(offset));
+        const std::string head = multipartHead(fileName, size);
+        const auto bytes = static_cast<std::size_t>(size);
+        body.resize(head.size() + bytes + tail.size());
+        head.copy(body.data(), head.size());
+        char* const chunk = body.data() + head.size();
+        tail.copy(chunk + bytes, tail.size());
+        in.read(chunk, size);
+        if (in.gcount() != size)
+            throw std::runtime_error("Short read at offset " + std::to_string(offset) +
+                                     ": expected " + std::to_string(size) + " bytes, got " +
+                                     std::to_string(in.gcount()));
+        in.close();
+        Crc32 crc;
+        crc.update(chunk, bytes);
+        try {
+            client->openUrl("POST", body, target + "?checksum=" + std::to_string(crc.checksum()),
+                            std::string("multipart/form-data; boundary=") + kBoundary,
+                            "application/json");
+        } catch (const Poco::Net::HTTPException&) {
+            const int status = client->getResponseStatusCode();
+            const bool lost = !client->isServiceAvailable();
+            // A timeout or an answer lost after sending: the upload asks again what is missing
+            // (the chunk may have been taken) and goes on from there.
+            if ((status != 408 && !lost) || ++triesInRow > kChunkTries || owner.stopping.load())
+                throw;
+            client->openUrl("GET", {}, uploadUrl, "application/json", "application/json");
+            descriptorUrl = client->getResourceUrl(HalRel("nextChunk"));
+            continue;
+        }
+        triesInRow = 0;
+        lastOffset = offset;
+        const int percent = client->getIntegerValue("progressPercent");
+        if (percent >= 0)
+            job->setProgressPercent(static_cast<std::uint32_t>(percent));
+        descriptorUrl = client->getResourceUrl(HalRel("nextChunk"));
+    }
+    for (int n = 0; n < kFinishTries && !owner.stopping.load() &&
+                    !client->getResourceUrl(HalRel("finish")).empty();
+         ++n)
+        client->resourcePost(HalRel("finish"));
+}
