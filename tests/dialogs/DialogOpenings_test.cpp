@@ -268,8 +268,15 @@ TEST_F(DialogOpeningsTest, NoTooltipShowsOverAFileChooserAMenuItemOpened) {
     });
     menu->open(wxPoint(300, 200));
     ASSERT_TRUE(katest::showAndWait(menu));
-    std::optional<wxRect> rect;
     KaOptionCanvas* canvas = menu->getOptionPanel()->getCanvas();
+    // Under a window manager the toolkit maps the menu once the manager has told the sizes of its
+    // frame, and the display has it where it opened once it has been drawn there: until then the
+    // pointer moved onto an item would miss it.
+    if (std::getenv("KA_WINDOW_MANAGER")) {
+        ASSERT_TRUE(katest::windowManagerRoundTrip());
+    }
+    ASSERT_TRUE(katest::waitUntilDrawn(menu));
+    std::optional<wxRect> rect;
     ASSERT_TRUE(katest::waitFor([&] {
         std::vector<PaintedScope> scopes;
         canvas->getSizer()->collect(scopes);
