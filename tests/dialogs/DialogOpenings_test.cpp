@@ -23,6 +23,7 @@
 #include <wx/button.h>
 #include <wx/filedlg.h>
 #include <wx/frame.h>
+#include <wx/panel.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
@@ -35,15 +36,21 @@
 
 namespace {
 
-/// A frame with a button whose tooltip the pointer brings up.
+/// A frame with a button whose tooltip the pointer brings up. The button sits on a panel: a
+/// frame's only child fills the frame, and the pointer could not be moved off the button.
 class DialogOpeningsTest : public ::testing::Test {
 public:
     void SetUp() override {
         frame = new wxFrame(nullptr, wxID_ANY, "openings", wxPoint(60, 60), wxSize(700, 560));
-        button = new wxButton(frame, wxID_ANY, "tip", wxPoint(40, 40), wxSize(160, 40));
+        auto* panel = new wxPanel(frame);
+        button = new wxButton(panel, wxID_ANY, "tip", wxPoint(40, 40), wxSize(160, 40));
         button->SetToolTip("A tooltip that must not cover what opens next");
         ASSERT_TRUE(katest::showAndWait(frame));
         ASSERT_TRUE(katest::waitUntilDrawn(frame));
+        // Only a pointer that leaves the button enters it again, which gives a tooltip taken
+        // when a dialog opened back.
+        ASSERT_FALSE(button->GetScreenRect().Contains(awayFromButton()))
+            << "the pointer cannot leave the button";
     }
     void TearDown() override {
         for (wxWindow* window : popups)
@@ -52,11 +59,14 @@ public:
         katest::processEvents();
     }
 
+    /// A point on the frame beside the button.
+    wxPoint awayFromButton() const { return katest::centreOf(frame) + wxPoint(0, 150); }
+
     /// Brings the button's tooltip up with the real pointer and returns its rectangle on the
     /// screen and what the display shows there.
     std::pair<wxRect, wxImage> showTooltip() {
         katest::letKeyboardFollowPointer();
-        const wxPoint away = katest::centreOf(frame) + wxPoint(0, 150);
+        const wxPoint away = awayFromButton();
         sim.MouseMove(away);
         EXPECT_TRUE(katest::waitFor([away] { return wxGetMousePosition() == away; }));
         const wxPoint on = katest::centreOf(button);
@@ -195,7 +205,7 @@ TEST_F(DialogOpeningsTest, TheTooltipGoesWhenADialogAFileChooserOrAMenuOpens) {
 TEST_F(DialogOpeningsTest, NoTooltipComesUpBehindADialogThatOpenedBeforeIt) {
     katest::DialogWatchdog watchdog;
     katest::letKeyboardFollowPointer();
-    const wxPoint away = katest::centreOf(frame) + wxPoint(0, 150);
+    const wxPoint away = awayFromButton();
     sim.MouseMove(away);
     ASSERT_TRUE(katest::waitFor([away] { return wxGetMousePosition() == away; }));
     ASSERT_TRUE(katest::mappedTooltipWindows().empty());
@@ -258,8 +268,15 @@ TEST_F(DialogOpeningsTest, NoTooltipShowsOverAFileChooserAMenuItemOpened) {
     });
     menu->open(wxPoint(300, 200));
     ASSERT_TRUE(katest::showAndWait(menu));
-    std::optional<wxRect> rect;
     KaOptionCanvas* canvas = menu->getOptionPanel()->getCanvas();
+    // Under a window manager the toolkit maps the menu once the manager has told the sizes of its
+    // frame, and the display has it where it opened once it has been drawn there: until then the
+    // pointer moved onto an item would miss it.
+    if (std::getenv("KA_WINDOW_MANAGER")) {
+        ASSERT_TRUE(katest::windowManagerRoundTrip());
+    }
+    ASSERT_TRUE(katest::waitUntilDrawn(menu));
+    std::optional<wxRect> rect;
     ASSERT_TRUE(katest::waitFor([&] {
         std::vector<PaintedScope> scopes;
         canvas->getSizer()->collect(scopes);
