@@ -62,6 +62,13 @@ std::string answerReason(const KaRestClient& client) {
 /// The login a worker of the service client was started under; empty on other threads.
 thread_local std::optional<std::uint64_t> workerLogin;
 
+/// Where the refusal of the credentials check goes: a login's is the login's failure; that of a
+/// request within the session is that request's error (the session's end, when it ends it, is
+/// told by the logout it brings, and a failed login would be told once more).
+RynEvent refusalEvent(RequestContextType type) {
+    return type == RequestContextType::LOGIN ? RynEvent::LOGIN_FAILED : RynEvent::KAREC_ERROR;
+}
+
 } // namespace
 
 std::uint64_t RynClient::currentLogin() {
@@ -465,7 +472,7 @@ std::shared_ptr<KaRestClient> RynClient::doLogin(bool fetchUser, RequestContextT
                             loginContext);
             }
         } else {
-            handleError(RynEvent::LOGIN_FAILED, KaRestError(status, client->getResponseString()),
+            handleError(refusalEvent(type), KaRestError(status, client->getResponseString()),
                         RestRequestContext{type, client});
         }
         return nullptr;
@@ -480,13 +487,18 @@ std::shared_ptr<KaRestClient> RynClient::doLogin(bool fetchUser, RequestContextT
                                           ? *result.error
                                           : KaRestError(-1, u"Failed to fetch user profile",
                                                         u"Failed to fetch user profile", u"KACE00");
-            handleError(RynEvent::LOGIN_FAILED, error, RestRequestContext{type, client});
+            handleError(refusalEvent(type), error, RestRequestContext{type, client});
             return nullptr;
         }
     }
-    logoutRequested.store(false);
-    logoutPending.store(false);
-    loggedIn.store(true);
+    // Only a login starts a session. The check of a request within the session changes
+    // nothing about it: a logout asked for meanwhile (the credentials refused by another
+    // request) still carries its reason, and one carried out meanwhile stays done.
+    if (type == RequestContextType::LOGIN) {
+        logoutRequested.store(false);
+        logoutPending.store(false);
+        loggedIn.store(true);
+    }
     return client;
 }
 
@@ -746,9 +758,14 @@ bool RynClient::handleError(RynEvent event, const KaRestError& error,
     KaRestError copy = error;
     if (!copy.getRequestContext())
         copy.setRequestContext(context);
-    addError(event, copy);
     const RequestContextType type = copy.getRequestContext()->type;
-    if (!classifyError(copy, type))
+    const bool ends = classifyError(copy, type);
+    // The account's credentials refused within the session: the logout asked for below tells
+    // the user that the session has ended. The request's own error would tell it once more,
+    // whenever the GUI thread takes it before this thread has asked for the logout.
+    if (!ends || copy.getStatusCode() != 401 || !loggedIn.load())
+        addError(event, copy);
+    if (!ends)
         return false;
     if (copy.getReasonStr() == u"KACE01") {
         requestLogout(LogoutReason::CONNECTIVITY_LOST);

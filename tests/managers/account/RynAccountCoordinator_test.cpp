@@ -1002,6 +1002,101 @@ TEST_F(CoordinatorTest, ForcedLogoutsTellTheUserAndOfferTheLoginAgain) {
     preferences->Destroy();
 }
 
+TEST_F(CoordinatorTest, ARefusedSessionIsToldOnceWhicheverRequestsMeetTheRefusal) {
+    const kafake::Account account = *fake->account(kEmail);
+    kafake::Account changed = account;
+    changed.password = kNewPassword;
+    // The service's own refusal of the account's credentials.
+    const auto refusal = [](const std::string& route, std::chrono::milliseconds delay) {
+        kafake::FaultRule rule;
+        rule.route = route;
+        rule.nth = 1;
+        rule.fault.status = 401;
+        rule.fault.body = R"({"reason":"KAE05","title":"Login failed",)"
+                          R"("detail":"The e-mail address or password is incorrect."})";
+        rule.fault.delay = delay;
+        return rule;
+    };
+    // A 401 whose answer carries none of the service's texts (the resource's own body).
+    const auto bareRefusal = [](const std::string& route) {
+        kafake::FaultRule rule;
+        rule.route = route;
+        rule.nth = 1;
+        rule.fault.status = 401;
+        return rule;
+    };
+    const std::chrono::milliseconds now{0};
+    struct Case {
+        const char* name;
+        std::vector<kafake::FaultRule> faults;
+        // The password changed elsewhere: every request of the session is refused.
+        bool passwordChanged;
+        std::function<void()> start;
+    };
+    const Case cases[] = {
+        {"the poll's job list", {refusal("jobs", now)}, false, [this] { client->updateJobs(); }},
+        {"the poll's job list, without the service's texts",
+         {bareRefusal("jobs")},
+         false,
+         [this] { client->updateJobs(); }},
+        {"the quota read without the service's texts, then a login check that passes",
+         {bareRefusal("quota")},
+         false,
+         [this] {
+             client->doRefreshQuota();
+             EXPECT_NE(client->doLogin(true, RequestContextType::USER_ACTION), nullptr);
+         }},
+        {"the poll's login check", {}, true, [this] { client->updateJobs(); }},
+        {"the poll and the quota read together",
+         {},
+         true,
+         [this] {
+             client->refreshQuotaAsync();
+             client->updateJobs();
+         }},
+        {"the job list while the quota read's refusal is still on its way",
+         {refusal("jobs", now), refusal("quota", std::chrono::milliseconds(3000))},
+         false,
+         [this] {
+             client->refreshQuotaAsync();
+             client->updateJobs();
+         }},
+        {"the quota read, then a login check that passes before the logout",
+         {refusal("quota", now)},
+         false,
+         [this] {
+             client->doRefreshQuota();
+             EXPECT_NE(client->doLogin(true, RequestContextType::USER_ACTION), nullptr);
+         }},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        fake->addAccount(account);
+        client->login(Credentials(kEmail, SecretValue(kPassword)));
+        ASSERT_TRUE(katest::waitFor([this] { return client->isLoggedIn(); }));
+        // The login's own refreshes are over before the refusal is set up.
+        client->joinWorkerThreads();
+        client->reopenWorkerThreads();
+        katest::processEvents();
+        for (const kafake::FaultRule& rule : row.faults)
+            fake->addFault(rule);
+        if (row.passwordChanged)
+            fake->addAccount(changed);
+        std::string shown;
+        EXPECT_TRUE(run({box("session ended", &shown, main), cancelLogin(main)}, row.start,
+                        [this] { return !client->isLoggedIn(); }));
+        EXPECT_EQ(shown, "Signed out\nYour session has ended. Please sign in again.");
+        // Whatever the session's requests still report comes now, and shows nothing more.
+        client->joinWorkerThreads();
+        client->reopenWorkerThreads();
+        katest::processEvents();
+        EXPECT_TRUE(script->unexpected.empty()) << coordtest::joined(script->unexpected);
+        script->unexpected.clear();
+        fake->clearFaults();
+    }
+    fake->addAccount(account);
+}
+
 TEST_F(CoordinatorTest, NewsMarkedReadOnlyWithOkAndTheToggle) {
     kafake::Account account = *fake->account(kEmail);
     account.messages = {{"m1", "Welcome", "Hello<br>there", "2024-05-01T14:30:00"},

@@ -194,6 +194,40 @@ TEST_F(RynClientTest, ErrorsAreClassifiedByStatusReasonAndContext) {
     EXPECT_FALSE(client_->classifyError(unauthorized, static_cast<RequestContextType>(3)));
 }
 
+// Within a session a refusal of the credentials is told by the logout it brings and by nothing
+// else: no error of the request waits to be shown, whichever thread takes what first. An answer
+// without the service's texts (an empty one, say) is recorded as an unknown error without its
+// status, so a recorded error could not even be recognised as the refusal.
+TEST_F(RynClientTest, ARefusalWithinTheSessionIsToldByItsLogoutAlone) {
+    using T = RequestContextType;
+    const struct {
+        const char* name;
+        std::string body;
+        RequestContextType type;
+    } cases[] = {
+        {"the service's refusal, user action", errorBody("KAE05"), T::USER_ACTION},
+        {"the service's refusal, background", errorBody("KAE05"), T::BACKGROUND},
+        {"an answer without texts, background", std::string(), T::BACKGROUND},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        login();
+        ASSERT_TRUE(log_->waitFor(RynEvent::LOGGED_IN));
+        ASSERT_TRUE(katest::pumpUntil([this] { return !client_->isLoginUnderWay(); }, 10000));
+        log_->seen.clear();
+        log_->delivered.clear();
+        log_->logoutContext.reset();
+        EXPECT_TRUE(
+            client_->handleError(RynEvent::KAREC_ERROR, KaRestError(401, row.body), row.type));
+        EXPECT_TRUE(client_->getErrors(RynEvent::KAREC_ERROR).empty());
+        ASSERT_TRUE(log_->waitFor(RynEvent::LOGGED_OUT));
+        ASSERT_TRUE(log_->logoutContext.has_value());
+        EXPECT_EQ(log_->logoutContext->reason, LogoutReason::SESSION_ENDED);
+        for (const auto& [event, errors] : log_->delivered)
+            EXPECT_TRUE(errors.empty()) << enumName(event);
+    }
+}
+
 TEST_F(RynClientTest, RecordedErrorsAreDeliveredOnceWithTheirFixedTexts) {
     client_->addError(RynEvent::KAREC_ERROR,
                       KaRestError(404, std::string("<h1>404 - Not Found</h1>")));
