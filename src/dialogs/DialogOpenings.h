@@ -19,4 +19,14 @@ void watchModalLoops();
 /// closes the popups.
 void beforeOpening(wxWindow* opening, bool elsewhere);
 
+/// While an opening that the caller waits for is open (the toolkit's modal loop, which the
+/// message boxes and file choosers run too, a pseudo-modal dialog), the windows outside it show
+/// no tooltip: the toolkit would show the tooltip of a window under the pointer also while such
+/// a dialog is in front, and closing a file chooser sends an enter to the window under the
+/// pointer while the dialog its caller opens next comes up. The windows have their tooltips
+/// again once the opening has ended; a tooltip set meanwhile stays. Openings nest: each
+/// `releaseToolTips` ends the hold of its own `holdToolTips`.
+void holdToolTips(wxWindow* opening);
+void releaseToolTips(wxWindow* opening);
+
 } // namespace DialogOpenings

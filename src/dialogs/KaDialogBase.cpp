@@ -404,6 +404,12 @@ int KaDialogBase::openPseudoModal() {
 
     openDialogs().insert(this);
     runs.push_back(&run);
+    // Looked up by the window: the dialog may be gone when the run ends.
+    struct ToolTipsGuard {
+        wxWindow* window;
+        ~ToolTipsGuard() { DialogOpenings::releaseToolTips(window); }
+    } toolTipsGuard{dialogWindow};
+    DialogOpenings::holdToolTips(dialogWindow);
     struct RunGuard {
         PseudoModalRun& run;
         KaDialogBase* dialog;

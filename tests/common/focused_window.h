@@ -66,9 +66,9 @@ private:
 };
 
 /// Drives a modal file dialog titled `title`: once the dialog is mapped it points at it (the
-/// display has no window manager: the keyboard follows the pointer); once the dialog receives
-/// the keyboard input, `answer` gives it the keys. Presses Escape if the dialog is still open
-/// long after, so a failure never hangs.
+/// display has no window manager: the keyboard follows the pointer), or, with `pointerStays`,
+/// gives it the keyboard input; once the dialog receives the keyboard input, `answer` gives it
+/// the keys. Presses Escape if the dialog is still open long after, so a failure never hangs.
 class FileDialogDriver : public wxTimer {
 public:
     explicit FileDialogDriver(std::string title) : title(std::move(title)) { Start(50); }
@@ -86,6 +86,8 @@ public:
             // just been mapped may not have given its fields the focus yet.
             answer();
             typed = true;
+        } else if (pointerStays) {
+            katest::giveKeyboardTo(title);
         } else if (const auto centre = katest::windowCentre(title)) {
             katest::letKeyboardFollowPointer();
             sim.MouseMove(centre->first, centre->second);
@@ -99,6 +101,9 @@ public:
     bool seen = false;
     /// The dialog got its keys.
     bool typed = false;
+    /// The keyboard is given to the dialog itself instead of following the pointer to it: the
+    /// pointer stays where it was when the dialog opened.
+    bool pointerStays = false;
 
 protected:
     virtual void answer() = 0;

@@ -13,9 +13,12 @@
 #include "platform/x11_test_client.h"
 
 #include <wx/event.h>
+#include <wx/process.h>
 #include <wx/utils.h>
 
 #include <cstdlib>
+#include <memory>
+#include <optional>
 
 using katest::processEvents;
 using katest::waitFor;
@@ -155,9 +158,34 @@ public:
         HotkeyPlayerTest::TearDown();
     }
     void makeController() { frameController = std::make_unique<HotkeyPlayerController>(frame); }
-    /// Presses the key on the X server's keyboard, as the user would.
+    /// Presses and releases the key on the X server's keyboard, as the user would, and returns
+    /// once xdotool has ended with success: the next press never overtakes this one's release,
+    /// which would find the key still down. The end is awaited in the event loop, which reaps
+    /// the process; the program reads its grab connection in the same loop.
     static bool xdotoolKey(const char* key) {
-        return wxExecute(wxString::Format("xdotool key %s", key), wxEXEC_ASYNC) > 0;
+        struct Ended : wxProcess {
+            std::shared_ptr<std::optional<int>> status = std::make_shared<std::optional<int>>();
+            void OnTerminate(int, int code) override {
+                *status = code;
+                delete this;
+            }
+        };
+        auto* process = new Ended;
+        const auto status = process->status;
+        if (wxExecute(wxString::Format("xdotool key %s", key), wxEXEC_ASYNC, process) <= 0) {
+            delete process;
+            return false;
+        }
+        if (!waitFor([&status] { return status->has_value(); })) {
+            // Deletes itself once the process ends.
+            process->Detach();
+            return false;
+        }
+        return **status == 0;
+    }
+    /// Whether playback has come to the state.
+    bool playingBecomes(bool playing) {
+        return waitFor([&] { return player->isPlaying() == playing; });
     }
     katest::OtherXClient other;
     std::unique_ptr<HotkeyPlayerController> frameController;
@@ -172,10 +200,10 @@ TEST_F(SystemWideHotkeyTest, PlayPauseReachesTheProgramWhileAnotherClientHasTheF
     ASSERT_TRUE(waitFor([&] { return other.hasFocus(); }));
 
     ASSERT_TRUE(xdotoolKey("F4"));
-    ASSERT_TRUE(paused());
+    ASSERT_TRUE(playingBecomes(false));
     EXPECT_EQ(other.keyPressesReceived(), 0) << "the grabbed key went to the focused client";
     ASSERT_TRUE(xdotoolKey("F4"));
-    EXPECT_TRUE(waitFor([&] { return player->isPlaying(); }));
+    EXPECT_TRUE(playingBecomes(true));
 
     // Switched off, the key goes to the focused client and playback goes on; on again, the
     // hotkeys are registered anew and act again.
@@ -189,7 +217,7 @@ TEST_F(SystemWideHotkeyTest, PlayPauseReachesTheProgramWhileAnotherClientHasTheF
     mainPrefs->ChangePref(PREFID_MEDIA_GLOBAL_HOTKEYS, true);
     EXPECT_TRUE(frameController->areGlobalHotkeysDefined());
     ASSERT_TRUE(xdotoolKey("F4"));
-    EXPECT_TRUE(paused());
+    EXPECT_TRUE(playingBecomes(false));
 }
 
 TEST_F(SystemWideHotkeyTest, ACombinationHeldByAnotherClientGivesTheMessageOncePerAttempt) {

@@ -238,6 +238,51 @@ TEST_F(DialogOpeningsTest, NoTooltipComesUpBehindADialogThatOpenedBeforeIt) {
     EXPECT_FALSE(watchdog.fired);
 }
 
+// While a modal dialog is open, the pointer comes to rest on a window of the main window beside
+// it that was not under the pointer when the dialog opened: no tooltip comes up for it (watched
+// for a while), and once the dialog has closed, the window's tooltip comes up again.
+TEST_F(DialogOpeningsTest, NoTooltipComesUpOutsideAModalDialogWhileItIsOpen) {
+    katest::DialogWatchdog watchdog;
+    // In a corner, beside the dialog centred on the frame.
+    auto* corner = new wxButton(frame, wxID_ANY, "corner", wxPoint(20, 480), wxSize(120, 40));
+    corner->SetToolTip("A tooltip that must not come up beside the dialog");
+    ASSERT_TRUE(katest::waitUntilDrawn(frame));
+    katest::letKeyboardFollowPointer();
+    const wxPoint away = katest::centreOf(frame) + wxPoint(0, 150);
+    sim.MouseMove(away);
+    ASSERT_TRUE(katest::waitFor([away] { return wxGetMousePosition() == away; }));
+    ASSERT_TRUE(katest::waitFor([] { return katest::mappedTooltipWindows().empty(); }));
+    const wxPoint on = katest::centreOf(corner);
+    bool seen = false;
+    bool pointed = false;
+    std::vector<wxRect> cameUp;
+    InsideModal inside(
+        [] { return katest::shownMessageBox() != nullptr; },
+        [&] {
+            seen = true;
+            ASSERT_FALSE(
+                katest::shownMessageBox()->getDialogWindow()->GetScreenRect().Contains(on));
+            sim.MouseMove(on);
+            pointed = katest::waitFor([on] { return wxGetMousePosition() == on; });
+            katest::waitFor([&] { return !(cameUp = katest::mappedTooltipWindows()).empty(); },
+                            std::chrono::seconds(2));
+        },
+        [] { katest::shownMessageBox()->ok(); });
+    MessageDlg::notify(frame, "A notice beside the button");
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(pointed);
+    EXPECT_TRUE(cameUp.empty()) << "a tooltip came up beside the dialog";
+
+    sim.MouseMove(away);
+    ASSERT_TRUE(katest::waitFor([away] { return wxGetMousePosition() == away; }));
+    EXPECT_TRUE(katest::waitFor([] { return katest::mappedTooltipWindows().empty(); }));
+    sim.MouseMove(on);
+    ASSERT_TRUE(katest::waitFor([on] { return wxGetMousePosition() == on; }));
+    EXPECT_TRUE(katest::waitFor([] { return !katest::mappedTooltipWindows().empty(); }))
+        << "the corner button's tooltip is gone for good";
+    EXPECT_FALSE(watchdog.fired);
+}
+
 // As in a panel's menu: the pointer rests on a menu item until its tooltip shows, the item is
 // clicked, and the command it sends opens a file chooser: no tooltip shows while the chooser is
 // open.

@@ -1,6 +1,7 @@
 // The job panel of automatic transcription against the in-process fake service: the login
-// state, the upload flow through the upload dialog (its file chooser replaced, its upload
-// button clicked), the rows following the jobs' states, the take-over of one and of all ready
+// state, the upload flow through the upload dialog (its file chooser replaced, or the toolkit's
+// own answered from the keyboard, its upload button clicked), the head button's tooltip kept
+// from the dialog, the rows following the jobs' states, the take-over of one and of all ready
 // jobs, the delete bar and button, the service's errors shown once, and a panel that went
 // before the client's events.
 #include "managers/RynJobManager.h"
@@ -33,6 +34,7 @@
 #include "FakeService.h"
 #include "common/canvas_rows.h"
 #include "common/dialog_watchdog.h"
+#include "common/focused_window.h"
 #include "common/gui_test_app.h"
 #include "common/message_box.h"
 #include "common/other_locale.h"
@@ -48,6 +50,7 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include <clocale>
@@ -413,6 +416,82 @@ TEST_F(RynJobManagerTest, AnUploadNotConfirmedCreatesNoJob) {
         EXPECT_TRUE(manager->getRows().empty());
     }
     EXPECT_TRUE(boxes->texts.empty());
+}
+
+// The pointer rests on the head button until its tooltip shows, and a real click opens the
+// toolkit's file chooser, answered from the keyboard with the pointer left on the button: the
+// chooser's end brings the pointer back into the button while the upload dialog opens (under a
+// window manager, as the user meets it), and no tooltip may show over the dialog (watched for a
+// while: the toolkit's delay is well below it). Once the dialog has closed and the pointer enters
+// the button again, its tooltip comes back.
+TEST_F(RynJobManagerTest, TheHeadButtonsTooltipStaysAwayWhileTheUploadDialogIsOpen) {
+    // Without a window manager the button hears of the chooser's end before the upload dialog
+    // opens, never while it is open.
+    if (!std::getenv("KA_WINDOW_MANAGER"))
+        GTEST_SKIP() << "runs under a window manager (managers_ryn.window_manager)";
+    ASSERT_NO_FATAL_FAILURE(login());
+    const auto file = media("tip.wav", 1);
+    manager->getUploadDlg()->setFileChooser({});
+    // Lower on the screen, the head button lies beside the place of the centred upload dialog
+    // and under that of the chooser, whose end the button sees as the pointer entering it.
+    const wxPoint lower(40, 300);
+    frame->Move(lower);
+    ASSERT_TRUE(katest::waitFor([&] { return frame->GetPosition() == lower; }));
+    KaButton* head = manager->getHeadButton();
+    ASSERT_TRUE(katest::waitUntilDrawn(head));
+    katest::letKeyboardFollowPointer();
+    const wxPoint away = katest::centreOf(frame) + wxPoint(0, 200);
+    sim.MouseMove(away);
+    ASSERT_TRUE(katest::waitFor([away] { return wxGetMousePosition() == away; }));
+    ASSERT_TRUE(katest::waitFor([] { return katest::mappedTooltipWindows().empty(); }));
+    const wxPoint on = katest::centreOf(head);
+    sim.MouseMove(on);
+    ASSERT_TRUE(katest::waitFor([on] { return wxGetMousePosition() == on; }));
+    ASSERT_TRUE(katest::waitFor([] { return !katest::mappedTooltipWindows().empty(); }))
+        << "the head button's tooltip did not come up";
+
+    /// Watches the display while the upload dialog is open, then closes it.
+    struct InDialog : wxTimer {
+        explicit InDialog(RynUploadDlg* dialog) : dialog(dialog) { Start(20); }
+        void Notify() override {
+            if (done || !dialog->isOpen() || !dialog->getDialogWindow()->IsShown())
+                return;
+            done = true;
+            Stop();
+            files = dialog->getFiles().size();
+            katest::waitFor([this] { return !(shown = katest::mappedTooltipWindows()).empty(); },
+                            std::chrono::seconds(3));
+            dialog->cancel();
+        }
+        RynUploadDlg* dialog;
+        bool done = false;
+        std::size_t files = 0;
+        std::vector<wxRect> shown;
+    };
+    katest::DialogWatchdog watchdog;
+    InDialog inDialog(manager->getUploadDlg());
+    {
+        katest::OpenDialogDriver driver(uiText("RYN_SELECT_MEDIA_FILES").utf8_string(),
+                                        wxString::FromUTF8(file.string()));
+        driver.pointerStays = true;
+        sim.MouseClick();
+        ASSERT_TRUE(katest::waitFor([&] { return inDialog.done && !manager->isChoosing(); }))
+            << "the upload dialog did not open";
+        EXPECT_TRUE(driver.typed) << "the chooser was not answered";
+    }
+    EXPECT_EQ(inDialog.files, 1u);
+    EXPECT_TRUE(inDialog.shown.empty()) << "a tooltip shows over the upload dialog";
+    EXPECT_EQ(wxGetMousePosition(), on);
+    EXPECT_FALSE(watchdog.fired);
+
+    sim.MouseMove(away);
+    ASSERT_TRUE(katest::waitFor([away] { return wxGetMousePosition() == away; }));
+    EXPECT_TRUE(katest::waitFor([] { return katest::mappedTooltipWindows().empty(); }));
+    sim.MouseMove(on);
+    ASSERT_TRUE(katest::waitFor([on] { return wxGetMousePosition() == on; }));
+    EXPECT_TRUE(katest::waitFor([] { return !katest::mappedTooltipWindows().empty(); }))
+        << "the head button's tooltip is gone for good";
+    EXPECT_TRUE(fake->jobs().empty());
 }
 
 TEST_F(RynJobManagerTest, UploadedMediaFollowTheirStatesInTheirRows) {
