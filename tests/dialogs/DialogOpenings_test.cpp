@@ -244,11 +244,12 @@ TEST_F(DialogOpeningsTest, NoTooltipComesUpBehindADialogThatOpenedBeforeIt) {
 TEST_F(DialogOpeningsTest, NoTooltipComesUpOutsideAModalDialogWhileItIsOpen) {
     katest::DialogWatchdog watchdog;
     // In a corner, beside the dialog centred on the frame.
-    auto* corner = new wxButton(frame, wxID_ANY, "corner", wxPoint(20, 480), wxSize(120, 40));
+    auto* corner =
+        new wxButton(button->GetParent(), wxID_ANY, "corner", wxPoint(20, 480), wxSize(120, 40));
     corner->SetToolTip("A tooltip that must not come up beside the dialog");
     ASSERT_TRUE(katest::waitUntilDrawn(frame));
     katest::letKeyboardFollowPointer();
-    const wxPoint away = katest::centreOf(frame) + wxPoint(0, 150);
+    const wxPoint away = awayFromButton();
     sim.MouseMove(away);
     ASSERT_TRUE(katest::waitFor([away] { return wxGetMousePosition() == away; }));
     ASSERT_TRUE(katest::waitFor([] { return katest::mappedTooltipWindows().empty(); }));
