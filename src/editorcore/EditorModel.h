@@ -1181,6 +1181,11 @@ private:
         int contentHeight = 0;
         int scrollPosition = 0;
         bool wasEmpty = false;
+        /// The blocks in front of the change laid out again with another height meanwhile (a
+        /// paragraph's space below follows whether the next one is empty), compared only,
+        /// never followed; too many for a band when `manyResized`.
+        std::vector<const Block*> resized;
+        bool manyResized = false;
     };
     LocalEdit localEdit;
     /// Passage notices inside a command context (an edit moves thousands of codings) ask for one
