@@ -1300,6 +1300,8 @@ void EditorModel::beginLocalEdit() {
     localEdit.scrollPosition = getScrollPosition();
     localEdit.wasEmpty = !document || document->getContentLength() == 0;
     localEdit.paragraphs = document ? document->getParagraphCount() : 0;
+    localEdit.numbered =
+        document ? document->getNonemptyParagraphByPosition(document->getContentLength()) : 0;
     localEdit.resized.clear();
     localEdit.manyResized = false;
 }
@@ -1374,7 +1376,11 @@ bool EditorModel::repaintLocalEditBand() {
             // only their paragraph numbers change, with a paragraph more or less above them.
             if (!heightKept)
                 view.moveRows(bottom - grown, grown);
-            if (document->getParagraphCount() != edit.paragraphs &&
+            // The numbers count the paragraphs that hold text: an emptied or filled one
+            // changes those below as much as one more or less.
+            const int numbered =
+                document->getNonemptyParagraphByPosition(document->getContentLength());
+            if ((document->getParagraphCount() != edit.paragraphs || numbered != edit.numbered) &&
                 !(editorStyle & EDITOR_STYLE_NO_PARAGRAPH_NUMBERS) && margins.left > 0)
                 view.repaintRect({0, bottom, margins.left, window.height - bottom});
             return true;

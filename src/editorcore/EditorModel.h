@@ -1175,8 +1175,10 @@ private:
         bool wholeAsked = false;
         /// The view scrolled during the edit (to keep the caret shown).
         bool scrolled = false;
-        /// The document's paragraphs before the edit: the numbers below count them.
+        /// The document's paragraphs before the edit, and of them those that hold text (the
+        /// numbers count those).
         int paragraphs = 0;
+        int numbered = 0;
         bool otherDocument = false;
         int contentHeight = 0;
         int scrollPosition = 0;
