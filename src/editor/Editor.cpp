@@ -87,6 +87,8 @@ public:
         if (bar->getScrollPosition() != position)
             bar->setCurScrollPos(position, false);
         bar->autoShowHide();
+        // The content's height changes with edits too, and the picker's length with it.
+        bar->followContent();
     }
     void startRenderTimer() override { editor.renderTimer.StartOnce(RENDER_DELAY_MS); }
     void requestIdleLayout() override {
@@ -365,10 +367,20 @@ void Editor::showCaret(bool on) {
         return;
     caretShown = on;
     blinkOn = true;
-    if (paintedCaretRect.IsEmpty())
+    refreshCaret();
+}
+
+void Editor::refreshCaret() {
+    if (paintedCaretRect.IsEmpty()) {
         Refresh(false);
+        return;
+    }
+    const wxRect caret = wxRect(paintedCaretRect).Inflate(1, 1);
+    // The kept picture holds no caret: the window shows it again there, with or without it.
+    if (frame.IsOk())
+        wxWindow::Refresh(false, &caret);
     else
-        RefreshRect(wxRect(paintedCaretRect).Inflate(1, 1), false);
+        Refresh(false, &caret);
 }
 
 void Editor::onSetFocus(wxFocusEvent& event) {
@@ -794,6 +806,7 @@ void Editor::onPaint(wxPaintEvent&) {
         context.dc = &window;
         setDrawingContext(&context);
         draw();
+        followCaretOnWindow(window, false, false);
         return;
     }
     const wxRect client(size);
@@ -849,7 +862,9 @@ void Editor::onPaint(wxPaintEvent&) {
             paintParts.push_back(part.GetRect());
             memory.DrawRectangle(part.GetRect());
         }
+        drawingPicture = true;
         draw();
+        drawingPicture = false;
         paintParts.clear();
         memory.DestroyClippingRegion();
     }
@@ -861,6 +876,32 @@ void Editor::onPaint(wxPaintEvent&) {
     memory.SelectObject(wxNullBitmap);
     window.SetClippingRegion(box);
     window.DrawBitmap(frame, 0, 0);
+    followCaretOnWindow(window, true, true);
+}
+
+void Editor::followCaretOnWindow(wxDC& window, bool draw, bool pictureKept) {
+    const wxRect caret = caretShown && blinkOn ? paintedCaretRect : wxRect();
+    if (draw && !caret.IsEmpty()) {
+        window.SetPen(*wxBLACK_PEN);
+        window.DrawLine(caret.GetTopLeft(), wxPoint(caret.x, caret.GetBottom() + 1));
+    }
+    // The window shows only what lies in the update region (not in its box): where the caret
+    // was or now is outside it, the window still shows the caret as it stood before.
+    if (caret != caretOnWindow) {
+        const wxRegion& update = GetUpdateRegion();
+        for (const wxRect& part : {caretOnWindow, caret}) {
+            if (part.IsEmpty())
+                continue;
+            const wxRect drawn = wxRect(part).Inflate(1, 1).Intersect(wxRect(GetClientSize()));
+            if (drawn.IsEmpty() || update.IsEmpty() || update.Contains(drawn) == wxInRegion)
+                continue;
+            if (pictureKept)
+                wxWindow::Refresh(false, &drawn);
+            else
+                Refresh(false, &drawn);
+        }
+    }
+    caretOnWindow = caret;
 }
 
 wxRegion Editor::moveFrame(int shift) {
@@ -1072,7 +1113,7 @@ void Editor::draw() {
             const int width = model->getBlockWidth(*holder, memoIndent);
             const int x = margins.left + std::max(0, textWidth - width) + caret.x;
             paintedCaretRect = wxRect(x, holderTop - scrollPosition + caret.y, 1, caret.height);
-            if (caretShown && blinkOn) {
+            if (caretShown && blinkOn && !drawingPicture) {
                 dc->SetPen(*wxBLACK_PEN);
                 dc->DrawLine(paintedCaretRect.GetTopLeft(),
                              wxPoint(paintedCaretRect.x, paintedCaretRect.GetBottom() + 1));
@@ -1423,7 +1464,7 @@ void Editor::onCursorRefresh(wxTimerEvent&) {
     }
     blinkOn = !blinkOn;
     if (!paintedCaretRect.IsEmpty())
-        RefreshRect(paintedCaretRect.Inflate(1, 1), false);
+        refreshCaret();
 }
 
 void Editor::onRenderTimer(wxTimerEvent&) {

@@ -179,6 +179,9 @@ public:
     wxRect getPaintedCaretRect() const { return paintedCaretRect; }
     /// Whether the caret is in its visible blink phase.
     bool isCaretVisible() const { return caretShown && blinkOn; }
+    /// Whether the caret still blinks (it stops shown a moment after the last key, click or
+    /// focus).
+    bool isCaretBlinking() const { return caretTimer.IsRunning() && caretShown && hasFocus; }
     std::optional<RelativeCaretPos> getRelativeCaretPos() const;
     bool setRelativeCaretPos(const RelativeCaretPos& value);
 
@@ -508,6 +511,12 @@ private:
     void onCursorRefresh(wxTimerEvent& event);
     /// Starts the caret's blinking anew (the next `CARET_BLINKS` blinks).
     void startCaretBlink();
+    /// Asks for the caret's rectangle to be shown again (shown or hidden by its blink).
+    void refreshCaret();
+    /// After a paint that showed the picture or drew onto the window: draws the caret onto the
+    /// window when `draw` (over what the picture showed), and asks for the parts of the caret
+    /// as last drawn and as it stands now that the paint's update region did not cover.
+    void followCaretOnWindow(wxDC& window, bool draw, bool pictureKept);
     void onRenderTimer(wxTimerEvent& event);
     /// Lays out a slice of the blocks that stand with estimated heights, while asked to.
     void onIdleLayout(wxIdleEvent& event);
@@ -620,6 +629,11 @@ private:
     int blinksLeft = 0;
     bool connected = false;
     wxRect paintedCaretRect;
+    /// The window's kept picture is being drawn: it never holds the caret, which goes onto the
+    /// window after it (rows moved within the picture would carry a caret along).
+    bool drawingPicture = false;
+    /// Where the caret stands on the window as the last paint drew it (empty: nowhere).
+    wxRect caretOnWindow;
     wxFont editorFont;
     wxString placeholder;
     std::vector<ParagraphNumber> paragraphNumbers;

@@ -192,10 +192,7 @@ void Editor::onKeyDown(wxKeyEvent& event) {
     if (!blinkOn) {
         blinkOn = true;
         // The caret shows again: its own rectangle is enough.
-        if (paintedCaretRect.IsEmpty())
-            Refresh(false);
-        else
-            RefreshRect(wxRect(paintedCaretRect).Inflate(1, 1), false);
+        refreshCaret();
     }
     closeCodeAssignmentPopup();
     if (openPersonDropDownPopupByKey(event) || focusSelectionOptionPanelByKey(event))

@@ -11,6 +11,8 @@
 #include "editorcore/QuotePolicy.h"
 #include "utils/Markers.h"
 
+#include <utility>
+
 namespace {
 
 const Document* blockEditingDocOf(const Block* block) {
@@ -388,6 +390,13 @@ void Block::narrowBlock(Block* block, const Range& removed, Block*& head) {
     const int s = removed.getStart();
     const int e = removed.getEnd();
     const int length = removed.getLength();
+    // The space below the block in front follows whether the block after it is empty.
+    Block* const before = block->prevBlock;
+    const auto following = [before] {
+        const Block* next = before ? before->nextBlock : nullptr;
+        return std::make_pair(next ? blockEditingDocOf(next) : nullptr, next && next->isEmpty());
+    };
+    const auto followingBefore = following();
     Block* current = block;
     while (current) {
         const bool intersects = current->getRange().intersects(removed);
@@ -427,6 +436,8 @@ void Block::narrowBlock(Block* block, const Range& removed, Block*& head) {
             current = current->getNextBlockForSameDoc();
         }
     }
+    if (before && following() != followingBefore)
+        before->dirty = true;
 }
 
 Block* Block::extendBlock(Block* block, const Range& inserted) {

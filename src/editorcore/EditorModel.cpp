@@ -1026,7 +1026,18 @@ void EditorModel::renderAll(bool onlyDirty, const kastr& progressText) {
 void EditorModel::layOutBlock(Block& block, int memoIndent) {
     block.clearEstimated();
     const int width = getBlockWidth(block, memoIndent);
+    const int height = block.getSize().height;
     block.render(block.createStyledText(zoom, width), width);
+    // Only a block in front of the change can move what the change's band leaves as it was.
+    if (localEdit.depth > 0 && block.getSize().height != height &&
+        (localEdit.position < 0 || editorModelDocOf(&block) != localEdit.document ||
+         block.getStart() <= localEdit.position)) {
+        constexpr std::size_t MOST_RESIZED = 8;
+        if (localEdit.resized.size() < MOST_RESIZED)
+            localEdit.resized.push_back(&block);
+        else
+            localEdit.manyResized = true;
+    }
     if (stampsFollowing.document && editorModelDocOf(&block) == stampsFollowing.document) {
         // Many blocks laid out meanwhile: the stamps' move refreshes them all.
         if (stampsFollowing.laidOut.size() < 32)
@@ -1289,6 +1300,10 @@ void EditorModel::beginLocalEdit() {
     localEdit.scrollPosition = getScrollPosition();
     localEdit.wasEmpty = !document || document->getContentLength() == 0;
     localEdit.paragraphs = document ? document->getParagraphCount() : 0;
+    localEdit.numbered =
+        document ? document->getNonemptyParagraphByPosition(document->getContentLength()) : 0;
+    localEdit.resized.clear();
+    localEdit.manyResized = false;
 }
 
 void EditorModel::endLocalEdit() {
@@ -1311,7 +1326,8 @@ bool EditorModel::repaintLocalEditBand() {
     const LocalEdit& edit = localEdit;
     const Document* document = edit.document;
     if (edit.position < 0 || edit.otherDocument || edit.wasEmpty || !document ||
-        document->getContentLength() == 0 || hasSelections() || passageHandles->isPassageSet())
+        document->getContentLength() == 0 || hasSelections() || passageHandles->isPassageSet() ||
+        edit.manyResized)
         return false;
     const CoreSize window = view.getWindowSize();
     const int scrollPosition = getScrollPosition();
@@ -1327,6 +1343,12 @@ bool EditorModel::repaintLocalEditBand() {
          top += b->getSize().height, b = b->getNextBlock()) {
         if (b->isDirty())
             return false;
+        // A block above the change that the edit gave another height (the paragraph before
+        // one that stops or starts being empty): everything from its top is drawn anew.
+        if (!y && std::find(edit.resized.begin(), edit.resized.end(), b) != edit.resized.end() &&
+            !(edit.position >= b->getStart() && edit.position <= b->getEnd() &&
+              b->getDocument().get() == document))
+            y = std::max(0, top - scrollPosition);
         if (b->getDocument().get() != document)
             continue;
         if (!y && edit.position >= b->getStart() && edit.position <= b->getEnd()) {
@@ -1354,7 +1376,11 @@ bool EditorModel::repaintLocalEditBand() {
             // only their paragraph numbers change, with a paragraph more or less above them.
             if (!heightKept)
                 view.moveRows(bottom - grown, grown);
-            if (document->getParagraphCount() != edit.paragraphs &&
+            // The numbers count the paragraphs that hold text: an emptied or filled one
+            // changes those below as much as one more or less.
+            const int numbered =
+                document->getNonemptyParagraphByPosition(document->getContentLength());
+            if ((document->getParagraphCount() != edit.paragraphs || numbered != edit.numbered) &&
                 !(editorStyle & EDITOR_STYLE_NO_PARAGRAPH_NUMBERS) && margins.left > 0)
                 view.repaintRect({0, bottom, margins.left, window.height - bottom});
             return true;

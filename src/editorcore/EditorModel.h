@@ -1175,12 +1175,19 @@ private:
         bool wholeAsked = false;
         /// The view scrolled during the edit (to keep the caret shown).
         bool scrolled = false;
-        /// The document's paragraphs before the edit: the numbers below count them.
+        /// The document's paragraphs before the edit, and of them those that hold text (the
+        /// numbers count those).
         int paragraphs = 0;
+        int numbered = 0;
         bool otherDocument = false;
         int contentHeight = 0;
         int scrollPosition = 0;
         bool wasEmpty = false;
+        /// The blocks in front of the change laid out again with another height meanwhile (a
+        /// paragraph's space below follows whether the next one is empty), compared only,
+        /// never followed; too many for a band when `manyResized`.
+        std::vector<const Block*> resized;
+        bool manyResized = false;
     };
     LocalEdit localEdit;
     /// Passage notices inside a command context (an edit moves thousands of codings) ask for one

@@ -323,20 +323,33 @@ void ScrollBar::draw() {
         return;
     // The background is filled even without scroll object: the paint buffer is not erased.
     drawRectangle(wxRect(wxPoint(0, 0), GetClientSize()), determineBackgroundColor());
+    drawnPicker = wxRect();
     if (!liveScrollObject())
         return;
-    int length = 0;
-    int offset = 0;
-    if (!pickerGeometry(length, offset))
+    const wxRect place = pickerPlace();
+    if (place.IsEmpty())
         return;
-    if (vertical) {
-        const int y = std::min(trackY + trackHeight, trackY + offset + length) - length;
-        pickerRect = wxRect(trackX, y, trackWidth, length);
-    } else {
-        pickerRect = wxRect(trackX + offset, trackY, length, trackHeight);
-    }
+    pickerRect = place;
+    drawnPicker = place;
     if (alwaysVisible || (!alwaysHide && pickerVisible))
         drawScrollPicker(pickerRect);
+}
+
+wxRect ScrollBar::pickerPlace() {
+    int length = 0;
+    int offset = 0;
+    if (!liveScrollObject() || !pickerGeometry(length, offset))
+        return wxRect();
+    if (vertical) {
+        const int y = std::min(trackY + trackHeight, trackY + offset + length) - length;
+        return wxRect(trackX, y, trackWidth, length);
+    }
+    return wxRect(trackX + offset, trackY, length, trackHeight);
+}
+
+void ScrollBar::followContent() {
+    if (IsShown() && pickerPlace() != drawnPicker)
+        Refresh();
 }
 
 void ScrollBar::drawScrollPicker(const wxRect& rect) {

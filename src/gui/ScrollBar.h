@@ -160,6 +160,9 @@ public:
     int calcScrollPos(const wxPoint& point);
     /// Where the picker was drawn last (the null rectangle before).
     const wxRect& getPickerRect() const { return pickerRect; }
+    /// Asks for the bar to be drawn again when its picker now lies elsewhere or has another
+    /// length than when it was last drawn (the content grew or shrank, the view changed).
+    void followContent();
 
     void updateSizes() override;
     bool handleEvent(wxEvent& event) override;
@@ -186,6 +189,9 @@ private:
     /// The picker's length and offset along the track for the current position; sets the
     /// effective track length. False when the content fits (no picker).
     bool pickerGeometry(int& length, int& offset);
+    /// Where the picker goes for the content, view and position as they stand; the null
+    /// rectangle when the content fits.
+    wxRect pickerPlace();
     int along(const wxPoint& point) const { return vertical ? point.y : point.x; }
     static wxPoint screenPosition(const wxMouseEvent& event);
 
@@ -224,6 +230,8 @@ private:
     wxTimer hideTimer;
     int scrollLength = 0;
     wxRect pickerRect;
+    /// The picker's place at the last paint (the null rectangle when none was drawn).
+    wxRect drawnPicker;
     int pickerDragOffset = 0;
     bool pickerDragging = false;
     bool clickAutoScroll = false;

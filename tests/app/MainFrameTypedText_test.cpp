@@ -5,6 +5,8 @@
 #include "main_frame_fixture.h"
 
 #include "app/StartupKeyCatcher.h"
+#include "common/editor_pixels.h"
+#include "common/focused_window.h"
 #include "common/pointer_input.h"
 #include "dialogs/KaDialogBase.h"
 
@@ -13,12 +15,15 @@
 #include "editor/Editor.h"
 #include "editorcore/Block.h"
 #include "editorcore/EditorModel.h"
+#include "prefs/GlobalSwitch.h"
 #include "views/TextViewArea.h"
 #include "views/ViewIds.h"
 #include "views/ViewPanelArea.h"
 
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -165,6 +170,49 @@ TEST_F(MainFrameTypedTextTest, KeysTypedBeforeTheFirstTextOpensGoIntoIt) {
     sim.Text("d");
     EXPECT_TRUE(katest::waitFor([&text] { return text->getContent().rfind(u"ab cd", 0) == 0; }))
         << Converter::kastr2str(text->getContent().substr(0, 40));
+}
+
+// Lines typed in the transcription mode through the display's keyboard into the text view's
+// editor, each ended by Return with its timestamp: after every line, once the caret rests, the
+// display shows of the editor what a whole repaint shows (the caret and the scroll bar's picker
+// included), no caret left behind where a line stood before it moved down.
+TEST_F(MainFrameTypedTextTest, LinesEndedByReturnLeaveNoCaretBehind) {
+    GlobalSwitch* modes = GlobalSwitch::getInstance();
+    modes->enabledMode(TRANSCRIPTION);
+    modes->enabledMode(ANALYSIS);
+    modes->setMode(TRANSCRIPTION);
+    Editor* editor = openAndShowFirstText(folder / "typed.kaproject");
+    ASSERT_NE(editor, nullptr);
+    // The display's keyboard goes to the window: activated by the window manager where one
+    // runs, given the input focus otherwise.
+    const std::string title = frame->GetTitle().utf8_string();
+    if (std::getenv("KA_WINDOW_MANAGER")) {
+        ASSERT_TRUE(katest::windowManagerRoundTrip());
+        frame->Raise();
+        ASSERT_TRUE(katest::waitFor([&] { return frame->IsActive(); }));
+    } else {
+        ASSERT_TRUE(katest::giveKeyboardTo(title));
+    }
+    ASSERT_TRUE(katest::waitFor([&] { return katest::focusedWindowTitle() == title; }));
+    editor->SetFocus();
+    ASSERT_TRUE(katest::waitFor([&] { return editor->HasFocus() && editor->isCaretShown(); }));
+    const int end = shown->getParagraphCount() > 1 ? shown->getParaStartPosition(1) - 1
+                                                   : shown->getContentLength();
+    editor->setCaretPosition(end, shown, true);
+    ASSERT_TRUE(katest::editorShowsWhatItHolds(editor, "typed-lines-before"));
+
+    wxUIActionSimulator sim;
+    for (const std::string line : {"New line here.", "And another.", "Third one."}) {
+        SCOPED_TRACE(line);
+        const int paragraphs = shown->getParagraphCount();
+        sim.Char(WXK_RETURN);
+        ASSERT_TRUE(katest::waitFor([&] { return shown->getParagraphCount() == paragraphs + 1; }));
+        sim.Text(line.c_str());
+        const std::u16string typed(line.begin(), line.end());
+        ASSERT_TRUE(katest::waitFor(
+            [&] { return shown->getContent().find(typed) != std::u16string::npos; }));
+        ASSERT_TRUE(katest::editorShowsWhatItHolds(editor, "typed-lines-" + line.substr(0, 3)));
+    }
 }
 
 } // namespace

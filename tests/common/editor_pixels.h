@@ -11,14 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
 
 namespace katest {
 
 /// Waits until the editor holds its blocks laid out (none dirty, no render waiting for the
-/// render timer, no block standing with an estimated height), then checks that, once the loop
-/// has gone idle, the display shows of the editor exactly what a forced whole repaint shows.
-/// The caret's rectangle is left out (its blink may fall between the two pictures).
+/// render timer, no block standing with an estimated height) and its caret rests (it blinks a
+/// moment after the last key, click or focus, then stays as it is), then checks that, once the
+/// loop has gone idle, the display shows of the editor exactly what a forced whole repaint
+/// shows, the caret included.
 inline ::testing::AssertionResult editorShowsWhatItHolds(Editor* editor, const std::string& name) {
     if (!editor)
         return ::testing::AssertionFailure() << name << ": no editor";
@@ -28,10 +28,9 @@ inline ::testing::AssertionResult editorShowsWhatItHolds(Editor* editor, const s
     });
     if (!laidOut)
         return ::testing::AssertionFailure() << name << ": the editor's blocks were never laid out";
-    std::vector<wxRect> ignored;
-    if (editor->isCaretShown() && !editor->getPaintedCaretRect().IsEmpty())
-        ignored.push_back(editor->getPaintedCaretRect().Inflate(2, 2));
-    return showsWhatARepaintShows(editor, name, ignored);
+    if (!waitFor([editor] { return !editor->isCaretBlinking(); }))
+        return ::testing::AssertionFailure() << name << ": the caret never stopped blinking";
+    return showsWhatARepaintShows(editor, name);
 }
 
 } // namespace katest

@@ -904,6 +904,65 @@ TEST_F(EditorPartialRepaintTest, LinesMovedBelowAnEditShowWhatAWholePaintShows) 
     EXPECT_GT(moved, 30);
 }
 
+// The caret in an empty paragraph reaches below its short block into the rows of the next one:
+// an edit there that moves the rows below carries nothing of it along. After each edit, made
+// through the editor's keys with the caret shown, the display shows what a whole paint shows,
+// the caret included.
+TEST_F(EditorPartialRepaintTest, EditsAtACaretInAnEmptyParagraphLeaveNoCaretBehind) {
+    Editor* editor = makeEditor(0x430);
+    ASSERT_TRUE(show());
+    const wxSize size = editor->GetClientSize();
+    ScrollBar* bar = editor->getScrollBar();
+    const auto showsWholePaint = [&] {
+        const wxRect compared(0, 0, size.x - (bar->IsShown() ? bar->GetSize().x : 0), size.y);
+        const wxImage whole = drawToImage(editor, size).GetSubImage(compared);
+        return katest::waitForScreen(editor, [&](const wxImage& shown) {
+            return shown.GetSize() == size &&
+                   differingPixels(shown.GetSubImage(compared), whole) == 0;
+        });
+    };
+    struct Case {
+        const char* name;
+        int paragraph;
+        std::function<void()> edit;
+    };
+    const auto returnKey = [&] { pressKey(editor, WXK_RETURN, WXK_RETURN); };
+    const std::vector<Case> cases = {
+        {"Return in an empty paragraph", 1, returnKey},
+        {"Return twice in an empty paragraph", 1,
+         [&] {
+             returnKey();
+             returnKey();
+         }},
+        {"Return in the second of two empty paragraphs", 2, returnKey},
+        {"a letter typed into an empty paragraph", 1,
+         [&] {
+             pressKey(editor, 'x', 'x');
+             editor->writeBuffer();
+         }},
+        {"Delete in an empty paragraph", 1, [&] { pressKey(editor, WXK_DELETE); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto text = makeText(u"T", katest::paragraphs({u"first words", u"", u"", u"fourth words",
+                                                       u"fifth words", u"sixth words"}));
+        fill(editor, text);
+        editor->activate(true);
+        editor->setCaretPosition(text->getParaStartPosition(c.paragraph), text, true);
+        ASSERT_TRUE(editor->isCaretVisible());
+        ASSERT_TRUE(showsWholePaint()) << "before the edit";
+        EditorModel& model = editor->getModel();
+        const Block* holder = Block::getBlockWithCaret(model.getStartBlock());
+        ASSERT_NE(holder, nullptr);
+        const int holderBottom =
+            model.getBlockTop(holder) - model.getScrollPosition() + holder->getSize().height;
+        ASSERT_GT(editor->getPaintedCaretRect().GetBottom() + 1, holderBottom)
+            << "the caret reaches below its block";
+        c.edit();
+        ASSERT_TRUE(showsWholePaint());
+    }
+}
+
 // The hover look under a resting pointer follows what moves under it: with the pointer on a
 // timestamp, a speaker, plain words or the gap between paragraphs, after each of 120 random
 // scrolls, Returns and typed words through the window's own paints, the display shows what a

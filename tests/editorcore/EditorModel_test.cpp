@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -37,6 +38,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -617,6 +619,91 @@ TEST_F(EditorModelTest, AnEditChangingTheHeightMovesTheRowsBelowItsBlock) {
             });
         EXPECT_EQ(text->getParagraphCount() != paragraphsBefore, c.paragraphsChange);
         EXPECT_EQ(columnAsked, c.paragraphsChange);
+    }
+}
+
+// A paragraph's space below it follows whether the next one is empty: an edit that empties a
+// paragraph or fills an empty one changes the height of the block above it too. The rows above
+// the edit's band keep their pixels, so each block there stands where and as tall as before,
+// and every block stands as a fresh layout of the text places it.
+TEST_F(EditorModelTest, AnEditThatEmptiesOrFillsAParagraphRepaintsTheBlockAboveIt) {
+    struct RecordingView : FakeView {
+        std::vector<CoreRect> rects;
+        std::vector<std::pair<int, int>> moves;
+        void repaintRect(const CoreRect& rect) override { rects.push_back(rect); }
+        void moveRows(int top, int shift) override { moves.emplace_back(top, shift); }
+    };
+    const auto type = [](EditorModel& m) {
+        m.appendToBuffer(u"x");
+        m.writeBuffer();
+    };
+    const auto backspace = [](EditorModel& m) { m.deleteCharacter(false, false, false); };
+    struct Case {
+        const char* name;
+        kastr content;
+        int paragraph;
+        int offset;
+        std::function<void(EditorModel&)> edit;
+    };
+    const std::vector<Case> cases = {
+        {"a letter typed into an empty paragraph", paragraphs({u"first words", u"", u"third"}), 1,
+         0, type},
+        {"the only letter of a paragraph deleted", paragraphs({u"first words", u"x", u"third"}), 1,
+         1, backspace},
+        {"a letter typed into the second of two empty paragraphs",
+         paragraphs({u"first words", u"", u"", u"fourth"}), 2, 0, type},
+        {"a letter typed into the last paragraph, empty", paragraphs({u"first words", u""}), 1, 0,
+         type},
+        {"an empty paragraph joined to the next by Backspace",
+         paragraphs({u"first words", u"", u"third"}), 2, 0, backspace},
+    };
+    // Each block's start, length, top in the window and height.
+    using Row = std::tuple<int, int, int, int>;
+    const auto rows = [](EditorModel& m) {
+        std::vector<Row> out;
+        for (Block* b = m.getStartBlock(); b; b = b->getNextBlock())
+            out.emplace_back(b->getStart(), b->getLength(),
+                             m.getBlockTop(b) - m.getScrollPosition(), b->getSize().height);
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto text = makeText(u"T", c.content);
+        RecordingView recording;
+        recording.size = {800, 400};
+        EditorModel edited(recording);
+        edited.resetViewRect();
+        edited.setEditorStyle(0);
+        edited.setData({DocRange(text, Range(0, 0))});
+        edited.renderAll(false, kastr());
+        const int paragraphStart = text->getParaStartPosition(c.paragraph);
+        edited.setCaretPosition(paragraphStart + c.offset, text.get(), false);
+        const std::vector<Row> before = rows(edited);
+        recording.rects.clear();
+        recording.moves.clear();
+        const int repaints = recording.repaints;
+        c.edit(edited);
+        ASSERT_FALSE(edited.isDirty());
+
+        EditorModel fresh(view);
+        fresh.resetViewRect();
+        fresh.setEditorStyle(0);
+        fresh.setData({DocRange(text, Range(0, 0))});
+        fresh.renderAll(false, kastr());
+        const std::vector<Row> after = rows(edited);
+        EXPECT_EQ(after, rows(fresh)) << "laid out as a fresh layout";
+        if (recording.repaints != repaints)
+            continue; // the whole window is drawn anew
+        ASSERT_FALSE(recording.rects.empty());
+        const int bandTop = recording.rects.front().y;
+        for (const Row& row : before) {
+            const auto [start, length, top, height] = row;
+            if (top >= bandTop || start >= paragraphStart)
+                continue;
+            EXPECT_TRUE(std::find(after.begin(), after.end(), row) != after.end())
+                << "the block at " << start << " (rows " << top << " to " << top + height
+                << ") changed above the band from " << bandTop;
+        }
     }
 }
 

@@ -32,11 +32,13 @@
 
 /// Measures with fixed advances per UTF-16 code unit (10 px, bold 11 px), a kerning table for
 /// chosen pairs and a line height of 20 px (bold 24 px), everything scaled by the zoom; counts
-/// and records its calls.
+/// and records its calls (the texts only while `recording`: a test that weighs the program's
+/// memory leaves out the record's own).
 class FakeMeasurer : public EditorTextMeasurer {
 public:
     std::map<std::pair<kachar, kachar>, int> kerningPairs{{{u'A', u'V'}, 3}, {{u'T', u'o'}, 2}};
     std::vector<kastr> measured;
+    bool recording = true;
     int extentCalls = 0;
     int charWidthCalls = 0;
     int charHeightCalls = 0;
@@ -50,7 +52,8 @@ public:
 
     TextExtent getTextExtent(const kastr& text, const TextFont& font) override {
         ++extentCalls;
-        measured.push_back(text);
+        if (recording)
+            measured.push_back(text);
         int width = 0;
         for (std::size_t i = 0; i < text.size(); ++i) {
             width += advance(font);

@@ -254,10 +254,19 @@ TEST_F(TypingPaceTest, TheUndoHistoryOfFluentTypingStaysWithinItsMemoryBudget) {
     for (int i = 0; i < typed; ++i)
         keys += i % 6 == 5 ? u' ' : kachar(u'a' + i % 23);
     const std::size_t stepsBefore = stack->getExecutedList().size();
+    // The bytes held, in the heap and in blocks mapped on their own (where the allocator puts a
+    // block above its threshold, which grows with the blocks freed before, in earlier tests of
+    // the process too). The test's measurer keeps no record of the texts meanwhile: that record
+    // is not the program's.
+    const auto held = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return double(info.uordblks) + double(info.hblkhd);
+    };
+    view.measurer.recording = false;
     malloc_trim(0);
-    const double before = double(mallinfo2().uordblks);
+    const double before = held();
     typeAtPace(keys, std::chrono::milliseconds(60));
-    const double kept = double(mallinfo2().uordblks) - before - typed * 2.0;
+    const double kept = held() - before - typed * 2.0;
     EXPECT_EQ(stack->getExecutedList().size() - stepsBefore, std::size_t(typed / 6));
     EXPECT_LE(kept / typed, 300.0) << "bytes per typed character";
 }
