@@ -1,5 +1,6 @@
 #include "gui/ScrollBar.h"
 
+#include "gui/CachedBrushList.h"
 #include "gui/GuiUtils.h"
 #include "gui/StyleSets.h"
 
@@ -322,7 +323,12 @@ void ScrollBar::draw() {
     if (!dc)
         return;
     // The background is filled even without scroll object: the paint buffer is not erased.
-    drawRectangle(wxRect(wxPoint(0, 0), GetClientSize()), determineBackgroundColor());
+    // Filled without an outline: an outline of the same colour blends into the corner pixels
+    // with what the buffer held, so that each paint would give them another shade.
+    dc->SetPen(*wxTRANSPARENT_PEN);
+    dc->SetBrush(CachedBrushList::getInstance().findOrCreateBrush(determineBackgroundColor(),
+                                                                  wxBRUSHSTYLE_SOLID));
+    dc->DrawRectangle(wxRect(wxPoint(0, 0), GetClientSize()));
     drawnPicker = wxRect();
     if (!liveScrollObject())
         return;

@@ -409,7 +409,7 @@ void Table::switchCalculation(Calculation calculation) {
         model.markCalculated(calculation);
         layoutDesignIfStale();
     }
-    fitAggregationColumn();
+    fitColumnsToLabels();
     Refresh(true);
 }
 
@@ -422,7 +422,7 @@ void Table::updateAggregation() {
     model.setAggregationByCodes(option->getValue());
     calculateCells();
     layoutDesignIfStale();
-    fitAggregationColumn();
+    fitColumnsToLabels();
     Refresh(true);
 }
 
@@ -551,8 +551,8 @@ void Table::markForUpdate(KaCanvas* canvas) {
 }
 
 void Table::onDataChange() {
-    // A total may have gained or lost a digit.
-    fitAggregationColumn();
+    // A value or a total may have gained or lost a digit.
+    fitColumnsToLabels();
     Refresh(true);
 }
 

@@ -290,6 +290,13 @@ private:
     /// the white panels below them) to the widest total now shown, never below one cell's
     /// width, so that every total is drawn whole; lays out only when the width changes.
     void fitAggregationColumn();
+    /// Widens or narrows the value columns (the code headers, the value cells, their highlights
+    /// and the column totals, which share one width) to the widest value or column total now
+    /// shown, never below one cell's width, so that every one is drawn whole; lays out only when
+    /// the width changes.
+    void fitValueColumns();
+    /// Both of the above, after anything that may have changed a shown label.
+    void fitColumnsToLabels();
     /// After a full computation: a new design in place of a stale one, scroll position kept.
     void layoutDesignIfStale();
     /// The text of the row hint for the current state of feature 4.
@@ -368,6 +375,8 @@ private:
     /// The width of the aggregation column and the windows that take it, each with its height.
     BaseSize<int> aggregationColWidth = ITEM_HEIGHT_BASE;
     std::vector<std::pair<wxWindow*, BaseSize<int>>> aggregationColWindows;
+    /// The width every value column takes, from its header down to its total.
+    BaseSize<int> valueColWidth = ITEM_HEIGHT_BASE;
     Styles* rowHighlightStyles = nullptr;
     Styles* colHighlightStyles = nullptr;
     Styles* rowEntityStyles = nullptr;

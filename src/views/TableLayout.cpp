@@ -50,7 +50,7 @@ namespace {
 
 constexpr int TOOL_TIP_MAX_CHARS = 60;
 
-/// The white beside a total in the aggregation column, on either side.
+/// The white beside a value or a total in its cell, on either side.
 const BaseSize<int> TOTAL_PADDING_BASE = BaseSize<int>(6).xsmall(4);
 
 /// The sizer at an item of a sizer; null for another element or an index out of range.
@@ -409,30 +409,50 @@ void Table::layoutDesign() {
     buildCells(rows, cols);
 }
 
+namespace {
+
+/// The width of a column that draws the widest of the labels whole in the cells' font, with
+/// `padding` pixels of white on both sides, in base units of both element styles; never below
+/// one cell's width, and one cell's width without labels.
+BaseSize<int> widthForLabels(const std::set<wxString>& labels, wxWindow* window, double scale,
+                             int padding) {
+    int widest = 0;
+    if (!labels.empty()) {
+        wxClientDC dc(window);
+        dc.SetFont(*Fonts::getFont(FontName::TABLE_CELL));
+        for (const wxString& label : labels)
+            widest = std::max(widest, dc.GetTextExtent(label).x);
+    }
+    const double factor = scale > 0 ? scale : 1.0;
+    const int needed =
+        widest > 0 ? static_cast<int>(std::ceil((widest + 2 * padding) / factor)) : 0;
+    BaseSize<int> width(std::max(ITEM_HEIGHT_BASE.get(ElementStyle::normal), needed));
+    width.xsmall(std::max(ITEM_HEIGHT_BASE.get(ElementStyle::xsmall), needed));
+    return width;
+}
+
+bool sameWidth(const BaseSize<int>& a, const BaseSize<int>& b) {
+    return a.get(ElementStyle::normal) == b.get(ElementStyle::normal) &&
+           a.get(ElementStyle::xsmall) == b.get(ElementStyle::xsmall);
+}
+
+} // namespace
+
 void Table::fitAggregationColumn() {
     if (aggregationColWindows.empty() || !aggregationColStyles)
         return;
-    // The widest of the distinct totals shown, measured in the cells' font with white on both
-    // sides; an empty column keeps one cell's width.
-    int widest = 0;
+    // The distinct totals shown; an empty column keeps one cell's width.
+    std::set<wxString> totals;
     TableCellLabelProvider* labels = *model.getLabelProviderRef();
     const TableData* data = getTableData();
     if (labels && data && !globalAggregationCanvas->getSizer()->isEmpty()) {
-        std::set<wxString> totals{labels->getLabel(-1, -1)};
+        totals.insert(labels->getLabel(-1, -1));
         for (int row = 0; row < data->getRowCount(); ++row)
             totals.insert(labels->getLabel(-1, row));
-        wxClientDC dc(globalAggregationCanvas);
-        dc.SetFont(*Fonts::getFont(FontName::TABLE_CELL));
-        for (const wxString& total : totals)
-            widest = std::max(widest, dc.GetTextExtent(total).x);
     }
-    const double scale = determineScale() > 0 ? determineScale() : 1.0;
-    const int padding = ScalingSizes<int>::scale(TOTAL_PADDING_BASE);
-    const int needed = widest > 0 ? static_cast<int>(std::ceil((widest + 2 * padding) / scale)) : 0;
-    BaseSize<int> width(std::max(ITEM_HEIGHT_BASE.get(ElementStyle::normal), needed));
-    width.xsmall(std::max(ITEM_HEIGHT_BASE.get(ElementStyle::xsmall), needed));
-    if (width.get(ElementStyle::normal) == aggregationColWidth.get(ElementStyle::normal) &&
-        width.get(ElementStyle::xsmall) == aggregationColWidth.get(ElementStyle::xsmall))
+    const BaseSize<int> width = widthForLabels(totals, globalAggregationCanvas, determineScale(),
+                                               ScalingSizes<int>::scale(TOTAL_PADDING_BASE));
+    if (sameWidth(width, aggregationColWidth))
         return;
     aggregationColWidth = width;
     aggregationColStyles->setScaledWidth(width);
@@ -444,6 +464,45 @@ void Table::fitAggregationColumn() {
     Layout();
     for (KaCanvas* canvas : {aggregationColCanvas, globalAggregationCanvas})
         canvas->Refresh(true);
+}
+
+void Table::fitValueColumns() {
+    if (!cellStyles || !colEntityStyles)
+        return;
+    // The distinct values and column totals shown; a table without cells keeps one cell's
+    // width.
+    std::set<wxString> shown;
+    TableCellLabelProvider* labels = *model.getLabelProviderRef();
+    const TableData* data = getTableData();
+    if (labels && data && !aggregationRowCanvas->getSizer()->isEmpty()) {
+        for (int col = 0; col < data->getColCount(); ++col) {
+            shown.insert(labels->getLabel(col, -1));
+            for (int row = 0; row < data->getRowCount(); ++row)
+                shown.insert(labels->getLabel(col, row));
+        }
+    }
+    const BaseSize<int> width = widthForLabels(shown, cellCanvas, determineScale(),
+                                               ScalingSizes<int>::scale(TOTAL_PADDING_BASE));
+    if (sameWidth(width, valueColWidth))
+        return;
+    valueColWidth = width;
+    // The turned code headers take the width as their height.
+    colEntityStyles->setScaledStandardHeight(width);
+    colHighlightStyles->setScaledWidth(width);
+    cellStyles->setScaledWidth(width);
+    aggregationHighlightStyles->setScaledWidth(width);
+    for (KaCanvas* canvas : {headerRowCanvas, cellCanvas, aggregationRowCanvas})
+        canvas->reLayout(LayoutMode::Force);
+    Layout();
+    // The column at the left edge stays there.
+    hscroll(headerRowCanvas->getRecommendedScrollPos().x);
+    for (KaCanvas* canvas : {headerRowCanvas, cellCanvas, aggregationRowCanvas})
+        canvas->Refresh(true);
+}
+
+void Table::fitColumnsToLabels() {
+    fitValueColumns();
+    fitAggregationColumn();
 }
 
 void Table::layoutCanvas() {
@@ -517,8 +576,8 @@ void Table::updateSizes() {
     if (!aggregationColLabel)
         return;
     aggregationColLabel->SetMaxSize(wxSize(-1, ScalingSizes<int>::scale(TABLE_BASE_HEIGHT)));
-    // The cells' font changed with the scale or the style: the totals are measured again.
-    fitAggregationColumn();
+    // The cells' font changed with the scale or the style: the labels are measured again.
+    fitColumnsToLabels();
     for (KaCanvas* canvas : {headerColCanvas, headerRowCanvas, cellCanvas, aggregationColCanvas,
                              aggregationRowCanvas, globalAggregationCanvas})
         canvas->reLayout(LayoutMode::Force);
@@ -734,7 +793,7 @@ void Table::redesign() {
         layoutDesign();
         layoutCanvas();
     }
-    fitAggregationColumn();
+    fitColumnsToLabels();
 }
 
 void Table::layoutDesignIfStale() {

@@ -37,7 +37,6 @@
 #include "gui/CursorManager.h"
 #include "gui/GuiColours.h"
 #include "gui/GuiConverter.h"
-#include "gui/ScrollBar.h"
 #include "managers/account/RynAccountCoordinator.h"
 #include "prefs/FeatureController.h"
 #include "services/Credentials.h"
@@ -824,16 +823,9 @@ TEST_F(AIDialogViewSendingTest, TheViewShowsWhatItHoldsThroughAConversation) {
         view->GetEventHandler()->ProcessEvent(click);
     };
     // Left out of the view's comparison: the editors' carets (a blink may fall between the two
-    // pictures), and the corner pixels of the source text editor's scroll bar, which come out a
-    // shade of the editor's rounded background lighter on the display than after a forced
-    // repaint (a colour sum of 6, twice what the check allows for antialiased corners).
+    // pictures).
     const auto ignoredInView = [&] {
-        const ScrollBar* bar = view->getInitTextEditor()->getScrollBar();
-        const wxRect r(view->ScreenToClient(bar->GetScreenPosition()), bar->GetSize());
         std::vector<wxRect> ignored;
-        for (const wxPoint& corner :
-             {r.GetTopLeft(), r.GetTopRight(), r.GetBottomLeft(), r.GetBottomRight()})
-            ignored.emplace_back(corner, wxSize(1, 1));
         for (Editor* editor : {view->getInitTextEditor(), view->getChatEditor(), prompt()}) {
             const wxRect caret = editor->getPaintedCaretRect();
             if (editor->isCaretShown() && !caret.IsEmpty())

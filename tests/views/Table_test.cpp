@@ -1264,13 +1264,61 @@ int wholeInkWidth(const wxString& label) {
     return first < 0 ? 0 : last - first + 1;
 }
 
+/// Whether every label of the canvas's cells of the type that lies whole in the canvas's
+/// visible part is drawn whole on the display: its ink as wide as the label drawn without any
+/// bound, with white on both sides inside its cell. `failed` tells of the first that is not;
+/// `checked` counts the labels looked at.
+bool cellLabelsDrawnWhole(KaCanvas* canvas, PaintedCell::Type type, std::string& failed,
+                          int& checked) {
+    std::map<wxString, int> wholeWidths;
+    return katest::waitForScreen(canvas, [&](const wxImage& image) {
+        failed.clear();
+        checked = 0;
+        const wxRect visible(wxPoint(0, 0), image.GetSize());
+        for (const PaintedScope& scope : canvas->getPaintedPanel()->getTreeScopes()) {
+            const auto* cell = dynamic_cast<const PaintedCell*>(scope.getReference().getPainted());
+            if (!cell || scope.getId() != FULL_SCOPE_ID || cell->getCellType() != type)
+                continue;
+            const wxRect& scene = scope.getRect();
+            const wxRect rect(canvas->virtualToClientPos(scene.GetPosition()), scene.GetSize());
+            if (!visible.Contains(rect))
+                continue;
+            const wxString label = cell->getLabel();
+            if (label.empty())
+                continue;
+            auto whole = wholeWidths.find(label);
+            if (whole == wholeWidths.end())
+                whole = wholeWidths.emplace(label, wholeInkWidth(label)).first;
+            const auto [first, last] = inkColumns(image.GetSubImage(rect));
+            ++checked;
+            if (first <= 0 || last >= rect.width - 1 ||
+                std::abs(last - first + 1 - whole->second) > 1) {
+                failed = label.ToStdString() + " in column " + std::to_string(cell->getColumn()) +
+                         ", row " + std::to_string(cell->getRow()) + ": ink from " +
+                         std::to_string(first) + " to " + std::to_string(last) + " in " +
+                         std::to_string(rect.width) + " pixels, whole " +
+                         std::to_string(whole->second);
+                return false;
+            }
+        }
+        return true;
+    });
+}
+
 } // namespace
 
 // The totals of the rows and the grand total are drawn whole, with white on both sides: the
 // aggregation column is as wide as its widest total needs, whatever the table's width, the
 // element style or the calculation, and it follows a total that grows by a digit while shown.
+// So are the values and the column totals: the value columns are as wide as their widest label
+// needs, up to five digits.
 TEST_F(TableTest, TheTotalsAreDrawnWholeAtEveryWidth) {
     const auto text = newText(u"text");
+    // A text with ten thousand codings of the first code, among the rows only at the end.
+    kastr words;
+    for (int k = 0; k < 10000; ++k)
+        words += u"abc ";
+    const auto big = newText(u"big", words);
     for (int c = 0; c < 12; ++c)
         codes.push_back(newCode(u"code " + Converter::wxstr2kastr(wxString::Format("%d", c))));
     // 99 codings, each counted in the text's row and in the rows of the 100 groups that hold
@@ -1278,6 +1326,8 @@ TEST_F(TableTest, TheTotalsAreDrawnWholeAtEveryWidth) {
     for (int c = 0; c < 12; ++c)
         for (int k = 0; k < (c < 3 ? 9 : 8); ++k)
             coding(text, 10 * k + c, 3, codes[c]);
+    for (int k = 0; k < 10000; ++k)
+        coding(big, 4 * k, 3, codes[0]);
     std::vector<std::shared_ptr<Group>> groups;
     for (int g = 0; g < 100; ++g) {
         groups.push_back(newGroup(u"group " + Converter::wxstr2kastr(wxString::Format("%d", g))));
@@ -1289,10 +1339,17 @@ TEST_F(TableTest, TheTotalsAreDrawnWholeAtEveryWidth) {
     table->setData(filter);
     table->setActive(true);
 
+    // No hover fill under the labels read.
+    wxUIActionSimulator().MouseMove(0, 0);
+    TableFilterData withBig = filter;
+    withBig.setTexts(std::vector<std::shared_ptr<Text>>{text, big});
+
     struct Step {
         const char* name;
         std::function<void()> action;
         const char* total;
+        /// The first code's column total; null where the calculation's share is not checked.
+        const char* columnTotal;
     };
     const auto frameWidth = [this](int width) {
         frame->SetSize(wxSize(width, 900));
@@ -1302,19 +1359,33 @@ TEST_F(TableTest, TheTotalsAreDrawnWholeAtEveryWidth) {
         ElementStyleAwarenessController::getInstance().changeElementStyle(
             value, ElementStyleSource::PREFERENCE, false);
     };
+    // Each code's codings count in the text's row and in the rows of the 100 groups.
     const std::vector<Step> steps = {
-        {"four digits", [] {}, "9999"},
-        {"a coding more: five digits", [&] { coding(text, 200, 3, codes[0]); }, "10100"},
-        {"a narrower table", [&] { frameWidth(800); }, "10100"},
-        {"a narrow table", [&] { frameWidth(500); }, "10100"},
-        {"the small element style", [&] { style(ElementStyle::xsmall); }, "10100"},
-        {"a wide table again", [&] { frameWidth(1200); }, "10100"},
+        {"four digits", [] {}, "9999", "909"},
+        {"a coding more: five digits", [&] { coding(text, 200, 3, codes[0]); }, "10100", "1010"},
+        {"a narrower table", [&] { frameWidth(800); }, "10100", "1010"},
+        {"a narrow table", [&] { frameWidth(500); }, "10100", "1010"},
+        {"the small element style", [&] { style(ElementStyle::xsmall); }, "10100", "1010"},
+        {"a wide table again", [&] { frameWidth(1200); }, "10100", "1010"},
         {"percentages per text",
-         [&] { table->switchCalculation(Calculation::PERCENTAGES_PER_TEXT); }, "100%"},
-        {"the standard element style", [&] { style(ElementStyle::normal); }, "100%"},
+         [&] { table->switchCalculation(Calculation::PERCENTAGES_PER_TEXT); }, "100%", nullptr},
+        {"the standard element style", [&] { style(ElementStyle::normal); }, "100%", nullptr},
         {"frequencies again", [&] { table->switchCalculation(Calculation::FREQUENCY_ABSOLUTE); },
-         "10100"},
-        {"a coding less: four digits", [] { CommandRegistry::undo(); }, "9999"},
+         "10100", "1010"},
+        {"a coding less: four digits", [] { CommandRegistry::undo(); }, "9999", "909"},
+        {"a five-digit value and column total", [&] { table->setData(withBig); }, "19999", "10909"},
+        {"five digits in a narrow table", [&] { frameWidth(500); }, "19999", "10909"},
+        {"five digits in the small element style", [&] { style(ElementStyle::xsmall); }, "19999",
+         "10909"},
+        {"five digits in a wide table", [&] { frameWidth(1200); }, "19999", "10909"},
+        {"five digits as percentages per code",
+         [&] { table->switchCalculation(Calculation::PERCENTAGES_PER_CODE); }, nullptr, nullptr},
+        {"five digits back in the standard element style",
+         [&] {
+             table->switchCalculation(Calculation::FREQUENCY_ABSOLUTE);
+             style(ElementStyle::normal);
+         },
+         "19999", "10909"},
     };
     KaCanvas* global = table->getGlobalAggregationCanvas();
     KaCanvas* totals = table->getAggregationColCanvas();
@@ -1324,9 +1395,26 @@ TEST_F(TableTest, TheTotalsAreDrawnWholeAtEveryWidth) {
         katest::processEvents();
         const PaintedSizer* cell = global->getSizer();
         ASSERT_EQ(cell->size(), 1u);
-        ASSERT_EQ(cellLabel(paintedAt(cell, 0)), step.total);
+        const std::string total = cellLabel(paintedAt(cell, 0));
+        if (step.total) {
+            ASSERT_EQ(total, step.total);
+        }
+        if (step.columnTotal) {
+            ASSERT_EQ(cellLabel(paintedAt(table->getAggregationRowCanvas()->getSizer(), 1)),
+                      step.columnTotal);
+        }
+        for (const auto& [canvas, type, what] :
+             {std::tuple{table->getCellCanvas(), PaintedCell::Type::CELL, "a value"},
+              std::tuple{table->getAggregationRowCanvas(), PaintedCell::Type::MARGIN,
+                         "a column total"}}) {
+            std::string failed;
+            int checked = 0;
+            EXPECT_TRUE(cellLabelsDrawnWhole(canvas, type, failed, checked))
+                << what << " not drawn whole: " << failed;
+            EXPECT_GT(checked, 0) << what << " shown";
+        }
         // Drawn whole: as wide as the label drawn without any bound, and not at an edge.
-        const int whole = wholeInkWidth(step.total);
+        const int whole = wholeInkWidth(wxString::FromUTF8(total));
         ASSERT_GT(whole, 0);
         std::pair<int, int> ink;
         const bool drawn = katest::waitForScreen(global, [&](const wxImage& image) {
