@@ -569,10 +569,7 @@ void RynClient::logout() {
     std::vector<std::thread> left;
     left.push_back(std::move(login));
     joinWithin(std::move(left), until, "online-service login");
-    {
-        std::lock_guard lock(errorsMutex);
-        errors.clear();
-    }
+    errors.clear();
     stopping.store(false);
     reopenWorkerThreads();
     clear();
@@ -689,7 +686,6 @@ void RynClient::onEvent(wxThreadEvent& event) {
 void RynClient::onErrorEvent(wxThreadEvent& event) {
     const auto value = static_cast<RynEvent>(event.GetInt());
     notifyRynEvent(value);
-    std::lock_guard lock(errorsMutex);
     errors.erase(value);
 }
 
@@ -722,18 +718,15 @@ void RynClient::addError(RynEvent event, const KaError& error) {
         return;
     if (errorLocalization && copy.getReasonStr() != u"KAE13")
         KaErrorUtil::i18n(copy, "RYN_");
-    std::lock_guard lock(errorsMutex);
-    errors.emplace(event, std::move(copy));
-    queueThreadEvent(RYNERROR_EVENT, static_cast<int>(event));
+    errors.add(event, std::move(copy),
+               [&] { queueThreadEvent(RYNERROR_EVENT, static_cast<int>(event)); });
 }
 
 void RynClient::recordLocalError(RynEvent event, const KaRestError& error) {
     // What a worker of an ended login meets is that login's, not the user's present one.
     if (stopping.load() || onWorkerOfEndedLogin())
         return;
-    std::lock_guard lock(errorsMutex);
-    errors.emplace(event, error);
-    queueThreadEvent(RYNERROR_EVENT, static_cast<int>(event));
+    errors.add(event, error, [&] { queueThreadEvent(RYNERROR_EVENT, static_cast<int>(event)); });
 }
 
 bool RynClient::classifyError(const KaRestError& error, RequestContextType type) const {
@@ -785,16 +778,10 @@ bool RynClient::handleError(RynEvent event, const KaRestError& error, RequestCon
 }
 
 std::vector<KaRestError> RynClient::getErrors(RynEvent event) const {
-    std::lock_guard lock(errorsMutex);
-    std::vector<KaRestError> found;
-    const auto [first, last] = errors.equal_range(event);
-    for (auto it = first; it != last; ++it)
-        found.push_back(it->second);
-    return found;
+    return errors.get(event);
 }
 
 void RynClient::clearErrors(RynEvent event) {
-    std::lock_guard lock(errorsMutex);
     errors.erase(event);
 }
 
@@ -940,7 +927,6 @@ void RynClient::releaseTaskEvents(const std::vector<std::pair<int, int>>& events
         if (!drop || static_cast<wxEventType>(type) == RYNLOGOUT_EVENT) {
             queueThreadEvent(type, payload);
         } else if (static_cast<wxEventType>(type) == RYNERROR_EVENT) {
-            std::lock_guard lock(errorsMutex);
             errors.erase(static_cast<RynEvent>(payload));
         }
     }

@@ -16,6 +16,7 @@
 #include "services/ryn/QuotaDto.h"
 #include "services/ryn/QuotasClient.h"
 #include "services/ryn/RynAccountState.h"
+#include "services/ryn/RynErrorStore.h"
 #include "services/ryn/RynJob.h"
 #include "services/ryn/RynModel.h"
 #include "services/ryn/RynPolling.h"
@@ -610,8 +611,7 @@ private:
     /// renames the account's folder for a new e-mail.
     void moveJobStore(const Credentials& before, const Credentials& after);
 
-    std::multimap<RynEvent, KaRestError> errors;
-    mutable std::mutex errorsMutex;
+    RynErrorStore errors;
     std::atomic<bool> stopping{false};
     std::atomic<bool> loginRunning{false};
     std::atomic<bool> loginCancelled{false};
