@@ -128,7 +128,7 @@ RynClient::RynClient(CredentialsProvider* provider)
     eventHandler->Bind(RYNERROR_EVENT, &RynClient::onErrorEvent, this);
     eventHandler->Bind(RYNLOGOUT_EVENT, &RynClient::onLogoutRequested, this);
     eventHandler->Bind(RYNLOGINEND_EVENT, &RynClient::onLoginEnded, this);
-    locale = serviceLocale();
+    servers.setLocale(serviceLocale());
     if (mainPrefs != nullptr)
         mainPrefs->registerObserver(this, PREFID_LANGUAGE);
 
@@ -170,47 +170,27 @@ RynClient::~RynClient() {
 // Servers and clients ---------------------------------------------------------------------
 
 void RynClient::addServer(const std::string& url) {
-    std::lock_guard lock(serversMutex);
-    servers.push_back(url);
+    servers.add(url);
 }
 
 void RynClient::clearServers() {
-    std::lock_guard lock(serversMutex);
     servers.clear();
 }
 
 std::vector<std::string> RynClient::getServers() const {
-    std::lock_guard lock(serversMutex);
-    return servers;
+    return servers.list();
 }
 
 void RynClient::setJobPath(const std::filesystem::path& path) {
-    std::lock_guard lock(serversMutex);
-    jobPath = path;
+    servers.setJobPath(path);
 }
 
 std::filesystem::path RynClient::getJobPath() const {
-    std::lock_guard lock(serversMutex);
-    return jobPath;
-}
-
-std::optional<std::string> RynClient::firstServer() const {
-    std::lock_guard lock(serversMutex);
-    if (servers.empty())
-        return std::nullopt;
-    return servers.front();
-}
-
-void RynClient::rotateServers(const std::string& failed) {
-    std::lock_guard lock(serversMutex);
-    // Another thread may have rotated already: only the failing server moves, and only from
-    // the front.
-    if (servers.size() > 1 && servers.front() == failed)
-        std::rotate(servers.begin(), servers.begin() + 1, servers.end());
+    return servers.jobPath();
 }
 
 std::shared_ptr<KaRestClient> RynClient::doCreateRawClient(const Credentials& credentials) {
-    const std::optional<std::string> url = firstServer();
+    const std::optional<std::string> url = servers.first();
     if (!url || !credentials.isOk())
         return nullptr;
     // The password goes to the client as the wiping value it is kept in.
@@ -231,15 +211,11 @@ std::shared_ptr<KaRestClient> RynClient::doCreateRawClient(const Credentials& cr
 
 std::shared_ptr<KaRestClient> RynClient::doCreateClient(const Credentials& credentials) {
     clearLastClientCreateError();
-    std::size_t attempts = 0;
-    {
-        std::lock_guard lock(serversMutex);
-        attempts = servers.size();
-    }
+    const std::size_t attempts = servers.count();
     if (attempts == 0 || !credentials.isOk())
         return nullptr;
     for (std::size_t i = 0; i < attempts; ++i) {
-        const std::optional<std::string> url = firstServer();
+        const std::optional<std::string> url = servers.first();
         std::shared_ptr<KaRestClient> client = doCreateRawClient(credentials);
         if (!client || !url)
             return nullptr;
@@ -253,7 +229,7 @@ std::shared_ptr<KaRestClient> RynClient::doCreateClient(const Credentials& crede
             return nullptr;
         }
         rynClientLogLine("Connection to " + *url + " not working");
-        rotateServers(*url);
+        servers.rotate(*url);
     }
     return nullptr;
 }
@@ -273,20 +249,15 @@ std::shared_ptr<KaRestClient> RynClient::createClientClient() {
 }
 
 void RynClient::setLastClientCreateError(const KaRestError& error) {
-    std::lock_guard lock(lastClientCreateErrorMutex);
-    lastClientCreateError = error;
+    servers.setCreateError(error);
 }
 
 std::optional<KaRestError> RynClient::consumeLastClientCreateError() {
-    std::lock_guard lock(lastClientCreateErrorMutex);
-    std::optional<KaRestError> taken = std::move(lastClientCreateError);
-    lastClientCreateError.reset();
-    return taken;
+    return servers.consumeCreateError();
 }
 
 void RynClient::clearLastClientCreateError() {
-    std::lock_guard lock(lastClientCreateErrorMutex);
-    lastClientCreateError.reset();
+    servers.clearCreateError();
 }
 
 // Login and logout ------------------------------------------------------------------------
@@ -937,14 +908,11 @@ RequestGuard RynClient::makeRequestGuard() const {
 }
 
 void RynClient::onPreferenceEvent(wxString /*key*/, PreferenceEventType /*type*/) {
-    const std::string value = serviceLocale();
-    std::lock_guard lock(localeMutex);
-    locale = value;
+    servers.setLocale(serviceLocale());
 }
 
 std::string RynClient::getLocale() const {
-    std::lock_guard lock(localeMutex);
-    return locale;
+    return servers.locale();
 }
 
 UserDto RynClient::getUser() const {

@@ -20,6 +20,7 @@
 #include "services/ryn/RynJob.h"
 #include "services/ryn/RynModel.h"
 #include "services/ryn/RynPolling.h"
+#include "services/ryn/RynServers.h"
 #include "services/ryn/RynTakeOver.h"
 #include "services/ryn/RynTask.h"
 #include "services/ryn/RynUploads.h"
@@ -574,9 +575,6 @@ private:
     };
     static const bool errorLocalization;
 
-    /// The first server, then rotates it to the back (under the server lock).
-    std::optional<std::string> firstServer() const;
-    void rotateServers(const std::string& failed);
     /// The login this thread works for: a worker's own, else the one under way
     /// (`ServiceSession::generation`).
     static std::uint64_t currentLogin();
@@ -631,12 +629,7 @@ private:
     mutable std::mutex workerThreadsMutex;
     std::vector<std::weak_ptr<KaRestClient>> activeClients;
     std::mutex activeClientsMutex;
-    /// Rotated by every client creation on any thread.
-    std::vector<std::string> servers;
-    mutable std::mutex serversMutex;
-    std::string locale = "en";
-    mutable std::mutex localeMutex;
-    std::filesystem::path jobPath;
+    RynServers servers;
     CredentialsProvider* credentialsProvider;
     UsersClient usersClient;
     AGBClient agbClient;
@@ -659,8 +652,6 @@ private:
     LogoutContext logoutContext;
     LogoutContext loggedOutContext;
     mutable std::mutex logoutContextMutex;
-    std::optional<KaRestError> lastClientCreateError;
-    std::mutex lastClientCreateErrorMutex;
     /// The user record, the terms' state and the account caches.
     RynAccountState account;
     Verification verificationPending;
