@@ -511,11 +511,7 @@ void RynClient::logout() {
     saveAllJobs();
     // The reason is taken now: a worker that asks for a logout before the teardown below has
     // stopped it must not change what LOGGED_OUT tells.
-    {
-        std::lock_guard lock(logoutContextMutex);
-        loggedOutContext = logoutPending.load() ? std::move(logoutContext) : LogoutContext();
-        logoutContext = LogoutContext();
-    }
+    logoutContexts.carryOut(logoutPending.load());
     loggedIn.store(false);
     logoutRequested.store(false);
     logoutPending.store(false);
@@ -609,20 +605,15 @@ void RynClient::onLogoutRequested(wxThreadEvent& /*event*/) {
 }
 
 void RynClient::setLogoutContext(const LogoutContext& context) {
-    std::lock_guard lock(logoutContextMutex);
-    logoutContext = context;
+    logoutContexts.setRequested(context);
 }
 
 LogoutContext RynClient::consumeLogoutContext() {
-    std::lock_guard lock(logoutContextMutex);
-    LogoutContext taken = std::move(loggedOutContext);
-    loggedOutContext = LogoutContext();
-    return taken;
+    return logoutContexts.consumeLoggedOut();
 }
 
 LogoutContext RynClient::getRequestedLogoutContext() const {
-    std::lock_guard lock(logoutContextMutex);
-    return logoutContext;
+    return logoutContexts.requested();
 }
 
 void RynClient::resetLogoutContext() {

@@ -18,6 +18,7 @@
 #include "services/ryn/RynAccountState.h"
 #include "services/ryn/RynErrorStore.h"
 #include "services/ryn/RynJob.h"
+#include "services/ryn/RynLogoutContexts.h"
 #include "services/ryn/RynModel.h"
 #include "services/ryn/RynPolling.h"
 #include "services/ryn/RynServers.h"
@@ -59,20 +60,6 @@ class Timer;
 }
 
 KA_SIGNAL_HUB(RynEvent);
-
-/// Why a login ended. Only `SESSION_ENDED` also stops guarded requests at once.
-enum class LogoutReason : std::int32_t {
-    NONE = 0,
-    SESSION_ENDED = 1,
-    CONNECTIVITY_LOST = 2,
-    MAINTENANCE = 3,
-};
-
-/// What the subscriber of LOGGED_OUT may show: the reason and, for maintenance, the error.
-struct LogoutContext {
-    LogoutReason reason = LogoutReason::NONE;
-    std::optional<KaRestError> error;
-};
 
 /// The one object through which the program talks to the online service: logs a user in and
 /// out (with fail-over across the configured servers), keeps the account state (user, terms
@@ -646,12 +633,7 @@ private:
     std::atomic<bool> loggedIn{false};
     std::atomic<bool> logoutRequested{false};
     std::atomic<bool> logoutPending{false};
-    /// The request's context, and the context of the logout carried out (what LOGGED_OUT
-    /// tells): a worker may still ask for a logout while one runs, and its request must
-    /// neither replace nor wipe what the user is told of the logout done.
-    LogoutContext logoutContext;
-    LogoutContext loggedOutContext;
-    mutable std::mutex logoutContextMutex;
+    RynLogoutContexts logoutContexts;
     /// The user record, the terms' state and the account caches.
     RynAccountState account;
     Verification verificationPending;
