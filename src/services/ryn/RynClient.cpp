@@ -818,29 +818,18 @@ void RynClient::registerActiveClient(const std::shared_ptr<KaRestClient>& client
         return;
     if (RynTask* task = RynTask::current())
         task->watch(client);
-    std::lock_guard lock(activeClientsMutex);
-    activeClients.erase(std::remove_if(activeClients.begin(), activeClients.end(),
-                                       [](const auto& weak) { return weak.expired(); }),
-                        activeClients.end());
-    activeClients.push_back(client);
-    // The end of the login it serves stops it, wherever that end comes from.
-    ServiceSession::getInstance().watch(currentLogin(), client);
-    // A client made while the login is being torn down or cancelled must not outlive the stop.
-    if (stopping.load() || loginCancelled.load())
-        client->requestStop();
+    activeClients.add(client, [&] {
+        // The end of the login it serves stops it, wherever that end comes from.
+        ServiceSession::getInstance().watch(currentLogin(), client);
+        // A client made while the login is being torn down or cancelled must not outlive the
+        // stop.
+        if (stopping.load() || loginCancelled.load())
+            client->requestStop();
+    });
 }
 
 void RynClient::stopAllInFlight() {
-    std::vector<std::shared_ptr<KaRestClient>> living;
-    {
-        std::lock_guard lock(activeClientsMutex);
-        for (const auto& weak : activeClients)
-            if (auto client = weak.lock())
-                living.push_back(std::move(client));
-        activeClients.clear();
-    }
-    for (const auto& client : living)
-        client->requestStop();
+    activeClients.stopAll();
 }
 
 std::shared_ptr<RynTask> RynClient::startTask(const char* name, std::function<void(RynTask&)> body,

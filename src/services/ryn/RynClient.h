@@ -16,6 +16,7 @@
 #include "services/ryn/QuotaDto.h"
 #include "services/ryn/QuotasClient.h"
 #include "services/ryn/RynAccountState.h"
+#include "services/ryn/RynActiveClients.h"
 #include "services/ryn/RynErrorStore.h"
 #include "services/ryn/RynJob.h"
 #include "services/ryn/RynLogoutContexts.h"
@@ -614,8 +615,7 @@ private:
     /// Closed for the program's end and while a logout joins the workers.
     bool workerThreadsClosed = false;
     mutable std::mutex workerThreadsMutex;
-    std::vector<std::weak_ptr<KaRestClient>> activeClients;
-    std::mutex activeClientsMutex;
+    RynActiveClients activeClients;
     RynServers servers;
     CredentialsProvider* credentialsProvider;
     UsersClient usersClient;
