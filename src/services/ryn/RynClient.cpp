@@ -19,7 +19,6 @@
 #include "utils/Version.h"
 
 #include <Poco/Net/NetException.h>
-#include <Poco/Timer.h>
 #include <Poco/Timestamp.h>
 #include <jansson.h>
 #include <wx/event.h>
@@ -1150,10 +1149,6 @@ void RynClient::setTakeOverAgainQuestion(TakeOverAgainQuestion question) {
 
 // Update timer ----------------------------------------------------------------------------
 
-void RynClient::onTimerTick(Poco::Timer& /*timer*/) {
-    onUpdateTimer();
-}
-
 void RynClient::onUpdateTimer() {
     if (!loggedIn.load())
         return;
@@ -1181,24 +1176,10 @@ void RynClient::onUpdateTimer() {
 }
 
 void RynClient::startUpdateTimer() {
-    std::lock_guard lock(updateTimerMutex);
     // A login finishing on its worker while a logout or the program's end stops the service.
-    if (updateTimerRunning || stopping.load())
-        return;
-    const long period = updatePeriod.load();
-    updateTimer = std::make_unique<Poco::Timer>(period, period);
-    updateTimer->start(Poco::TimerCallback<RynClient>(*this, &RynClient::onTimerTick));
-    updateTimerRunning = true;
+    updateTimer.start([this] { return stopping.load(); });
 }
 
 void RynClient::stopUpdateTimer() {
-    std::unique_ptr<Poco::Timer> timer;
-    {
-        std::lock_guard lock(updateTimerMutex);
-        timer = std::move(updateTimer);
-        updateTimerRunning = false;
-    }
-    // Waits for a running tick, outside the lock.
-    if (timer)
-        timer->stop();
+    updateTimer.stop();
 }

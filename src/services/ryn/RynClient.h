@@ -25,6 +25,7 @@
 #include "services/ryn/RynServers.h"
 #include "services/ryn/RynTakeOver.h"
 #include "services/ryn/RynTask.h"
+#include "services/ryn/RynUpdateTimer.h"
 #include "services/ryn/RynUploads.h"
 #include "services/ryn/SecurityCode.h"
 #include "services/ryn/UserDto.h"
@@ -56,9 +57,6 @@ class wxEvtHandler;
 class wxThreadEvent;
 class wxString;
 struct RynClientProviderLink;
-namespace Poco {
-class Timer;
-}
 
 KA_SIGNAL_HUB(RynEvent);
 
@@ -299,7 +297,7 @@ public:
     void setLastLanguageModelsRefreshForTests(std::int64_t microseconds);
     /// Tests only: the update timer's period (30 s unless set), for timers started afterwards.
     void setUpdatePeriodForTests(std::chrono::milliseconds period) {
-        updatePeriod.store(period.count());
+        updateTimer.setPeriod(period);
     }
 
     /// The six hours between two reads of the model list, in microseconds.
@@ -539,7 +537,6 @@ protected:
     /// The update timer's tick (timer thread): starts the workers of the job poll, the quota
     /// rule and the model list when due. No request runs on the timer thread.
     void onUpdateTimer();
-    std::atomic<long> updatePeriod{30000};
     void startUpdateTimer();
     void stopUpdateTimer();
 
@@ -575,7 +572,6 @@ private:
                               std::shared_ptr<const std::atomic<bool>> ended);
     void startWorkerThread(std::uint64_t login, const char* name, std::function<void()> body);
     void queueThreadEvent(int type, int payload);
-    void onTimerTick(Poco::Timer& timer);
     /// Starts `body` on a named worker unless logged out or a worker of that flag runs.
     void startRefreshWorker(RynAccountState::Read read, const char* name,
                             void (RynClient::*body)());
@@ -663,9 +659,7 @@ private:
     std::filesystem::path jobStoreFolder;
     bool jobStoreReported = false;
     std::mutex jobStoreMutex;
-    std::unique_ptr<Poco::Timer> updateTimer;
-    std::mutex updateTimerMutex;
-    bool updateTimerRunning = false;
+    RynUpdateTimer updateTimer{[this] { onUpdateTimer(); }};
     wxEvtHandler* eventHandler = nullptr;
     /// The status monitor's way to `createRawClient`, cut when this client goes.
     std::shared_ptr<RynClientProviderLink> providerLink;
