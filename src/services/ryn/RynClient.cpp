@@ -19,7 +19,6 @@
 #include "utils/Version.h"
 
 #include <Poco/Net/NetException.h>
-#include <Poco/Timer.h>
 #include <Poco/Timestamp.h>
 #include <jansson.h>
 #include <wx/event.h>
@@ -128,7 +127,7 @@ RynClient::RynClient(CredentialsProvider* provider)
     eventHandler->Bind(RYNERROR_EVENT, &RynClient::onErrorEvent, this);
     eventHandler->Bind(RYNLOGOUT_EVENT, &RynClient::onLogoutRequested, this);
     eventHandler->Bind(RYNLOGINEND_EVENT, &RynClient::onLoginEnded, this);
-    locale = serviceLocale();
+    servers.setLocale(serviceLocale());
     if (mainPrefs != nullptr)
         mainPrefs->registerObserver(this, PREFID_LANGUAGE);
 
@@ -170,47 +169,27 @@ RynClient::~RynClient() {
 // Servers and clients ---------------------------------------------------------------------
 
 void RynClient::addServer(const std::string& url) {
-    std::lock_guard lock(serversMutex);
-    servers.push_back(url);
+    servers.add(url);
 }
 
 void RynClient::clearServers() {
-    std::lock_guard lock(serversMutex);
     servers.clear();
 }
 
 std::vector<std::string> RynClient::getServers() const {
-    std::lock_guard lock(serversMutex);
-    return servers;
+    return servers.list();
 }
 
 void RynClient::setJobPath(const std::filesystem::path& path) {
-    std::lock_guard lock(serversMutex);
-    jobPath = path;
+    servers.setJobPath(path);
 }
 
 std::filesystem::path RynClient::getJobPath() const {
-    std::lock_guard lock(serversMutex);
-    return jobPath;
-}
-
-std::optional<std::string> RynClient::firstServer() const {
-    std::lock_guard lock(serversMutex);
-    if (servers.empty())
-        return std::nullopt;
-    return servers.front();
-}
-
-void RynClient::rotateServers(const std::string& failed) {
-    std::lock_guard lock(serversMutex);
-    // Another thread may have rotated already: only the failing server moves, and only from
-    // the front.
-    if (servers.size() > 1 && servers.front() == failed)
-        std::rotate(servers.begin(), servers.begin() + 1, servers.end());
+    return servers.jobPath();
 }
 
 std::shared_ptr<KaRestClient> RynClient::doCreateRawClient(const Credentials& credentials) {
-    const std::optional<std::string> url = firstServer();
+    const std::optional<std::string> url = servers.first();
     if (!url || !credentials.isOk())
         return nullptr;
     // The password goes to the client as the wiping value it is kept in.
@@ -231,15 +210,11 @@ std::shared_ptr<KaRestClient> RynClient::doCreateRawClient(const Credentials& cr
 
 std::shared_ptr<KaRestClient> RynClient::doCreateClient(const Credentials& credentials) {
     clearLastClientCreateError();
-    std::size_t attempts = 0;
-    {
-        std::lock_guard lock(serversMutex);
-        attempts = servers.size();
-    }
+    const std::size_t attempts = servers.count();
     if (attempts == 0 || !credentials.isOk())
         return nullptr;
     for (std::size_t i = 0; i < attempts; ++i) {
-        const std::optional<std::string> url = firstServer();
+        const std::optional<std::string> url = servers.first();
         std::shared_ptr<KaRestClient> client = doCreateRawClient(credentials);
         if (!client || !url)
             return nullptr;
@@ -253,7 +228,7 @@ std::shared_ptr<KaRestClient> RynClient::doCreateClient(const Credentials& crede
             return nullptr;
         }
         rynClientLogLine("Connection to " + *url + " not working");
-        rotateServers(*url);
+        servers.rotate(*url);
     }
     return nullptr;
 }
@@ -273,20 +248,15 @@ std::shared_ptr<KaRestClient> RynClient::createClientClient() {
 }
 
 void RynClient::setLastClientCreateError(const KaRestError& error) {
-    std::lock_guard lock(lastClientCreateErrorMutex);
-    lastClientCreateError = error;
+    servers.setCreateError(error);
 }
 
 std::optional<KaRestError> RynClient::consumeLastClientCreateError() {
-    std::lock_guard lock(lastClientCreateErrorMutex);
-    std::optional<KaRestError> taken = std::move(lastClientCreateError);
-    lastClientCreateError.reset();
-    return taken;
+    return servers.consumeCreateError();
 }
 
 void RynClient::clearLastClientCreateError() {
-    std::lock_guard lock(lastClientCreateErrorMutex);
-    lastClientCreateError.reset();
+    servers.clearCreateError();
 }
 
 // Login and logout ------------------------------------------------------------------------
@@ -540,11 +510,7 @@ void RynClient::logout() {
     saveAllJobs();
     // The reason is taken now: a worker that asks for a logout before the teardown below has
     // stopped it must not change what LOGGED_OUT tells.
-    {
-        std::lock_guard lock(logoutContextMutex);
-        loggedOutContext = logoutPending.load() ? std::move(logoutContext) : LogoutContext();
-        logoutContext = LogoutContext();
-    }
+    logoutContexts.carryOut(logoutPending.load());
     loggedIn.store(false);
     logoutRequested.store(false);
     logoutPending.store(false);
@@ -569,10 +535,7 @@ void RynClient::logout() {
     std::vector<std::thread> left;
     left.push_back(std::move(login));
     joinWithin(std::move(left), until, "online-service login");
-    {
-        std::lock_guard lock(errorsMutex);
-        errors.clear();
-    }
+    errors.clear();
     stopping.store(false);
     reopenWorkerThreads();
     clear();
@@ -641,20 +604,15 @@ void RynClient::onLogoutRequested(wxThreadEvent& /*event*/) {
 }
 
 void RynClient::setLogoutContext(const LogoutContext& context) {
-    std::lock_guard lock(logoutContextMutex);
-    logoutContext = context;
+    logoutContexts.setRequested(context);
 }
 
 LogoutContext RynClient::consumeLogoutContext() {
-    std::lock_guard lock(logoutContextMutex);
-    LogoutContext taken = std::move(loggedOutContext);
-    loggedOutContext = LogoutContext();
-    return taken;
+    return logoutContexts.consumeLoggedOut();
 }
 
 LogoutContext RynClient::getRequestedLogoutContext() const {
-    std::lock_guard lock(logoutContextMutex);
-    return logoutContext;
+    return logoutContexts.requested();
 }
 
 void RynClient::resetLogoutContext() {
@@ -689,7 +647,6 @@ void RynClient::onEvent(wxThreadEvent& event) {
 void RynClient::onErrorEvent(wxThreadEvent& event) {
     const auto value = static_cast<RynEvent>(event.GetInt());
     notifyRynEvent(value);
-    std::lock_guard lock(errorsMutex);
     errors.erase(value);
 }
 
@@ -722,18 +679,15 @@ void RynClient::addError(RynEvent event, const KaError& error) {
         return;
     if (errorLocalization && copy.getReasonStr() != u"KAE13")
         KaErrorUtil::i18n(copy, "RYN_");
-    std::lock_guard lock(errorsMutex);
-    errors.emplace(event, std::move(copy));
-    queueThreadEvent(RYNERROR_EVENT, static_cast<int>(event));
+    errors.add(event, std::move(copy),
+               [&] { queueThreadEvent(RYNERROR_EVENT, static_cast<int>(event)); });
 }
 
 void RynClient::recordLocalError(RynEvent event, const KaRestError& error) {
     // What a worker of an ended login meets is that login's, not the user's present one.
     if (stopping.load() || onWorkerOfEndedLogin())
         return;
-    std::lock_guard lock(errorsMutex);
-    errors.emplace(event, error);
-    queueThreadEvent(RYNERROR_EVENT, static_cast<int>(event));
+    errors.add(event, error, [&] { queueThreadEvent(RYNERROR_EVENT, static_cast<int>(event)); });
 }
 
 bool RynClient::classifyError(const KaRestError& error, RequestContextType type) const {
@@ -785,16 +739,10 @@ bool RynClient::handleError(RynEvent event, const KaRestError& error, RequestCon
 }
 
 std::vector<KaRestError> RynClient::getErrors(RynEvent event) const {
-    std::lock_guard lock(errorsMutex);
-    std::vector<KaRestError> found;
-    const auto [first, last] = errors.equal_range(event);
-    for (auto it = first; it != last; ++it)
-        found.push_back(it->second);
-    return found;
+    return errors.get(event);
 }
 
 void RynClient::clearErrors(RynEvent event) {
-    std::lock_guard lock(errorsMutex);
     errors.erase(event);
 }
 
@@ -869,29 +817,18 @@ void RynClient::registerActiveClient(const std::shared_ptr<KaRestClient>& client
         return;
     if (RynTask* task = RynTask::current())
         task->watch(client);
-    std::lock_guard lock(activeClientsMutex);
-    activeClients.erase(std::remove_if(activeClients.begin(), activeClients.end(),
-                                       [](const auto& weak) { return weak.expired(); }),
-                        activeClients.end());
-    activeClients.push_back(client);
-    // The end of the login it serves stops it, wherever that end comes from.
-    ServiceSession::getInstance().watch(currentLogin(), client);
-    // A client made while the login is being torn down or cancelled must not outlive the stop.
-    if (stopping.load() || loginCancelled.load())
-        client->requestStop();
+    activeClients.add(client, [&] {
+        // The end of the login it serves stops it, wherever that end comes from.
+        ServiceSession::getInstance().watch(currentLogin(), client);
+        // A client made while the login is being torn down or cancelled must not outlive the
+        // stop.
+        if (stopping.load() || loginCancelled.load())
+            client->requestStop();
+    });
 }
 
 void RynClient::stopAllInFlight() {
-    std::vector<std::shared_ptr<KaRestClient>> living;
-    {
-        std::lock_guard lock(activeClientsMutex);
-        for (const auto& weak : activeClients)
-            if (auto client = weak.lock())
-                living.push_back(std::move(client));
-        activeClients.clear();
-    }
-    for (const auto& client : living)
-        client->requestStop();
+    activeClients.stopAll();
 }
 
 std::shared_ptr<RynTask> RynClient::startTask(const char* name, std::function<void(RynTask&)> body,
@@ -940,7 +877,6 @@ void RynClient::releaseTaskEvents(const std::vector<std::pair<int, int>>& events
         if (!drop || static_cast<wxEventType>(type) == RYNLOGOUT_EVENT) {
             queueThreadEvent(type, payload);
         } else if (static_cast<wxEventType>(type) == RYNERROR_EVENT) {
-            std::lock_guard lock(errorsMutex);
             errors.erase(static_cast<RynEvent>(payload));
         }
     }
@@ -951,14 +887,11 @@ RequestGuard RynClient::makeRequestGuard() const {
 }
 
 void RynClient::onPreferenceEvent(wxString /*key*/, PreferenceEventType /*type*/) {
-    const std::string value = serviceLocale();
-    std::lock_guard lock(localeMutex);
-    locale = value;
+    servers.setLocale(serviceLocale());
 }
 
 std::string RynClient::getLocale() const {
-    std::lock_guard lock(localeMutex);
-    return locale;
+    return servers.locale();
 }
 
 UserDto RynClient::getUser() const {
@@ -1216,10 +1149,6 @@ void RynClient::setTakeOverAgainQuestion(TakeOverAgainQuestion question) {
 
 // Update timer ----------------------------------------------------------------------------
 
-void RynClient::onTimerTick(Poco::Timer& /*timer*/) {
-    onUpdateTimer();
-}
-
 void RynClient::onUpdateTimer() {
     if (!loggedIn.load())
         return;
@@ -1247,24 +1176,10 @@ void RynClient::onUpdateTimer() {
 }
 
 void RynClient::startUpdateTimer() {
-    std::lock_guard lock(updateTimerMutex);
     // A login finishing on its worker while a logout or the program's end stops the service.
-    if (updateTimerRunning || stopping.load())
-        return;
-    const long period = updatePeriod.load();
-    updateTimer = std::make_unique<Poco::Timer>(period, period);
-    updateTimer->start(Poco::TimerCallback<RynClient>(*this, &RynClient::onTimerTick));
-    updateTimerRunning = true;
+    updateTimer.start([this] { return stopping.load(); });
 }
 
 void RynClient::stopUpdateTimer() {
-    std::unique_ptr<Poco::Timer> timer;
-    {
-        std::lock_guard lock(updateTimerMutex);
-        timer = std::move(updateTimer);
-        updateTimerRunning = false;
-    }
-    // Waits for a running tick, outside the lock.
-    if (timer)
-        timer->stop();
+    updateTimer.stop();
 }

@@ -16,11 +16,16 @@
 #include "services/ryn/QuotaDto.h"
 #include "services/ryn/QuotasClient.h"
 #include "services/ryn/RynAccountState.h"
+#include "services/ryn/RynActiveClients.h"
+#include "services/ryn/RynErrorStore.h"
 #include "services/ryn/RynJob.h"
+#include "services/ryn/RynLogoutContexts.h"
 #include "services/ryn/RynModel.h"
 #include "services/ryn/RynPolling.h"
+#include "services/ryn/RynServers.h"
 #include "services/ryn/RynTakeOver.h"
 #include "services/ryn/RynTask.h"
+#include "services/ryn/RynUpdateTimer.h"
 #include "services/ryn/RynUploads.h"
 #include "services/ryn/SecurityCode.h"
 #include "services/ryn/UserDto.h"
@@ -52,25 +57,8 @@ class wxEvtHandler;
 class wxThreadEvent;
 class wxString;
 struct RynClientProviderLink;
-namespace Poco {
-class Timer;
-}
 
 KA_SIGNAL_HUB(RynEvent);
-
-/// Why a login ended. Only `SESSION_ENDED` also stops guarded requests at once.
-enum class LogoutReason : std::int32_t {
-    NONE = 0,
-    SESSION_ENDED = 1,
-    CONNECTIVITY_LOST = 2,
-    MAINTENANCE = 3,
-};
-
-/// What the subscriber of LOGGED_OUT may show: the reason and, for maintenance, the error.
-struct LogoutContext {
-    LogoutReason reason = LogoutReason::NONE;
-    std::optional<KaRestError> error;
-};
 
 /// The one object through which the program talks to the online service: logs a user in and
 /// out (with fail-over across the configured servers), keeps the account state (user, terms
@@ -309,7 +297,7 @@ public:
     void setLastLanguageModelsRefreshForTests(std::int64_t microseconds);
     /// Tests only: the update timer's period (30 s unless set), for timers started afterwards.
     void setUpdatePeriodForTests(std::chrono::milliseconds period) {
-        updatePeriod.store(period.count());
+        updateTimer.setPeriod(period);
     }
 
     /// The six hours between two reads of the model list, in microseconds.
@@ -549,7 +537,6 @@ protected:
     /// The update timer's tick (timer thread): starts the workers of the job poll, the quota
     /// rule and the model list when due. No request runs on the timer thread.
     void onUpdateTimer();
-    std::atomic<long> updatePeriod{30000};
     void startUpdateTimer();
     void stopUpdateTimer();
 
@@ -573,9 +560,6 @@ private:
     };
     static const bool errorLocalization;
 
-    /// The first server, then rotates it to the back (under the server lock).
-    std::optional<std::string> firstServer() const;
-    void rotateServers(const std::string& failed);
     /// The login this thread works for: a worker's own, else the one under way
     /// (`ServiceSession::generation`).
     static std::uint64_t currentLogin();
@@ -588,7 +572,6 @@ private:
                               std::shared_ptr<const std::atomic<bool>> ended);
     void startWorkerThread(std::uint64_t login, const char* name, std::function<void()> body);
     void queueThreadEvent(int type, int payload);
-    void onTimerTick(Poco::Timer& timer);
     /// Starts `body` on a named worker unless logged out or a worker of that flag runs.
     void startRefreshWorker(RynAccountState::Read read, const char* name,
                             void (RynClient::*body)());
@@ -610,8 +593,7 @@ private:
     /// renames the account's folder for a new e-mail.
     void moveJobStore(const Credentials& before, const Credentials& after);
 
-    std::multimap<RynEvent, KaRestError> errors;
-    mutable std::mutex errorsMutex;
+    RynErrorStore errors;
     std::atomic<bool> stopping{false};
     std::atomic<bool> loginRunning{false};
     std::atomic<bool> loginCancelled{false};
@@ -629,14 +611,8 @@ private:
     /// Closed for the program's end and while a logout joins the workers.
     bool workerThreadsClosed = false;
     mutable std::mutex workerThreadsMutex;
-    std::vector<std::weak_ptr<KaRestClient>> activeClients;
-    std::mutex activeClientsMutex;
-    /// Rotated by every client creation on any thread.
-    std::vector<std::string> servers;
-    mutable std::mutex serversMutex;
-    std::string locale = "en";
-    mutable std::mutex localeMutex;
-    std::filesystem::path jobPath;
+    RynActiveClients activeClients;
+    RynServers servers;
     CredentialsProvider* credentialsProvider;
     UsersClient usersClient;
     AGBClient agbClient;
@@ -653,14 +629,7 @@ private:
     std::atomic<bool> loggedIn{false};
     std::atomic<bool> logoutRequested{false};
     std::atomic<bool> logoutPending{false};
-    /// The request's context, and the context of the logout carried out (what LOGGED_OUT
-    /// tells): a worker may still ask for a logout while one runs, and its request must
-    /// neither replace nor wipe what the user is told of the logout done.
-    LogoutContext logoutContext;
-    LogoutContext loggedOutContext;
-    mutable std::mutex logoutContextMutex;
-    std::optional<KaRestError> lastClientCreateError;
-    std::mutex lastClientCreateErrorMutex;
+    RynLogoutContexts logoutContexts;
     /// The user record, the terms' state and the account caches.
     RynAccountState account;
     Verification verificationPending;
@@ -690,9 +659,7 @@ private:
     std::filesystem::path jobStoreFolder;
     bool jobStoreReported = false;
     std::mutex jobStoreMutex;
-    std::unique_ptr<Poco::Timer> updateTimer;
-    std::mutex updateTimerMutex;
-    bool updateTimerRunning = false;
+    RynUpdateTimer updateTimer{[this] { onUpdateTimer(); }};
     wxEvtHandler* eventHandler = nullptr;
     /// The status monitor's way to `createRawClient`, cut when this client goes.
     std::shared_ptr<RynClientProviderLink> providerLink;
