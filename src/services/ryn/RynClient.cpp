@@ -110,7 +110,7 @@ void RynClient::shutdownIfCreated(std::chrono::steady_clock::time_point until) {
     if (!rynClientCreated.load())
         return;
     RynClient* client = getInstance();
-    client->stopping.store(true);
+    client->sessionFlags.stopping.store(true);
     // The requests first: a tick or a worker blocked in one ends with it, so that the joins
     // below do not wait for the service.
     client->stopAllInFlight();
@@ -149,7 +149,7 @@ RynClient::~RynClient() {
         std::lock_guard lock(providerLink->mutex);
         providerLink->owner = nullptr;
     }
-    stopping.store(true);
+    sessionFlags.stopping.store(true);
     stopAllInFlight();
     stopUpdateTimer();
     stopAllInFlight();
@@ -262,7 +262,7 @@ void RynClient::clearLastClientCreateError() {
 // Login and logout ------------------------------------------------------------------------
 
 void RynClient::login(const Credentials& credentials) {
-    if (loggedIn.load()) {
+    if (sessionFlags.loggedIn.load()) {
         resetLogoutContext();
         logout();
     }
@@ -296,34 +296,34 @@ struct RynClient::LoginEndNotice {
 };
 
 bool RynClient::startLogin(const Credentials& credentials) {
-    if (loginThreadNumber != endedLoginNumber) {
+    if (loginState.loginThreadNumber != loginState.endedLoginNumber) {
         // The earlier login's outcome may be out already while its worker is still finishing:
         // this login follows at its end.
-        nextLogin = credentials;
+        loginState.nextLogin = credentials;
         return true;
     }
-    nextLogin.reset();
+    loginState.nextLogin.reset();
     {
-        std::lock_guard lock(workerThreadsMutex);
-        if (workerThreadsClosed)
+        std::lock_guard lock(loginState.workerThreadsMutex);
+        if (loginState.workerThreadsClosed)
             return false;
     }
-    if (loggedIn.load()) {
+    if (sessionFlags.loggedIn.load()) {
         resetLogoutContext();
         logout();
     }
-    loginCancelled.store(false);
-    loginRunning.store(true);
+    loginState.loginCancelled.store(false);
+    loginState.loginRunning.store(true);
     notify(RynEvent::BEFORE_LOGIN);
     // Whatever was opened for an earlier login closes before these credentials are used.
     ServiceSession::getInstance().end();
     credentialsProvider->setUserCredentials(credentials);
-    const std::uint64_t number = loginThreadNumber + 1;
+    const std::uint64_t number = loginState.loginThreadNumber + 1;
     std::thread worker;
     try {
         worker = SafeThread::create("RynClient::login", [this, number] {
-            const FlagReset running{loginRunning};
-            const FlagReset cancelled{loginCancelled};
+            const FlagReset running{loginState.loginRunning};
+            const FlagReset cancelled{loginState.loginCancelled};
             const LoginEndNotice end{*this, number};
             std::shared_ptr<KaRestClient> client = doLogin(true, RequestContextType::LOGIN);
             // A cancel after the service let the login in comes too late to refuse it.
@@ -331,15 +331,15 @@ bool RynClient::startLogin(const Credentials& credentials) {
                 finalizeLogin(client, false);
         });
     } catch (...) {
-        loginRunning.store(false);
+        loginState.loginRunning.store(false);
         throw;
     }
     std::thread earlier;
     {
-        std::lock_guard lock(workerThreadsMutex);
-        earlier.swap(loginThread);
-        loginThread = std::move(worker);
-        loginThreadNumber = number;
+        std::lock_guard lock(loginState.workerThreadsMutex);
+        earlier.swap(loginState.loginThread);
+        loginState.loginThread = std::move(worker);
+        loginState.loginThreadNumber = number;
     }
     // Only an ended login's worker can be left here.
     joinOrDetach(earlier);
@@ -352,28 +352,28 @@ bool RynClient::startLogin() {
 }
 
 void RynClient::cancelLogin() {
-    nextLogin.reset();
-    if (!loginRunning.load())
+    loginState.nextLogin.reset();
+    if (!loginState.loginRunning.load())
         return;
-    loginCancelled.store(true);
+    loginState.loginCancelled.store(true);
     stopAllInFlight();
 }
 
 void RynClient::onLoginEnded(wxThreadEvent& event) {
     const auto number = static_cast<std::uint64_t>(event.GetInt());
-    if (number != loginThreadNumber || number == endedLoginNumber)
+    if (number != loginState.loginThreadNumber || number == loginState.endedLoginNumber)
         return;
     std::thread ended;
     {
-        std::lock_guard lock(workerThreadsMutex);
-        ended.swap(loginThread);
+        std::lock_guard lock(loginState.workerThreadsMutex);
+        ended.swap(loginState.loginThread);
     }
     // The worker queued this as its last act: the join is at most its return.
     joinOrDetach(ended);
-    endedLoginNumber = number;
-    if (nextLogin) {
-        const Credentials next = std::move(*nextLogin);
-        nextLogin.reset();
+    loginState.endedLoginNumber = number;
+    if (loginState.nextLogin) {
+        const Credentials next = std::move(*loginState.nextLogin);
+        loginState.nextLogin.reset();
         startLogin(next);
     }
     notifyRynEvent(RynEvent::LOGIN_ENDED);
@@ -398,7 +398,7 @@ std::shared_ptr<KaRestClient> RynClient::doLogin(bool fetchUser, RequestContextT
             handleError(forLogin ? RynEvent::LOGIN_FAILED : RynEvent::KAREC_ERROR, *error, type);
             return nullptr;
         }
-        if (type == RequestContextType::BACKGROUND || stopping.load())
+        if (type == RequestContextType::BACKGROUND || sessionFlags.stopping.load())
             return nullptr;
         if (forLogin && getServers().empty()) {
             handleError(RynEvent::LOGIN_FAILED,
@@ -465,18 +465,18 @@ std::shared_ptr<KaRestClient> RynClient::doLogin(bool fetchUser, RequestContextT
     // nothing about it: a logout asked for meanwhile (the credentials refused by another
     // request) still carries its reason, and one carried out meanwhile stays done.
     if (type == RequestContextType::LOGIN) {
-        logoutRequested.store(false);
-        logoutPending.store(false);
-        loggedIn.store(true);
+        sessionFlags.logoutRequested.store(false);
+        sessionFlags.logoutPending.store(false);
+        sessionFlags.loggedIn.store(true);
     }
     return client;
 }
 
 void RynClient::finalizeLogin(std::shared_ptr<KaRestClient>& client, bool resumeService) {
     if (resumeService) {
-        stopping.store(false);
+        sessionFlags.stopping.store(false);
         reopenWorkerThreads();
-    } else if (stopping.load()) {
+    } else if (sessionFlags.stopping.load()) {
         return;
     }
     const KaRestClient::HalNavigationPoint position = client->getHalNavigationPoint();
@@ -506,24 +506,24 @@ void RynClient::extractAndSetUser(const std::shared_ptr<KaRestClient>& client) {
 
 void RynClient::logout() {
     // A login kept to follow one under way is not wanted any more.
-    nextLogin.reset();
+    loginState.nextLogin.reset();
     saveAllJobs();
     // The reason is taken now: a worker that asks for a logout before the teardown below has
     // stopped it must not change what LOGGED_OUT tells.
-    logoutContexts.carryOut(logoutPending.load());
-    loggedIn.store(false);
-    logoutRequested.store(false);
-    logoutPending.store(false);
-    stopping.store(true);
+    logoutContexts.carryOut(sessionFlags.logoutPending.load());
+    sessionFlags.loggedIn.store(false);
+    sessionFlags.logoutRequested.store(false);
+    sessionFlags.logoutPending.store(false);
+    sessionFlags.stopping.store(true);
     // The requests under way first (a tick's among them), then the timer, so that no tick starts
     // a worker meanwhile. Clients made from here on are stopped as they register.
     stopAllInFlight();
     stopUpdateTimer();
     std::thread login;
     {
-        std::lock_guard lock(workerThreadsMutex);
-        workerThreadsClosed = true;
-        login.swap(loginThread);
+        std::lock_guard lock(loginState.workerThreadsMutex);
+        loginState.workerThreadsClosed = true;
+        login.swap(loginState.loginThread);
     }
     // Nothing opens with these credentials any more, neither here nor in the other services.
     credentialsProvider->clearUserCredentials();
@@ -536,7 +536,7 @@ void RynClient::logout() {
     left.push_back(std::move(login));
     joinWithin(std::move(left), until, "online-service login");
     errors.clear();
-    stopping.store(false);
+    sessionFlags.stopping.store(false);
     reopenWorkerThreads();
     clear();
     linkCache->clear();
@@ -567,10 +567,10 @@ void RynClient::clear() {
 }
 
 void RynClient::requestLogout(const LogoutContext& context) {
-    if (logoutPending.exchange(true))
+    if (sessionFlags.logoutPending.exchange(true))
         return;
     if (context.reason == LogoutReason::SESSION_ENDED)
-        logoutRequested.store(true);
+        sessionFlags.logoutRequested.store(true);
     setLogoutContext(context);
     queueThreadEvent(RYNLOGOUT_EVENT, 0);
 }
@@ -583,23 +583,23 @@ void RynClient::requestLogout(LogoutReason reason) {
 }
 
 void RynClient::handleConnectivityLost() {
-    if (!stopping.load())
+    if (!sessionFlags.stopping.load())
         requestLogout(LogoutReason::CONNECTIVITY_LOST);
 }
 
 void RynClient::handleMaintenance(const KaRestError& error, std::optional<int> retryAfterSeconds) {
-    if (stopping.load())
+    if (sessionFlags.stopping.load())
         return;
     StatusManager::getInstance().reportGlobalUnavailable(error, retryAfterSeconds);
     requestLogout(LogoutContext{LogoutReason::MAINTENANCE, error});
 }
 
 void RynClient::onLogoutRequested(wxThreadEvent& /*event*/) {
-    if (loggedIn.load()) {
+    if (sessionFlags.loggedIn.load()) {
         logout();
         return;
     }
-    logoutPending.store(false);
+    sessionFlags.logoutPending.store(false);
     resetLogoutContext();
 }
 
@@ -635,7 +635,7 @@ void RynClient::queueThreadEvent(int type, int payload) {
 }
 
 void RynClient::notify(RynEvent event) {
-    if (stopping.load())
+    if (sessionFlags.stopping.load())
         return;
     queueThreadEvent(RYNCLIENT_EVENT, static_cast<int>(event));
 }
@@ -656,7 +656,7 @@ SlotResult RynClient::notifyRynEvent(RynEvent value) {
 
 void RynClient::addError(RynEvent event, const KaError& error) {
     const auto* restError = dynamic_cast<const KaRestError*>(&error);
-    if (stopping.load() || restError == nullptr || onWorkerOfEndedLogin())
+    if (sessionFlags.stopping.load() || restError == nullptr || onWorkerOfEndedLogin())
         return;
     KaRestError copy = *restError;
     const std::optional<RestRequestContext> context = copy.getRequestContext();
@@ -685,7 +685,7 @@ void RynClient::addError(RynEvent event, const KaError& error) {
 
 void RynClient::recordLocalError(RynEvent event, const KaRestError& error) {
     // What a worker of an ended login meets is that login's, not the user's present one.
-    if (stopping.load() || onWorkerOfEndedLogin())
+    if (sessionFlags.stopping.load() || onWorkerOfEndedLogin())
         return;
     errors.add(event, error, [&] { queueThreadEvent(RYNERROR_EVENT, static_cast<int>(event)); });
 }
@@ -704,10 +704,10 @@ bool RynClient::classifyError(const KaRestError& error, RequestContextType type)
 
 bool RynClient::handleError(RynEvent event, const KaRestError& error,
                             const RestRequestContext& context) {
-    if (stopping.load() || onWorkerOfEndedLogin())
+    if (sessionFlags.stopping.load() || onWorkerOfEndedLogin())
         return false;
     // The credentials being replaced were refused: the login goes on with the new ones.
-    if (error.getStatusCode() == 401 && credentialsChanging.load())
+    if (error.getStatusCode() == 401 && loginState.credentialsChanging.load())
         return false;
     KaRestError copy = error;
     if (!copy.getRequestContext())
@@ -717,7 +717,7 @@ bool RynClient::handleError(RynEvent event, const KaRestError& error,
     // The account's credentials refused within the session: the logout asked for below tells
     // the user that the session has ended. The request's own error would tell it once more,
     // whenever the GUI thread takes it before this thread has asked for the logout.
-    if (!ends || copy.getStatusCode() != 401 || !loggedIn.load())
+    if (!ends || copy.getStatusCode() != 401 || !sessionFlags.loggedIn.load())
         addError(event, copy);
     if (!ends)
         return false;
@@ -757,8 +757,8 @@ void RynClient::registerWorkerThread(std::uint64_t login, std::thread thread,
                                      std::shared_ptr<const std::atomic<bool>> ended) {
     bool closed = false;
     {
-        std::lock_guard lock(workerThreadsMutex);
-        closed = workerThreadsClosed;
+        std::lock_guard lock(loginState.workerThreadsMutex);
+        closed = loginState.workerThreadsClosed;
     }
     if (closed) {
         joinOrDetach(thread);
@@ -793,10 +793,10 @@ std::size_t RynClient::keptWorkerCountForTests() const {
 void RynClient::joinWorkerThreads(std::chrono::steady_clock::time_point until) {
     std::vector<std::thread> taken;
     {
-        std::lock_guard lock(workerThreadsMutex);
-        workerThreadsClosed = true;
-        if (loginThread.joinable())
-            taken.push_back(std::move(loginThread));
+        std::lock_guard lock(loginState.workerThreadsMutex);
+        loginState.workerThreadsClosed = true;
+        if (loginState.loginThread.joinable())
+            taken.push_back(std::move(loginState.loginThread));
     }
     ServiceSession::getInstance().joinWorkers(until);
     if (until == std::chrono::steady_clock::time_point::max()) {
@@ -808,8 +808,8 @@ void RynClient::joinWorkerThreads(std::chrono::steady_clock::time_point until) {
 }
 
 void RynClient::reopenWorkerThreads() {
-    std::lock_guard lock(workerThreadsMutex);
-    workerThreadsClosed = false;
+    std::lock_guard lock(loginState.workerThreadsMutex);
+    loginState.workerThreadsClosed = false;
 }
 
 void RynClient::registerActiveClient(const std::shared_ptr<KaRestClient>& client) {
@@ -822,7 +822,7 @@ void RynClient::registerActiveClient(const std::shared_ptr<KaRestClient>& client
         ServiceSession::getInstance().watch(currentLogin(), client);
         // A client made while the login is being torn down or cancelled must not outlive the
         // stop.
-        if (stopping.load() || loginCancelled.load())
+        if (sessionFlags.stopping.load() || loginState.loginCancelled.load())
             client->requestStop();
     });
 }
@@ -834,8 +834,8 @@ void RynClient::stopAllInFlight() {
 std::shared_ptr<RynTask> RynClient::startTask(const char* name, std::function<void(RynTask&)> body,
                                               std::function<void()> onEnd, bool holdEvents) {
     {
-        std::lock_guard lock(workerThreadsMutex);
-        if (workerThreadsClosed)
+        std::lock_guard lock(loginState.workerThreadsMutex);
+        if (loginState.workerThreadsClosed)
             return nullptr;
     }
     std::shared_ptr<RynTask> task(new RynTask(*this, holdEvents));
@@ -883,7 +883,7 @@ void RynClient::releaseTaskEvents(const std::vector<std::pair<int, int>>& events
 }
 
 RequestGuard RynClient::makeRequestGuard() const {
-    return RequestGuard([this] { return logoutRequested.load(); });
+    return RequestGuard([this] { return sessionFlags.logoutRequested.load(); });
 }
 
 void RynClient::onPreferenceEvent(wxString /*key*/, PreferenceEventType /*type*/) {
@@ -957,7 +957,7 @@ std::vector<RynMessage> RynClient::fetchPendingMessages() {
 }
 
 void RynClient::markAsRead(const std::vector<RynMessage>& messages) {
-    if (!loggedIn.load())
+    if (!sessionFlags.loggedIn.load())
         return;
     const std::shared_ptr<KaRestClient> client = createClient();
     if (!client)
@@ -1059,14 +1059,16 @@ void RynClient::updateAGB() {
 }
 
 bool RynClient::shouldRefreshLanguageModels() const {
-    if (!loggedIn.load() || logoutRequested.load() || stopping.load())
+    if (!sessionFlags.loggedIn.load() || sessionFlags.logoutRequested.load() ||
+        sessionFlags.stopping.load())
         return false;
     return account.modelsDue(nowMicroseconds(), kLanguageModelsRefreshPeriod);
 }
 
 void RynClient::startRefreshWorker(RynAccountState::Read read, const char* name,
                                    void (RynClient::*body)()) {
-    if (!loggedIn.load() || logoutRequested.load() || stopping.load())
+    if (!sessionFlags.loggedIn.load() || sessionFlags.logoutRequested.load() ||
+        sessionFlags.stopping.load())
         return;
     if (!account.startRead(read))
         return;
@@ -1086,11 +1088,11 @@ void RynClient::refreshLanguageModelsAsync() {
 void RynClient::doRefreshLanguageModels() {
     const RynAccountState::ReadEnd end{account, RynAccountState::Read::MODELS};
     const auto client = createClient();
-    if (!client || stopping.load() || !loggedIn.load())
+    if (!client || sessionFlags.stopping.load() || !sessionFlags.loggedIn.load())
         return;
     auto result = languageModelsClient.getLanguageModels(client);
     account.setLastModelsRead(nowMicroseconds());
-    if (stopping.load() || !loggedIn.load())
+    if (sessionFlags.stopping.load() || !sessionFlags.loggedIn.load())
         return;
     if (result.outcome == LanguageModelsGetOutcome::OK && result.value) {
         setLanguageModels(std::move(*result.value));
@@ -1150,7 +1152,7 @@ void RynClient::setTakeOverAgainQuestion(TakeOverAgainQuestion question) {
 // Update timer ----------------------------------------------------------------------------
 
 void RynClient::onUpdateTimer() {
-    if (!loggedIn.load())
+    if (!sessionFlags.loggedIn.load())
         return;
     bool unfinished = false;
     bool listed = false;
@@ -1177,7 +1179,7 @@ void RynClient::onUpdateTimer() {
 
 void RynClient::startUpdateTimer() {
     // A login finishing on its worker while a logout or the program's end stops the service.
-    updateTimer.start([this] { return stopping.load(); });
+    updateTimer.start([this] { return sessionFlags.stopping.load(); });
 }
 
 void RynClient::stopUpdateTimer() {

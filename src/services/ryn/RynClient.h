@@ -19,6 +19,7 @@
 #include "services/ryn/RynActiveClients.h"
 #include "services/ryn/RynErrorStore.h"
 #include "services/ryn/RynJob.h"
+#include "services/ryn/RynLogin.h"
 #include "services/ryn/RynLogoutContexts.h"
 #include "services/ryn/RynModel.h"
 #include "services/ryn/RynPolling.h"
@@ -141,14 +142,12 @@ public:
     /// thread.
     void cancelLogin();
     /// Whether the login's worker runs. Any thread.
-    bool isLoginRunning() const { return loginRunning.load(); }
+    bool isLoginRunning() const { return loginState.loginRunning.load(); }
     /// Whether a login started on its worker (or kept to start) has not announced LOGIN_ENDED
     /// yet. GUI thread.
-    bool isLoginUnderWay() const {
-        return loginThreadNumber != endedLoginNumber || nextLogin.has_value();
-    }
+    bool isLoginUnderWay() const { return loginState.underWay(); }
     /// Whether a login waits for an earlier one's end (GUI thread).
-    bool hasKeptLogin() const { return nextLogin.has_value(); }
+    bool hasKeptLogin() const { return loginState.nextLogin.has_value(); }
     /// A REST client that reached the service root with the user's credentials, or null (the
     /// refusal recorded by the context's rules). Any thread.
     std::shared_ptr<KaRestClient> doLogin(bool fetchUser, RequestContextType type);
@@ -245,9 +244,9 @@ public:
     std::string getLocale() const;
 
     // State ------------------------------------------------------------------------------------
-    bool isLoggedIn() const { return loggedIn.load(); }
-    bool isLogoutPending() const { return logoutPending.load(); }
-    bool isStopping() const { return stopping.load(); }
+    bool isLoggedIn() const { return sessionFlags.loggedIn.load(); }
+    bool isLogoutPending() const { return sessionFlags.logoutPending.load(); }
+    bool isStopping() const { return sessionFlags.stopping.load(); }
     AgbStatus getAgbStatus() const { return account.agbStatus(); }
     /// A copy of the last user record.
     UserDto getUser() const;
@@ -594,23 +593,9 @@ private:
     void moveJobStore(const Credentials& before, const Credentials& after);
 
     RynErrorStore errors;
-    std::atomic<bool> stopping{false};
-    std::atomic<bool> loginRunning{false};
-    std::atomic<bool> loginCancelled{false};
-    /// Set while a credential change is being confirmed: until its end, a refusal of the
-    /// credentials it replaces is no refusal of the login.
-    std::atomic<bool> credentialsChanging{false};
-    /// The worker of the newest login started by `startLogin` (under `workerThreadsMutex`; the
-    /// joins of the workers take it too) and the numbers of that login and of the last one
-    /// that announced its end (GUI thread).
-    std::thread loginThread;
-    std::uint64_t loginThreadNumber = 0;
-    std::uint64_t endedLoginNumber = 0;
-    /// A login asked for while an earlier one had not ended (GUI thread).
-    std::optional<Credentials> nextLogin;
-    /// Closed for the program's end and while a logout joins the workers.
-    bool workerThreadsClosed = false;
-    mutable std::mutex workerThreadsMutex;
+    /// The session's flags, and the login on its worker.
+    RynSessionFlags sessionFlags;
+    RynLogin loginState;
     RynActiveClients activeClients;
     RynServers servers;
     CredentialsProvider* credentialsProvider;
@@ -625,10 +610,6 @@ private:
     UsersCredentialClient usersCredentialClient;
     std::shared_ptr<HalLinkCache> linkCache;
     std::atomic<bool> sharedLinkCache{true};
-    /// Written on the GUI thread, read by workers.
-    std::atomic<bool> loggedIn{false};
-    std::atomic<bool> logoutRequested{false};
-    std::atomic<bool> logoutPending{false};
     RynLogoutContexts logoutContexts;
     /// The user record, the terms' state and the account caches.
     RynAccountState account;

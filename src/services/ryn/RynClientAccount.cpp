@@ -70,7 +70,7 @@ void RynClient::clearQuota() {
 
 bool RynClient::refreshQuota(const std::shared_ptr<KaRestClient>& client) {
     // The quota read takes no request guard: these tests are its only stop.
-    if (!loggedIn.load() || logoutRequested.load() || !client)
+    if (!sessionFlags.loggedIn.load() || sessionFlags.logoutRequested.load() || !client)
         return false;
     auto result = quotasClient.getQuota(client);
     if (result.outcome == QuotaGetOutcome::OK && result.value) {
@@ -86,7 +86,7 @@ bool RynClient::refreshQuota(const std::shared_ptr<KaRestClient>& client) {
 void RynClient::doRefreshQuota() {
     const RynAccountState::ReadEnd end{account, RynAccountState::Read::QUOTA};
     const auto client = createClient();
-    if (client && !stopping.load() && loggedIn.load())
+    if (client && !sessionFlags.stopping.load() && sessionFlags.loggedIn.load())
         refreshQuota(client);
 }
 
@@ -144,7 +144,8 @@ bool RynClient::refreshUserAddress(const std::shared_ptr<KaRestClient>& client) 
 void RynClient::doRefreshUserAddress() {
     const RynAccountState::ReadEnd end{account, RynAccountState::Read::ADDRESS};
     const auto client = createClient();
-    if (client && !stopping.load() && loggedIn.load() && refreshUserAddress(client))
+    if (client && !sessionFlags.stopping.load() && sessionFlags.loggedIn.load() &&
+        refreshUserAddress(client))
         notify(RynEvent::USER_ADDRESS_CHANGED);
 }
 
@@ -238,7 +239,8 @@ bool RynClient::refreshAvvs(const std::shared_ptr<KaRestClient>& client) {
 void RynClient::doRefreshAvvs() {
     const RynAccountState::ReadEnd end{account, RynAccountState::Read::AVVS};
     const auto client = createClient();
-    if (client && !stopping.load() && loggedIn.load() && refreshAvvs(client))
+    if (client && !sessionFlags.stopping.load() && sessionFlags.loggedIn.load() &&
+        refreshAvvs(client))
         notify(RynEvent::USER_AVVS_CHANGED);
 }
 
@@ -259,7 +261,7 @@ void RynClient::setSharedLinkCacheEnabled(bool enabled) {
 // Account operations ----------------------------------------------------------------------
 
 std::shared_ptr<KaRestClient> RynClient::accountClient() {
-    if (!loggedIn.load() || logoutRequested.load())
+    if (!sessionFlags.loggedIn.load() || sessionFlags.logoutRequested.load())
         return nullptr;
     return doLogin(true, RequestContextType::USER_ACTION);
 }
@@ -426,8 +428,8 @@ bool RynClient::confirmUserCredentialsUpdate(const SecurityCode& code) {
         return false;
     // From the service's answer on the old credentials are refused, until the end of the login
     // below has stopped what still uses them.
-    credentialsChanging.store(true);
-    const FlagReset changed{credentialsChanging};
+    loginState.credentialsChanging.store(true);
+    const FlagReset changed{loginState.credentialsChanging};
     auto result = usersCredentialClient.confirmUpdate(client, code, makeRequestGuard());
     const auto record = [&](RynEvent event) {
         if (result.error)
@@ -516,7 +518,7 @@ void RynClient::updateUser(const UserDto& profile) {
 
 void RynClient::updateUserLocale(const std::shared_ptr<KaRestClient>& client,
                                  const std::string& value) {
-    if (!loggedIn.load() || !client || getUser().locale == value)
+    if (!sessionFlags.loggedIn.load() || !client || getUser().locale == value)
         return;
     auto result = usersClient.patchUserLocale(client, value);
     if (result.outcome == UserPatchOutcome::OK && result.value) {
@@ -648,7 +650,7 @@ bool RynClient::resendAvv(const AvvDto& avv) {
 
 KaClientResult<NoValue, QuotaRedeemOutcome> RynClient::tryRedeemVoucher(const std::string& code) {
     using Result = KaClientResult<NoValue, QuotaRedeemOutcome>;
-    if (!loggedIn.load())
+    if (!sessionFlags.loggedIn.load())
         return Result::err(QuotaRedeemOutcome::FAILED,
                            KaRestError(-1, u"Not logged in",
                                        u"Redeeming a voucher requires an active login.",

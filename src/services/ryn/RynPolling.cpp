@@ -114,7 +114,8 @@ void RynPolling::copyJobObject(RynJob& job, const json_t* object) {
 }
 
 void RynPolling::startBackgroundPoll() {
-    if (owner.stopping.load() || !owner.loggedIn.load() || owner.logoutRequested.load())
+    if (owner.sessionFlags.stopping.load() || !owner.sessionFlags.loggedIn.load() ||
+        owner.sessionFlags.logoutRequested.load())
         return;
     bool expected = false;
     if (!running.compare_exchange_strong(expected, true))
@@ -125,7 +126,7 @@ void RynPolling::startBackgroundPoll() {
         const PollFlagReset clearFlag{running};
         const std::shared_ptr<KaRestClient> client =
             owner.doLogin(true, RequestContextType::BACKGROUND);
-        if (!client || owner.stopping.load())
+        if (!client || owner.sessionFlags.stopping.load())
             return;
         try {
             poll(owner.getJobs(), client);
@@ -147,7 +148,8 @@ void RynPolling::startBackgroundPoll() {
 }
 
 void RynPolling::poll(const std::vector<std::shared_ptr<RynJob>>& polled) {
-    if (owner.stopping.load() || !owner.loggedIn.load() || owner.logoutRequested.load())
+    if (owner.sessionFlags.stopping.load() || !owner.sessionFlags.loggedIn.load() ||
+        owner.sessionFlags.logoutRequested.load())
         return;
     if (const auto client = owner.doLogin(true, RequestContextType::USER_ACTION))
         poll(polled, client);
@@ -203,7 +205,7 @@ void RynPolling::poll(const std::vector<std::shared_ptr<RynJob>>& polled,
     std::vector<std::shared_ptr<RynJob>> gone;
     for (const auto& job : pending) {
         const std::string uri = job->getUri();
-        if (uri.empty() || owner.stopping.load())
+        if (uri.empty() || owner.sessionFlags.stopping.load())
             continue;
         const std::string id = job->getTechnicalId();
         try {

@@ -79,11 +79,12 @@ void RynUploads::createNewJobs(const std::vector<std::wstring>& paths, const std
     bool unwritable = false;
     for (const std::wstring& path : paths) {
         // A logout, the program's end or the task's cancel ends the loop between files.
-        if (owner.stopping.load() || taskCancelled())
+        if (owner.sessionFlags.stopping.load() || taskCancelled())
             break;
-        const std::shared_ptr<RynJob> job = RynJob::create(
-            path, lang, options, [this] { return owner.stopping.load() || taskCancelled(); });
-        if (!job && (owner.stopping.load() || taskCancelled()))
+        const std::shared_ptr<RynJob> job = RynJob::create(path, lang, options, [this] {
+            return owner.sessionFlags.stopping.load() || taskCancelled();
+        });
+        if (!job && (owner.sessionFlags.stopping.load() || taskCancelled()))
             break;
         if (!job) {
             failed = true;
@@ -164,7 +165,7 @@ void RynUploads::createNewJobs(const std::vector<std::wstring>& paths, const std
 }
 
 void RynUploads::upload(const std::shared_ptr<RynJob>& job) {
-    if (!job || owner.stopping.load() || !owner.loggedIn.load())
+    if (!job || owner.sessionFlags.stopping.load() || !owner.sessionFlags.loggedIn.load())
         return;
     if (const auto client = owner.doLogin(true, RequestContextType::USER_ACTION))
         upload(job, client);
@@ -172,7 +173,8 @@ void RynUploads::upload(const std::shared_ptr<RynJob>& job) {
 
 void RynUploads::upload(const std::shared_ptr<RynJob>& job,
                         const std::shared_ptr<KaRestClient>& client) {
-    if (!job || !client || owner.stopping.load() || !owner.loggedIn.load())
+    if (!job || !client || owner.sessionFlags.stopping.load() ||
+        !owner.sessionFlags.loggedIn.load())
         return;
     auto finished = std::make_shared<std::promise<void>>();
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
@@ -243,7 +245,7 @@ void RynUploads::upload(const std::shared_ptr<RynJob>& job,
             if (attempt >= kUploadAttempts || !pauseBeforeRetry(attempt, *cancelled)) {
                 if (stoppedByLoginEnd())
                     return;
-                if (!cancelled->load() && !owner.stopping.load())
+                if (!cancelled->load() && !owner.sessionFlags.stopping.load())
                     owner.recordLocalError(RynEvent::UPLOAD_JOB_FAILED, *lost);
                 return;
             }
@@ -263,7 +265,7 @@ void RynUploads::upload(const std::shared_ptr<RynJob>& job,
 }
 
 void RynUploads::restart(const std::shared_ptr<RynJob>& job) {
-    if (owner.stopping.load() || !owner.loggedIn.load())
+    if (owner.sessionFlags.stopping.load() || !owner.sessionFlags.loggedIn.load())
         return;
     // A creation stopped before its answer may have been carried out: such a record waits for
     // the next login's job list rather than making a second job.
@@ -301,20 +303,21 @@ void RynUploads::cancel(const RynJob& job) {
 void RynUploads::awaitCredentialChange(const std::atomic<bool>& cancelled) const {
     // The change ends the login (then the upload starts again with the new credentials) or
     // fails within its request's deadline.
-    while (owner.credentialsChanging.load() && !cancelled.load() && !owner.stopping.load() &&
-           !RynClient::onWorkerOfEndedLogin())
+    while (owner.loginState.credentialsChanging.load() && !cancelled.load() &&
+           !owner.sessionFlags.stopping.load() && !RynClient::onWorkerOfEndedLogin())
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
 bool RynUploads::pauseBeforeRetry(int attempt, const std::atomic<bool>& cancelled) const {
     const auto until = std::chrono::steady_clock::now() + kUploadRetryPause * (1 << (attempt - 1));
     while (std::chrono::steady_clock::now() < until) {
-        if (cancelled.load() || owner.stopping.load() || !owner.loggedIn.load() ||
-            RynClient::onWorkerOfEndedLogin())
+        if (cancelled.load() || owner.sessionFlags.stopping.load() ||
+            !owner.sessionFlags.loggedIn.load() || RynClient::onWorkerOfEndedLogin())
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return !cancelled.load() && !owner.stopping.load() && owner.loggedIn.load();
+    return !cancelled.load() && !owner.sessionFlags.stopping.load() &&
+           owner.sessionFlags.loggedIn.load();
 }
 
 void RynUploads::doUpload(const std::shared_ptr<RynJob>& job,
@@ -345,7 +348,7 @@ void RynUploads::doUpload(const std::shared_ptr<RynJob>& job,
     std::int64_t lastOffset = -1;
     int sameOffset = 0;
     std::string descriptorUrl = client->getResourceUrl(HalRel("nextChunk"));
-    while (!descriptorUrl.empty() && !owner.stopping.load()) {
+    while (!descriptorUrl.empty() && !owner.sessionFlags.stopping.load()) {
         client->openUrl("GET", {}, descriptorUrl, "application/json", "application/json");
         const std::int64_t offset = client->getInt64Value("offset");
         const std::int64_t size = client->getInt64Value("size");
@@ -386,7 +389,8 @@ void RynUploads::doUpload(const std::shared_ptr<RynJob>& job,
             const bool lost = !client->isServiceAvailable();
             // A timeout or an answer lost after sending: the upload asks again what is missing
             // (the chunk may have been taken) and goes on from there.
-            if ((status != 408 && !lost) || ++triesInRow > kChunkTries || owner.stopping.load())
+            if ((status != 408 && !lost) || ++triesInRow > kChunkTries ||
+                owner.sessionFlags.stopping.load())
                 throw;
             client->openUrl("GET", {}, uploadUrl, "application/json", "application/json");
             descriptorUrl = client->getResourceUrl(HalRel("nextChunk"));
@@ -399,7 +403,7 @@ void RynUploads::doUpload(const std::shared_ptr<RynJob>& job,
             job->setProgressPercent(static_cast<std::uint32_t>(percent));
         descriptorUrl = client->getResourceUrl(HalRel("nextChunk"));
     }
-    for (int n = 0; n < kFinishTries && !owner.stopping.load() &&
+    for (int n = 0; n < kFinishTries && !owner.sessionFlags.stopping.load() &&
                     !client->getResourceUrl(HalRel("finish")).empty();
          ++n)
         client->resourcePost(HalRel("finish"));
