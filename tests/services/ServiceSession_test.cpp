@@ -117,7 +117,7 @@ TEST(ServiceSessionTest, AnEndStopsWhatTheLoginOpenedThenJoinsItsWorkers) {
 }
 
 // A worker that does not end at its stop is waited for until the bound and then abandoned: the
-// end says so and comes back while the worker still runs.
+// end says so and comes back while the worker still runs. (The bound given is already reached.)
 TEST(ServiceSessionTest, AWorkerOutlastingTheBoundIsAbandonedAndTheEndSaysSo) {
     ServiceSession session;
     auto gate = std::make_shared<Gate>();
@@ -126,7 +126,7 @@ TEST(ServiceSessionTest, AWorkerOutlastingTheBoundIsAbandonedAndTheEndSaysSo) {
                       gate->wait();
                       ended->store(true);
                   }));
-    EXPECT_FALSE(session.end(std::chrono::steady_clock::now() + std::chrono::milliseconds(50)));
+    EXPECT_FALSE(session.end(std::chrono::steady_clock::now()));
     EXPECT_FALSE(ended->load());
     EXPECT_EQ(session.workerCount(), 0u);
     gate->release();
@@ -143,10 +143,9 @@ TEST(ServiceSessionTest, TakingBackAListenerDuringTheJoinsWaitsForIt) {
     session.adopt(login, std::thread([held] { held->wait(); }));
     std::atomic<bool> listened{false};
     const std::uint64_t subscription = session.subscribe([&listened] { listened.store(true); });
-    // The worker stays at its gate: the end abandons it at its bound, then runs the listener.
-    std::thread ending([&session] {
-        session.end(std::chrono::steady_clock::now() + std::chrono::milliseconds(300));
-    });
+    // The worker stays at its gate: the end waits for it until the program's bound, abandons it,
+    // then runs the listener.
+    std::thread ending([&session] { session.end(); });
     joining->wait();
     bool listenedAtReturn = false;
     std::thread takingBack([&] {
