@@ -20,6 +20,11 @@
 # Each build folder is deleted once its tests have passed, so that the runs never hold more
 # than one build on the disk (the compiler cache keeps rebuilds short); KA_KEEP_BUILDS=1 keeps
 # them. A failed run leaves its folder for a look.
+#
+# A test that hangs never holds the run to its end: a test process whose test runs longer than
+# KA_TEST_HANG_SECONDS (default 300) prints the stacks of its threads and aborts
+# (tests/common/hang_report.h), and ctest ends any test without a time limit of its own after
+# 900 s.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 start=$SECONDS
@@ -27,6 +32,8 @@ jobs="${KA_JOBS:-$(nproc)}"
 cores="$(nproc)"
 displays="${KA_DISPLAYS:-$((jobs < 8 ? jobs : 8))}"
 export LC_ALL=C.UTF-8 LANG=C.UTF-8
+export KA_TEST_HANG_SECONDS="${KA_TEST_HANG_SECONDS:-300}"
+test_timeout=900
 # shellcheck source=scripts/displays.sh
 source "$root/scripts/displays.sh"
 
@@ -45,6 +52,8 @@ begin_stage() {
 
 end_stage() {
     outcome[$stage]="ran ($((SECONDS - stage_start)) s)"
+    # Also told now: a run cut off at its time limit prints no summary.
+    echo "== $stage: ${outcome[$stage]}, $((SECONDS - start)) s into the run."
     stage=""
 }
 
@@ -118,7 +127,7 @@ for test in json.load(sys.stdin)["tests"]:
 run_ctest() {
     local dir="$1"; shift
     check_displays
-    if ctest --test-dir "$dir" --output-on-failure -j "$jobs" \
+    if ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout "$test_timeout" \
         --resource-spec-file "$display_resources" "$@"; then
         return 0
     fi
@@ -146,8 +155,8 @@ run_ctest() {
     # is discovered anew.
     local pattern
     pattern="^($(sed 's/[.*+?^$()|{}]/\\&/g' <<<"$failed" | paste -sd'|'))\$"
-    if ctest --test-dir "$dir" --output-on-failure -j 1 --resource-spec-file "$display_resources" \
-        -R "$pattern"; then
+    if ctest --test-dir "$dir" --output-on-failure -j 1 --timeout "$test_timeout" \
+        --resource-spec-file "$display_resources" -R "$pattern"; then
         echo "WARNING: passed only on their second try (to be mended):"
         sed 's/^/  /' <<<"$failed"
         while IFS= read -r name; do

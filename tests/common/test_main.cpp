@@ -1,6 +1,8 @@
 // Shared main of every test executable: gives the process its own HOME and XDG folders before
 // anything reads them, pins the locale, keeps core tests away from any display and gives window
-// tests the display ctest assigned, initialises the toolkit's base library, then runs the tests.
+// tests the display ctest assigned, watches for hung tests (common/hang_report.h), initialises the
+// toolkit's base library, then runs the tests.
+#include "common/hang_report.h"
 #include "common/test_env.h"
 
 #include <cstdlib>
@@ -29,6 +31,7 @@ int main(int argc, char** argv) {
     const bool poolDisplay = katest::takePoolDisplay();
 #endif
     ::testing::InitGoogleTest(&argc, argv);
+    katest::reportHangs();
 #if defined(KA_TEST_WIRING_COMMANDS)
     CommandRegistry::installProjectHooks();
 #elif defined(KA_TEST_WIRING_MODEL)

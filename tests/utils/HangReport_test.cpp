@@ -1,0 +1,52 @@
+// The test processes' own safety net (common/hang_report.h): a test that hangs names itself,
+// shows where it waits, and ends the process.
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+[[gnu::noinline]] void waitForeverInTheHangReportTest() {
+    std::mutex mutex;
+    std::condition_variable never;
+    std::unique_lock lock(mutex);
+    never.wait(lock, [] { return false; });
+}
+
+// Run only by the test below, in a process of its own.
+TEST(HangReportTest, DISABLED_Hangs) {
+    waitForeverInTheHangReportTest();
+}
+
+TEST(HangReportTest, AHungTestIsNamedItsStacksPrintedAndTheProcessAborts) {
+    const std::string command = "KA_TEST_HANG_SECONDS=1 /proc/" + std::to_string(::getpid()) +
+                                "/exe --gtest_also_run_disabled_tests "
+                                "--gtest_filter=HangReportTest.DISABLED_Hangs 2>&1";
+    FILE* child = ::popen(command.c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    std::string output;
+    char buffer[4096];
+    while (const size_t read = std::fread(buffer, 1, sizeof buffer, child))
+        output.append(buffer, read);
+    const int status = ::pclose(child);
+
+    EXPECT_NE(output.find("HANG: the test HangReportTest.DISABLED_Hangs still runs after 1 s"),
+              std::string::npos)
+        << output;
+    // gdb's stack of the waiting thread.
+    EXPECT_NE(output.find("waitForeverInTheHangReportTest"), std::string::npos) << output;
+    EXPECT_EQ(output.find("[  PASSED  ]"), std::string::npos) << output;
+    // Aborted: the shell either became the test process or reports its end as 128 + SIGABRT.
+    EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) ||
+                (WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGABRT))
+        << status;
+}
+
+} // namespace
