@@ -20,15 +20,17 @@ namespace {
     never.wait(lock, [] { return false; });
 }
 
-// Run only by the test below, in a process of its own.
-TEST(HangReportTest, DISABLED_Hangs) {
+// Hangs in the process of its own that the test below starts; skipped everywhere else.
+TEST(HangReportTest, HangsInAProcessOfItsOwn) {
+    if (std::getenv("KA_TEST_HANG_REPORT_CHILD") == nullptr)
+        GTEST_SKIP() << "hangs only in the process the hang report's test starts";
     waitForeverInTheHangReportTest();
 }
 
 TEST(HangReportTest, AHungTestIsNamedItsStacksPrintedAndTheProcessAborts) {
-    const std::string command = "KA_TEST_HANG_SECONDS=1 /proc/" + std::to_string(::getpid()) +
-                                "/exe --gtest_also_run_disabled_tests "
-                                "--gtest_filter=HangReportTest.DISABLED_Hangs 2>&1";
+    const std::string command = "KA_TEST_HANG_SECONDS=1 KA_TEST_HANG_REPORT_CHILD=1 /proc/" +
+                                std::to_string(::getpid()) +
+                                "/exe --gtest_filter=HangReportTest.HangsInAProcessOfItsOwn 2>&1";
     FILE* child = ::popen(command.c_str(), "r");
     ASSERT_NE(child, nullptr);
     std::string output;
@@ -37,8 +39,9 @@ TEST(HangReportTest, AHungTestIsNamedItsStacksPrintedAndTheProcessAborts) {
         output.append(buffer, read);
     const int status = ::pclose(child);
 
-    EXPECT_NE(output.find("HANG: the test HangReportTest.DISABLED_Hangs still runs after 1 s"),
-              std::string::npos)
+    EXPECT_NE(
+        output.find("HANG: the test HangReportTest.HangsInAProcessOfItsOwn still runs after 1 s"),
+        std::string::npos)
         << output;
     // gdb's stack of the waiting thread.
     EXPECT_NE(output.find("waitForeverInTheHangReportTest"), std::string::npos) << output;
