@@ -1,7 +1,7 @@
 #include "common/hang_report.h"
 
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -12,6 +12,7 @@
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -21,34 +22,41 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-/// What runs now and until when it may run. The watching thread waits for the deadline; every
-/// test start, test end and the program's end set a new one.
+/// What runs now and until when it may run. Every test start, test end and the program's end
+/// set a new deadline; the watching thread looks at it once a second.
+///
+/// Tests fork: a child gets only the forking thread, and a lock another thread held at the fork
+/// stays locked in the child for good (the address sanitizer's allocator locks among them). So
+/// the watching thread is fully started before the first test, and between its looks it only
+/// sleeps: it takes no lock and allocates nothing until it reports.
 class HangWatch {
 public:
     explicit HangWatch(std::chrono::seconds limit) : limit_(limit) {
         arm("the start, before the first test");
         std::thread([this] { watch(); }).detach();
+        while (!watching_.load())
+            std::this_thread::yield();
     }
 
     void arm(std::string what) {
         std::lock_guard lock(mutex_);
         what_ = std::move(what);
-        deadline_ = Clock::now() + limit_;
-        changed_.notify_all();
+        deadline_.store((Clock::now() + limit_).time_since_epoch().count());
     }
 
 private:
     [[noreturn]] void watch() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            const auto deadline = deadline_;
-            if (changed_.wait_until(lock, deadline, [&] { return deadline_ != deadline; }))
-                continue;
-            break;
+        watching_.store(true);
+        while (Clock::now().time_since_epoch().count() < deadline_.load()) {
+            const timespec second{1, 0};
+            ::nanosleep(&second, nullptr);
         }
-        std::fprintf(stderr,
-                     "\nHANG: %s still runs after %lld s; the stacks of all threads follow.\n",
-                     what_.c_str(), static_cast<long long>(limit_.count()));
+        {
+            std::lock_guard lock(mutex_);
+            std::fprintf(stderr,
+                         "\nHANG: %s still runs after %lld s; the stacks of all threads follow.\n",
+                         what_.c_str(), static_cast<long long>(limit_.count()));
+        }
         std::fflush(stderr);
         printStacks();
         std::abort();
@@ -84,10 +92,11 @@ private:
     }
 
     const std::chrono::seconds limit_;
+    std::atomic<bool> watching_{false};
+    std::atomic<Clock::rep> deadline_{0};
+    /// Guards `what_`: taken by the tests' thread, and by the watching thread only to report.
     std::mutex mutex_;
-    std::condition_variable changed_;
     std::string what_;
-    Clock::time_point deadline_;
 };
 
 class HangListener : public ::testing::EmptyTestEventListener {
