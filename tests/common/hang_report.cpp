@@ -4,10 +4,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -38,9 +40,9 @@ public:
             std::this_thread::yield();
     }
 
-    void arm(std::string what) {
+    void arm(const std::string& what) {
         std::lock_guard lock(mutex_);
-        what_ = std::move(what);
+        std::snprintf(what_, sizeof what_, "%s", what.c_str());
         deadline_.store((Clock::now() + limit_).time_since_epoch().count());
     }
 
@@ -51,44 +53,76 @@ private:
             const timespec second{1, 0};
             ::nanosleep(&second, nullptr);
         }
+        // What hangs may hold the allocator's locks: from here on nothing is allocated, and
+        // should the report itself get stuck, the alarm still ends the process.
+        ::alarm(120);
+        char seconds[24];
+        std::snprintf(seconds, sizeof seconds, "%lld", static_cast<long long>(limit_.count()));
         {
             std::lock_guard lock(mutex_);
-            std::fprintf(stderr,
-                         "\nHANG: %s still runs after %lld s; the stacks of all threads follow.\n",
-                         what_.c_str(), static_cast<long long>(limit_.count()));
+            say("\nHANG: ", what_, " still runs after ", seconds,
+                " s; the stacks of its threads, and of its children's, follow.\n");
         }
-        std::fflush(stderr);
-        printStacks();
+        printStacks(::getpid());
+        // A child forked by the tests' thread that never ends (one that found a lock taken
+        // for good in its copy of the process) shows where it waits too.
+        char path[64];
+        std::snprintf(path, sizeof path, "/proc/self/task/%d/children",
+                      static_cast<int>(::getpid()));
+        char children[512] = {};
+        if (const int fd = ::open(path, O_RDONLY); fd >= 0) {
+            const ssize_t read = ::read(fd, children, sizeof children - 1);
+            children[read > 0 ? read : 0] = '\0';
+            ::close(fd);
+        }
+        for (char* next = children; *next != '\0';) {
+            char* end = nullptr;
+            const long child = std::strtol(next, &end, 10);
+            if (end == next)
+                break;
+            next = end;
+            if (child > 0)
+                printStacks(static_cast<pid_t>(child));
+        }
         std::abort();
     }
 
-    /// gdb, attached to this process, prints every thread's stack to standard error.
-    static void printStacks() {
+    template <class... Texts> static void say(const Texts&... texts) { (writeText(texts), ...); }
+    static void writeText(const char* text) {
+        for (std::size_t left = std::strlen(text); left > 0;) {
+            const ssize_t written = ::write(STDERR_FILENO, text, left);
+            if (written <= 0)
+                return;
+            text += written;
+            left -= static_cast<std::size_t>(written);
+        }
+    }
+
+    /// gdb, attached to the process, prints every thread's stack to standard output (which
+    /// ctest keeps beside standard error).
+    static void printStacks(pid_t process) {
         // Where the kernel lets only a parent trace its children, this process allows it.
         ::prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
-        const std::string pid = std::to_string(::getpid());
+        char pid[24];
+        std::snprintf(pid, sizeof pid, "%d", static_cast<int>(process));
+        say("HANG: the stacks of process ", pid, ":\n");
         const char* argv[] = {"gdb",
                               "-nx",
                               "-batch",
                               "-p",
-                              pid.c_str(),
+                              pid,
                               "-ex",
                               "set pagination off",
                               "-ex",
                               "thread apply all bt",
                               nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
-        pid_t child = 0;
-        if (posix_spawnp(&child, "gdb", &actions, nullptr, const_cast<char**>(argv), environ) ==
-            0) {
-            int status = 0;
-            ::waitpid(child, &status, 0);
-        } else {
-            std::fprintf(stderr, "HANG: gdb could not be started, no stacks.\n");
+        pid_t gdb = 0;
+        if (posix_spawnp(&gdb, "gdb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+            say("HANG: gdb could not be started, no stacks.\n");
+            return;
         }
-        posix_spawn_file_actions_destroy(&actions);
+        int status = 0;
+        ::waitpid(gdb, &status, 0);
     }
 
     const std::chrono::seconds limit_;
@@ -96,7 +130,7 @@ private:
     std::atomic<Clock::rep> deadline_{0};
     /// Guards `what_`: taken by the tests' thread, and by the watching thread only to report.
     std::mutex mutex_;
-    std::string what_;
+    char what_[512] = {};
 };
 
 class HangListener : public ::testing::EmptyTestEventListener {

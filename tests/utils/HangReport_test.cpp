@@ -8,6 +8,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,10 +21,23 @@ namespace {
     never.wait(lock, [] { return false; });
 }
 
-// Hangs in the process of its own that the test below starts; skipped everywhere else.
+[[gnu::noinline]] void pauseForeverInTheHangReportTestsChild() {
+    for (;;)
+        ::pause();
+}
+
+// Hangs in the process of its own that the test below starts, beside a child of its own that
+// hangs too (and dies with it); skipped everywhere else.
 TEST(HangReportTest, HangsInAProcessOfItsOwn) {
     if (std::getenv("KA_TEST_HANG_REPORT_CHILD") == nullptr)
         GTEST_SKIP() << "hangs only in the process the hang report's test starts";
+    const pid_t parent = ::getpid();
+    if (::fork() == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(0);
+        pauseForeverInTheHangReportTestsChild();
+    }
     waitForeverInTheHangReportTest();
 }
 
@@ -43,8 +57,9 @@ TEST(HangReportTest, AHungTestIsNamedItsStacksPrintedAndTheProcessAborts) {
         output.find("HANG: the test HangReportTest.HangsInAProcessOfItsOwn still runs after 1 s"),
         std::string::npos)
         << output;
-    // gdb's stack of the waiting thread.
+    // gdb's stacks of the waiting thread and of the waiting child.
     EXPECT_NE(output.find("waitForeverInTheHangReportTest"), std::string::npos) << output;
+    EXPECT_NE(output.find("pauseForeverInTheHangReportTestsChild"), std::string::npos) << output;
     EXPECT_EQ(output.find("[  PASSED  ]"), std::string::npos) << output;
     // Aborted: the shell either became the test process or reports its end as 128 + SIGABRT.
     EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) ||
