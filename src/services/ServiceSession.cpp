@@ -8,15 +8,6 @@
 
 namespace {
 
-void joinOrDetach(std::thread& thread) {
-    if (!thread.joinable())
-        return;
-    if (thread.get_id() == std::this_thread::get_id())
-        thread.detach();
-    else
-        thread.join();
-}
-
 bool joinUntil(std::vector<std::thread> threads, std::chrono::steady_clock::time_point until) {
     if (until == std::chrono::steady_clock::time_point::max()) {
         for (std::thread& thread : threads)

@@ -276,17 +276,6 @@ void RynClient::login(const Credentials& credentials) {
         finalizeLogin(client);
 }
 
-namespace {
-void joinOrDetach(std::thread& thread) {
-    if (!thread.joinable())
-        return;
-    if (thread.get_id() == std::this_thread::get_id())
-        thread.detach();
-    else
-        thread.join();
-}
-} // namespace
-
 /// Queues the end of a login's worker when its body is left, on every way out, after every
 /// event of the login.
 struct RynClient::LoginEndNotice {
