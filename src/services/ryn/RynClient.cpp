@@ -10,6 +10,12 @@
 #include "services/RestResponse.h"
 #include "services/ServiceSession.h"
 #include "services/ryn/DtoReading.h"
+#include "services/ryn/RynJobList.h"
+#include "services/ryn/RynJobStore.h"
+#include "services/ryn/RynPolling.h"
+#include "services/ryn/RynTakeOver.h"
+#include "services/ryn/RynTask.h"
+#include "services/ryn/RynUploads.h"
 #include "services/status/StatusManager.h"
 #include "utils/Converter.h"
 #include "utils/DateUtils.h"
@@ -121,7 +127,10 @@ void RynClient::shutdownIfCreated(std::chrono::steady_clock::time_point until) {
 
 RynClient::RynClient(CredentialsProvider* provider)
     : credentialsProvider(provider != nullptr ? provider : &AppCredentialsProvider::getInstance()),
-      linkCache(std::make_shared<HalLinkCache>()), account(nowMicroseconds()) {
+      linkCache(std::make_shared<HalLinkCache>()), account(nowMicroseconds()),
+      jobList(std::make_unique<RynJobList>(*this)), polling(std::make_unique<RynPolling>(*this)),
+      takeOvers(std::make_unique<RynTakeOver>(*this)), uploads(std::make_unique<RynUploads>(*this)),
+      jobStore(std::make_unique<RynJobStore>(*this)) {
     eventHandler = new wxEvtHandler();
     eventHandler->Bind(RYNCLIENT_EVENT, &RynClient::onEvent, this);
     eventHandler->Bind(RYNERROR_EVENT, &RynClient::onErrorEvent, this);
@@ -477,7 +486,7 @@ void RynClient::finalizeLogin(std::shared_ptr<KaRestClient>& client, bool resume
     resumeJobs(client);
     client->restoreHalNavigationPoint(position);
 
-    setPendingMessages(fetchPendingMessages(client));
+    account.setMessages(fetchPendingMessages(client));
     if (!getPendingMessages().empty())
         notify(RynEvent::USER_MESSAGES_RECEIVED);
 
@@ -533,26 +542,19 @@ void RynClient::logout() {
 }
 
 void RynClient::clear() {
-    clearQuota();
+    account.clearQuota();
     account.setAgbStatus(AgbStatus::UNKNOWN);
     verificationPending = Verification();
     passwordLossPending = PasswordLossResponse();
     userCredentialsUpdatePending = UserCredentialsStatusDto();
     setPendingCredentials(std::nullopt);
-    clearUserAddress();
-    clearAvvs();
+    account.clearAddress();
+    account.clearAvvs();
     clearPendingMessages();
-    clearLanguageModels();
-    {
-        std::lock_guard lock(jobsMutex);
-        jobConnections.clear();
-        jobs.clear();
-    }
+    account.clearModels();
+    jobList->clear();
     polling->clear();
-    std::lock_guard lock(jobStoreMutex);
-    jobStoreKey.reset();
-    jobStoreFolder.clear();
-    jobStoreReported = false;
+    jobStore->reset();
 }
 
 void RynClient::requestLogout(const LogoutContext& context) {
@@ -968,10 +970,6 @@ void RynClient::markAsRead(const std::vector<RynMessage>& messages) {
     }
 }
 
-void RynClient::setPendingMessages(std::vector<RynMessage> messages) {
-    account.setMessages(std::move(messages));
-}
-
 std::vector<RynMessage> RynClient::getPendingMessages() const {
     return account.messages();
 }
@@ -1096,10 +1094,6 @@ void RynClient::setLanguageModels(std::vector<RynModel> models) {
     account.setModels(std::move(models));
 }
 
-void RynClient::clearLanguageModels() {
-    account.clearModels();
-}
-
 std::vector<RynModel> RynClient::getLanguageModels() const {
     return account.models();
 }
@@ -1146,7 +1140,8 @@ void RynClient::onUpdateTimer() {
     bool unfinished = false;
     bool listed = false;
     {
-        std::lock_guard lock(jobsMutex);
+        RynJobList::Locked locked(*jobList);
+        const auto& jobs = locked.jobs();
         listed = !jobs.empty();
         unfinished = std::any_of(jobs.begin(), jobs.end(), [](const auto& job) {
             const RynJob::State state = job->getState();

@@ -19,21 +19,18 @@
 #include "services/ryn/RynActiveClients.h"
 #include "services/ryn/RynErrorStore.h"
 #include "services/ryn/RynJob.h"
+#include "services/ryn/RynJobStore.h"
 #include "services/ryn/RynLogin.h"
 #include "services/ryn/RynLogoutContexts.h"
 #include "services/ryn/RynModel.h"
-#include "services/ryn/RynPolling.h"
 #include "services/ryn/RynServers.h"
-#include "services/ryn/RynTakeOver.h"
 #include "services/ryn/RynTask.h"
 #include "services/ryn/RynUpdateTimer.h"
-#include "services/ryn/RynUploads.h"
 #include "services/ryn/SecurityCode.h"
 #include "services/ryn/UserDto.h"
 #include "services/ryn/UsersAvvClient.h"
 #include "services/ryn/UsersClient.h"
 #include "services/ryn/UsersCredentialClient.h"
-#include "utils/EnumNames.h"
 #include "utils/SignalHub.h"
 
 #include <atomic>
@@ -41,10 +38,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <future>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +48,10 @@
 class CredentialsProvider;
 class HalLinkCache;
 class KaRestClient;
+class RynJobList;
+class RynPolling;
+class RynTakeOver;
+class RynUploads;
 class wxEvtHandler;
 class wxThreadEvent;
 class wxString;
@@ -64,7 +62,9 @@ KA_SIGNAL_HUB(RynEvent);
 /// The one object through which the program talks to the online service: logs a user in and
 /// out (with fail-over across the configured servers), keeps the account state (user, terms
 /// state, service messages, language models, quota, address, agreements), runs the account
-/// operations and raises `RynEvent`s.
+/// operations and the jobs, and raises `RynEvent`s. The work itself is done by the classes it
+/// holds (job list and store, poll, uploads, take-over, ...); it stays the front the program
+/// calls.
 ///
 /// Events and recorded errors reach the subscribers on the GUI thread, queued in the order they
 /// were raised, never inside the operation that raised them: subscribers read the client's state
@@ -267,7 +267,6 @@ public:
     /// PUTs {"read": true} to each message in order; the first failure is recorded and stops
     /// the rest. Nothing while logged out.
     void markAsRead(const std::vector<RynMessage>& messages);
-    void setPendingMessages(std::vector<RynMessage> messages);
     std::vector<RynMessage> getPendingMessages() const;
     void clearPendingMessages();
 
@@ -289,7 +288,6 @@ public:
     void refreshLanguageModelsAsync();
     void doRefreshLanguageModels();
     void setLanguageModels(std::vector<RynModel> models);
-    void clearLanguageModels();
     std::vector<RynModel> getLanguageModels() const;
     /// For tests of the refresh period: the time of the last read, in microseconds since the
     /// epoch.
@@ -303,30 +301,27 @@ public:
     static constexpr std::int64_t kLanguageModelsRefreshPeriod = 21'600'000'000;
 
     // Account caches (any thread; getters return copies) ---------------------------------------
+    // Each `refresh...` reads with the client and answers whether the cache changed (the quota:
+    // whether one was read and stored); failures go to `handleError` as background requests.
+    // `do...` runs one read with a client of its own, `...Async` starts it on a worker unless
+    // one runs (logged in only), `request...Async` the same only while nothing is loaded.
     QuotaDto getQuota() const;
     bool hasQuotaLoaded() const;
     /// Stores the quota; QUOTA_CHANGED at the first store and when one of the numbers changed.
     void setQuota(QuotaDto value);
-    void clearQuota();
-    /// Reads the quota with the client; whether one was read and stored. Failures go to
-    /// `handleError` as background requests.
     bool refreshQuota(const std::shared_ptr<KaRestClient>& client);
     void doRefreshQuota();
-    /// Starts a quota worker unless one runs (logged in only).
     void refreshQuotaAsync();
-    /// The same, only while no quota is loaded.
     void requestQuotaAsync();
     /// Microseconds since the epoch of the last quota read (or of its request by the timer).
     std::int64_t getLastQuotaRefresh() const { return account.lastQuotaRead(); }
-    void setLastQuotaRefresh(std::int64_t microseconds) { account.setLastQuotaRead(microseconds); }
 
     std::optional<AddressDto> getUserAddress() const;
     bool hasUserAddressLoaded() const;
     /// Stores address and loaded flag; whether anything observable changed (the seven fields,
     /// presence or the flag; links are stored but not compared). Raises no event.
     bool setUserAddress(std::optional<AddressDto> address, bool loaded);
-    void clearUserAddress();
-    /// Reads the address; whether the cache changed. A 404 is an account without address.
+    /// A 404 is an account without address.
     bool refreshUserAddress(const std::shared_ptr<KaRestClient>& client);
     void doRefreshUserAddress();
     void refreshUserAddressAsync();
@@ -335,12 +330,8 @@ public:
     AvvsDto getAvvs() const;
     std::string getValidAvvHtml() const;
     bool hasAvvsLoaded() const;
-    bool setAvvs(const AvvsDto& value);
-    bool setValidAvvHtml(const std::string& html);
-    bool clearValidAvvHtml();
     bool setAvvsLoaded(bool loaded);
-    void clearAvvs();
-    /// Reads the agreements and the valid template; whether the cache changed.
+    /// Reads the agreements and the valid template.
     bool refreshAvvs(const std::shared_ptr<KaRestClient>& client);
     void doRefreshAvvs();
     void refreshAvvsAsync();
@@ -350,43 +341,28 @@ public:
     /// default) or each navigates on its own.
     void setSharedLinkCacheEnabled(bool enabled);
 
-    // Local job store ----------------------------------------------------------------------------
-    // Each account has a folder of its own below the job folder, named by the SHA-256 of its
-    // lower-cased e-mail; its files are readable only with the store key that the account's
-    // password opens (once per login).
-
-    /// A job's technical id as a file name: 1 to 64 of A-Z, a-z, 0-9, "_" and "-".
+    // Local job store (`RynJobStore` does the work; its header states each contract) ----------
     static bool isValidTechnicalId(const std::string& id);
-    /// The folder of an account's job files below `jobFolder`.
     static std::filesystem::path accountJobFolder(const std::filesystem::path& jobFolder,
                                                   std::string_view email);
-    /// `<account folder>/<technicalId>.rynj`, before the service gave an id
-    /// `<account folder>/local-<localId>.rynj`; empty without credentials or either id.
     std::filesystem::path getJobFilePath(const RynJob& job) const;
-    /// Writes the job's file (atomically, owner-only); once the job has its id, the file under
-    /// its local name goes. False when nothing could be written (no credentials, no id, the
-    /// store does not open or the write failed).
     bool saveJob(const std::shared_ptr<RynJob>& job);
     void saveAllJobs();
-    /// Reads the account's job files into the job list (no duplicates). Files that do not open
-    /// stay on disk and are reported once per login.
+    /// Reads the account's job files into the job list (no duplicates).
     void importJobs();
-    /// Removes the job's file; a failure is recorded under KAREC_ERROR.
     void deleteJobFile(const std::shared_ptr<RynJob>& job);
-    /// Moves the file of a job the service no longer has into the account's folder of vanished
-    /// jobs, where it stays `kVanishedJobsKeptFor` (the key is never lost on one answer).
-    void keepVanishedJobFile(const std::shared_ptr<RynJob>& job);
-    /// Removes vanished jobs' files older than `kVanishedJobsKeptFor`; the number removed.
     int purgeVanishedJobFiles();
-    /// The files in the account's folder of vanished jobs.
     std::vector<std::filesystem::path> vanishedJobFiles() const;
-    /// The user's deletion of one vanished job's file (by its technical id).
     bool deleteVanishedJobFile(const std::string& technicalId);
-    /// Moves the job files kept after a password reset back into the current store when
-    /// `previousPassword` opens them; the number moved (0 with a wrong password).
+    /// Moves the jobs kept after a password reset back into the current store and the job list
+    /// when `previousPassword` opens them; the number moved (0 with a wrong password).
     int unlockEarlierJobs(const std::string& previousPassword);
     /// Appends a job to the job list and connects its CHANGED signal to `onJobChanged`.
     void addJob(std::shared_ptr<RynJob> job);
+    std::vector<std::shared_ptr<RynJob>> getJobs() const;
+    static constexpr const char* kKeptJobsFolder = RynJobStore::kKeptJobsFolder;
+    static constexpr const char* kVanishedJobsFolder = RynJobStore::kVanishedJobsFolder;
+    static constexpr std::chrono::hours kVanishedJobsKeptFor = RynJobStore::kVanishedJobsKeptFor;
 
     // Job polling and deletion -------------------------------------------------------------------
     /// Starts one background poll of all jobs, its login check included, on a worker; nothing
@@ -439,7 +415,7 @@ public:
                                            std::function<void(bool taken)> onEnd = {});
     /// Asked with the name of the text a job went to last; true takes it over again. None is
     /// set by default: the job panel's "take over again" needs no question.
-    using TakeOverAgainQuestion = RynTakeOver::AgainQuestion;
+    using TakeOverAgainQuestion = std::function<bool(const std::string& textTitle)>;
     void setTakeOverAgainQuestion(TakeOverAgainQuestion question);
     // Job creation and upload ----------------------------------------------------------------
     /// Creates one job per media file at the service, lists and saves them, then uploads them.
@@ -485,12 +461,6 @@ public:
     /// throws the transport's exceptions.
     void deleteJobFromKaRec(const std::shared_ptr<RynJob>& job,
                             const std::shared_ptr<KaRestClient>& client);
-    std::vector<std::shared_ptr<RynJob>> getJobs() const;
-    /// The name of the subfolder job files are moved into when the store no longer opens.
-    static constexpr const char* kKeptJobsFolder = "kept";
-    /// The subfolder of the files of jobs the service no longer has, and how long they stay.
-    static constexpr const char* kVanishedJobsFolder = "vanished";
-    static constexpr std::chrono::hours kVanishedJobsKeptFor{24 * 30};
 
     // Account operations (blocking; the GUI thread) -------------------------------------------
     /// Registers an account with the application's own credentials; USER_CREATED.
@@ -544,6 +514,7 @@ private:
     friend class RynTask;
     friend class RynPolling;
     friend class RynUploads;
+    friend class RynJobStore;
     /// Removes the records the poll found gone, their files kept aside (JOB_VANISHED for each,
     /// JOB_DELETED for each one listed).
     void dropVanishedJobs(const std::vector<std::shared_ptr<RynJob>>& gone);
@@ -585,12 +556,8 @@ private:
     void setPendingCredentials(std::optional<Credentials> credentials);
     /// Records an error whose texts are final (no lookup by reason) and queues its event.
     void recordLocalError(RynEvent event, const KaRestError& error);
-    /// The store of the stored credentials' account, opened at the first use of a login (under
-    /// `jobStoreMutex`); null when it cannot be.
-    const JobStoreKey* openJobStore();
-    /// After a confirmed credential change: re-wraps the store key under the new password and
-    /// renames the account's folder for a new e-mail.
-    void moveJobStore(const Credentials& before, const Credentials& after);
+    /// Stops the job's upload, if one runs, and waits for its worker to end.
+    void cancelUpload(const RynJob& job);
 
     RynErrorStore errors;
     /// The session's flags, and the login on its worker.
@@ -618,28 +585,15 @@ private:
     UserCredentialsStatusDto userCredentialsUpdatePending;
     /// The complete new credentials of a change waiting for its code; wiped when it ends.
     std::optional<Credentials> pendingCredentials;
-    std::vector<std::shared_ptr<RynJob>> jobs;
-    mutable std::mutex jobsMutex;
-    /// Records whose creation was sent but never confirmed (no answer, a stop or a time-out):
-    /// read from their files under the local name, matched with the job list at the login
-    /// (guarded by `jobsMutex`).
-    std::vector<std::shared_ptr<RynJob>> unconfirmedJobs;
-    /// The job poll, and the job download and take-over.
-    std::unique_ptr<RynPolling> polling = std::make_unique<RynPolling>(*this);
-    std::unique_ptr<RynTakeOver> takeOvers = std::make_unique<RynTakeOver>(*this);
+    /// The job records, the job poll, the job download and take-over, job creation and the
+    /// uploads, and the records' files.
+    std::unique_ptr<RynJobList> jobList;
+    std::unique_ptr<RynPolling> polling;
+    std::unique_ptr<RynTakeOver> takeOvers;
     /// Gone with this client: work posted for later finds it expired.
     std::shared_ptr<int> lifeToken = std::make_shared<int>(0);
-    /// The CHANGED connections of the listed records.
-    ScopedConnections jobConnections;
-    /// Job creation and the uploads.
-    std::unique_ptr<RynUploads> uploads = std::make_unique<RynUploads>(*this);
-    /// Stops the job's upload, if one runs, and waits for its worker to end.
-    void cancelUpload(const RynJob& job);
-    /// The opened store and the folder it was opened for; emptied at logout.
-    std::optional<JobStoreKey> jobStoreKey;
-    std::filesystem::path jobStoreFolder;
-    bool jobStoreReported = false;
-    std::mutex jobStoreMutex;
+    std::unique_ptr<RynUploads> uploads;
+    std::unique_ptr<RynJobStore> jobStore;
     RynUpdateTimer updateTimer{[this] { onUpdateTimer(); }};
     wxEvtHandler* eventHandler = nullptr;
     /// The status monitor's way to `createRawClient`, cut when this client goes.

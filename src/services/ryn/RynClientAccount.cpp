@@ -64,10 +64,6 @@ void RynClient::setQuota(QuotaDto value) {
         notify(RynEvent::QUOTA_CHANGED);
 }
 
-void RynClient::clearQuota() {
-    account.clearQuota();
-}
-
 bool RynClient::refreshQuota(const std::shared_ptr<KaRestClient>& client) {
     // The quota read takes no request guard: these tests are its only stop.
     if (!sessionFlags.loggedIn.load() || sessionFlags.logoutRequested.load() || !client)
@@ -112,10 +108,6 @@ bool RynClient::hasUserAddressLoaded() const {
 
 bool RynClient::setUserAddress(std::optional<AddressDto> address, bool loaded) {
     return account.setAddress(std::move(address), loaded);
-}
-
-void RynClient::clearUserAddress() {
-    account.clearAddress();
 }
 
 bool RynClient::refreshUserAddress(const std::shared_ptr<KaRestClient>& client) {
@@ -173,24 +165,8 @@ bool RynClient::hasAvvsLoaded() const {
     return account.avvsLoaded();
 }
 
-bool RynClient::setAvvs(const AvvsDto& value) {
-    return account.setAvvs(value);
-}
-
-bool RynClient::setValidAvvHtml(const std::string& html) {
-    return account.setValidAvvHtml(html);
-}
-
-bool RynClient::clearValidAvvHtml() {
-    return account.clearValidAvvHtml();
-}
-
 bool RynClient::setAvvsLoaded(bool loaded) {
     return account.setAvvsLoaded(loaded);
-}
-
-void RynClient::clearAvvs() {
-    account.clearAvvs();
 }
 
 bool RynClient::refreshAvvs(const std::shared_ptr<KaRestClient>& client) {
@@ -203,7 +179,7 @@ bool RynClient::refreshAvvs(const std::shared_ptr<KaRestClient>& client) {
     if (list.outcome == UserAvvsGetOutcome::ABORTED)
         return false;
     if (list.outcome == UserAvvsGetOutcome::OK && list.value) {
-        changed = setAvvs(*list.value);
+        changed = account.setAvvs(*list.value);
         listRead = true;
     } else if (list.error) {
         handleError(RynEvent::KAREC_ERROR, *list.error, background(client));
@@ -214,7 +190,7 @@ bool RynClient::refreshAvvs(const std::shared_ptr<KaRestClient>& client) {
     switch (html.outcome) {
     case UserAvvGetValidOutcome::OK:
         if (html.value) {
-            changed = setValidAvvHtml(*html.value) || changed;
+            changed = account.setValidAvvHtml(*html.value) || changed;
             loadedNow = listRead;
             break;
         }
@@ -224,7 +200,7 @@ bool RynClient::refreshAvvs(const std::shared_ptr<KaRestClient>& client) {
             handleError(RynEvent::KAREC_ERROR, *html.error, background(client));
         break;
     case UserAvvGetValidOutcome::NOT_FOUND:
-        changed = clearValidAvvHtml() || changed;
+        changed = account.clearValidAvvHtml() || changed;
         loadedNow = listRead;
         break;
     case UserAvvGetValidOutcome::ABORTED:
@@ -440,13 +416,10 @@ bool RynClient::confirmUserCredentialsUpdate(const SecurityCode& code) {
     case O::OK:
         if (pendingCredentials) {
             const Credentials before = getUserCredentials();
-            {
-                // Opened with the old password, so that its key can be wrapped anew.
-                std::lock_guard lock(jobStoreMutex);
-                openJobStore();
-            }
+            // Opened with the old password, so that its key can be wrapped anew.
+            jobStore->open();
             credentialsProvider->setUserCredentials(*pendingCredentials);
-            moveJobStore(before, *pendingCredentials);
+            jobStore->move(before, *pendingCredentials);
             // What was opened with the old credentials stops and its workers are joined; an
             // upload among them starts again with the new ones. This thread carries on with the
             // new credentials.

@@ -6,6 +6,8 @@
 #include "services/HalLink.h"
 #include "services/KaRestClient.h"
 #include "services/ryn/DtoReading.h"
+#include "services/ryn/RynJobList.h"
+#include "services/ryn/RynJobStore.h"
 #include "services/ryn/RynPolling.h"
 #include "utils/Converter.h"
 #include "utils/LogManager.h"
@@ -52,15 +54,14 @@ void RynClient::updateJobs(const std::vector<std::shared_ptr<RynJob>>& polled,
 }
 
 void RynClient::dropVanishedJobs(const std::vector<std::shared_ptr<RynJob>>& gone) {
-    std::lock_guard lock(jobsMutex);
+    RynJobList::Locked listed(*jobList);
     for (const auto& job : gone) {
         notify(RynEvent::JOB_VANISHED);
-        const auto found = std::find(jobs.begin(), jobs.end(), job);
-        if (found == jobs.end())
+        if (!listed.contains(job))
             continue;
-        keepVanishedJobFile(job);
+        jobStore->keepVanished(job);
         notify(RynEvent::JOB_DELETED);
-        jobs.erase(found);
+        listed.erase(job);
     }
 }
 
@@ -68,9 +69,9 @@ void RynClient::adoptUnconfirmedJobs(const std::shared_ptr<KaRestClient>& client
     std::vector<std::shared_ptr<RynJob>> records;
     std::vector<std::string> known;
     {
-        std::lock_guard lock(jobsMutex);
-        records = unconfirmedJobs;
-        for (const auto& job : jobs)
+        RynJobList::Locked listed(*jobList);
+        records = listed.unconfirmed();
+        for (const auto& job : listed.jobs())
             known.push_back(job->getTechnicalId());
     }
     if (records.empty())
@@ -128,10 +129,7 @@ void RynClient::adoptUnconfirmedJobs(const std::shared_ptr<KaRestClient>& client
         rynClientPollingLogLine("An unconfirmed job record is job " + record->getTechnicalId() +
                                 " of the service");
         std::erase(strangers, matches[0]);
-        {
-            std::lock_guard lock(jobsMutex);
-            std::erase(unconfirmedJobs, record);
-        }
+        std::erase(RynJobList::Locked(*jobList).unconfirmed(), record);
         addJob(record);
     }
 }
@@ -164,13 +162,12 @@ void RynClient::deleteJob(const std::shared_ptr<RynJob>& job) {
     if (!job->getTechnicalId().empty())
         getJobUri(job);
     {
-        std::lock_guard lock(jobsMutex);
-        const auto found = std::find(jobs.begin(), jobs.end(), job);
-        if (found == jobs.end())
+        RynJobList::Locked listed(*jobList);
+        if (!listed.contains(job))
             return;
         if (job->getTechnicalId().empty()) {
             notify(RynEvent::JOB_DELETED);
-            jobs.erase(found);
+            listed.erase(job);
             return;
         }
     }
@@ -191,9 +188,6 @@ void RynClient::deleteJob(const std::shared_ptr<RynJob>& job) {
         }
     }
     deleteJobFile(job);
-    std::lock_guard lock(jobsMutex);
-    const auto found = std::find(jobs.begin(), jobs.end(), job);
-    if (found != jobs.end())
-        jobs.erase(found);
+    RynJobList::Locked(*jobList).erase(job);
     notify(RynEvent::JOB_DELETED);
 }

@@ -7,7 +7,9 @@
 #include "services/HalLink.h"
 #include "services/KaRestClient.h"
 #include "services/ryn/DtoReading.h"
+#include "services/ryn/RynJobList.h"
 #include "services/ryn/RynTask.h"
+#include "services/ryn/RynUploads.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
 #include "utils/LogManager.h"
@@ -175,9 +177,9 @@ void RynClient::resumeJobs(const std::shared_ptr<KaRestClient>& client) {
                     RestRequestContext{RequestContextType::BACKGROUND, client});
         return;
     }
-    std::lock_guard lock(jobsMutex);
+    RynJobList::Locked locked(*jobList);
     std::vector<std::shared_ptr<RynJob>> vanished;
-    for (const auto& job : jobs) {
+    for (const auto& job : locked.jobs()) {
         if (job->getState() != RynJob::State::IN_UPLOAD)
             continue;
         const std::filesystem::path media(Converter::wstr2str(job->getFilePath()));
@@ -197,7 +199,7 @@ void RynClient::resumeJobs(const std::shared_ptr<KaRestClient>& client) {
             return;
         }
         deleteJobFile(job);
-        jobs.erase(std::find(jobs.begin(), jobs.end(), job));
+        locked.erase(job);
     }
     notify(RynEvent::JOB_DELETED);
     addError(RynEvent::MEDIA_VANISHED,
