@@ -126,11 +126,9 @@ void RynClient::shutdownIfCreated(std::chrono::steady_clock::time_point until) {
 }
 
 RynClient::RynClient(CredentialsProvider* provider)
-    : credentialsProvider(provider != nullptr ? provider : &AppCredentialsProvider::getInstance()),
-      linkCache(std::make_shared<HalLinkCache>()), account(nowMicroseconds()),
-      jobList(std::make_unique<RynJobList>(*this)), polling(std::make_unique<RynPolling>(*this)),
-      takeOvers(std::make_unique<RynTakeOver>(*this)), uploads(std::make_unique<RynUploads>(*this)),
-      jobStore(std::make_unique<RynJobStore>(*this)) {
+    : RynClientJobs(*this), RynAccountOperations(*this),
+      credentialsProvider(provider != nullptr ? provider : &AppCredentialsProvider::getInstance()),
+      linkCache(std::make_shared<HalLinkCache>()), account(nowMicroseconds()) {
     eventHandler = new wxEvtHandler();
     eventHandler->Bind(RYNCLIENT_EVENT, &RynClient::onEvent, this);
     eventHandler->Bind(RYNERROR_EVENT, &RynClient::onErrorEvent, this);
@@ -1100,36 +1098,6 @@ std::vector<RynModel> RynClient::getLanguageModels() const {
 
 void RynClient::setLastLanguageModelsRefreshForTests(std::int64_t microseconds) {
     account.setLastModelsRead(microseconds);
-}
-
-// Job download and take-over --------------------------------------------------------------
-
-std::string RynClient::downloadJob(const std::shared_ptr<RynJob>& job,
-                                   const std::string& linkName) {
-    return takeOvers->download(job, linkName);
-}
-
-std::string RynClient::downloadJob(const std::shared_ptr<RynJob>& job, const std::string& linkName,
-                                   const std::shared_ptr<KaRestClient>& client) {
-    return takeOvers->download(job, linkName, client);
-}
-
-bool RynClient::transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job) {
-    return takeOvers->transfer(job);
-}
-
-bool RynClient::transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job,
-                                              const std::shared_ptr<KaRestClient>& client) {
-    return takeOvers->transfer(job, client);
-}
-
-std::shared_ptr<RynTask> RynClient::startTakeOver(const std::shared_ptr<RynJob>& job,
-                                                  std::function<void(bool taken)> onEnd) {
-    return takeOvers->start(job, std::move(onEnd));
-}
-
-void RynClient::setTakeOverAgainQuestion(TakeOverAgainQuestion question) {
-    takeOvers->setAgainQuestion(std::move(question));
 }
 
 // Update timer ----------------------------------------------------------------------------

@@ -1,37 +1,50 @@
-// The job list and the local job store as the service client's front hands them out.
+// The job side of the service client: its job list and local job store, and the front of the
+// download and take-over.
+
+#include "services/ryn/RynClientJobs.h"
 
 #include "services/ryn/RynClient.h"
-
 #include "services/ryn/RynJobList.h"
 #include "services/ryn/RynJobStore.h"
+#include "services/ryn/RynPolling.h"
+#include "services/ryn/RynTakeOver.h"
+#include "services/ryn/RynUploads.h"
 
 #include <algorithm>
 
 namespace fs = std::filesystem;
 
-bool RynClient::isValidTechnicalId(const std::string& id) {
+RynClientJobs::RynClientJobs(RynClient& client)
+    : jobList(std::make_unique<RynJobList>(client)), polling(std::make_unique<RynPolling>(client)),
+      takeOvers(std::make_unique<RynTakeOver>(client)),
+      uploads(std::make_unique<RynUploads>(client)),
+      jobStore(std::make_unique<RynJobStore>(client)), owner(client) {}
+
+RynClientJobs::~RynClientJobs() = default;
+
+bool RynClientJobs::isValidTechnicalId(const std::string& id) {
     return RynJobStore::isValidTechnicalId(id);
 }
 
-fs::path RynClient::accountJobFolder(const fs::path& jobFolder, std::string_view email) {
+fs::path RynClientJobs::accountJobFolder(const fs::path& jobFolder, std::string_view email) {
     return RynJobStore::accountFolder(jobFolder, email);
 }
 
-fs::path RynClient::getJobFilePath(const RynJob& job) const {
+fs::path RynClientJobs::getJobFilePath(const RynJob& job) const {
     return jobStore->filePath(job);
 }
 
-bool RynClient::saveJob(const std::shared_ptr<RynJob>& job) {
+bool RynClientJobs::saveJob(const std::shared_ptr<RynJob>& job) {
     return jobStore->save(job);
 }
 
-void RynClient::saveAllJobs() {
+void RynClientJobs::saveAllJobs() {
     RynJobList::Locked listed(*jobList);
     for (const auto& job : listed.jobs())
         jobStore->save(job);
 }
 
-void RynClient::importJobs() {
+void RynClientJobs::importJobs() {
     RynJobList::Locked listed(*jobList);
     // Those of an earlier login are not this one's.
     listed.unconfirmed().clear();
@@ -48,23 +61,23 @@ void RynClient::importJobs() {
     }
 }
 
-void RynClient::deleteJobFile(const std::shared_ptr<RynJob>& job) {
+void RynClientJobs::deleteJobFile(const std::shared_ptr<RynJob>& job) {
     jobStore->remove(job);
 }
 
-int RynClient::purgeVanishedJobFiles() {
+int RynClientJobs::purgeVanishedJobFiles() {
     return jobStore->purgeVanished();
 }
 
-std::vector<fs::path> RynClient::vanishedJobFiles() const {
+std::vector<fs::path> RynClientJobs::vanishedJobFiles() const {
     return jobStore->vanishedFiles();
 }
 
-bool RynClient::deleteVanishedJobFile(const std::string& technicalId) {
+bool RynClientJobs::deleteVanishedJobFile(const std::string& technicalId) {
     return jobStore->deleteVanished(technicalId);
 }
 
-int RynClient::unlockEarlierJobs(const std::string& previousPassword) {
+int RynClientJobs::unlockEarlierJobs(const std::string& previousPassword) {
     RynJobList::Locked listed(*jobList);
     std::vector<std::shared_ptr<RynJob>> moved = jobStore->unlockEarlier(previousPassword);
     const int count = static_cast<int>(moved.size());
@@ -73,11 +86,42 @@ int RynClient::unlockEarlierJobs(const std::string& previousPassword) {
     return count;
 }
 
-void RynClient::addJob(std::shared_ptr<RynJob> job) {
+void RynClientJobs::addJob(std::shared_ptr<RynJob> job) {
     if (job)
         jobList->add(std::move(job));
 }
 
-std::vector<std::shared_ptr<RynJob>> RynClient::getJobs() const {
+std::vector<std::shared_ptr<RynJob>> RynClientJobs::getJobs() const {
     return jobList->copy();
+}
+
+// Job download and take-over --------------------------------------------------------------
+
+std::string RynClientJobs::downloadJob(const std::shared_ptr<RynJob>& job,
+                                       const std::string& linkName) {
+    return takeOvers->download(job, linkName);
+}
+
+std::string RynClientJobs::downloadJob(const std::shared_ptr<RynJob>& job,
+                                       const std::string& linkName,
+                                       const std::shared_ptr<KaRestClient>& client) {
+    return takeOvers->download(job, linkName, client);
+}
+
+bool RynClientJobs::transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job) {
+    return takeOvers->transfer(job);
+}
+
+bool RynClientJobs::transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job,
+                                                  const std::shared_ptr<KaRestClient>& client) {
+    return takeOvers->transfer(job, client);
+}
+
+std::shared_ptr<RynTask> RynClientJobs::startTakeOver(const std::shared_ptr<RynJob>& job,
+                                                      std::function<void(bool taken)> onEnd) {
+    return takeOvers->start(job, std::move(onEnd));
+}
+
+void RynClientJobs::setTakeOverAgainQuestion(TakeOverAgainQuestion question) {
+    takeOvers->setAgainQuestion(std::move(question));
 }

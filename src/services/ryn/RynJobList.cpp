@@ -6,8 +6,8 @@
 #include <algorithm>
 
 void RynJobList::Locked::add(std::shared_ptr<RynJob> job) {
-    list.connections +=
-        job->connectRynJobEvent(RynJobEvent::CHANGED, &RynClient::onJobChanged, &list.owner);
+    list.connections += job->connectRynJobEvent(RynJobEvent::CHANGED, &RynClientJobs::onJobChanged,
+                                                static_cast<RynClientJobs*>(&list.owner));
     list.jobs.push_back(std::move(job));
 }
 
