@@ -8,7 +8,7 @@ void RequestStop::watch(const std::shared_ptr<KaRestClient>& client) {
     {
         std::lock_guard lock(mutex);
         if (!flag.load()) {
-            clients.push_back(client);
+            clients.add(client);
             return;
         }
     }
@@ -20,11 +20,7 @@ void RequestStop::stop() {
     {
         std::lock_guard lock(mutex);
         flag.store(true);
-        for (const auto& weak : clients)
-            if (auto client = weak.lock())
-                living.push_back(std::move(client));
-        clients.clear();
+        living = clients.take();
     }
-    for (const auto& client : living)
-        client->requestStop();
+    StoppableClients::stopEach(living);
 }

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "services/StoppableClients.h"
+
 #include <atomic>
 #include <memory>
 #include <mutex>
-#include <vector>
 
 class KaRestClient;
 
@@ -20,5 +21,5 @@ public:
 private:
     std::atomic<bool> flag{false};
     std::mutex mutex;
-    std::vector<std::weak_ptr<KaRestClient>> clients;
+    StoppableClients clients;
 };

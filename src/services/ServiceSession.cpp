@@ -8,15 +8,6 @@
 
 namespace {
 
-void joinOrDetach(std::thread& thread) {
-    if (!thread.joinable())
-        return;
-    if (thread.get_id() == std::this_thread::get_id())
-        thread.detach();
-    else
-        thread.join();
-}
-
 bool joinUntil(std::vector<std::thread> threads, std::chrono::steady_clock::time_point until) {
     if (until == std::chrono::steady_clock::time_point::max()) {
         for (std::thread& thread : threads)
@@ -41,14 +32,14 @@ bool ServiceSession::end() {
 bool ServiceSession::end(std::chrono::steady_clock::time_point until) {
     std::vector<Listener> called;
     std::map<std::uint64_t, Listener> stopped;
-    std::vector<std::weak_ptr<KaRestClient>> watched;
+    std::vector<std::shared_ptr<KaRestClient>> watched;
     std::vector<Worker> joined;
     const std::thread::id self = std::this_thread::get_id();
     {
         std::lock_guard lock(mutex);
         ++ended;
         stopped.swap(stops);
-        watched.swap(clients);
+        watched = clients.take();
         joined.swap(workers);
         ++stopsRunning;
         for (const auto& [id, listener] : listeners)
@@ -60,9 +51,7 @@ bool ServiceSession::end(std::chrono::steady_clock::time_point until) {
     for (const auto& [id, stop] : stopped)
         stop();
     stopped.clear();
-    for (const auto& weak : watched)
-        if (const auto client = weak.lock())
-            client->requestStop();
+    StoppableClients::stopEach(watched);
     watched.clear();
     {
         std::lock_guard lock(mutex);
@@ -126,8 +115,7 @@ void ServiceSession::watch(std::uint64_t generation, const std::shared_ptr<KaRes
     {
         std::lock_guard lock(mutex);
         if (generation == ended) {
-            std::erase_if(clients, [](const auto& weak) { return weak.expired(); });
-            clients.push_back(client);
+            clients.add(client);
             return;
         }
     }
@@ -180,8 +168,7 @@ std::size_t ServiceSession::workerCount() const {
 
 std::size_t ServiceSession::watchedClientCount() const {
     std::lock_guard lock(mutex);
-    return static_cast<std::size_t>(std::count_if(
-        clients.begin(), clients.end(), [](const auto& weak) { return !weak.expired(); }));
+    return clients.livingCount();
 }
 
 std::uint64_t ServiceSession::generation() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/StoppableClients.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -109,7 +111,7 @@ private:
     };
     /// Of the login under way.
     std::vector<Worker> workers;
-    std::vector<std::weak_ptr<KaRestClient>> clients;
+    StoppableClients clients;
     /// Ends running enlisted stops, the threads running listeners, and their signal.
     int stopsRunning = 0;
     std::map<std::thread::id, int> listening;

@@ -41,6 +41,15 @@ void logCaughtException(const std::string& header) noexcept {
     }
 }
 
+void joinOrDetach(std::thread& thread) {
+    if (!thread.joinable())
+        return;
+    if (thread.get_id() == std::this_thread::get_id())
+        thread.detach();
+    else
+        thread.join();
+}
+
 bool joinWithin(std::vector<std::thread> threads, std::chrono::steady_clock::time_point until,
                 const std::string& what) {
     std::erase_if(threads, [](std::thread& thread) {

@@ -58,6 +58,10 @@ public:
     static void (*threadStartHook())();
 };
 
+/// Joins the thread, or detaches it when it is the calling thread (a worker ending its own
+/// handle); nothing for one not joinable.
+void joinOrDetach(std::thread& thread);
+
 /// Joins `threads` until `until` at the latest: true when all were joined. Threads still running
 /// then are abandoned (detached) with one log line naming `what` and how many; they must not use
 /// anything that ends before the process. A thread of the caller's own is detached at once.

@@ -4,8 +4,12 @@
 
 #include "ThreadTestSupport.h"
 
+#include <atomic>
+#include <future>
 #include <regex>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -103,4 +107,35 @@ TEST(SafeThreadHookTest, StartHookRunsFirstInEveryWorker) {
     SafeThread::create("Unhooked", [] {}).join();
     EXPECT_EQ(hookRuns.load(), 1);
     EXPECT_EQ(SafeThread::threadStartHook(), nullptr);
+}
+
+TEST(JoinOrDetachTest, JoinsAnotherThreadDetachesTheCallersOwnAndSkipsAnEmptyHandle) {
+    std::atomic<bool> ran{false};
+    std::thread other([&] { ran.store(true); });
+    joinOrDetach(other);
+    EXPECT_FALSE(other.joinable());
+    EXPECT_TRUE(ran.load());
+
+    // A worker ending its own handle: a join there would throw (resource deadlock).
+    std::thread own;
+    std::promise<void> handed;
+    std::promise<bool> released;
+    std::future<bool> releasedSeen = released.get_future();
+    own = std::thread(
+        [&own, started = handed.get_future(), released = std::move(released)]() mutable {
+            started.wait();
+            try {
+                joinOrDetach(own);
+                released.set_value(!own.joinable());
+            } catch (const std::system_error&) {
+                released.set_value(false);
+            }
+        });
+    handed.set_value();
+    EXPECT_TRUE(releasedSeen.get());
+    EXPECT_FALSE(own.joinable());
+
+    std::thread none;
+    joinOrDetach(none);
+    EXPECT_FALSE(none.joinable());
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <algorithm>
+#include "services/StoppableClients.h"
+
 #include <memory>
 #include <mutex>
 #include <utility>
-#include <vector>
 
 class KaRestClient;
 
@@ -16,10 +16,7 @@ public:
     /// all may take the list.
     template <class Then> void add(const std::shared_ptr<KaRestClient>& client, Then&& then) {
         std::lock_guard lock(mutex);
-        clients.erase(std::remove_if(clients.begin(), clients.end(),
-                                     [](const auto& weak) { return weak.expired(); }),
-                      clients.end());
-        clients.push_back(client);
+        clients.add(client);
         std::forward<Then>(then)();
     }
     /// Stops every listed client still living, for good, and empties the list; the stops run
@@ -27,6 +24,6 @@ public:
     void stopAll();
 
 private:
-    std::vector<std::weak_ptr<KaRestClient>> clients;
+    StoppableClients clients;
     std::mutex mutex;
 };

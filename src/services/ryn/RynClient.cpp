@@ -10,6 +10,12 @@
 #include "services/RestResponse.h"
 #include "services/ServiceSession.h"
 #include "services/ryn/DtoReading.h"
+#include "services/ryn/RynJobList.h"
+#include "services/ryn/RynJobStore.h"
+#include "services/ryn/RynPolling.h"
+#include "services/ryn/RynTakeOver.h"
+#include "services/ryn/RynTask.h"
+#include "services/ryn/RynUploads.h"
 #include "services/status/StatusManager.h"
 #include "utils/Converter.h"
 #include "utils/DateUtils.h"
@@ -120,7 +126,8 @@ void RynClient::shutdownIfCreated(std::chrono::steady_clock::time_point until) {
 }
 
 RynClient::RynClient(CredentialsProvider* provider)
-    : credentialsProvider(provider != nullptr ? provider : &AppCredentialsProvider::getInstance()),
+    : RynClientJobs(*this), RynAccountOperations(*this),
+      credentialsProvider(provider != nullptr ? provider : &AppCredentialsProvider::getInstance()),
       linkCache(std::make_shared<HalLinkCache>()), account(nowMicroseconds()) {
     eventHandler = new wxEvtHandler();
     eventHandler->Bind(RYNCLIENT_EVENT, &RynClient::onEvent, this);
@@ -275,17 +282,6 @@ void RynClient::login(const Credentials& credentials) {
     if (client)
         finalizeLogin(client);
 }
-
-namespace {
-void joinOrDetach(std::thread& thread) {
-    if (!thread.joinable())
-        return;
-    if (thread.get_id() == std::this_thread::get_id())
-        thread.detach();
-    else
-        thread.join();
-}
-} // namespace
 
 /// Queues the end of a login's worker when its body is left, on every way out, after every
 /// event of the login.
@@ -488,7 +484,7 @@ void RynClient::finalizeLogin(std::shared_ptr<KaRestClient>& client, bool resume
     resumeJobs(client);
     client->restoreHalNavigationPoint(position);
 
-    setPendingMessages(fetchPendingMessages(client));
+    account.setMessages(fetchPendingMessages(client));
     if (!getPendingMessages().empty())
         notify(RynEvent::USER_MESSAGES_RECEIVED);
 
@@ -544,26 +540,19 @@ void RynClient::logout() {
 }
 
 void RynClient::clear() {
-    clearQuota();
+    account.clearQuota();
     account.setAgbStatus(AgbStatus::UNKNOWN);
     verificationPending = Verification();
     passwordLossPending = PasswordLossResponse();
     userCredentialsUpdatePending = UserCredentialsStatusDto();
     setPendingCredentials(std::nullopt);
-    clearUserAddress();
-    clearAvvs();
+    account.clearAddress();
+    account.clearAvvs();
     clearPendingMessages();
-    clearLanguageModels();
-    {
-        std::lock_guard lock(jobsMutex);
-        jobConnections.clear();
-        jobs.clear();
-    }
+    account.clearModels();
+    jobList->clear();
     polling->clear();
-    std::lock_guard lock(jobStoreMutex);
-    jobStoreKey.reset();
-    jobStoreFolder.clear();
-    jobStoreReported = false;
+    jobStore->reset();
 }
 
 void RynClient::requestLogout(const LogoutContext& context) {
@@ -979,10 +968,6 @@ void RynClient::markAsRead(const std::vector<RynMessage>& messages) {
     }
 }
 
-void RynClient::setPendingMessages(std::vector<RynMessage> messages) {
-    account.setMessages(std::move(messages));
-}
-
 std::vector<RynMessage> RynClient::getPendingMessages() const {
     return account.messages();
 }
@@ -1107,46 +1092,12 @@ void RynClient::setLanguageModels(std::vector<RynModel> models) {
     account.setModels(std::move(models));
 }
 
-void RynClient::clearLanguageModels() {
-    account.clearModels();
-}
-
 std::vector<RynModel> RynClient::getLanguageModels() const {
     return account.models();
 }
 
 void RynClient::setLastLanguageModelsRefreshForTests(std::int64_t microseconds) {
     account.setLastModelsRead(microseconds);
-}
-
-// Job download and take-over --------------------------------------------------------------
-
-std::string RynClient::downloadJob(const std::shared_ptr<RynJob>& job,
-                                   const std::string& linkName) {
-    return takeOvers->download(job, linkName);
-}
-
-std::string RynClient::downloadJob(const std::shared_ptr<RynJob>& job, const std::string& linkName,
-                                   const std::shared_ptr<KaRestClient>& client) {
-    return takeOvers->download(job, linkName, client);
-}
-
-bool RynClient::transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job) {
-    return takeOvers->transfer(job);
-}
-
-bool RynClient::transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job,
-                                              const std::shared_ptr<KaRestClient>& client) {
-    return takeOvers->transfer(job, client);
-}
-
-std::shared_ptr<RynTask> RynClient::startTakeOver(const std::shared_ptr<RynJob>& job,
-                                                  std::function<void(bool taken)> onEnd) {
-    return takeOvers->start(job, std::move(onEnd));
-}
-
-void RynClient::setTakeOverAgainQuestion(TakeOverAgainQuestion question) {
-    takeOvers->setAgainQuestion(std::move(question));
 }
 
 // Update timer ----------------------------------------------------------------------------
@@ -1157,7 +1108,8 @@ void RynClient::onUpdateTimer() {
     bool unfinished = false;
     bool listed = false;
     {
-        std::lock_guard lock(jobsMutex);
+        RynJobList::Locked locked(*jobList);
+        const auto& jobs = locked.jobs();
         listed = !jobs.empty();
         unfinished = std::any_of(jobs.begin(), jobs.end(), [](const auto& job) {
             const RynJob::State state = job->getState();

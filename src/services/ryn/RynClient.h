@@ -4,36 +4,21 @@
 #include "services/Credentials.h"
 #include "services/KaError.h"
 #include "services/ServiceSession.h"
-#include "services/ryn/AGBClient.h"
 #include "services/ryn/AddressDto.h"
-#include "services/ryn/AddressesClient.h"
-#include "services/ryn/AvvDto.h"
-#include "services/ryn/BookingsClient.h"
-#include "services/ryn/BookingsPageDto.h"
-#include "services/ryn/CancellationsClient.h"
 #include "services/ryn/KaClientResult.h"
-#include "services/ryn/LanguageModelsClient.h"
 #include "services/ryn/QuotaDto.h"
-#include "services/ryn/QuotasClient.h"
+#include "services/ryn/RynAccountOperations.h"
 #include "services/ryn/RynAccountState.h"
 #include "services/ryn/RynActiveClients.h"
+#include "services/ryn/RynClientJobs.h"
 #include "services/ryn/RynErrorStore.h"
-#include "services/ryn/RynJob.h"
 #include "services/ryn/RynLogin.h"
 #include "services/ryn/RynLogoutContexts.h"
 #include "services/ryn/RynModel.h"
-#include "services/ryn/RynPolling.h"
 #include "services/ryn/RynServers.h"
-#include "services/ryn/RynTakeOver.h"
 #include "services/ryn/RynTask.h"
 #include "services/ryn/RynUpdateTimer.h"
-#include "services/ryn/RynUploads.h"
-#include "services/ryn/SecurityCode.h"
 #include "services/ryn/UserDto.h"
-#include "services/ryn/UsersAvvClient.h"
-#include "services/ryn/UsersClient.h"
-#include "services/ryn/UsersCredentialClient.h"
-#include "utils/EnumNames.h"
 #include "utils/SignalHub.h"
 
 #include <atomic>
@@ -41,13 +26,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <future>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -63,8 +44,10 @@ KA_SIGNAL_HUB(RynEvent);
 
 /// The one object through which the program talks to the online service: logs a user in and
 /// out (with fail-over across the configured servers), keeps the account state (user, terms
-/// state, service messages, language models, quota, address, agreements), runs the account
-/// operations and raises `RynEvent`s.
+/// state, service messages, language models, quota, address, agreements) and raises
+/// `RynEvent`s. Its job calls come from `RynClientJobs` and its blocking account operations from
+/// `RynAccountOperations`, the parts it is made of, whose headers state their contracts; the
+/// work itself is done by the classes they hold. It stays the front the program calls.
 ///
 /// Events and recorded errors reach the subscribers on the GUI thread, queued in the order they
 /// were raised, never inside the operation that raised them: subscribers read the client's state
@@ -74,7 +57,10 @@ KA_SIGNAL_HUB(RynEvent);
 /// Threads: login, logout and the event handlers run on the GUI thread; client creation,
 /// `doLogin`, `handleError`, `addError`, `notify` and `requestLogout` on any thread. Workers are
 /// joined and REST clients stopped without holding any lock.
-class RynClient : public RynEventObserveable, public PreferenceObserver {
+class RynClient : public RynEventObserveable,
+                  public PreferenceObserver,
+                  public RynClientJobs,
+                  public RynAccountOperations {
 public:
     /// The process-wide client, made on first use (with the application credentials provider)
     /// and never deleted.
@@ -250,13 +236,6 @@ public:
     AgbStatus getAgbStatus() const { return account.agbStatus(); }
     /// A copy of the last user record.
     UserDto getUser() const;
-    const Verification& getVerificationPending() const { return verificationPending; }
-    const PasswordLossResponse& getPasswordLossPending() const { return passwordLossPending; }
-    const UserCredentialsStatusDto& getUserCredentialsUpdatePending() const {
-        return userCredentialsUpdatePending;
-    }
-    /// Whether a credential change waits for its code with new credentials kept for it.
-    bool hasPendingCredentials() const { return pendingCredentials.has_value(); }
     void setClientCredentials(const Credentials& credentials);
 
     // Service messages -------------------------------------------------------------------------
@@ -267,7 +246,6 @@ public:
     /// PUTs {"read": true} to each message in order; the first failure is recorded and stops
     /// the rest. Nothing while logged out.
     void markAsRead(const std::vector<RynMessage>& messages);
-    void setPendingMessages(std::vector<RynMessage> messages);
     std::vector<RynMessage> getPendingMessages() const;
     void clearPendingMessages();
 
@@ -289,7 +267,6 @@ public:
     void refreshLanguageModelsAsync();
     void doRefreshLanguageModels();
     void setLanguageModels(std::vector<RynModel> models);
-    void clearLanguageModels();
     std::vector<RynModel> getLanguageModels() const;
     /// For tests of the refresh period: the time of the last read, in microseconds since the
     /// epoch.
@@ -303,30 +280,27 @@ public:
     static constexpr std::int64_t kLanguageModelsRefreshPeriod = 21'600'000'000;
 
     // Account caches (any thread; getters return copies) ---------------------------------------
+    // Each `refresh...` reads with the client and answers whether the cache changed (the quota:
+    // whether one was read and stored); failures go to `handleError` as background requests.
+    // `do...` runs one read with a client of its own, `...Async` starts it on a worker unless
+    // one runs (logged in only), `request...Async` the same only while nothing is loaded.
     QuotaDto getQuota() const;
     bool hasQuotaLoaded() const;
     /// Stores the quota; QUOTA_CHANGED at the first store and when one of the numbers changed.
     void setQuota(QuotaDto value);
-    void clearQuota();
-    /// Reads the quota with the client; whether one was read and stored. Failures go to
-    /// `handleError` as background requests.
     bool refreshQuota(const std::shared_ptr<KaRestClient>& client);
     void doRefreshQuota();
-    /// Starts a quota worker unless one runs (logged in only).
     void refreshQuotaAsync();
-    /// The same, only while no quota is loaded.
     void requestQuotaAsync();
     /// Microseconds since the epoch of the last quota read (or of its request by the timer).
     std::int64_t getLastQuotaRefresh() const { return account.lastQuotaRead(); }
-    void setLastQuotaRefresh(std::int64_t microseconds) { account.setLastQuotaRead(microseconds); }
 
     std::optional<AddressDto> getUserAddress() const;
     bool hasUserAddressLoaded() const;
     /// Stores address and loaded flag; whether anything observable changed (the seven fields,
     /// presence or the flag; links are stored but not compared). Raises no event.
     bool setUserAddress(std::optional<AddressDto> address, bool loaded);
-    void clearUserAddress();
-    /// Reads the address; whether the cache changed. A 404 is an account without address.
+    /// A 404 is an account without address.
     bool refreshUserAddress(const std::shared_ptr<KaRestClient>& client);
     void doRefreshUserAddress();
     void refreshUserAddressAsync();
@@ -335,12 +309,8 @@ public:
     AvvsDto getAvvs() const;
     std::string getValidAvvHtml() const;
     bool hasAvvsLoaded() const;
-    bool setAvvs(const AvvsDto& value);
-    bool setValidAvvHtml(const std::string& html);
-    bool clearValidAvvHtml();
     bool setAvvsLoaded(bool loaded);
-    void clearAvvs();
-    /// Reads the agreements and the valid template; whether the cache changed.
+    /// Reads the agreements and the valid template.
     bool refreshAvvs(const std::shared_ptr<KaRestClient>& client);
     void doRefreshAvvs();
     void refreshAvvsAsync();
@@ -349,188 +319,6 @@ public:
     /// For benchmarks: REST clients made from now on share the navigation cache (true, the
     /// default) or each navigates on its own.
     void setSharedLinkCacheEnabled(bool enabled);
-
-    // Local job store ----------------------------------------------------------------------------
-    // Each account has a folder of its own below the job folder, named by the SHA-256 of its
-    // lower-cased e-mail; its files are readable only with the store key that the account's
-    // password opens (once per login).
-
-    /// A job's technical id as a file name: 1 to 64 of A-Z, a-z, 0-9, "_" and "-".
-    static bool isValidTechnicalId(const std::string& id);
-    /// The folder of an account's job files below `jobFolder`.
-    static std::filesystem::path accountJobFolder(const std::filesystem::path& jobFolder,
-                                                  std::string_view email);
-    /// `<account folder>/<technicalId>.rynj`, before the service gave an id
-    /// `<account folder>/local-<localId>.rynj`; empty without credentials or either id.
-    std::filesystem::path getJobFilePath(const RynJob& job) const;
-    /// Writes the job's file (atomically, owner-only); once the job has its id, the file under
-    /// its local name goes. False when nothing could be written (no credentials, no id, the
-    /// store does not open or the write failed).
-    bool saveJob(const std::shared_ptr<RynJob>& job);
-    void saveAllJobs();
-    /// Reads the account's job files into the job list (no duplicates). Files that do not open
-    /// stay on disk and are reported once per login.
-    void importJobs();
-    /// Removes the job's file; a failure is recorded under KAREC_ERROR.
-    void deleteJobFile(const std::shared_ptr<RynJob>& job);
-    /// Moves the file of a job the service no longer has into the account's folder of vanished
-    /// jobs, where it stays `kVanishedJobsKeptFor` (the key is never lost on one answer).
-    void keepVanishedJobFile(const std::shared_ptr<RynJob>& job);
-    /// Removes vanished jobs' files older than `kVanishedJobsKeptFor`; the number removed.
-    int purgeVanishedJobFiles();
-    /// The files in the account's folder of vanished jobs.
-    std::vector<std::filesystem::path> vanishedJobFiles() const;
-    /// The user's deletion of one vanished job's file (by its technical id).
-    bool deleteVanishedJobFile(const std::string& technicalId);
-    /// Moves the job files kept after a password reset back into the current store when
-    /// `previousPassword` opens them; the number moved (0 with a wrong password).
-    int unlockEarlierJobs(const std::string& previousPassword);
-    /// Appends a job to the job list and connects its CHANGED signal to `onJobChanged`.
-    void addJob(std::shared_ptr<RynJob> job);
-
-    // Job polling and deletion -------------------------------------------------------------------
-    /// Starts one background poll of all jobs, its login check included, on a worker; nothing
-    /// while the previous poll still runs.
-    void updateJobs();
-    /// Polls for the given jobs on the caller's thread with a client of its own.
-    void updateJobs(const std::vector<std::shared_ptr<RynJob>>& polled);
-    /// The poll itself: copies the listed jobs' fields into the records. A record the list does
-    /// not name is asked at its own address; it goes only when that answers 410 or 404 with the
-    /// service's own error, on two polls in a row, and its file is kept aside then. A record
-    /// without id is never removed here. Throws the transport's exceptions.
-    void updateJobs(const std::vector<std::shared_ptr<RynJob>>& polled,
-                    const std::shared_ptr<KaRestClient>& client);
-    /// A record's CHANGED: JOB_STATE_CHANGED for the user interface.
-    SlotResult onJobChanged(RynJobEventSlotData data);
-    /// The job's address at the service (polled once when the record has none yet).
-    std::string getJobUri(const std::shared_ptr<RynJob>& job);
-    /// Deletes the job at the service and then locally; GUI thread.
-    void deleteJob(const std::shared_ptr<RynJob>& job);
-    // Job download and take-over (GUI thread) -----------------------------------------------
-    /// The decrypted body of the job resource's link, or empty: the job is not ready (no
-    /// request is sent), the download failed or the bytes do not decrypt with the job's key
-    /// (KACE08); the error is recorded under KAREC_ERROR.
-    std::string downloadJob(const std::shared_ptr<RynJob>& job, const std::string& linkName);
-    std::string downloadJob(const std::shared_ptr<RynJob>& job, const std::string& linkName,
-                            const std::shared_ptr<KaRestClient>& client);
-    /// Takes a finished job's result over into a new text of the active project, titled after
-    /// the media file's stem, with the transcript, a memo by the user's choice and the media
-    /// file, all one undo step. Then the job counts as delivered, its file is written anew and
-    /// JOB_PICKED_UP follows. On failure the project and its undo history stay as they were and
-    /// the error (naming the job, never its transcript) is recorded under KAREC_ERROR.
-    /// A job taken over before is taken over again, into another new text (when a question is
-    /// set with `setTakeOverAgainQuestion`, it decides first); a take-over of a job whose
-    /// take-over still runs is refused. The job keeps the final name of the text it went to
-    /// last.
-    bool transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job);
-    bool transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job,
-                                       const std::shared_ptr<KaRestClient>& client);
-    /// The same take-over with its download on a worker of this client, so that the window
-    /// stays responsive: the refusals and the question about a job taken over before come first
-    /// on the caller's thread; the result is then fetched as a task (`startTask`: a logout, the
-    /// program's end or the task's `cancel` stop its requests, the request's deadline bounds
-    /// them), and the text is made from it on the GUI thread at the top of the main loop, never
-    /// inside a nested wait. A cancelled take-over, or one whose login ended meanwhile, changes
-    /// nothing and reports nothing. `onEnd` (GUI thread) hears of every take-over started,
-    /// with whether the text was made; it does not run when this client goes first. Null, with
-    /// the refusal recorded as by `transferJobToDocumentRegistry`, when nothing was started.
-    /// GUI thread.
-    std::shared_ptr<RynTask> startTakeOver(const std::shared_ptr<RynJob>& job,
-                                           std::function<void(bool taken)> onEnd = {});
-    /// Asked with the name of the text a job went to last; true takes it over again. None is
-    /// set by default: the job panel's "take over again" needs no question.
-    using TakeOverAgainQuestion = RynTakeOver::AgainQuestion;
-    void setTakeOverAgainQuestion(TakeOverAgainQuestion question);
-    // Job creation and upload ----------------------------------------------------------------
-    /// Creates one job per media file at the service, lists and saves them, then uploads them.
-    /// Any thread: the job panel runs it on a task (`startTask`). Without a logged-in client
-    /// nothing happens.
-    void createNewJobs(const std::vector<std::wstring>& paths, const std::string& lang,
-                       const RynJobOptions& options, const std::string& wordList);
-    /// Creates the job at the service and stores its technical id. An id that is not a valid
-    /// file name refuses the job: it is deleted at its address and false is returned. Throws the
-    /// transport's exceptions.
-    /// `posted`, when given, tells after a throw whether the creation request itself may have
-    /// reached the service (the job may exist there).
-    bool createJobOnServer(const std::shared_ptr<RynJob>& job,
-                           const std::shared_ptr<KaRestClient>& client, const std::string& wordList,
-                           bool* posted = nullptr);
-    /// Checks the creation answer; `reason` collects every problem.
-    bool isCreateJobResponseValid(const std::shared_ptr<RynJob>& job,
-                                  const std::shared_ptr<KaRestClient>& client,
-                                  const std::string& wordList, std::string& reason) const;
-    virtual void onCreateJobResponseValidationFailed(const std::string& reason);
-    /// Starts the upload worker of one job (nothing while logged out or stopping).
-    void uploadJob(const std::shared_ptr<RynJob>& job);
-    void uploadJob(const std::shared_ptr<RynJob>& job, const std::shared_ptr<KaRestClient>& client);
-    /// The upload protocol, on the upload worker; throws on failure.
-    void doUpload(const std::shared_ptr<RynJob>& job, const std::shared_ptr<KaRestClient>& client);
-    /// The login's job steps: the saved jobs read and brought up to date, uploads left in the
-    /// middle resumed, and jobs whose media file went away deleted (MEDIA_VANISHED once).
-    void resumeJobs(const std::shared_ptr<KaRestClient>& client);
-    /// Gives each unconfirmed record (see `unconfirmedJobs`) the job of the service's list it
-    /// stands for: the one job the client has no record of with the record's file size and
-    /// length, when exactly one such job and one such record exist. The matched record is
-    /// saved under its id and listed; the others stay on disk as they are. Throws the
-    /// transport's exceptions.
-    void adoptUnconfirmedJobs(const std::shared_ptr<KaRestClient>& client);
-    /// The user's default job options at the service; the built-in defaults when they cannot be
-    /// read.
-    RynJobOptions getUserJobOptions();
-    void setUserJobOptions(const RynJobOptions& options);
-    /// The largest chunk a descriptor may ask for.
-    static constexpr std::int64_t kMaxChunkSize = 64LL * 1024 * 1024;
-
-    /// The DELETE request to the address of a job with an id (nothing without an address);
-    /// throws the transport's exceptions.
-    void deleteJobFromKaRec(const std::shared_ptr<RynJob>& job,
-                            const std::shared_ptr<KaRestClient>& client);
-    std::vector<std::shared_ptr<RynJob>> getJobs() const;
-    /// The name of the subfolder job files are moved into when the store no longer opens.
-    static constexpr const char* kKeptJobsFolder = "kept";
-    /// The subfolder of the files of jobs the service no longer has, and how long they stay.
-    static constexpr const char* kVanishedJobsFolder = "vanished";
-    static constexpr std::chrono::hours kVanishedJobsKeptFor{24 * 30};
-
-    // Account operations (blocking; the GUI thread) -------------------------------------------
-    /// Registers an account with the application's own credentials; USER_CREATED.
-    std::optional<UserDto> createUser(const Credentials& credentials);
-    /// Sends the mailed verification code of a login refused for a pending verification.
-    void finishVerification(const SecurityCode& code);
-    /// Asks for a password reset mail; PASSWORD_LOSS_PENDING.
-    std::optional<PasswordLossResponse> requestPasswordReset(const Credentials& credentials);
-    /// Sends the mailed reset code; PASSWORD_LOSS_SUCCESSFUL.
-    void confirmPasswordReset(const SecurityCodeAndMail& code);
-    /// Starts a change of e-mail address or password (an empty e-mail or password keeps it).
-    std::optional<UserCredentialsStatusDto> requestUserCredentialsUpdate(const Credentials& update);
-    /// Sends the mailed code of a credential change; on success the new credentials are the
-    /// ones every later request authenticates with.
-    bool confirmUserCredentialsUpdate(const SecurityCode& code);
-    std::optional<UserCredentialsStatusDto> getUserCredentialsStatus();
-    /// The stored credentials with the non-empty parts of the update.
-    Credentials mergeUserCredentialsForUpdate(const Credentials& update) const;
-    Credentials getUserCredentials() const;
-    /// Writes first name, last name and locale when one differs from the cached user;
-    /// USER_CHANGED.
-    void updateUser(const UserDto& profile);
-    /// Writes the locale when it differs from the cached user's; no event.
-    void updateUserLocale(const std::shared_ptr<KaRestClient>& client, const std::string& value);
-    std::optional<AddressDto> createUserAddress(const AddressDto& address);
-    std::optional<AddressDto> updateUserAddress(const AddressDto& address);
-    /// Creates the address when the account has none, else updates it.
-    std::optional<AddressDto> saveUserAddress(const AddressDto& address);
-    std::optional<AvvDto> fetchAvv(const AvvDto& avv);
-    std::optional<AvvDto> createAvv(const IncomingAvvDto& entries);
-    std::optional<AvvDto> cancelAvv(const AvvDto& avv);
-    bool resendAvv(const AvvDto& avv);
-    /// Redeems a voucher. `AGB_RECONFIRMATION_REQUIRED` carries the error whose request context
-    /// holds the client with which the terms are to be confirmed first.
-    KaClientResult<NoValue, QuotaRedeemOutcome> tryRedeemVoucher(const std::string& code);
-    std::optional<CancellationDto> requestCancellation();
-    /// Whether the cancellation was confirmed (then CANCELLATION_SUCCESSFUL and a logout
-    /// follow). False also when nothing was recorded: a lost connection, maintenance, a refusal.
-    bool confirmCancellation(const SecurityCode& code);
-    std::optional<BookingsPageDto> getBookings(const BookingsQuery& query);
 
 protected:
     /// The update timer's tick (timer thread): starts the workers of the job poll, the quota
@@ -544,9 +332,9 @@ private:
     friend class RynTask;
     friend class RynPolling;
     friend class RynUploads;
-    /// Removes the records the poll found gone, their files kept aside (JOB_VANISHED for each,
-    /// JOB_DELETED for each one listed).
-    void dropVanishedJobs(const std::vector<std::shared_ptr<RynJob>>& gone);
+    friend class RynAccountOperations;
+    friend class RynClientJobs;
+    friend class RynJobStore;
     /// Queues a task's events in their order; a cancelled task's are dropped with the errors
     /// recorded for them, its logout requests queued all the same. GUI thread.
     void releaseTaskEvents(const std::vector<std::pair<int, int>>& events, bool drop);
@@ -574,23 +362,8 @@ private:
     /// Starts `body` on a named worker unless logged out or a worker of that flag runs.
     void startRefreshWorker(RynAccountState::Read read, const char* name,
                             void (RynClient::*body)());
-    /// The login step of the account operations: null unless logged in without a requested
-    /// logout and a client reached the service with the user record read.
-    std::shared_ptr<KaRestClient> accountClient();
-    /// Acts on the outcome of an address create or update.
-    template <class Outcome>
-    std::optional<AddressDto> finishAddressSave(const KaClientResult<AddressDto, Outcome>& result);
-    void handleUserActionError(const std::optional<KaRestError>& error,
-                               const std::shared_ptr<KaRestClient>& client);
-    void setPendingCredentials(std::optional<Credentials> credentials);
     /// Records an error whose texts are final (no lookup by reason) and queues its event.
     void recordLocalError(RynEvent event, const KaRestError& error);
-    /// The store of the stored credentials' account, opened at the first use of a login (under
-    /// `jobStoreMutex`); null when it cannot be.
-    const JobStoreKey* openJobStore();
-    /// After a confirmed credential change: re-wraps the store key under the new password and
-    /// renames the account's folder for a new e-mail.
-    void moveJobStore(const Credentials& before, const Credentials& after);
 
     RynErrorStore errors;
     /// The session's flags, and the login on its worker.
@@ -599,47 +372,13 @@ private:
     RynActiveClients activeClients;
     RynServers servers;
     CredentialsProvider* credentialsProvider;
-    UsersClient usersClient;
-    AGBClient agbClient;
-    LanguageModelsClient languageModelsClient;
-    AddressesClient addressesClient;
-    UsersAvvClient usersAvvClient;
-    QuotasClient quotasClient;
-    CancellationsClient cancellationsClient;
-    BookingsClient bookingsClient;
-    UsersCredentialClient usersCredentialClient;
     std::shared_ptr<HalLinkCache> linkCache;
     std::atomic<bool> sharedLinkCache{true};
     RynLogoutContexts logoutContexts;
     /// The user record, the terms' state and the account caches.
     RynAccountState account;
-    Verification verificationPending;
-    PasswordLossResponse passwordLossPending;
-    UserCredentialsStatusDto userCredentialsUpdatePending;
-    /// The complete new credentials of a change waiting for its code; wiped when it ends.
-    std::optional<Credentials> pendingCredentials;
-    std::vector<std::shared_ptr<RynJob>> jobs;
-    mutable std::mutex jobsMutex;
-    /// Records whose creation was sent but never confirmed (no answer, a stop or a time-out):
-    /// read from their files under the local name, matched with the job list at the login
-    /// (guarded by `jobsMutex`).
-    std::vector<std::shared_ptr<RynJob>> unconfirmedJobs;
-    /// The job poll, and the job download and take-over.
-    std::unique_ptr<RynPolling> polling = std::make_unique<RynPolling>(*this);
-    std::unique_ptr<RynTakeOver> takeOvers = std::make_unique<RynTakeOver>(*this);
     /// Gone with this client: work posted for later finds it expired.
     std::shared_ptr<int> lifeToken = std::make_shared<int>(0);
-    /// The CHANGED connections of the listed records.
-    ScopedConnections jobConnections;
-    /// Job creation and the uploads.
-    std::unique_ptr<RynUploads> uploads = std::make_unique<RynUploads>(*this);
-    /// Stops the job's upload, if one runs, and waits for its worker to end.
-    void cancelUpload(const RynJob& job);
-    /// The opened store and the folder it was opened for; emptied at logout.
-    std::optional<JobStoreKey> jobStoreKey;
-    std::filesystem::path jobStoreFolder;
-    bool jobStoreReported = false;
-    std::mutex jobStoreMutex;
     RynUpdateTimer updateTimer{[this] { onUpdateTimer(); }};
     wxEvtHandler* eventHandler = nullptr;
     /// The status monitor's way to `createRawClient`, cut when this client goes.

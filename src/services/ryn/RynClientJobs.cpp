@@ -1,406 +1,127 @@
-// The local job store of RynClient: one encrypted file per job in the account's folder.
+// The job side of the service client: its job list and local job store, and the front of the
+// download and take-over.
+
+#include "services/ryn/RynClientJobs.h"
 
 #include "services/ryn/RynClient.h"
-
-#include "files/CryptUtils.h"
-#include "files/FileUtils.h"
-#include "files/SecretValue.h"
-#include "services/Credentials.h"
-#include "uitexts/UiTexts.h"
-#include "utils/AsciiCase.h"
-#include "utils/Converter.h"
-#include "utils/LogManager.h"
-
-#include <wx/string.h>
+#include "services/ryn/RynJobList.h"
+#include "services/ryn/RynJobStore.h"
+#include "services/ryn/RynPolling.h"
+#include "services/ryn/RynTakeOver.h"
+#include "services/ryn/RynUploads.h"
 
 #include <algorithm>
-#include <cctype>
-#include <fstream>
-#include <iterator>
-#include <system_error>
 
 namespace fs = std::filesystem;
 
-namespace {
+RynClientJobs::RynClientJobs(RynClient& client)
+    : jobList(std::make_unique<RynJobList>(client)), polling(std::make_unique<RynPolling>(client)),
+      takeOvers(std::make_unique<RynTakeOver>(client)),
+      uploads(std::make_unique<RynUploads>(client)),
+      jobStore(std::make_unique<RynJobStore>(client)), owner(client) {}
 
-constexpr const char* kJobExtension = ".rynj";
-/// Records written before the creation request are named by their local id after this.
-constexpr const char* kLocalPrefix = "local-";
+RynClientJobs::~RynClientJobs() = default;
 
-void rynClientJobsLogLine(const std::string& text) {
-    LogManager::getInstance().log("RynClient: " + text);
+bool RynClientJobs::isValidTechnicalId(const std::string& id) {
+    return RynJobStore::isValidTechnicalId(id);
 }
 
-/// The password as a string that wipes itself.
-struct PasswordText {
-    explicit PasswordText(const SecretValue& value) : text(value.view()) {}
-    ~PasswordText() { SecretValue::wipe(text); }
-    PasswordText(const PasswordText&) = delete;
-    PasswordText& operator=(const PasswordText&) = delete;
-    std::string text;
-};
-
-/// The job files of a folder: regular files named `<valid id>.rynj` exactly.
-std::vector<fs::path> jobFilesIn(const fs::path& folder) {
-    std::vector<fs::path> found;
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const fs::path& path = it->path();
-        if (path.extension() != kJobExtension || !it->is_regular_file(ec))
-            continue;
-        if (RynClient::isValidTechnicalId(path.stem().string()))
-            found.push_back(path);
-    }
-    std::sort(found.begin(), found.end());
-    return found;
+fs::path RynClientJobs::accountJobFolder(const fs::path& jobFolder, std::string_view email) {
+    return RynJobStore::accountFolder(jobFolder, email);
 }
 
-std::optional<std::string> readWhole(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
-    return text;
+fs::path RynClientJobs::getJobFilePath(const RynJob& job) const {
+    return jobStore->filePath(job);
 }
 
-/// The error of a count of job files, with its texts from the table.
-KaRestError jobFilesError(const wxString& title, const wxString& text, std::size_t count) {
-    const wxString message =
-        text.Contains("%d") ? wxString::Format(text, static_cast<int>(count)) : text;
-    return KaRestError(-1, Converter::wxstr2kastr(title), Converter::wxstr2kastr(message),
-                       u"KACE00");
+bool RynClientJobs::saveJob(const std::shared_ptr<RynJob>& job) {
+    return jobStore->save(job);
 }
 
-/// A subfolder of `folder` for the files of a store that no longer opens: "kept", "kept-2", ...
-fs::path freeKeptFolder(const fs::path& folder) {
-    std::error_code ec;
-    fs::path candidate = folder / RynClient::kKeptJobsFolder;
-    for (int n = 2; fs::exists(candidate, ec); ++n)
-        candidate = folder / (std::string(RynClient::kKeptJobsFolder) + "-" + std::to_string(n));
-    return candidate;
+void RynClientJobs::saveAllJobs() {
+    RynJobList::Locked listed(*jobList);
+    for (const auto& job : listed.jobs())
+        jobStore->save(job);
 }
 
-} // namespace
-
-bool RynClient::isValidTechnicalId(const std::string& id) {
-    if (id.empty() || id.size() > 64)
-        return false;
-    return std::all_of(id.begin(), id.end(), [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u < 0x80 && (std::isalnum(u) != 0 || c == '_' || c == '-');
-    });
-}
-
-fs::path RynClient::accountJobFolder(const fs::path& jobFolder, std::string_view email) {
-    return jobFolder / CryptUtils::hash(ascii::lower(std::string(email)));
-}
-
-namespace {
-
-/// The file name of a record before the service named the job.
-std::string localFileName(const std::string& localId) {
-    return std::string(kLocalPrefix) + localId + kJobExtension;
-}
-
-} // namespace
-
-fs::path RynClient::getJobFilePath(const RynJob& job) const {
-    const std::string id = job.getTechnicalId();
-    const std::string localId = job.getLocalId();
-    const std::optional<Credentials> stored = credentialsProvider->getUserCredentials();
-    const fs::path folder = getJobPath();
-    if (!stored || folder.empty())
-        return {};
-    const fs::path account = accountJobFolder(folder, stored->getUser());
-    if (isValidTechnicalId(id))
-        return account / (id + kJobExtension);
-    if (!id.empty() || !isValidTechnicalId(localId))
-        return {};
-    return account / localFileName(localId);
-}
-
-const JobStoreKey* RynClient::openJobStore() {
-    const std::optional<Credentials> stored = credentialsProvider->getUserCredentials();
-    const fs::path root = getJobPath();
-    if (!stored || !stored->isOk() || root.empty())
-        return nullptr;
-    const fs::path folder = accountJobFolder(root, stored->getUser());
-    if (jobStoreKey && jobStoreFolder == folder)
-        return &*jobStoreKey;
-    jobStoreKey.reset();
-    jobStoreFolder.clear();
-    const PasswordText password(stored->getPassword());
-    std::optional<JobStoreKey> key;
-    JobStoreKey::OpenStatus status = JobStoreKey::open(folder, password.text, key);
-    if (status == JobStoreKey::OpenStatus::WrongPassword) {
-        // The password was reset at the service: the files wait, moved aside, for the previous
-        // password, and a new store starts.
-        const fs::path kept = freeKeptFolder(folder);
-        std::error_code ec;
-        fs::create_directory(kept, ec);
-        fs::permissions(kept, fs::perms::owner_all, ec);
-        std::size_t moved = 0;
-        fs::rename(folder / JobStoreKey::recordFileName, kept / JobStoreKey::recordFileName, ec);
-        if (ec) {
-            rynClientJobsLogLine("The job store record cannot be moved aside: " + ec.message());
-            return nullptr;
-        }
-        for (const fs::path& file : jobFilesIn(folder)) {
-            fs::rename(file, kept / file.filename(), ec);
-            if (!ec)
-                ++moved;
-        }
-        status = JobStoreKey::open(folder, password.text, key);
-        if (moved > 0)
-            recordLocalError(RynEvent::KAREC_ERROR,
-                             jobFilesError(uiText("RYN_JOBS_KEPT_TITLE"),
-                                           uiText("RYN_JOBS_KEPT_MESSAGE"), moved));
-    }
-    if (status != JobStoreKey::OpenStatus::Ok) {
-        // A damaged record or an unusable folder: nothing is written over it.
-        rynClientJobsLogLine("The job store cannot be opened");
-        if (!jobStoreReported) {
-            jobStoreReported = true;
-            recordLocalError(RynEvent::KAREC_ERROR,
-                             jobFilesError(uiText("RYN_JOB_STORE_UNREADABLE_TITLE"),
-                                           uiText("RYN_JOB_STORE_UNREADABLE_MESSAGE"), 0));
-        }
-        return nullptr;
-    }
-    jobStoreKey = std::move(key);
-    jobStoreFolder = folder;
-    return &*jobStoreKey;
-}
-
-bool RynClient::saveJob(const std::shared_ptr<RynJob>& job) {
-    if (!job)
-        return false;
-    const fs::path target = getJobFilePath(*job);
-    if (target.empty())
-        return false;
-    std::lock_guard lock(jobStoreMutex);
-    const JobStoreKey* key = openJobStore();
-    if (key == nullptr)
-        return false;
-    std::string json = job->asJson();
-    const bool written = FileUtils::writeBytesPrivate(key->encrypt(json), target);
-    SecretValue::wipe(json);
-    if (!written) {
-        rynClientJobsLogLine("A job file could not be written");
-        return false;
-    }
-    // The record under its local name held the key until the service's id was on disk.
-    const std::string localId = job->getLocalId();
-    if (!job->getTechnicalId().empty() && isValidTechnicalId(localId)) {
-        std::error_code ec;
-        fs::remove(target.parent_path() / localFileName(localId), ec);
-    }
-    return true;
-}
-
-void RynClient::saveAllJobs() {
-    std::lock_guard lock(jobsMutex);
-    for (const auto& job : jobs)
-        saveJob(job);
-}
-
-void RynClient::importJobs() {
-    std::lock_guard jobsLock(jobsMutex);
-    std::lock_guard storeLock(jobStoreMutex);
+void RynClientJobs::importJobs() {
+    RynJobList::Locked listed(*jobList);
     // Those of an earlier login are not this one's.
-    unconfirmedJobs.clear();
-    const JobStoreKey* key = openJobStore();
-    if (key == nullptr)
-        return;
-    std::size_t unreadable = 0;
-    for (const fs::path& file : jobFilesIn(jobStoreFolder)) {
-        const std::optional<std::string> text = readWhole(file);
-        std::string json;
-        std::shared_ptr<RynJob> job;
-        if (text && key->decrypt(*text, json) == JobStoreKey::DecryptStatus::Ok)
-            job = RynJob::createFromJson(json);
-        SecretValue::wipe(json);
-        if (job && job->getTechnicalId().empty() && isValidTechnicalId(job->getLocalId()) &&
-            file.filename() == localFileName(job->getLocalId())) {
-            // Written before a creation that never got its answer: the key stays on disk until
-            // the service's job list shows the job it stands for.
-            rynClientJobsLogLine("A job record without the service's id is kept: " +
-                                 file.filename().string());
-            unconfirmedJobs.push_back(std::move(job));
-            continue;
-        }
-        if (!job || !isValidTechnicalId(job->getTechnicalId())) {
-            ++unreadable;
-            continue;
-        }
-        const bool listed = std::any_of(jobs.begin(), jobs.end(), [&](const auto& other) {
+    listed.unconfirmed().clear();
+    RynJobStore::Read read = jobStore->readAll();
+    listed.unconfirmed() = std::move(read.unconfirmed);
+    for (auto& job : read.records) {
+        const auto& jobs = listed.jobs();
+        const bool known = std::any_of(jobs.begin(), jobs.end(), [&](const auto& other) {
             return other->getTechnicalId() == job->getTechnicalId() &&
                    other->getFilePath() == job->getFilePath();
         });
-        if (!listed) {
-            jobConnections +=
-                job->connectRynJobEvent(RynJobEvent::CHANGED, &RynClient::onJobChanged, this);
-            jobs.push_back(std::move(job));
-        }
-    }
-    purgeVanishedJobFiles();
-    if (unreadable > 0 && !jobStoreReported) {
-        jobStoreReported = true;
-        recordLocalError(RynEvent::KAREC_ERROR,
-                         jobFilesError(uiText("RYN_JOBS_UNREADABLE_TITLE"),
-                                       uiText("RYN_JOBS_UNREADABLE_MESSAGE"), unreadable));
+        if (!known)
+            listed.add(std::move(job));
     }
 }
 
-void RynClient::deleteJobFile(const std::shared_ptr<RynJob>& job) {
-    if (!job)
-        return;
-    const fs::path target = getJobFilePath(*job);
-    if (target.empty())
-        return;
-    std::error_code ec;
-    if (const std::string localId = job->getLocalId(); isValidTechnicalId(localId))
-        fs::remove(target.parent_path() / localFileName(localId), ec);
-    fs::remove(target, ec);
-    if (!ec)
-        return;
-    const std::string message = "Cant remove jobFile: " + target.string();
-    rynClientJobsLogLine(message);
-    addError(RynEvent::KAREC_ERROR, KaRestError(-1, u"Failed to delete local Job-File",
-                                                Converter::str2kastr(message), u""));
+void RynClientJobs::deleteJobFile(const std::shared_ptr<RynJob>& job) {
+    jobStore->remove(job);
 }
 
-void RynClient::keepVanishedJobFile(const std::shared_ptr<RynJob>& job) {
-    if (!job)
-        return;
-    const fs::path file = getJobFilePath(*job);
-    std::error_code ec;
-    if (file.empty() || !fs::exists(file, ec))
-        return;
-    const fs::path folder = file.parent_path() / kVanishedJobsFolder;
-    fs::create_directory(folder, ec);
-    fs::permissions(folder, fs::perms::owner_all, ec);
-    const fs::path target = folder / file.filename();
-    fs::rename(file, target, ec);
-    if (ec) {
-        // Left where it is: the next login lists the job again rather than losing its key.
-        rynClientJobsLogLine("The file of a vanished job cannot be moved aside: " + ec.message());
-        return;
-    }
-    // The time kept counts from the move.
-    fs::last_write_time(target, fs::file_time_type::clock::now(), ec);
-    rynClientJobsLogLine("The file of vanished job " + job->getTechnicalId() + " is kept aside");
+int RynClientJobs::purgeVanishedJobFiles() {
+    return jobStore->purgeVanished();
 }
 
-std::vector<fs::path> RynClient::vanishedJobFiles() const {
-    const std::optional<Credentials> stored = credentialsProvider->getUserCredentials();
-    const fs::path root = getJobPath();
-    if (!stored || root.empty())
-        return {};
-    return jobFilesIn(accountJobFolder(root, stored->getUser()) / kVanishedJobsFolder);
+std::vector<fs::path> RynClientJobs::vanishedJobFiles() const {
+    return jobStore->vanishedFiles();
 }
 
-int RynClient::purgeVanishedJobFiles() {
-    int removed = 0;
-    const auto now = fs::file_time_type::clock::now();
-    for (const fs::path& file : vanishedJobFiles()) {
-        std::error_code ec;
-        const auto written = fs::last_write_time(file, ec);
-        if (!ec && now - written > kVanishedJobsKeptFor && fs::remove(file, ec))
-            ++removed;
-    }
-    if (removed > 0)
-        rynClientJobsLogLine(std::to_string(removed) +
-                             " files of vanished jobs removed after their time");
-    return removed;
+bool RynClientJobs::deleteVanishedJobFile(const std::string& technicalId) {
+    return jobStore->deleteVanished(technicalId);
 }
 
-bool RynClient::deleteVanishedJobFile(const std::string& technicalId) {
-    if (!isValidTechnicalId(technicalId))
-        return false;
-    for (const fs::path& file : vanishedJobFiles())
-        if (file.stem() == technicalId) {
-            std::error_code ec;
-            return fs::remove(file, ec);
-        }
-    return false;
+int RynClientJobs::unlockEarlierJobs(const std::string& previousPassword) {
+    RynJobList::Locked listed(*jobList);
+    std::vector<std::shared_ptr<RynJob>> moved = jobStore->unlockEarlier(previousPassword);
+    const int count = static_cast<int>(moved.size());
+    for (auto& job : moved)
+        listed.add(std::move(job));
+    return count;
 }
 
-int RynClient::unlockEarlierJobs(const std::string& previousPassword) {
-    std::lock_guard jobsLock(jobsMutex);
-    std::lock_guard storeLock(jobStoreMutex);
-    const JobStoreKey* key = openJobStore();
-    if (key == nullptr)
-        return 0;
-    int moved = 0;
-    std::error_code ec;
-    std::vector<fs::path> keptFolders;
-    for (fs::directory_iterator it(jobStoreFolder, ec), end; !ec && it != end; it.increment(ec))
-        if (it->is_directory(ec) && it->path().filename().string().rfind(kKeptJobsFolder, 0) == 0)
-            keptFolders.push_back(it->path());
-    for (const fs::path& kept : keptFolders) {
-        std::optional<JobStoreKey> earlier;
-        if (JobStoreKey::open(kept, previousPassword, earlier) != JobStoreKey::OpenStatus::Ok)
-            continue;
-        for (const fs::path& file : jobFilesIn(kept)) {
-            const fs::path target = jobStoreFolder / file.filename();
-            const std::optional<std::string> text = readWhole(file);
-            std::string json;
-            if (fs::exists(target, ec) || !text ||
-                earlier->decrypt(*text, json) != JobStoreKey::DecryptStatus::Ok)
-                continue;
-            std::shared_ptr<RynJob> job = RynJob::createFromJson(json);
-            const bool written = job && FileUtils::writeBytesPrivate(key->encrypt(json), target);
-            SecretValue::wipe(json);
-            if (!written)
-                continue;
-            fs::remove(file, ec);
-            ++moved;
-            jobConnections +=
-                job->connectRynJobEvent(RynJobEvent::CHANGED, &RynClient::onJobChanged, this);
-            jobs.push_back(std::move(job));
-        }
-        if (jobFilesIn(kept).empty()) {
-            fs::remove(kept / JobStoreKey::recordFileName, ec);
-            fs::remove(kept, ec);
-        }
-    }
-    return moved;
+void RynClientJobs::addJob(std::shared_ptr<RynJob> job) {
+    if (job)
+        jobList->add(std::move(job));
 }
 
-void RynClient::moveJobStore(const Credentials& before, const Credentials& after) {
-    const fs::path root = getJobPath();
-    if (root.empty())
-        return;
-    std::lock_guard lock(jobStoreMutex);
-    const fs::path from = accountJobFolder(root, before.getUser());
-    const fs::path to = accountJobFolder(root, after.getUser());
-    std::error_code ec;
-    if (from != to && fs::exists(from, ec) && !fs::exists(to, ec)) {
-        fs::rename(from, to, ec);
-        if (ec)
-            rynClientJobsLogLine("The job folder cannot be renamed: " + ec.message());
-        if (jobStoreFolder == from && !ec)
-            jobStoreFolder = to;
-    }
-    if (before.getPassword() == after.getPassword() || !jobStoreKey || jobStoreFolder != to)
-        return;
-    const PasswordText password(after.getPassword());
-    if (!jobStoreKey->rewrap(to, password.text))
-        rynClientJobsLogLine("The job store key cannot be re-wrapped");
+std::vector<std::shared_ptr<RynJob>> RynClientJobs::getJobs() const {
+    return jobList->copy();
 }
 
-void RynClient::addJob(std::shared_ptr<RynJob> job) {
-    if (!job)
-        return;
-    std::lock_guard lock(jobsMutex);
-    jobConnections += job->connectRynJobEvent(RynJobEvent::CHANGED, &RynClient::onJobChanged, this);
-    jobs.push_back(std::move(job));
+// Job download and take-over --------------------------------------------------------------
+
+std::string RynClientJobs::downloadJob(const std::shared_ptr<RynJob>& job,
+                                       const std::string& linkName) {
+    return takeOvers->download(job, linkName);
 }
 
-std::vector<std::shared_ptr<RynJob>> RynClient::getJobs() const {
-    std::lock_guard lock(jobsMutex);
-    return jobs;
+std::string RynClientJobs::downloadJob(const std::shared_ptr<RynJob>& job,
+                                       const std::string& linkName,
+                                       const std::shared_ptr<KaRestClient>& client) {
+    return takeOvers->download(job, linkName, client);
+}
+
+bool RynClientJobs::transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job) {
+    return takeOvers->transfer(job);
+}
+
+bool RynClientJobs::transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job,
+                                                  const std::shared_ptr<KaRestClient>& client) {
+    return takeOvers->transfer(job, client);
+}
+
+std::shared_ptr<RynTask> RynClientJobs::startTakeOver(const std::shared_ptr<RynJob>& job,
+                                                      std::function<void(bool taken)> onEnd) {
+    return takeOvers->start(job, std::move(onEnd));
+}
+
+void RynClientJobs::setTakeOverAgainQuestion(TakeOverAgainQuestion question) {
+    takeOvers->setAgainQuestion(std::move(question));
 }

@@ -1,11 +1,15 @@
 // The job records of RynClient that follow the service's job list: the poll's front, unconfirmed
 // records matched with the list, and deletion.
 
+#include "services/ryn/RynClientJobs.h"
+
 #include "services/ryn/RynClient.h"
 
 #include "services/HalLink.h"
 #include "services/KaRestClient.h"
 #include "services/ryn/DtoReading.h"
+#include "services/ryn/RynJobList.h"
+#include "services/ryn/RynJobStore.h"
 #include "services/ryn/RynPolling.h"
 #include "utils/Converter.h"
 #include "utils/LogManager.h"
@@ -33,44 +37,43 @@ const char* rynClientPollingStringMember(const json_t* object, const char* key) 
 
 } // namespace
 
-SlotResult RynClient::onJobChanged(RynJobEventSlotData /*data*/) {
-    notify(RynEvent::JOB_STATE_CHANGED);
+SlotResult RynClientJobs::onJobChanged(RynJobEventSlotData /*data*/) {
+    owner.notify(RynEvent::JOB_STATE_CHANGED);
     return SlotResult::NEXT_SLOT;
 }
 
-void RynClient::updateJobs() {
+void RynClientJobs::updateJobs() {
     polling->startBackgroundPoll();
 }
 
-void RynClient::updateJobs(const std::vector<std::shared_ptr<RynJob>>& polled) {
+void RynClientJobs::updateJobs(const std::vector<std::shared_ptr<RynJob>>& polled) {
     polling->poll(polled);
 }
 
-void RynClient::updateJobs(const std::vector<std::shared_ptr<RynJob>>& polled,
-                           const std::shared_ptr<KaRestClient>& client) {
+void RynClientJobs::updateJobs(const std::vector<std::shared_ptr<RynJob>>& polled,
+                               const std::shared_ptr<KaRestClient>& client) {
     polling->poll(polled, client);
 }
 
-void RynClient::dropVanishedJobs(const std::vector<std::shared_ptr<RynJob>>& gone) {
-    std::lock_guard lock(jobsMutex);
+void RynClientJobs::dropVanishedJobs(const std::vector<std::shared_ptr<RynJob>>& gone) {
+    RynJobList::Locked listed(*jobList);
     for (const auto& job : gone) {
-        notify(RynEvent::JOB_VANISHED);
-        const auto found = std::find(jobs.begin(), jobs.end(), job);
-        if (found == jobs.end())
+        owner.notify(RynEvent::JOB_VANISHED);
+        if (!listed.contains(job))
             continue;
-        keepVanishedJobFile(job);
-        notify(RynEvent::JOB_DELETED);
-        jobs.erase(found);
+        jobStore->keepVanished(job);
+        owner.notify(RynEvent::JOB_DELETED);
+        listed.erase(job);
     }
 }
 
-void RynClient::adoptUnconfirmedJobs(const std::shared_ptr<KaRestClient>& client) {
+void RynClientJobs::adoptUnconfirmedJobs(const std::shared_ptr<KaRestClient>& client) {
     std::vector<std::shared_ptr<RynJob>> records;
     std::vector<std::string> known;
     {
-        std::lock_guard lock(jobsMutex);
-        records = unconfirmedJobs;
-        for (const auto& job : jobs)
+        RynJobList::Locked listed(*jobList);
+        records = listed.unconfirmed();
+        for (const auto& job : listed.jobs())
             known.push_back(job->getTechnicalId());
     }
     if (records.empty())
@@ -98,7 +101,7 @@ void RynClient::adoptUnconfirmedJobs(const std::shared_ptr<KaRestClient>& client
         const json_t* object = json_array_get(list, i);
         const char* id =
             json_is_object(object) ? rynClientPollingStringMember(object, "technicalId") : nullptr;
-        if (id != nullptr && RynClient::isValidTechnicalId(id) &&
+        if (id != nullptr && RynClientJobs::isValidTechnicalId(id) &&
             std::find(known.begin(), known.end(), id) == known.end())
             strangers.push_back(object);
     }
@@ -128,15 +131,12 @@ void RynClient::adoptUnconfirmedJobs(const std::shared_ptr<KaRestClient>& client
         rynClientPollingLogLine("An unconfirmed job record is job " + record->getTechnicalId() +
                                 " of the service");
         std::erase(strangers, matches[0]);
-        {
-            std::lock_guard lock(jobsMutex);
-            std::erase(unconfirmedJobs, record);
-        }
+        std::erase(RynJobList::Locked(*jobList).unconfirmed(), record);
         addJob(record);
     }
 }
 
-std::string RynClient::getJobUri(const std::shared_ptr<RynJob>& job) {
+std::string RynClientJobs::getJobUri(const std::shared_ptr<RynJob>& job) {
     if (!job)
         return {};
     if (job->getUri().empty())
@@ -144,8 +144,8 @@ std::string RynClient::getJobUri(const std::shared_ptr<RynJob>& job) {
     return job->getUri();
 }
 
-void RynClient::deleteJobFromKaRec(const std::shared_ptr<RynJob>& job,
-                                   const std::shared_ptr<KaRestClient>& client) {
+void RynClientJobs::deleteJobFromKaRec(const std::shared_ptr<RynJob>& job,
+                                       const std::shared_ptr<KaRestClient>& client) {
     if (!job || job->getTechnicalId().empty())
         return;
     const std::string uri = job->getUri();
@@ -154,7 +154,7 @@ void RynClient::deleteJobFromKaRec(const std::shared_ptr<RynJob>& job,
     client->openUrl("DELETE", {}, uri, "application/json", "application/json");
 }
 
-void RynClient::deleteJob(const std::shared_ptr<RynJob>& job) {
+void RynClientJobs::deleteJob(const std::shared_ptr<RynJob>& job) {
     if (!job)
         return;
     // A running upload ends first, so that no chunk follows the deletion.
@@ -164,19 +164,18 @@ void RynClient::deleteJob(const std::shared_ptr<RynJob>& job) {
     if (!job->getTechnicalId().empty())
         getJobUri(job);
     {
-        std::lock_guard lock(jobsMutex);
-        const auto found = std::find(jobs.begin(), jobs.end(), job);
-        if (found == jobs.end())
+        RynJobList::Locked listed(*jobList);
+        if (!listed.contains(job))
             return;
         if (job->getTechnicalId().empty()) {
-            notify(RynEvent::JOB_DELETED);
-            jobs.erase(found);
+            owner.notify(RynEvent::JOB_DELETED);
+            listed.erase(job);
             return;
         }
     }
     // The service's request goes without the job list's lock: the list stays readable (the job
     // panel paints from it) while the service answers.
-    const auto client = doLogin(true, RequestContextType::USER_ACTION);
+    const auto client = owner.doLogin(true, RequestContextType::USER_ACTION);
     if (!client)
         return;
     try {
@@ -185,15 +184,12 @@ void RynClient::deleteJob(const std::shared_ptr<RynJob>& job) {
         const int status = client->getResponseStatusCode();
         // A job the service no longer knows is deleted all the same.
         if (status != 404 && status != 410) {
-            handleError(RynEvent::KAREC_ERROR, dto::lastError(*client),
-                        RestRequestContext{RequestContextType::USER_ACTION, client});
+            owner.handleError(RynEvent::KAREC_ERROR, dto::lastError(*client),
+                              RestRequestContext{RequestContextType::USER_ACTION, client});
             return;
         }
     }
     deleteJobFile(job);
-    std::lock_guard lock(jobsMutex);
-    const auto found = std::find(jobs.begin(), jobs.end(), job);
-    if (found != jobs.end())
-        jobs.erase(found);
-    notify(RynEvent::JOB_DELETED);
+    RynJobList::Locked(*jobList).erase(job);
+    owner.notify(RynEvent::JOB_DELETED);
 }

@@ -1,13 +1,17 @@
 // The job creation requests of RynClient and the login's job steps; the uploads are
 // RynUploads'.
 
+#include "services/ryn/RynClientJobs.h"
+
 #include "services/ryn/RynClient.h"
 
 #include "files/FileUtils.h"
 #include "services/HalLink.h"
 #include "services/KaRestClient.h"
 #include "services/ryn/DtoReading.h"
+#include "services/ryn/RynJobList.h"
 #include "services/ryn/RynTask.h"
+#include "services/ryn/RynUploads.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
 #include "utils/LogManager.h"
@@ -54,9 +58,9 @@ std::string creationBody(const RynJob& job, const std::string& wordList) {
 
 } // namespace
 
-bool RynClient::createJobOnServer(const std::shared_ptr<RynJob>& job,
-                                  const std::shared_ptr<KaRestClient>& client,
-                                  const std::string& wordList, bool* posted) {
+bool RynClientJobs::createJobOnServer(const std::shared_ptr<RynJob>& job,
+                                      const std::shared_ptr<KaRestClient>& client,
+                                      const std::string& wordList, bool* posted) {
     if (posted != nullptr)
         *posted = false;
     if (!job || !client)
@@ -100,9 +104,10 @@ bool RynClient::createJobOnServer(const std::shared_ptr<RynJob>& job,
     return false;
 }
 
-bool RynClient::isCreateJobResponseValid(const std::shared_ptr<RynJob>& job,
-                                         const std::shared_ptr<KaRestClient>& client,
-                                         const std::string& wordList, std::string& reason) const {
+bool RynClientJobs::isCreateJobResponseValid(const std::shared_ptr<RynJob>& job,
+                                             const std::shared_ptr<KaRestClient>& client,
+                                             const std::string& wordList,
+                                             std::string& reason) const {
     reason.clear();
     if (!job || !client) {
         reason = "Missing job or rest client.";
@@ -130,34 +135,34 @@ bool RynClient::isCreateJobResponseValid(const std::shared_ptr<RynJob>& job,
     return reason.empty();
 }
 
-void RynClient::onCreateJobResponseValidationFailed(const std::string& reason) {
+void RynClientJobs::onCreateJobResponseValidationFailed(const std::string& reason) {
     rynClientUploadLogLine("Create job response validation failed: " + reason);
 }
 
-void RynClient::createNewJobs(const std::vector<std::wstring>& paths, const std::string& lang,
-                              const RynJobOptions& options, const std::string& wordList) {
+void RynClientJobs::createNewJobs(const std::vector<std::wstring>& paths, const std::string& lang,
+                                  const RynJobOptions& options, const std::string& wordList) {
     uploads->createNewJobs(paths, lang, options, wordList);
 }
 
-void RynClient::uploadJob(const std::shared_ptr<RynJob>& job) {
+void RynClientJobs::uploadJob(const std::shared_ptr<RynJob>& job) {
     uploads->upload(job);
 }
 
-void RynClient::uploadJob(const std::shared_ptr<RynJob>& job,
-                          const std::shared_ptr<KaRestClient>& client) {
+void RynClientJobs::uploadJob(const std::shared_ptr<RynJob>& job,
+                              const std::shared_ptr<KaRestClient>& client) {
     uploads->upload(job, client);
 }
 
-void RynClient::doUpload(const std::shared_ptr<RynJob>& job,
-                         const std::shared_ptr<KaRestClient>& client) {
+void RynClientJobs::doUpload(const std::shared_ptr<RynJob>& job,
+                             const std::shared_ptr<KaRestClient>& client) {
     uploads->doUpload(job, client);
 }
 
-void RynClient::cancelUpload(const RynJob& job) {
+void RynClientJobs::cancelUpload(const RynJob& job) {
     uploads->cancel(job);
 }
 
-void RynClient::resumeJobs(const std::shared_ptr<KaRestClient>& client) {
+void RynClientJobs::resumeJobs(const std::shared_ptr<KaRestClient>& client) {
     importJobs();
     try {
         adoptUnconfirmedJobs(client);
@@ -171,13 +176,13 @@ void RynClient::resumeJobs(const std::shared_ptr<KaRestClient>& client) {
     try {
         updateJobs(listed, client);
     } catch (const Poco::Net::HTTPException&) {
-        handleError(RynEvent::KAREC_ERROR, dto::lastError(*client),
-                    RestRequestContext{RequestContextType::BACKGROUND, client});
+        owner.handleError(RynEvent::KAREC_ERROR, dto::lastError(*client),
+                          RestRequestContext{RequestContextType::BACKGROUND, client});
         return;
     }
-    std::lock_guard lock(jobsMutex);
+    RynJobList::Locked locked(*jobList);
     std::vector<std::shared_ptr<RynJob>> vanished;
-    for (const auto& job : jobs) {
+    for (const auto& job : locked.jobs()) {
         if (job->getState() != RynJob::State::IN_UPLOAD)
             continue;
         const std::filesystem::path media(Converter::wstr2str(job->getFilePath()));
@@ -192,25 +197,26 @@ void RynClient::resumeJobs(const std::shared_ptr<KaRestClient>& client) {
         try {
             deleteJobFromKaRec(job, client);
         } catch (const Poco::Net::HTTPException&) {
-            handleError(RynEvent::KAREC_ERROR, dto::lastError(*client),
-                        RestRequestContext{RequestContextType::USER_ACTION, client});
+            owner.handleError(RynEvent::KAREC_ERROR, dto::lastError(*client),
+                              RestRequestContext{RequestContextType::USER_ACTION, client});
             return;
         }
         deleteJobFile(job);
-        jobs.erase(std::find(jobs.begin(), jobs.end(), job));
+        locked.erase(job);
     }
-    notify(RynEvent::JOB_DELETED);
-    addError(RynEvent::MEDIA_VANISHED,
-             KaRestError(-1, u"Upload not possible",
-                         u"Resuming the upload of one or more media files is not possible because "
-                         u"they are no longer accessible. They may have been renamed, moved, or "
-                         u"deleted. The quota will be automatically restored within 24 hours at "
-                         u"the latest.",
-                         u"KACE06"));
+    owner.notify(RynEvent::JOB_DELETED);
+    owner.addError(
+        RynEvent::MEDIA_VANISHED,
+        KaRestError(-1, u"Upload not possible",
+                    u"Resuming the upload of one or more media files is not possible because "
+                    u"they are no longer accessible. They may have been renamed, moved, or "
+                    u"deleted. The quota will be automatically restored within 24 hours at "
+                    u"the latest.",
+                    u"KACE06"));
 }
 
-RynJobOptions RynClient::getUserJobOptions() {
-    const auto client = doLogin(true, RequestContextType::USER_ACTION);
+RynJobOptions RynClientJobs::getUserJobOptions() {
+    const auto client = owner.doLogin(true, RequestContextType::USER_ACTION);
     if (!client)
         return {};
     try {
@@ -218,8 +224,8 @@ RynJobOptions RynClient::getUserJobOptions() {
             !client->resourceGet(hal::rel::defaultOpts) || client->getResponseStatusCode() != 200)
             return {};
     } catch (const Poco::Net::HTTPException&) {
-        handleError(RynEvent::KAREC_ERROR, dto::lastError(*client),
-                    RestRequestContext{RequestContextType::USER_ACTION, client});
+        owner.handleError(RynEvent::KAREC_ERROR, dto::lastError(*client),
+                          RestRequestContext{RequestContextType::USER_ACTION, client});
         return {};
     }
     json_error_t parseError;
@@ -231,8 +237,8 @@ RynJobOptions RynClient::getUserJobOptions() {
     return RynJobOptions(body.json);
 }
 
-void RynClient::setUserJobOptions(const RynJobOptions& options) {
-    const auto client = doLogin(true, RequestContextType::USER_ACTION);
+void RynClientJobs::setUserJobOptions(const RynJobOptions& options) {
+    const auto client = owner.doLogin(true, RequestContextType::USER_ACTION);
     if (!client)
         return;
     const JsonHolder object(options.asJsonObject());
@@ -242,7 +248,7 @@ void RynClient::setUserJobOptions(const RynJobOptions& options) {
     try {
         client->resourcePut(hal::path::myuser(), hal::rel::defaultOpts, body);
     } catch (const Poco::Net::HTTPException&) {
-        handleError(RynEvent::KAREC_ERROR, dto::lastError(*client),
-                    RestRequestContext{RequestContextType::USER_ACTION, client});
+        owner.handleError(RynEvent::KAREC_ERROR, dto::lastError(*client),
+                          RestRequestContext{RequestContextType::USER_ACTION, client});
     }
 }

@@ -1,0 +1,44 @@
+#include "services/ryn/RynJobList.h"
+
+#include "services/ryn/RynClient.h"
+#include "services/ryn/RynJob.h"
+
+#include <algorithm>
+
+void RynJobList::Locked::add(std::shared_ptr<RynJob> job) {
+    list.connections += job->connectRynJobEvent(RynJobEvent::CHANGED, &RynClientJobs::onJobChanged,
+                                                static_cast<RynClientJobs*>(&list.owner));
+    list.jobs.push_back(std::move(job));
+}
+
+bool RynJobList::Locked::erase(const std::shared_ptr<RynJob>& job) {
+    const auto found = std::find(list.jobs.begin(), list.jobs.end(), job);
+    if (found == list.jobs.end())
+        return false;
+    list.jobs.erase(found);
+    return true;
+}
+
+bool RynJobList::Locked::contains(const std::shared_ptr<RynJob>& job) const {
+    return std::find(list.jobs.begin(), list.jobs.end(), job) != list.jobs.end();
+}
+
+RynJobList::Jobs RynJobList::copy() const {
+    std::lock_guard lock(mutex);
+    return jobs;
+}
+
+RynJobList::Jobs RynJobList::unconfirmedCopy() const {
+    std::lock_guard lock(mutex);
+    return unconfirmed;
+}
+
+void RynJobList::add(std::shared_ptr<RynJob> job) {
+    Locked(*this).add(std::move(job));
+}
+
+void RynJobList::clear() {
+    std::lock_guard lock(mutex);
+    connections.clear();
+    jobs.clear();
+}
