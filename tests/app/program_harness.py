@@ -355,8 +355,23 @@ class Run:
             return self.proc.wait(max(min(timeout, left()), 1))
         except subprocess.TimeoutExpired:
             check(False, "the program ended within %d s" % timeout)
+            self.show_still_running()
             self.proc.kill()
             return self.proc.wait()
+
+    def show_still_running(self):
+        """Prints what a program that did not end shows and where its threads wait: the
+        display's windows, a screenshot in the run's home (kept, as a check failed) and gdb's
+        stacks of its threads."""
+        windows = subprocess.run(["wmctrl", "-l"], env=self.env, capture_output=True,
+                                 text=True).stdout
+        print("---- the windows on the display:\n" + windows.rstrip(), flush=True)
+        print("---- the screen: %s" % screenshot(self, "still-running"), flush=True)
+        stacks = subprocess.run(["gdb", "-nx", "-batch", "-p", str(self.proc.pid), "-ex",
+                                 "set pagination off", "-ex", "thread apply all bt 40"],
+                                capture_output=True, text=True, timeout=120).stdout
+        print("---- the stacks of its threads:\n" + "\n".join(
+            line for line in stacks.splitlines() if line.startswith(("#", "Thread"))), flush=True)
 
     def end(self):
         if self.proc and self.proc.poll() is None:
