@@ -25,17 +25,18 @@ Usage: analysis_views_test.py <kat> <Version.h> <projtool> <artifacts folder>
 """
 import os
 import re
-import shutil
 import subprocess
 import sys
 import xml.etree.ElementTree as ElementTree
 import zipfile
 
-from program_harness import (WAIT, Display, Run, Screen, check, configure, run_guarded,
-                             run_isolated, top_windows, wait_until, window_box)
+import program_harness
+from program_harness import (WAIT, Display, check, configure, dark, prepare_artifacts,
+                             program_version, run_guarded, run_isolated, spans, top_windows,
+                             wait_until, window_box)
 
 configure(sys.argv[1], sys.argv[5] if len(sys.argv) > 5 else None)
-VERSION = re.search(r'VERSION\[\] = "([^"]+)"', open(sys.argv[2]).read()).group(1)
+VERSION = program_version(sys.argv[2])
 PROJTOOL = sys.argv[3]
 ARTIFACTS = sys.argv[4]
 
@@ -97,15 +98,9 @@ def clusters(image, box, background, gap):
     """The spans (left, right) of the columns of the box that hold anything but the background,
     joined where less than `gap` columns lie between them."""
     left, top, right, bottom = box
-    spans = []
-    for x in range(left, right):
-        if any(sum(abs(a - b) for a, b in zip(image.pixel(x, y), background)) > 90
-               for y in range(top, bottom)):
-            if spans and x - spans[-1][1] <= gap:
-                spans[-1][1] = x
-            else:
-                spans.append([x, x])
-    return [tuple(span) for span in spans]
+    return spans(range(left, right),
+                 lambda x: any(sum(abs(a - b) for a, b in zip(image.pixel(x, y), background)) > 90
+                               for y in range(top, bottom)), gap)
 
 
 def light_grey(pixel):
@@ -118,33 +113,27 @@ def source_lines(image, box):
     nothing dark (a passage's black type, whose antialiased edges are grey too)."""
     left, top, right, bottom = box
     middle = (left + right) // 2
-    bands, height = 0, 0
-    for y in range(top, bottom + 1):
-        row = [image.pixel(x, y) for x in range(middle, right - 20)] if y < bottom else []
-        label = any(map(light_grey, row)) and not any(max(p) < 90 for p in row)
-        if label:
-            height += 1
-            continue
-        if height >= 6:
-            bands += 1
-        height = 0
-    return bands
+
+    def label(y):
+        row = [image.pixel(x, y) for x in range(middle, right - 20)]
+        return any(map(light_grey, row)) and not any(dark(*p) for p in row)
+    return sum(1 for first, last in spans(range(top, bottom), label) if last - first + 1 >= 6)
 
 
 def ink(image, box):
     """The dark pixels of the box: the editor's type."""
-    return image.count(lambda r, g, b: max(r, g, b) < 90, box)
+    return image.count(dark, box)
 
 
-class Session:
+class Session(program_harness.Session):
     """One start of the program on the generated project."""
 
     def __init__(self, display, prefix):
-        self.run = Run(display)
+        super().__init__(display, prefix, ARTIFACTS)
         self.folder = os.path.join(self.run.home, "study")
         os.makedirs(self.folder)
-        self.path = os.path.join(self.folder, "study.kaproject")
-        subprocess.run([PROJTOOL, "generate", self.path, "--texts", "6", "--words", "200",
+        self.project = os.path.join(self.folder, "study.kaproject")
+        subprocess.run([PROJTOOL, "generate", self.project, "--texts", "6", "--words", "200",
                         "--codes", "6", "--codings", "40", "--seed", "7", "--ai-dialogs", "2",
                         "--dialog-turns", "3", "--ai-comments", "2", "--analysis"], check=True,
                        stdout=subprocess.DEVNULL)
@@ -154,34 +143,23 @@ class Session:
         subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
                         "sine=frequency=440:duration=3", "-c:a", "libmp3lame", "-b:a", "64k",
                         clip], check=True)
-        with open(self.path, encoding="utf-8") as f:
+        with open(self.project, encoding="utf-8") as f:
             xml = f.read()
-        with open(self.path, "w", encoding="utf-8") as f:
+        with open(self.project, "w", encoding="utf-8") as f:
             f.write(re.sub(r"/media/interview(_\d+)?\.mp3", clip, xml))
-        self.project = Project(self.path)
-        self.title = self.path + " - kat " + VERSION
-        self.screen = Screen(self.run, prefix, ARTIFACTS)
+        self.study = Project(self.project)
+        self.title = self.project + " - kat " + VERSION
         self.exports = 0
 
     def start(self):
-        run = self.run
-        run.seed(prefs=PREFS)
-        # The pointer away from the window: a row under it would show its hover colour.
-        run.xdo("mousemove", "0", "0")
-        run.start(self.path)
-        if not run.wait_started():
+        """Starts the program on the project (the pointer away from the window: a row under it
+        would show its hover colour) and waits until its window shows the tool bar, the view
+        tabs and the side panels; False when that did not come."""
+        self.run.seed(prefs=PREFS)
+        if not self.open(self.project):
             return False
-        window = run.window("^" + re.escape(self.title) + "$")
-        if not check(window is not None and run.activate(window),
-                     "the main window shows the project"):
-            return False
-        self.window = window
-        self.frame = window_box(run, window)
         return check(wait_until(self.find_layout, WAIT, poll=0.3),
                      "the window shows its tool bar, view tabs and side panels")
-
-    def close(self):
-        self.run.end()
 
     # --- Where things are ---
 
@@ -212,14 +190,13 @@ class Session:
 
     def click(self, point):
         # The pointer leaves at once: no tooltip and no hover colour in the screenshots.
-        self.run.xdo("mousemove", str(point[0]), str(point[1]), "click", "1", "mousemove", "0",
-                     "0")
+        super().click(point, away=True)
 
     def code_row(self, name):
         """The middle of the code manager's row of the code: right of its colour strip."""
         left, top, right, bottom = self.frame
         image = self.screen.shot()
-        strip = image.find_colour(self.project.colour(name), (self.view[1], top, right, bottom))
+        strip = image.find_colour(self.study.colour(name), (self.view[1], top, right, bottom))
         if not check(strip is not None, "the code manager shows %s" % name):
             return None
         return strip[2] + 40, (strip[1] + strip[3]) // 2
@@ -230,14 +207,9 @@ class Session:
         number = int(name.split()[-1])
         left, top, right, bottom = self.frame
         image = self.screen.shot()
-        bands, inside = [], False
-        for y in range(self.strip[1], (self.strip[1] + bottom) // 2):
-            light = any(min(image.pixel(x, y)) > 110 for x in range(left + 10, self.view[0] - 60))
-            if light and not inside:
-                bands.append([y, y])
-            if light:
-                bands[-1][1] = y
-            inside = light
+        bands = spans(range(self.strip[1], (self.strip[1] + bottom) // 2),
+                      lambda y: any(min(image.pixel(x, y)) > 110
+                                    for x in range(left + 10, self.view[0] - 60)))
         # The heading "Texts", then one band per text.
         if not check(len(bands) > number, "the text manager shows %s" % name):
             return None
@@ -305,16 +277,6 @@ class Session:
         return (image is not None and image.pixel(tab[0] - 3, self.strip[0] + 4) != STRIP and
                 self.editor_box(image) is not None)
 
-    def new_window(self, before, title=None, seconds=WAIT):
-        def find():
-            if self.run.proc.poll() is not None:
-                return "ended"
-            found = [w for w, t in top_windows(self.run).items() if w not in before and
-                     (title is None or t.startswith(title))]
-            return found[0] if found else None
-        found = wait_until(find, seconds, poll=0.3)
-        return None if found == "ended" else found
-
     def export_view(self, what):
         """"Current view…" of the export button's menu, the chooser's path typed; the source
         lines of the written file's passages, or None when it was not written."""
@@ -343,11 +305,11 @@ class Session:
                 return steady
             wait_until(drawn, WAIT, poll=0.3)
             self.click((box[0] + 60, box[1] + 25))
-            chooser = self.new_window(before | {menu}, "Export", seconds=10)
+            chooser = self.new_window(before | {menu}, "Export.*", seconds=10)
             if chooser is not None or menu not in top_windows(run):
                 break
         if chooser is None:
-            chooser = self.new_window(before | {menu}, "Export")
+            chooser = self.new_window(before | {menu}, "Export.*")
         if not check(chooser is not None, "%s: \"Current view…\" opens the file chooser" % what):
             self.screen.shot("no-chooser")
             return None
@@ -402,93 +364,95 @@ def first_pair_without_codings(project):
     return None
 
 
-def test_selection_view(display):
-    session = Session(display, "selection")
-    project = session.project
+def in_view(display, name, index, steps):
+    """Starts the program on a generated project of its own, chooses the view of the tab at
+    `index` (its steps' screenshots named after `name`) and, once it shows, runs steps(session,
+    project) there; the program is ended afterwards."""
+    session = Session(display, name)
     try:
-        if not session.start() or not session.choose_view(1, "selection-view"):
-            return
-        pair = first_pair_without_codings(project)
-        if not check(pair is not None, "the project has a text without codings of a code"):
-            return
-        # Each step's clicks and the passages the project has for the selection then: the
-        # empty selection after the reset has nothing to export.
-        steps = [
-            ("code-5", [("code", "Code 5")], project.codings("Code 5")),
-            ("code-5-interview-5", [("text", "Interview 5")],
-             project.codings("Code 5", "Interview 5")),
-            ("reset", [("reset", None)], None),
-            ("code-5-after-the-reset", [("code", "Code 5")], project.codings("Code 5")),
-            ("code-5-interview-5-after-the-reset", [("text", "Interview 5")],
-             project.codings("Code 5", "Interview 5")),
-            ("reset-again", [("reset", None)], None),
-            (("%s-and-%s" % pair).lower().replace(" ", "-"),
-             [("text", pair[0]), ("code", pair[1])], 0),
-        ]
-        previous = None
-        for name, clicks, expected in steps:
-            for kind, item in clicks:
-                if kind == "code":
-                    point = session.code_row(item)
-                elif kind == "text":
-                    point = session.text_row(item)
-                else:
-                    point = session.reset_button()
-                if point is None:
-                    return
-                session.click(point)
-            sources = session.export_view(name) if expected is not None else []
-            if sources is None:
-                return
-            expected = expected or 0
-            check(len(sources) == expected, "%s: the export holds the %d passages the project "
-                  "has (holds %d: %s)" % (name, expected, len(sources), "; ".join(sources)))
-            previous = session.check_shown(name, sources, previous)
+        if session.start() and session.choose_view(index, name + "-view"):
+            steps(session, session.study)
     finally:
         session.close()
 
 
-def test_summary_view(display):
-    session = Session(display, "summary")
-    project = session.project
-    try:
-        if not session.start() or not session.choose_view(3, "summary-view"):
-            return
-        previous = None
-        for name, kind, item in [("code-3", "code", "Code 3"), ("code-6", "code", "Code 6"),
-                                 ("interview-2", "text", "Interview 2")]:
-            point = session.code_row(item) if kind == "code" else session.text_row(item)
+def selection_steps(session, project):
+    """The selection view: codes, texts and the filter's reset clicked, each step exported."""
+    pair = first_pair_without_codings(project)
+    if not check(pair is not None, "the project has a text without codings of a code"):
+        return
+    # Each step's clicks and the passages the project has for the selection then: the
+    # empty selection after the reset has nothing to export.
+    steps = [
+        ("code-5", [("code", "Code 5")], project.codings("Code 5")),
+        ("code-5-interview-5", [("text", "Interview 5")],
+         project.codings("Code 5", "Interview 5")),
+        ("reset", [("reset", None)], None),
+        ("code-5-after-the-reset", [("code", "Code 5")], project.codings("Code 5")),
+        ("code-5-interview-5-after-the-reset", [("text", "Interview 5")],
+         project.codings("Code 5", "Interview 5")),
+        ("reset-again", [("reset", None)], None),
+        (("%s-and-%s" % pair).lower().replace(" ", "-"),
+         [("text", pair[0]), ("code", pair[1])], 0),
+    ]
+    previous = None
+    for name, clicks, expected in steps:
+        for kind, item in clicks:
+            if kind == "code":
+                point = session.code_row(item)
+            elif kind == "text":
+                point = session.text_row(item)
+            else:
+                point = session.reset_button()
             if point is None:
                 return
             session.click(point)
-            sources = session.export_view(name)
-            if sources is None:
-                return
-            if kind == "code":
-                # Besides the texts' passages the summary holds those of AI dialogs and
-                # impulses.
-                check(len(sources) >= project.text_codings(item), "%s: the export holds at "
-                      "least the %d passages of the code in the texts (holds %d)" %
-                      (name, project.text_codings(item), len(sources)))
-            else:
-                check(len(sources) == project.codings(text=item) and
-                      all(source.startswith(item + ",") for source in sources),
-                      "%s: the export holds the %d passages of %s, and only those (%s)" %
-                      (name, project.codings(text=item), item, "; ".join(sources)))
-            previous = session.check_shown(name, sources, previous)
-    finally:
-        session.close()
+        sources = session.export_view(name) if expected is not None else []
+        if sources is None:
+            return
+        expected = expected or 0
+        check(len(sources) == expected, "%s: the export holds the %d passages the project "
+              "has (holds %d: %s)" % (name, expected, len(sources), "; ".join(sources)))
+        previous = session.check_shown(name, sources, previous)
+
+
+def summary_steps(session, project):
+    """The summary view: two codes and a text clicked, each step exported."""
+    previous = None
+    for name, kind, item in [("code-3", "code", "Code 3"), ("code-6", "code", "Code 6"),
+                             ("interview-2", "text", "Interview 2")]:
+        point = session.code_row(item) if kind == "code" else session.text_row(item)
+        if point is None:
+            return
+        session.click(point)
+        sources = session.export_view(name)
+        if sources is None:
+            return
+        if kind == "code":
+            # Besides the texts' passages the summary holds those of AI dialogs and
+            # impulses.
+            check(len(sources) >= project.text_codings(item), "%s: the export holds at "
+                  "least the %d passages of the code in the texts (holds %d)" %
+                  (name, project.text_codings(item), len(sources)))
+        else:
+            check(len(sources) == project.codings(text=item) and
+                  all(source.startswith(item + ",") for source in sources),
+                  "%s: the export holds the %d passages of %s, and only those (%s)" %
+                  (name, project.codings(text=item), item, "; ".join(sources)))
+        previous = session.check_shown(name, sources, previous)
+
+
+def test_selection_view(display):
+    in_view(display, "selection", 1, selection_steps)
+
+
+def test_summary_view(display):
+    in_view(display, "summary", 3, summary_steps)
 
 
 def main():
-    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
-    if missing:
-        print("FAIL: not installed (scripts/packages.txt lists them): %s" % ", ".join(missing))
+    if not prepare_artifacts(TOOLS, ARTIFACTS):
         return 1
-    os.makedirs(ARTIFACTS, exist_ok=True)
-    for old in os.listdir(ARTIFACTS):
-        if old.endswith(".png"):
-            os.remove(os.path.join(ARTIFACTS, old))
 
     def body(step):
         with Display() as display:

@@ -37,21 +37,20 @@ Usage: end_to_end_test.py <kat> <Version.h> <end_to_end_project> <projtool> <sch
 """
 import json
 import os
-import re
-import shutil
 import signal
 import subprocess
 import sys
 import time
 
-from program_harness import (WAIT, Display, Run, Screen, answer, check,
-                             close_through_window_manager, closed_port, configure, grab,
-                             lock_entries, message_box, run_guarded, run_isolated, shown,
-                             top_window, top_windows, wait_until, window_box)
+import program_harness
+from program_harness import (WAIT, Display, Run, Screen, answer, check, closed_port, configure,
+                             dark, lock_entries, message_box, new_top_window, prepare_artifacts,
+                             program_version, run_guarded, run_isolated, spans, top_window,
+                             top_windows, type_path, wait_until)
 from virtual_pedal import LEFT, MIDDLE, Pedal
 
 configure(sys.argv[1], sys.argv[7] if len(sys.argv) > 7 else None)
-VERSION = re.search(r'VERSION\[\] = "([^"]+)"', open(sys.argv[2]).read()).group(1)
+VERSION = program_version(sys.argv[2])
 MAKE_PROJECT = sys.argv[3]
 PROJTOOL = sys.argv[4]
 SCHEMA = sys.argv[5]
@@ -108,27 +107,17 @@ def text_area(window_box, bar):
 
 
 def dark_rows(image, box):
-    """The rows of the box holding text (dark pixels), as (top, bottom) runs."""
-    runs, start = [], None
+    """The rows of the box holding text (dark pixels), as (top, bottom) runs, bottom excluded."""
     left, top, right, bottom = box
-    for y in range(top, bottom):
-        dark = image.count(lambda r, g, b: r < 90 and g < 90 and b < 90, (left, y, right, y + 1))
-        if dark and start is None:
-            start = y
-        elif not dark and start is not None:
-            runs.append((start, y))
-            start = None
-    if start is not None:
-        runs.append((start, bottom))
-    return runs
+    return [(first, last + 1) for first, last in
+            spans(range(top, bottom), lambda y: image.count(dark, (left, y, right, y + 1)))]
 
 
 def last_dark_x(image, box, row):
     left, _, right, _ = box
     for x in range(right - 1, left, -1):
         for y in range(row[0], row[1]):
-            r, g, b = image.pixel(x, y)
-            if r < 90 and g < 90 and b < 90:
+            if dark(*image.pixel(x, y)):
                 return x
     return None
 
@@ -174,16 +163,12 @@ def media_millis(path):
     return int(float(out.strip()) * 1000) if out.strip() else None
 
 
-def saved(run, project, since):
-    return run.log().count("Project saved: " + project) > since
-
-
-class Session:
+class Session(program_harness.Session):
     """One run of the walk-through: the project and its media in a fresh home, the pedal, and
     the program's window once started."""
 
     def __init__(self, display, prefix):
-        self.run = Run(display)
+        super().__init__(display, prefix, ARTIFACTS)
         self.project = os.path.join(self.run.home, "study", "interview study.kaproject")
         os.makedirs(os.path.dirname(self.project))
         media = os.path.join(os.path.dirname(self.project), "interview.mp3")
@@ -192,27 +177,14 @@ class Session:
         self.pedal = Pedal(os.path.join(self.run.home, "pedal.fifo"))
         self.run.seed(prefs=PREFS)
         self.title = self.project + " - kat " + VERSION
-        self.screen = Screen(self.run, prefix, ARTIFACTS)
-        self.window = self.frame = None
 
     def close(self):
         self.pedal.close()
-        self.run.end()
+        super().close()
 
     def start(self, *files):
         """Starts the program as scripts/run.sh does (the program with the arguments)."""
         self.run.start(*self.pedal.program_args, "-u", "127.0.0.1:%d" % closed_port(), *files)
-
-    def find_window(self, title=None):
-        """Waits for the main window of the title (the project's by default) and activates
-        it; False when it does not show."""
-        self.window = self.run.window("^" + re.escape(title or self.title) + "$")
-        if not check(self.window is not None, "the main window's title is '%s'" %
-                     (title or self.title)):
-            return False
-        self.run.activate(self.window)
-        self.frame = window_box(self.run, self.window)
-        return True
 
     def wait_opened(self):
         """Waits until the text view shows the text above the media bar with its waveform: the
@@ -249,7 +221,7 @@ class Session:
         area = text_area(self.frame, bar)
         last_row = dark_rows(image, area)[-1]
         end_x = last_dark_x(image, area, last_row)
-        run.xdo("mousemove", str(end_x + 6), str((last_row[0] + last_row[1]) // 2), "click", "1")
+        run.click((end_x + 6, (last_row[0] + last_row[1]) // 2))
         states, gaps = [], []
         last_key = time.monotonic()
         for key in ["space", "H", "e", "l", "l", "o", "space", "w", "o", "r", "l", "d"]:
@@ -274,7 +246,7 @@ class Session:
         check(image.find_colour(THEME_COLOUR) is None,
               "the code manager is hidden in the transcription mode")
         # The switch stands at the right end of the bar below the menu.
-        run.xdo("mousemove", str(frame[2] - 70), str(frame[1] + 40), "click", "1")
+        run.click((frame[2] - 70, frame[1] + 40))
         right_side = (frame[0] + (frame[2] - frame[0]) * 2 // 3, frame[1], frame[2], frame[3])
         row = wait_until(lambda: screen.shot().find_colour(THEME_COLOUR, right_side), WAIT,
                          poll=0.5)
@@ -289,7 +261,7 @@ class Session:
         for key in ("Home", "Left", "Left", "shift+ctrl+Left", "shift+ctrl+Left"):
             run.xdo("key", key)
         screen.shot("selected")
-        run.xdo("mousemove", str(row[2] + 40), str((row[1] + row[3]) // 2), "click", "1")
+        run.click((row[2] + 40, (row[1] + row[3]) // 2))
         if not check(wait_until(self.underlined, WAIT, poll=0.5),
                      "the coding's underline shows in the text"):
             return False
@@ -303,16 +275,9 @@ class Session:
         return image is not None and image.find_colour(THEME_COLOUR, (
             frame[0], frame[1], frame[0] + (frame[2] - frame[0]) * 2 // 3, frame[3])) is not None
 
-    def save(self):
-        before = self.run.log().count("Project saved: " + self.project)
-        self.run.xdo("key", "ctrl+s")
-        return check(wait_until(lambda: saved(self.run, self.project, before), WAIT),
-                     "Ctrl+S saves the project")
-
     def close_window(self, what):
-        close_through_window_manager(self.run, self.title)
-        check(self.run.wait_exit() == 0, "%s: the close through the window manager exits 0" %
-              what)
+        """The close through the window manager exits 0 and leaves no lock file."""
+        super().close_window(what)
         check(not os.path.exists(self.run.lock_file()), "%s: the close leaves no lock file" %
               what)
 
@@ -446,7 +411,7 @@ def test_corrupt_project(display):
         if not run.wait_started():
             return
         title = "New project - kat " + VERSION
-        window = run.window("^" + re.escape(title) + "$")
+        window = run.titled(title)
         if not check(window is not None, "corrupt project: the window holds a new project"):
             return
         run.activate(window)
@@ -494,10 +459,10 @@ def test_folder_gone_before_saving(display):
         run.activate(session.window)
         before = set(top_windows(run))
         run.xdo("key", "ctrl+shift+s")
-        dialog = wait_until(lambda: sorted(set(top_windows(run)) - before), WAIT)
-        if not check(dialog, "folder gone: save as shows its dialog"):
+        dialog = new_top_window(run, before)
+        if not check(dialog is not None, "folder gone: save as shows its dialog"):
             return
-        run.activate(dialog[0])
+        run.activate(dialog)
         session.screen.shot("save-as")
         # The name field has the focus; a whole path typed there names the folder too.
         run.xdo("key", "ctrl+a")
@@ -522,15 +487,9 @@ def file_button(image, bar):
     or two) form groups; the widest is the time, and the note is the group left of it. None when
     the row does not show them."""
     upper = bar_parts(bar)[0]
-    columns = [x for x in range(upper[0], upper[2])
-               if image.count(lambda r, g, b: max(r, g, b) > 100,
-                              (x, upper[1], x + 1, upper[3])) >= 3]
-    groups = []
-    for x in columns:
-        if groups and x - groups[-1][1] <= 10:
-            groups[-1][1] = x
-        else:
-            groups.append([x, x])
+    groups = spans(range(upper[0], upper[2]),
+                   lambda x: image.count(lambda r, g, b: max(r, g, b) > 100,
+                                         (x, upper[1], x + 1, upper[3])) >= 3, 10)
     if len(groups) < 2:
         return None
     widest = max(range(len(groups)), key=lambda i: groups[i][1] - groups[i][0])
@@ -597,26 +556,16 @@ def test_missing_media(display):
         if not check(button is not None, "moved recording: the bar shows its file button"):
             return
         before = set(top_windows(run))
-        run.xdo("mousemove", str(button[0]), str(button[1]), "click", "1")
-        dialog = wait_until(lambda: [w for w, title in top_windows(run).items()
-                                     if w not in before and title == "Load media"], WAIT)
-        if not check(dialog, "moved recording: the file button opens 'Load media'"):
+        run.click(button)
+        dialog = new_top_window(run, before, "Load media")
+        if not check(dialog is not None, "moved recording: the file button opens 'Load media'"):
             screen.shot("no-file-dialog")
             return
-        run.activate(dialog[0])
+        run.activate(dialog)
         screen.shot("load-media")
         # The location field takes a whole path.
-        run.xdo("key", "ctrl+l")
-        run.xdo("type", "--delay", "40", moved)
-        # The dialog may still be completing the typed path when Return comes: then Return is
-        # pressed again.
-        closed = False
-        for _ in range(10):
-            run.xdo("key", "Return")
-            closed = wait_until(lambda: not shown(run, dialog[0]), 5)
-            if closed:
-                break
-        if not check(closed, "moved recording: the file dialog takes the typed path"):
+        if not check(type_path(run, dialog, moved),
+                     "moved recording: the file dialog takes the typed path"):
             screen.shot("file-dialog-stays")
             return
         run.activate(session.window)
@@ -743,14 +692,8 @@ def check_saved_content(dump, length):
 
 
 def main():
-    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
-    if missing:
-        print("FAIL: not installed (scripts/packages.txt lists them): %s" % ", ".join(missing))
+    if not prepare_artifacts(TOOLS, ARTIFACTS):
         return 1
-    os.makedirs(ARTIFACTS, exist_ok=True)
-    for old in os.listdir(ARTIFACTS):
-        if old.endswith(".png"):
-            os.remove(os.path.join(ARTIFACTS, old))
 
     def body(step):
         with Display("1600x1000") as display:

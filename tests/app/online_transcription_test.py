@@ -41,21 +41,19 @@ Usage: online_transcription_test.py <kat> <Version.h> <fake-service> <projtool>
 import glob
 import json
 import os
-import re
-import shutil
 import subprocess
 import sys
 import time
 import urllib.request
 import zlib
 
-from program_harness import (WAIT, Display, Run, Screen, check,
-                             close_through_window_manager, closed_port, configure, end_processes,
-                             grab, run_guarded, run_isolated, shown, spawn, top_windows,
-                             wait_until, window_box)
+import program_harness
+from program_harness import (WAIT, Display, check, closed_port, configure, end_processes,
+                             prepare_artifacts, program_version, run_guarded, run_isolated, shown,
+                             spawn, top_windows, type_path, wait_until)
 
 configure(sys.argv[1], sys.argv[6] if len(sys.argv) > 6 else None)
-VERSION = re.search(r'VERSION\[\] = "([^"]+)"', open(sys.argv[2]).read()).group(1)
+VERSION = program_version(sys.argv[2])
 FAKE_SERVICE = sys.argv[3]
 PROJTOOL = sys.argv[4]
 ARTIFACTS = sys.argv[5]
@@ -275,11 +273,11 @@ def overlaps(a, b):
     return a[0] < b[2] and b[0] < a[2] and a[1] < b[3] and b[1] < a[3]
 
 
-class Session:
+class Session(program_harness.Session):
     """One start of the program on its own project, pointed at the fake."""
 
     def __init__(self, display, prefix):
-        self.run = Run(display)
+        super().__init__(display, prefix, ARTIFACTS)
         run = self.run
         self.folder = os.path.join(run.home, "run")
         os.makedirs(self.folder)
@@ -295,25 +293,14 @@ class Session:
         run.env["SSL_CERT_FILE"] = self.fake.authority
         run.env["KA_TEST_JOB_POLL_MS"] = "1000"
         self.title = self.project + " - kat " + VERSION
-        self.screen = Screen(run, prefix, ARTIFACTS)
-        self.window = self.frame = None
         self.timings = {}
         # The account panel's login button, once the first login has found it.
         self.login_button = None
 
     def start(self):
-        # The pointer away from the window: a button under it would show its hover colour
-        # instead of its own.
-        self.run.xdo("mousemove", "0", "0")
-        self.run.start("-u", "127.0.0.1:%d" % closed_port(), self.project)
-        if not self.run.wait_started():
-            return False
-        self.window = self.run.window("^" + re.escape(self.title) + "$")
-        if not check(self.window is not None, "the main window shows the project"):
-            return False
-        self.run.activate(self.window)
-        self.frame = window_box(self.run, self.window)
-        return True
+        """Starts the program on the project (the pointer away from the window: a button under
+        it would show its hover colour instead of its own); True once its main window shows."""
+        return self.open("-u", "127.0.0.1:%d" % closed_port(), self.project)
 
     def close(self):
         self.run.end()
@@ -350,33 +337,6 @@ class Session:
         top = next((y for y in range(panel[1], middle) if image.pixel(left + 2, y) == MANAGER_BG),
                    middle)
         return image.count(lambda r, g, b: min(r, g, b) > 170, (left, top + 56, right, middle))
-
-    def click(self, point):
-        self.run.xdo("mousemove", str(point[0]), str(point[1]), "click", "1")
-
-    def new_window(self, before, title=None):
-        """A top-level window of the program not among `before` (of the title, when given)."""
-        def find():
-            if self.run.proc.poll() is not None:
-                return "ended"
-            found = [w for w, t in top_windows(self.run).items() if w not in before and
-                     (title is None or t == title)]
-            return found[0] if found else None
-        found = wait_until(find, WAIT)
-        return None if found == "ended" else found
-
-    def message_box(self, gone=None):
-        """A message box of the program (a top-level window without a title) once the window
-        `gone` has closed; None when none shows."""
-        def find():
-            if self.run.proc.poll() is not None:
-                return "ended"
-            if gone is not None and shown(self.run, gone):
-                return None
-            untitled = [w for w, t in top_windows(self.run).items() if not t]
-            return untitled[0] if untitled else None
-        found = wait_until(find, WAIT)
-        return None if found == "ended" else found
 
     # --- The user's steps ---
 
@@ -452,15 +412,8 @@ class Session:
             return False
         run.activate(chooser)
         self.screen.shot("file-chooser")
-        run.xdo("key", "ctrl+l")
-        run.xdo("type", "--delay", "30", self.recording)
-        closed = False
-        for _ in range(10):
-            run.xdo("key", "Return")
-            closed = wait_until(lambda: not shown(run, chooser), 5)
-            if closed:
-                break
-        if not check(closed, "the file chooser takes the typed path"):
+        if not check(type_path(run, chooser, self.recording),
+                     "the file chooser takes the typed path"):
             self.screen.shot("file-chooser-stays")
             return False
         upload = self.new_window(before | {chooser})
@@ -496,11 +449,6 @@ class Session:
         return glob.glob(os.path.join(self.run.home, "**", "jobs", "*", technical_id + ".*"),
                          recursive=True, include_hidden=True)
 
-    def close_window(self, what):
-        close_through_window_manager(self.run, self.title)
-        check(self.run.wait_exit() == 0, "%s: the close through the window manager exits 0" %
-              what)
-
     def answer_correction_question(self):
         """The question the text view asks once an automatic transcript shows (whether to
         switch on correction mode): a message box of its own, answered with its focused
@@ -517,15 +465,6 @@ class Session:
                      "the question closes with its answer"):
             return False
         return self.run.activate(self.window)
-
-    def save(self, what):
-        """Ctrl+S in the main window; True once the log tells that the project was saved."""
-        line = "Project saved: " + self.project
-        before = self.run.log().count(line)
-        self.run.activate(self.window)
-        self.run.xdo("key", "ctrl+s")
-        return check(wait_until(lambda: self.run.log().count(line) > before, WAIT),
-                     "%s: Ctrl+S saves the project" % what)
 
     def job_row_buttons(self, image):
         """The pink areas of the left panel in the top job row (the rows' buttons), from left
@@ -673,16 +612,9 @@ class Session:
     def type_path(self, chooser, path):
         """Types the path into the file chooser's location field and presses Enter (again
         until the chooser takes it); True once the chooser has closed."""
-        run = self.run
-        run.activate(chooser)
+        self.run.activate(chooser)
         self.screen.shot("media-chooser")
-        run.xdo("key", "ctrl+l")
-        run.xdo("type", "--delay", "30", path)
-        for _ in range(10):
-            run.xdo("key", "Return")
-            if wait_until(lambda: not shown(run, chooser), 5):
-                return True
-        return check(False, "the file chooser takes the typed path")
+        return check(type_path(self.run, chooser, path), "the file chooser takes the typed path")
 
 
 def upload_and_take_over(session):
@@ -1229,14 +1161,8 @@ def test_session_refused(display):
 
 
 def main():
-    missing = [tool for tool in TOOLS if shutil.which(tool) is None]
-    if missing:
-        print("FAIL: not installed (scripts/packages.txt lists them): %s" % ", ".join(missing))
+    if not prepare_artifacts(TOOLS, ARTIFACTS):
         return 1
-    os.makedirs(ARTIFACTS, exist_ok=True)
-    for old in os.listdir(ARTIFACTS):
-        if old.endswith(".png"):
-            os.remove(os.path.join(ARTIFACTS, old))
     only = [name for name in os.environ.get("KA_PROGRAM_TESTS", "").split(",") if name]
 
     def body(step):

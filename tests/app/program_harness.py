@@ -58,6 +58,26 @@ def configure(kat, total_seconds=None):
         TOTAL_SECONDS = float(total_seconds)
 
 
+def program_version(version_header):
+    """The program's version, as the VERSION[] string of its Version.h names it."""
+    return re.search(r'VERSION\[\] = "([^"]+)"', open(version_header).read()).group(1)
+
+
+def prepare_artifacts(tools, folder):
+    """Whether every one of the tools is installed (a failure naming those that are not is
+    printed otherwise); when they are, makes the folder for the steps' screenshots and removes
+    the screenshots (PNG files) a former run left there."""
+    missing = [tool for tool in tools if shutil.which(tool) is None]
+    if missing:
+        print("FAIL: not installed (scripts/packages.txt lists them): %s" % ", ".join(missing))
+        return False
+    os.makedirs(folder, exist_ok=True)
+    for old in os.listdir(folder):
+        if old.endswith(".png"):
+            os.remove(os.path.join(folder, old))
+    return True
+
+
 def make_home():
     home = tempfile.mkdtemp(prefix="kat-program-")
     homes.append(home)
@@ -329,8 +349,24 @@ class Run:
             return out[0] if out else None
         return wait_until(find, timeout)
 
+    def titled(self, title, timeout=WAIT):
+        """The id of a visible window of the program titled exactly `title`, or None when none
+        shows within the time."""
+        return self.window("^" + re.escape(title) + "$", timeout)
+
     def xdo(self, *args):
         return xtool(["xdotool", *args], self.env)
+
+    def pointer_away(self):
+        """Moves the pointer to the screen's top left corner, off the program's windows: nothing
+        under it shows a hover colour or a tooltip in the screenshots."""
+        self.xdo("mousemove", "0", "0")
+
+    def click(self, point, away=False):
+        """Moves the pointer to the point (x, y) on the screen and clicks its first button there;
+        with `away` the pointer then leaves at once (see `pointer_away`)."""
+        self.xdo("mousemove", str(point[0]), str(point[1]), "click", "1",
+                 *(("mousemove", "0", "0") if away else ()))
 
     def activate(self, window):
         """Asks the window manager to activate the window (again every few seconds) and waits
@@ -589,15 +625,32 @@ def top_windows(run):
     return found
 
 
-def top_window(run, timeout=WAIT):
+def top_window(run, timeout=WAIT, gone=None):
     """A top-level window of the program without a title (a message box or dialog), as the
-    window manager lists them; None when none shows within the time or the program ended."""
+    window manager lists them, once the window `gone` (when given) is no longer shown; None when
+    none shows within the time or the program ended."""
     def find():
         if run.proc.poll() is not None:
             return "ended"
+        if gone is not None and shown(run, gone):
+            return None
         untitled = [window for window, title in top_windows(run).items() if not title]
         return untitled[0] if untitled else None
     found = wait_until(find, timeout)
+    return None if found == "ended" else found
+
+
+def new_top_window(run, before, title=None, seconds=WAIT):
+    """A top-level window of the program that is not among the ids `before`, as the window
+    manager lists them, and whose whole title matches the regular expression `title` when one is
+    given; None when none came within the seconds or the program ended."""
+    def find():
+        if run.proc.poll() is not None:
+            return "ended"
+        new = [window for window, name in top_windows(run).items() if window not in before and
+               (title is None or re.fullmatch(title, name))]
+        return new[0] if new else None
+    found = wait_until(find, seconds, poll=0.3)
     return None if found == "ended" else found
 
 
@@ -629,6 +682,21 @@ def answer(run, dialog, *keys):
           "the dialog answered with %s closes" % "+".join(keys))
 
 
+def type_path(run, chooser, path):
+    """Types the path into the file chooser's location field, once the chooser is the active
+    window, and presses Enter; again while the chooser stays (it may still be completing the
+    typed path when Enter comes), up to ten times, each waiting up to 5 s for it to close. True
+    once the chooser has closed."""
+    run.activate(chooser)
+    run.xdo("key", "ctrl+l")
+    run.xdo("type", "--delay", "40", path)
+    for _ in range(10):
+        run.xdo("key", "Return")
+        if wait_until(lambda: not shown(run, chooser), 5):
+            return True
+    return False
+
+
 def launched(run):
     """The links handed to the recording xdg-open and xdg-email, in order."""
     path = os.path.join(run.home, "launched.txt")
@@ -641,6 +709,94 @@ def message_box(run, logged, timeout=WAIT):
     if not wait_until(lambda: logged in run.log() or run.proc.poll() is not None, timeout):
         return None
     return top_window(run, timeout)
+
+
+class Session:
+    """One start of the program in a fresh home (`run`), with its screenshots (`screen`: each
+    step's numbered in the folder under the prefix) and its main window once `find_window` found
+    it (`window`, and `frame`: its box on the screen). A walk-through's own session sets the
+    project's path (`project`) and the main window's title (`title`), and adds its steps."""
+
+    def __init__(self, display, prefix, folder):
+        self.run = Run(display)
+        self.screen = Screen(self.run, prefix, folder)
+        self.project = self.title = None
+        self.window = self.frame = None
+
+    def open(self, *args):
+        """Starts the program with the arguments, the pointer away from where its windows come,
+        and waits for its start to finish and for its main window (`find_window`); False, with
+        a failed check, when either does not come."""
+        self.run.pointer_away()
+        self.run.start(*args)
+        return self.run.wait_started() and self.find_window()
+
+    def find_window(self, title=None):
+        """Waits for the program's main window of the title (`title` by default), activates it
+        and reads its box; False, with a failed check, when it does not show or does not become
+        the active window."""
+        title = title or self.title
+        self.window = self.run.titled(title)
+        if not check(self.window is not None, "the main window shows, titled '%s'" % title):
+            return False
+        if not self.run.activate(self.window):
+            return False
+        self.frame = window_box(self.run, self.window)
+        return True
+
+    def click(self, point, away=False):
+        """A click at the point (x, y) on the screen (`Run.click`)."""
+        self.run.click(point, away)
+
+    def new_window(self, before, title=None, seconds=WAIT):
+        """A top-level window of the program not among `before`, of the title when given
+        (`new_top_window`); None when none came."""
+        return new_top_window(self.run, before, title, seconds)
+
+    def message_box(self, gone=None):
+        """A message box of the program (a top-level window without a title) once the window
+        `gone` has closed (`top_window`); None when none shows."""
+        return top_window(self.run, gone=gone)
+
+    def save(self, what=None):
+        """Ctrl+S in the main window, made the active window first; True once the log tells that
+        the project was saved once more, False (a failed check) otherwise."""
+        line = "Project saved: " + self.project
+        before = self.run.log().count(line)
+        self.run.activate(self.window)
+        self.run.xdo("key", "ctrl+s")
+        return check(wait_until(lambda: self.run.log().count(line) > before, WAIT),
+                     ("%s: " % what if what else "") + "Ctrl+S saves the project")
+
+    def close_window(self, what):
+        """Closes the main window through the window manager; True when the program then exits
+        with 0, False (a failed check) otherwise."""
+        close_through_window_manager(self.run, self.title)
+        return check(self.run.wait_exit() == 0,
+                     "%s: the close through the window manager exits 0" % what)
+
+    def close(self):
+        """Ends the program when it still runs, and checks its standard error (`Run.end`)."""
+        self.run.end()
+
+
+def spans(positions, holds, gap=1):
+    """The runs of the positions (whole numbers in ascending order: a box's columns or rows) at
+    which holds(position) is true, as (first, last) pairs with both ends included; runs at most
+    `gap` apart (fewer than `gap` positions between them) are joined into one."""
+    found = []
+    for at in positions:
+        if holds(at):
+            if found and at - found[-1][1] <= gap:
+                found[-1][1] = at
+            else:
+                found.append([at, at])
+    return [tuple(run) for run in found]
+
+
+def dark(red, green, blue):
+    """Whether a pixel is one of dark type (black text, the cores of its antialiased edges)."""
+    return max(red, green, blue) < 90
 
 
 def run_isolated(name, test, *args):

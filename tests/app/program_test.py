@@ -66,11 +66,12 @@ import program_harness
 from program_harness import (CHANGES, WAIT, Display, Run, answer, check, closed_port,
                              configure, end_processes, grab, homes, instances_found, launched,
                              lines_in_order, lock_entries, make_home, message_box, mode,
-                             run_guarded, run_isolated, screenshot, spawn, stacking, top_window,
-                             top_windows, wait_until, xtool)
+                             new_top_window, program_version, run_guarded, run_isolated,
+                             screenshot, spawn, stacking, top_window, top_windows, wait_until,
+                             window_box, xtool)
 
 configure(sys.argv[1], sys.argv[4] if len(sys.argv) > 4 else None)
-VERSION = re.search(r'VERSION\[\] = "([^"]+)"', open(sys.argv[2]).read()).group(1)
+VERSION = program_version(sys.argv[2])
 TITLE = "New project - kat " + VERSION
 FIXTURE = sys.argv[3]
 # The project generator, for a large project to save; without it that case is not run.
@@ -143,7 +144,7 @@ def test_start_window_and_close(display):
         for folder in ("logs", "autosave", "update"):
             check(mode(os.path.join(run.cfg, folder)) == 0o700, "%s is 0700" % folder)
 
-        window = run.window("^" + re.escape(TITLE) + "$")
+        window = run.titled(TITLE)
         check(window is not None, "the main window shows the title '%s'" % TITLE)
         if window:
             # The menu bar: F10 opens its first menu, a popup window of the program.
@@ -197,7 +198,7 @@ def test_window_size_kept_over_starts(display):
         try:
             if not run.wait_started():
                 return
-            window = run.window("^" + re.escape(TITLE) + "$")
+            window = run.titled(TITLE)
             if not check(window is not None, "start %d: the main window is shown" % start):
                 return
             geometry = re.search(r"Geometry: (\d+)x(\d+)",
@@ -240,7 +241,7 @@ def test_project_named_on_the_command_line(display):
               entries.get("DIRTY_STATE") == "CLEAN",
               "the lock file records the loaded project: %s" % entries)
         title = project + " - kat " + VERSION
-        window = run.window("^" + re.escape(title) + "$")
+        window = run.titled(title)
         if check(window is not None, "the title names the loaded project"):
             # The main window's hotkeys act wherever the focus is: the project has its file, so
             # the save key writes it without asking.
@@ -289,7 +290,7 @@ def test_idle_at_rest(display):
     try:
         if not run.wait_started():
             return
-        window = run.window("^" + re.escape(project + " - kat " + VERSION) + "$")
+        window = run.titled(project + " - kat " + VERSION)
         if not check(window is not None, "the main window shows the generated project"):
             return
         prefs = open(os.path.join(run.cfg, "prefs.pref")).read()
@@ -354,7 +355,7 @@ def test_language_from_the_preferences(display):
             if not run.wait_started():
                 return
             title = text + " - kat " + VERSION
-            window = run.window("^" + re.escape(title) + "$")
+            window = run.titled(title)
             check(window is not None, "LANGUAGE=%s: the title is '%s'" % (language, title))
             subprocess.run(["wmctrl", "-c", title], env=run.env)
             check(run.wait_exit() == 0, "LANGUAGE=%s: the close exits 0" % language)
@@ -382,7 +383,7 @@ def test_language_from_the_preferences(display):
             if not saved.wait_started():
                 return
             title = project + " - kat " + VERSION
-            window = saved.window("^" + re.escape(title) + "$")
+            window = saved.titled(title)
             if not check(window is not None, "%s: the title names the project" % language):
                 return
             saved.activate(window)
@@ -418,7 +419,7 @@ def test_sigterm_during_a_large_save(display):
     try:
         if not run.wait_started():
             return
-        window = run.window("^" + re.escape(project + " - kat " + VERSION) + "$")
+        window = run.titled(project + " - kat " + VERSION)
         if not check(window is not None, "the large project is opened"):
             return
         run.activate(window)
@@ -565,7 +566,7 @@ def test_speaker_labels_survive_a_backspace(display):
             try:
                 if not run.wait_started():
                     return
-                window = run.window("^" + re.escape(title) + "$")
+                window = run.titled(title)
                 if not check(window is not None and run.activate(window),
                              "%s, %s: the project's window is active" % (order, round_)):
                     return
@@ -582,7 +583,7 @@ def test_speaker_labels_survive_a_backspace(display):
                              (order, round_)):
                     screenshot(run, "no-text-%s" % round_.replace(" ", "-"))
                     return
-                run.xdo("mousemove", str(x), str(y), "click", "1")
+                run.click((x, y))
                 for key in ["ctrl+Home"] + ["Right"] * 5 + ["q", "r", "s", "BackSpace",
                                                              "ctrl+s"]:
                     run.xdo("key", key)
@@ -620,7 +621,7 @@ def test_sigterm_with_corrupt_hotkeys(display):
     try:
         if not run.wait_started():
             return
-        check(run.window("^" + re.escape(TITLE) + "$") is not None, "the main window shows")
+        check(run.titled(TITLE) is not None, "the main window shows")
         os.kill(run.proc.pid, signal.SIGTERM)
         status = run.wait_exit()
         check(status == 0, "SIGTERM ends the program with 0 (got %s)" % status)
@@ -937,7 +938,7 @@ def test_planted_orphan_reopen_and_decline(display):
             if reopen:
                 check("Recover project: " + saved in log, "Reopen logs the recovery")
                 title = original + " - kat " + VERSION
-                check(run.window("^" + re.escape(title) + "$") is not None,
+                check(run.titled(title) is not None,
                       "the title shows the recorded project path")
                 check(entries.get("LAST_PROJECT") == original and
                       entries.get("LAST_SAVE") == saved and
@@ -951,7 +952,7 @@ def test_planted_orphan_reopen_and_decline(display):
                     if check(box is not None, "the close asks about the unsaved changes"):
                         answer(run, box, "Escape")
                         check(run.proc.poll() is None and
-                              run.window("^" + re.escape(title) + "$") is not None,
+                              run.titled(title) is not None,
                               "Cancel keeps the window open")
                         subprocess.run(["wmctrl", "-c", title], env=run.env)
                         box = top_window(run)
@@ -993,7 +994,7 @@ def test_planted_orphan_reopen_and_decline(display):
                 check("Recover project" not in log, "Don't reopen loads nothing")
                 check("Project recovery declined" in log, "the decline is logged")
                 check("LAST_PROJECT" not in entries, "nothing of the record is taken over")
-                check(run.window("^" + re.escape(TITLE) + "$") is not None,
+                check(run.titled(TITLE) is not None,
                       "the window keeps the new project")
         finally:
             run.end()
@@ -1559,26 +1560,6 @@ def test_online_service_from_settings(display):
 SERVICE_BUTTON = (255, 25, 84)
 
 
-def new_top_window(run, before, seconds=WAIT):
-    """A top-level window of the program that was not among `before`; None when none came in
-    time or the program ended."""
-    def find():
-        if run.proc.poll() is not None:
-            return "ended"
-        new = [window for window in top_windows(run) if window not in before]
-        return new[0] if new else None
-    found = wait_until(find, seconds, poll=0.5)
-    return None if found == "ended" else found
-
-
-def window_box(run, window):
-    """The window's (left, top, right, bottom) on the screen."""
-    values = dict(line.split("=", 1) for line in run.xdo(
-        "getwindowgeometry", "--shell", window).stdout.split() if "=" in line)
-    left, top = int(values["X"]), int(values["Y"])
-    return left, top, left + int(values["WIDTH"]), top + int(values["HEIGHT"])
-
-
 def test_sigterm_during_a_stalled_login(display):
     # A login started from the login dialog while the service's user resource keeps its answer
     # back far longer than the program's end may take: SIGTERM still ends the program at once
@@ -1610,7 +1591,7 @@ def test_sigterm_during_a_stalled_login(display):
             if not run.wait_started():
                 return
             title = original + " - kat " + VERSION
-            window = run.window("^" + re.escape(title) + "$")
+            window = run.titled(title)
             if not check(window is not None, "the recovered project is open, unsaved"):
                 return
             # The preferences (or the same dialog at its information page) from the first menu.
@@ -1650,8 +1631,7 @@ def test_sigterm_during_a_stalled_login(display):
                     check(False, "the preferences show the login button (screenshot: %s)" %
                           screenshot(run, "no-login-button"))
                     return
-                run.xdo("mousemove", str((button[0] + button[2]) // 2),
-                        str((button[1] + button[3]) // 2), "click", "1")
+                run.click(((button[0] + button[2]) // 2, (button[1] + button[3]) // 2))
                 login = new_top_window(run, before, seconds=10)
                 if run.proc.poll() is not None:
                     break
