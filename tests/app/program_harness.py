@@ -403,11 +403,15 @@ class Run:
                                  text=True).stdout
         print("---- the windows on the display:\n" + windows.rstrip(), flush=True)
         print("---- the screen: %s" % screenshot(self, "still-running"), flush=True)
-        stacks = subprocess.run(["gdb", "-nx", "-batch", "-p", str(self.proc.pid), "-ex",
-                                 "set pagination off", "-ex", "thread apply all bt 40"],
-                                capture_output=True, text=True, timeout=120).stdout
+        try:
+            stacks = subprocess.run(["gdb", "-nx", "-batch", "-p", str(self.proc.pid), "-ex",
+                                     "set pagination off", "-ex", "thread apply all bt 40"],
+                                    capture_output=True, text=True, timeout=120).stdout
+        except (OSError, subprocess.TimeoutExpired) as error:
+            stacks = "(gdb gave none: %s)" % error
         print("---- the stacks of its threads:\n" + "\n".join(
-            line for line in stacks.splitlines() if line.startswith(("#", "Thread"))), flush=True)
+            line for line in stacks.splitlines() if line.startswith(("#", "Thread", "(gdb"))),
+            flush=True)
 
     def end(self):
         if self.proc and self.proc.poll() is None:
