@@ -1455,8 +1455,11 @@ def test_update_check_against_a_local_https_server(display):
                         check(links == [page], "Yes opens the download page: %s" % links)
                     else:
                         check(not links, "No opens nothing: %s" % links)
-                    check("Update check: download page opened" in run.log() or not accepted,
-                          "the opened page is logged")
+                    # Logged once the launcher has handed the page on, which may come after
+                    # the launcher's own record of it.
+                    check(not accepted or wait_until(
+                        lambda: "Update check: download page opened" in run.log(), WAIT),
+                        "the opened page is logged")
                     os.kill(run.proc.pid, signal.SIGTERM)
                     check(run.wait_exit() == 0, "the program ends with 0")
                     check(not os.listdir(os.path.join(run.cfg, "update")),
