@@ -22,9 +22,9 @@
 # them. A failed run leaves its folder for a look.
 #
 # A test that hangs never holds the run to its end: a test process whose test runs longer than
-# KA_TEST_HANG_SECONDS (default 300) prints the stacks of its threads and aborts
-# (tests/common/hang_report.h), and ctest ends any test without a time limit of its own after
-# 900 s.
+# KA_TEST_HANG_SECONDS (default 300) prints the stacks of its threads and aborts (not under
+# ThreadSanitizer; tests/common/hang_report.h), and ctest ends any test without a time limit of
+# its own after 900 s.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 start=$SECONDS

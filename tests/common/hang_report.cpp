@@ -155,6 +155,11 @@ private:
 } // namespace
 
 void reportHangs() {
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer lets no child of a process with threads start threads of its own, and
+    // tests fork children that do: under it a hung test is ended by ctest's time limit alone.
+    return;
+#endif
     const char* value = std::getenv("KA_TEST_HANG_SECONDS");
     if (value == nullptr || *value == '\0')
         return;

@@ -42,6 +42,9 @@ TEST(HangReportTest, HangsInAProcessOfItsOwn) {
 }
 
 TEST(HangReportTest, AHungTestIsNamedItsStacksPrintedAndTheProcessAborts) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the hang report is off under ThreadSanitizer";
+#endif
     const std::string command = "KA_TEST_HANG_SECONDS=1 KA_TEST_HANG_REPORT_CHILD=1 /proc/" +
                                 std::to_string(::getpid()) +
                                 "/exe --gtest_filter=HangReportTest.HangsInAProcessOfItsOwn 2>&1";
