@@ -155,8 +155,8 @@ run_ctest() {
     # is discovered anew.
     local pattern
     pattern="^($(sed 's/[.*+?^$()|{}]/\\&/g' <<<"$failed" | paste -sd'|'))\$"
-    if ctest --test-dir "$dir" --output-on-failure -j 1 --timeout "$test_timeout" \
-        --resource-spec-file "$display_resources" -R "$pattern"; then
+    if ctest --test-dir "$dir" --output-on-failure -j 1 --resource-spec-file "$display_resources" \
+        --timeout "$test_timeout" -R "$pattern"; then
         echo "WARNING: passed only on their second try (to be mended):"
         sed 's/^/  /' <<<"$failed"
         while IFS= read -r name; do

@@ -1,7 +1,6 @@
 #include "common/hang_report.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,10 +21,9 @@ extern char** environ;
 namespace katest {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-/// What runs now and until when it may run. Every test start, test end and the program's end
-/// set a new deadline; the watching thread looks at it once a second.
+/// What runs now and how many more seconds it may run. Every test start, test end and the
+/// program's end give it the whole limit again; the watching thread counts it down once a second
+/// (a second slept, so a report may come a little late, never early).
 ///
 /// Tests fork: a child gets only the forking thread, and a lock another thread held at the fork
 /// stays locked in the child for good (the address sanitizer's allocator locks among them). So
@@ -33,7 +31,7 @@ using Clock = std::chrono::steady_clock;
 /// sleeps: it takes no lock and allocates nothing until it reports.
 class HangWatch {
 public:
-    explicit HangWatch(std::chrono::seconds limit) : limit_(limit) {
+    explicit HangWatch(long limitSeconds) : limitSeconds_(limitSeconds) {
         arm("the start, before the first test");
         std::thread([this] { watch(); }).detach();
         while (!watching_.load())
@@ -43,13 +41,13 @@ public:
     void arm(const std::string& what) {
         std::lock_guard lock(mutex_);
         std::snprintf(what_, sizeof what_, "%s", what.c_str());
-        deadline_.store((Clock::now() + limit_).time_since_epoch().count());
+        secondsLeft_.store(limitSeconds_);
     }
 
 private:
     [[noreturn]] void watch() {
         watching_.store(true);
-        while (Clock::now().time_since_epoch().count() < deadline_.load()) {
+        while (secondsLeft_.fetch_sub(1) > 0) {
             const timespec second{1, 0};
             ::nanosleep(&second, nullptr);
         }
@@ -57,7 +55,7 @@ private:
         // should the report itself get stuck, the alarm still ends the process.
         ::alarm(120);
         char seconds[24];
-        std::snprintf(seconds, sizeof seconds, "%lld", static_cast<long long>(limit_.count()));
+        std::snprintf(seconds, sizeof seconds, "%ld", limitSeconds_);
         {
             std::lock_guard lock(mutex_);
             say("\nHANG: ", what_, " still runs after ", seconds,
@@ -125,9 +123,9 @@ private:
         ::waitpid(gdb, &status, 0);
     }
 
-    const std::chrono::seconds limit_;
+    const long limitSeconds_;
     std::atomic<bool> watching_{false};
-    std::atomic<Clock::rep> deadline_{0};
+    std::atomic<long> secondsLeft_{0};
     /// Guards `what_`: taken by the tests' thread, and by the watching thread only to report.
     std::mutex mutex_;
     char what_[512] = {};
@@ -167,7 +165,7 @@ void reportHangs() {
     if (seconds <= 0)
         return;
     // Lives until the process ends: the watching thread uses it to the last moment.
-    static HangWatch* const watch = new HangWatch(std::chrono::seconds(seconds));
+    static HangWatch* const watch = new HangWatch(seconds);
     ::testing::UnitTest::GetInstance()->listeners().Append(new HangListener(*watch));
 }
 
