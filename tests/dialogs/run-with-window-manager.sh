@@ -57,4 +57,23 @@ if ! started; then
     exit 1
 fi
 
+# A test process of ours that does not end reports where it waits before ctest's limit (300 s)
+# ends it (tests/common/hang_report.h).
+if [[ -n "${KA_TEST_HANG_SECONDS:-}" ]] && (( KA_TEST_HANG_SECONDS > 240 )); then
+    export KA_TEST_HANG_SECONDS=240
+fi
 KA_WINDOW_MANAGER=openbox "$@"
+status=$?
+# A process the test started that outlives it (one on this display, beside the window manager)
+# keeps ctest waiting for the end of the output it inherited: tell which ones there are.
+left=()
+for environ in $(grep -lsz "^DISPLAY=:$number\$" /proc/[0-9]*/environ); do
+    pid=${environ#/proc/}
+    pid=${pid%/environ}
+    [[ "$pid" == "$$" || "$pid" == "$wm_pid" || "$pid" == "$BASHPID" ]] && continue
+    name=$(cat "/proc/$pid/comm" 2>/dev/null) && left+=("$pid $name")
+done
+if (( ${#left[@]} > 0 )); then
+    echo "still running after the test: ${left[*]}"
+fi
+exit $status
