@@ -12,10 +12,13 @@ class wxTopLevelWindow;
 /// the buttons are "Don't reopen" (wxID_CANCEL, also Escape and the window's close) and
 /// "Reopen" (wxID_OK, focused when the dialog shows); otherwise a single OK (wxID_OK). Like
 /// every message box it floats above its parent (the main window), is activated when it shows
-/// and keeps the keyboard: Tab goes round the buttons and the check box. GUI thread only.
+/// and keeps the keyboard: Tab goes round the buttons and the check box. When the crashed run
+/// ended while it was opening a project (`loadingFile` not empty), the dialog names that file
+/// and focuses "Don't reopen" instead: a file that ended the program while it was read will
+/// most likely end it again. GUI thread only.
 class CrashDialog : public MessageDlg {
 public:
-    CrashDialog(wxTopLevelWindow* parent, bool canReopen);
+    CrashDialog(wxTopLevelWindow* parent, bool canReopen, const wxString& loadingFile = {});
 
     /// "Don't send a crash report" is ticked.
     bool isReportDeclined() const;

@@ -1,6 +1,7 @@
 #include "app/CrashRecovery.h"
 
 #include "lifecycle/CrashGuard.h"
+#include "utils/Converter.h"
 
 #include <wx/log.h>
 
@@ -29,6 +30,9 @@ void CrashRecovery::evaluate(CrashGuard& guard, const Hooks& hooks, bool tryProj
             wxLogMessage("Orphaned lock file found");
             const LockfileData record = guard.getOrphanLockData(instances);
             const bool canReopen = tryProjectRecovery && !record.getSavePath().empty();
+            if (!record.getLoadingPath().empty())
+                wxLogMessage("The crashed run ended while it was opening %s",
+                             Converter::stdPath2wxstr(record.getLoadingPath()));
             wxLogMessage("Project recovery will be tried");
             const CrashAnswer answer = hooks.askUser(record, canReopen);
             // The session ended meanwhile: the lock files stay for the next start.

@@ -3,6 +3,7 @@
 
 #include "app/MainFrame.h"
 
+#include "app/LoadRecord.h"
 #include "commands/Command.h"
 #include "commands/CommandRegistry.h"
 #include "commands/ContextCommand.h"
@@ -63,6 +64,8 @@ bool MainFrame::mergeProject(const wxString& path) {
     const std::shared_ptr<Project> target = Project::getActiveProject();
     if (!target)
         return false;
+    // Until the merged project is shown, a crash names the file that caused it.
+    const LoadRecord record(*this, path);
     MergeSource source;
     if (Files::isProjectFile(path)) {
         // A project of its own kind from the start, so that nothing takes it for one to show.

@@ -3,6 +3,7 @@
 
 #include "app/MainFrame.h"
 
+#include "app/LoadRecord.h"
 #include "app/MainMenu.h"
 #include "commands/Command.h"
 #include "commands/CommandRegistry.h"
@@ -230,6 +231,7 @@ bool MainFrame::runProjectLoad(const wxString& path) {
         return false;
     ScopedCursor busy(this, this);
     newProject();
+    const LoadRecord record(*this, path);
     showStatus("PROJECT_LOAD");
     if (viewPanelArea)
         viewPanelArea->reset();
@@ -343,6 +345,7 @@ void MainFrame::runRefiLoad(const std::string& extension, const wxString& path) 
     if (extension == ".qdc" || extension == ".qdpx") {
         ScopedCursor busy(this);
         newProject();
+        const LoadRecord record(*this, path);
         showStatus("PROJECT_LOAD");
         if (viewPanelArea)
             viewPanelArea->reset();

@@ -529,8 +529,8 @@ std::vector<int> Velstra::runningInstances() {
 void Velstra::evaluateCrashGuard(bool tryProjectRecovery, const wxString& prefVersionAtStart) {
     CrashRecovery::Hooks hooks;
     hooks.findInstances = [] { return runningInstances(); };
-    hooks.askUser = [this](const LockfileData&, bool canReopen) {
-        CrashDialog dialog(mainFrame, canReopen);
+    hooks.askUser = [this](const LockfileData& record, bool canReopen) {
+        CrashDialog dialog(mainFrame, canReopen, Converter::stdPath2wxstr(record.getLoadingPath()));
         startupDialog = &dialog;
         const int answer = dialog.open();
         startupDialog = nullptr;

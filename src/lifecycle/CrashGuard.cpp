@@ -258,6 +258,16 @@ fs::path CrashGuard::getNewestOrphanedLockFile(const fs::path& folder,
     return result;
 }
 
+int CrashGuard::beginLoad(const std::string& path) {
+    write(KEY_LOADING, path);
+    return ++loads_;
+}
+
+void CrashGuard::endLoad(int number) {
+    if (number == loads_)
+        write(KEY_LOADING, std::string());
+}
+
 LockfileData CrashGuard::getOrphanLockData(std::vector<int> runningIds) const {
     const fs::path file = getNewestOrphanedLockFile(path_, std::move(runningIds));
     if (file.empty())
@@ -267,8 +277,10 @@ LockfileData CrashGuard::getOrphanLockData(std::vector<int> runningIds) const {
         const auto it = entries.find(key);
         return it == entries.end() ? std::string() : it->second;
     };
-    return LockfileData(value(KEY_LAST_SAVE), value(KEY_LAST_PROJECT), value(KEY_LOG_FILE),
-                        value(KEY_DIRTY_STATE) == VALUE_DIRTY, value(KEY_STARTED));
+    LockfileData data(value(KEY_LAST_SAVE), value(KEY_LAST_PROJECT), value(KEY_LOG_FILE),
+                      value(KEY_DIRTY_STATE) == VALUE_DIRTY, value(KEY_STARTED));
+    data.setLoadingPath(value(KEY_LOADING));
+    return data;
 }
 
 void CrashGuard::removeOrphanedLockFiles(std::vector<int> runningIds) const {

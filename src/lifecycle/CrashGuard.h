@@ -21,6 +21,10 @@ public:
     const std::filesystem::path& getLogFilePath() const { return logFilePath_; }
     const bool& isDirty() const { return dirty_; }
     const std::string& getStartTime() const { return startTime_; }
+    /// The project file the crashed run was opening or merging when it ended; empty when it
+    /// ended with no load under way.
+    const std::filesystem::path& getLoadingPath() const { return loadingPath_; }
+    void setLoadingPath(const std::string& path) { loadingPath_ = path; }
 
 private:
     std::filesystem::path savePath_;
@@ -28,6 +32,7 @@ private:
     std::filesystem::path logFilePath_;
     bool dirty_ = false;
     std::string startTime_;
+    std::filesystem::path loadingPath_;
 };
 
 /// The crash guard: one lock file per running process ("<pid>.lock" in the lock folder, the
@@ -62,6 +67,10 @@ public:
     static constexpr const char* KEY_LAST_PROJECT = "LAST_PROJECT";
     static constexpr const char* KEY_DIRTY_STATE = "DIRTY_STATE";
     static constexpr const char* KEY_HOST = "HOST";
+    /// The project file whose load (or merge) is under way; written before the file is read and
+    /// emptied once the project is shown, so that a run which ends while it reads a file tells
+    /// the next start which file that was.
+    static constexpr const char* KEY_LOADING = "LOADING";
     static constexpr const char* VALUE_DIRTY = "DIRTY";
     static constexpr const char* VALUE_CLEAN = "CLEAN";
 
@@ -94,6 +103,12 @@ public:
     void writeMap(const Entries& entries);
     /// The value of the key in the file, or an empty text.
     static std::string read(const std::string& key, const std::filesystem::path& path);
+
+    /// Records that the project file `path` is being read (LOADING), returning the record's
+    /// number for `endLoad`.
+    int beginLoad(const std::string& path);
+    /// Empties LOADING again, unless a later load has begun since the one numbered `number`.
+    void endLoad(int number);
 
     /// Removes this process's lock file: true when it was removed, false when there was none.
     /// Any other failure raises std::filesystem::filesystem_error.
@@ -130,5 +145,6 @@ public:
 private:
     std::filesystem::path path_;
     int pid_;
+    int loads_ = 0;
     platform::HeldFileLock lock_;
 };

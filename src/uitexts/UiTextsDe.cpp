@@ -240,6 +240,7 @@ constexpr UiTextEntry kDeTexts[] = {
     {u"CORRECTION_MODE_DISABLED_MSG", u"Der Korrekturmodus funktioniert nur bei Texten, die du hier in diesem Programm automatisch transkribiert hast."},
     {u"CORRECTION_MODE_ENABLE_QUESTION", u"Möchtest du den Korrekturmodus einschalten?"},
     {u"CORRECTION_MODE_INFO", u"Wenn du in einem automatisch transkribierten Text Enter drückst, springt die Wiedergabe an die neue Stelle, damit du die nächste Textstelle prüfen kannst."},
+    {u"CRASH_DURING_LOAD", u"kat wurde beendet, während es das Projekt \"%file%\" öffnete. Wenn du es wieder öffnest, kann kat erneut beendet werden."},
     {u"CRASH_HINT", u"Keinen Fehlerbericht senden"},
     {u"CRASH_INTRO", u"kat ist beim letzten Mal abgestürzt. Das tut uns wirklich leid."},
     {u"CRASH_MAIL_CLOSING", u"Vielen Dank für deine Unterstützung!"},

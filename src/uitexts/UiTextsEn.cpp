@@ -241,6 +241,7 @@ constexpr UiTextEntry kEnTexts[] = {
     {u"CORRECTION_MODE_DISABLED_MSG", u"Correction mode only works for texts you transcribed automatically here in this program."},
     {u"CORRECTION_MODE_ENABLE_QUESTION", u"Do you want to switch on correction mode?"},
     {u"CORRECTION_MODE_INFO", u"When you press Enter in an automatically transcribed text, playback jumps to the new position so that you can check the next passage."},
+    {u"CRASH_DURING_LOAD", u"kat ended while it was opening the project \"%file%\". Opening it again may end kat again."},
     {u"CRASH_HINT", u"Don't send a crash report"},
     {u"CRASH_INTRO", u"kat crashed last time. We're really sorry about that."},
     {u"CRASH_MAIL_CLOSING", u"Thank you for your support!"},

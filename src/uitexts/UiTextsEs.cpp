@@ -239,6 +239,7 @@ constexpr UiTextEntry kEsTexts[] = {
     {u"CORRECTION_MODE_DISABLED_MSG", u"El modo de corrección solo funciona con textos que has transcrito automáticamente con kat."},
     {u"CORRECTION_MODE_ENABLE_QUESTION", u"¿Quieres activar el modo de corrección?"},
     {u"CORRECTION_MODE_INFO", u"Si pulsas Intro en un texto transcrito automáticamente, la reproducción salta a la nueva posición para que puedas revisar el siguiente pasaje."},
+    {u"CRASH_DURING_LOAD", u"kat se cerró mientras abría el proyecto \"%file%\". Volver a abrirlo puede cerrar kat de nuevo."},
     {u"CRASH_HINT", u"No enviar informe de error"},
     {u"CRASH_INTRO", u"kat se cerró inesperadamente la última vez. Lo sentimos mucho."},
     {u"CRASH_MAIL_CLOSING", u"¡Gracias por tu ayuda!"},

@@ -239,6 +239,7 @@ constexpr UiTextEntry kFrTexts[] = {
     {u"CORRECTION_MODE_DISABLED_MSG", u"Le mode correction ne fonctionne que pour les textes que vous avez transcrits automatiquement dans ce programme."},
     {u"CORRECTION_MODE_ENABLE_QUESTION", u"Voulez-vous activer le mode de correction ?"},
     {u"CORRECTION_MODE_INFO", u"Lorsque vous appuyez sur Entrée dans un texte transcrit automatiquement, la lecture saute à la nouvelle position pour que vous puissiez vérifier le passage suivant."},
+    {u"CRASH_DURING_LOAD", u"kat s’est arrêté pendant l’ouverture du projet \"%file%\". Le rouvrir pourrait arrêter kat à nouveau."},
     {u"CRASH_HINT", u"Ne pas envoyer de rapport d’erreur"},
     {u"CRASH_INTRO", u"kat a planté la dernière fois – nous en sommes vraiment désolés."},
     {u"CRASH_MAIL_CLOSING", u"Merci pour votre aide !"},

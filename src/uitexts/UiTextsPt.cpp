@@ -239,6 +239,7 @@ constexpr UiTextEntry kPtTexts[] = {
     {u"CORRECTION_MODE_DISABLED_MSG", u"O modo de correção só funciona em textos que você transcreveu automaticamente aqui neste programa."},
     {u"CORRECTION_MODE_ENABLE_QUESTION", u"Deseja ativar o modo de correção?"},
     {u"CORRECTION_MODE_INFO", u"Quando você pressiona Enter em um texto transcrito automaticamente, a reprodução salta para a nova posição para que você possa conferir a próxima passagem."},
+    {u"CRASH_DURING_LOAD", u"O kat fechou enquanto abria o projeto \"%file%\". Abri-lo novamente pode fechar o kat outra vez."},
     {u"CRASH_HINT", u"Não enviar relatório de falha"},
     {u"CRASH_INTRO", u"O kat travou da última vez. Sentimos muito por isso."},
     {u"CRASH_MAIL_CLOSING", u"Obrigado pelo seu apoio!"},

@@ -239,6 +239,7 @@ constexpr UiTextEntry kTrTexts[] = {
     {u"CORRECTION_MODE_DISABLED_MSG", u"Düzeltme modu yalnızca burada, bu programda otomatik olarak transkript ettiğiniz metinlerde çalışır."},
     {u"CORRECTION_MODE_ENABLE_QUESTION", u"Düzeltme modunu açmak istiyor musunuz?"},
     {u"CORRECTION_MODE_INFO", u"Otomatik olarak transkript edilmiş bir metinde Enter tuşuna bastığınızda oynatma yeni konuma atlar, böylece sonraki pasajı kontrol edebilirsiniz."},
+    {u"CRASH_DURING_LOAD", u"kat, \"%file%\" projesini açarken kapandı. Projeyi yeniden açmak kat’ı yine kapatabilir."},
     {u"CRASH_HINT", u"Çökme raporu gönderme"},
     {u"CRASH_INTRO", u"kat geçen sefer çöktü. Bunun için gerçekten üzgünüz."},
     {u"CRASH_MAIL_CLOSING", u"Desteğiniz için teşekkür ederiz!"},

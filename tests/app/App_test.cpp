@@ -1358,6 +1358,24 @@ INSTANTIATE_TEST_SUITE_P(Answers, CrashAnswerTest,
                                                       "Failed to open crash report mail"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(CrashRecoveryTest, ARunThatEndedWhileOpeningAFileNamesIt) {
+    for (const char* loading : {"/data/deep codes.kaproject", ""}) {
+        SCOPED_TRACE(loading);
+        asked.clear();
+        CrashGuard::Entries entries = CRASHED_RUN;
+        entries[CrashGuard::KEY_LOADING] = loading;
+        plantOrphan(folder.path(), 999001, entries);
+        katest::LogCapture log;
+        evaluate();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].getLoadingPath(), loading);
+        EXPECT_EQ(
+            log.contains(std::string("The crashed run ended while it was opening ") + loading),
+            *loading != 0);
+        EXPECT_EQ(offeredReopen, true);
+    }
+}
+
 TEST_F(CrashRecoveryTest, AfterAnUpdateNothingIsAskedAndTheOrphanGoes) {
     for (const wxString& before : {wxString("2025.9.1"), wxString()}) {
         const auto orphan = plantOrphan(folder.path(), 999001, CRASHED_RUN);
@@ -1501,6 +1519,8 @@ TEST(CrashDialogTest, TheBoxesOfEveryLanguageFitTheirTexts) {
         };
         CrashDialog crash(nullptr, true);
         look(crash, "crash");
+        CrashDialog crashDuringLoad(nullptr, true, "/data/interviews/deep codes.kaproject");
+        look(crashDuringLoad, "crash-during-load");
         MessageDlg question(nullptr, uiText("SET_COLOUR_TO_CHILDS"), MessageDlg::YES_NO);
         look(question, "question");
         // English breaks the question into lines, German leaves it one paragraph: either way
@@ -1581,6 +1601,33 @@ TEST(CrashDialogTest, KeysMoveThroughTheCheckBoxAndButtons) {
     EXPECT_TRUE(dialog.isReportDeclined());
 }
 
+TEST(CrashDialogTest, AfterACrashDuringALoadTheFileIsNamedAndReturnDoesNotReopen) {
+    const wxString file = "/data/deep codes.kaproject";
+    katest::DialogWatchdog watchdog;
+    CrashDialog dialog(nullptr, true, file);
+    wxString shown;
+    for (const KaExtendedLabel* row : dialog.getTextLabels())
+        shown += row->getLabelText() + "\n";
+    EXPECT_NE(shown.Find("kat ended while it was opening the project \"" + file + "\"."),
+              wxNOT_FOUND)
+        << shown;
+    wxUIActionSimulator sim;
+    bool pressed = false;
+    wxTheApp->CallAfter([&] {
+        const bool focused =
+            katest::waitFor([&] { return wxWindow::FindFocus() == dialog.getDontReopenButton(); });
+        EXPECT_TRUE(focused) << "Don't reopen has the focus after showing";
+        if (!focused) {
+            dialog.close(-1);
+            return;
+        }
+        pressed = true;
+        sim.Char(WXK_RETURN);
+    });
+    EXPECT_EQ(dialog.open(), wxID_CANCEL);
+    EXPECT_TRUE(pressed);
+}
+
 // The main window reopens a crashed run's project
 
 class RecoverProjectTest : public MainFrameTest {
@@ -1629,6 +1676,21 @@ TEST_F(RecoverProjectTest, RecordedProjectPathAndDirtyStateAreTakenOver) {
         const std::vector<wxString> used = FileHistory::getInstance()->getFiles();
         ASSERT_FALSE(used.empty());
         EXPECT_EQ(used.front(), wxString::FromUTF8(saved.string()));
+    }
+}
+
+TEST_F(RecoverProjectTest, ALoadIsRecordedUntilItsProjectIsShown) {
+    const std::filesystem::path corrupt = dataFolder / "broken.kaproject";
+    katest::writeFile(corrupt, "<?xml version=\"1.0\"?><ka:project");
+    for (const std::filesystem::path& file : {saved, corrupt}) {
+        SCOPED_TRACE(file.string());
+        RecordingMessages messages;
+        ScopedUiHook<UserMessages> hook(messages);
+        CommandRegistry::setDirty(Project::getActiveProject(), false);
+        frame->loadProject(wxString::FromUTF8(file.string()));
+        // The record stays until the work the load queued (the first text's display) has run.
+        EXPECT_EQ(lockEntry(CrashGuard::KEY_LOADING), file.string());
+        EXPECT_TRUE(katest::waitFor([&] { return lockEntry(CrashGuard::KEY_LOADING).empty(); }));
     }
 }
 

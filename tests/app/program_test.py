@@ -1188,6 +1188,44 @@ def variant_corrupt_project(run):
         check("Orphaned lock file found" not in run.log(), "corrupt project: then a normal start")
 
 
+def test_crash_during_a_load_is_not_reopened_by_return(display):
+    """A run that ended while it was opening a project: the next start's dialog names the file
+    and Return (on "Don't reopen") leaves it closed; a run that ended after its load still
+    reopens on Return."""
+    for during_load in (True, False):
+        print("--- ended", "during" if during_load else "after", "its load", flush=True)
+        run = Run(display)
+        project = os.path.join(run.home, "deep codes.kaproject")
+        with open(FIXTURE, "rb") as src, open(project, "wb") as dst:
+            dst.write(src.read())
+        entries = {"LAST_SAVE": project, "LAST_PROJECT": project, "DIRTY_STATE": "CLEAN",
+                   "LOG_FILE": os.path.join(run.home, "gone.txt")}
+        if during_load:
+            entries["LOADING"] = project
+        plant_orphan(run, dead_pid(), entries)
+        start_seeded(run)
+        try:
+            dialog = crash_dialog(run)
+            if not check(dialog is not None, "the planted orphan brings the dialog"):
+                print(run.log())
+                continue
+            named = "The crashed run ended while it was opening " + project in run.log()
+            check(named == during_load, "the file under load is named: %s" % named)
+            answer(run, dialog, "Return")
+            if not run.wait_started():
+                continue
+            log = run.log()
+            if during_load:
+                check("Recover project" not in log,
+                      "Return leaves the file that ended the run closed")
+                check("Project recovery declined" in log, "the decline is logged")
+                check(run.titled(TITLE) is not None, "the window keeps the new project")
+            else:
+                check("Recover project: " + project in log, "Return reopens the project")
+        finally:
+            run.end()
+
+
 def test_recovery_variants(display):
     for variant in (variant_update, variant_files_named, variant_two_orphans,
                     variant_running_instance, variant_garbage, variant_corrupt_project):
@@ -1707,6 +1745,7 @@ def main():
                          test_killed_run_is_recovered_at_the_next_start,
                          test_planted_orphan_reopen_and_decline, test_kills_during_autosaves,
                          test_recovery_variants,
+                         test_crash_during_a_load_is_not_reopened_by_return,
                          test_segv_is_logged_and_recovered,
                          test_update_check_against_a_local_https_server,
                          test_online_service_from_settings,

@@ -82,6 +82,25 @@ TEST(CrashGuardTest, GoldenBytesAndPermissions) {
     EXPECT_TRUE(log.contains("line break", wxLOG_Warning));
 }
 
+TEST(CrashGuardTest, ALoadUnderWayIsReadBackFromTheOrphanAndEndsOnlyByTheLatestLoad) {
+    katest::TempDir dir;
+    CrashGuard guard(PID);
+    guard.setPath(dir.path());
+    const int first = guard.beginLoad("/p/first.kaproject");
+    const int second = guard.beginLoad("/p/second.kaproject");
+    // The first load's end comes late (queued): the second load's record stays.
+    guard.endLoad(first);
+    EXPECT_EQ(guard.readMap().at(CrashGuard::KEY_LOADING), "/p/second.kaproject");
+    // A run that ends now leaves the second file named in its orphan.
+    CrashGuard next(PID + 1);
+    next.setPath(dir.path());
+    const LockfileData crashed = next.getOrphanLockData({PID + 1});
+    EXPECT_EQ(crashed.getLoadingPath(), "/p/second.kaproject");
+    guard.endLoad(second);
+    EXPECT_EQ(guard.readMap().at(CrashGuard::KEY_LOADING), "");
+    EXPECT_EQ(next.getOrphanLockData({PID + 1}).getLoadingPath(), "");
+}
+
 TEST(CrashGuardTest, ReadingTable) {
     struct Case {
         const char* name;
