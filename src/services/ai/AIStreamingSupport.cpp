@@ -77,17 +77,33 @@ const char* AIStreamingSupport::phaseName(TimeoutPhase phase) {
 
 void AIStreamingSupport::readTimeouts() {
     const KaServerConfiguration configuration = configurationManager->getConfiguration();
-    timeouts[0] = configuration.wsIdleTimeout;
-    timeouts[1] = configuration.initResponseTimeout;
-    timeouts[2] = configuration.thinkTimeout;
-    timeouts[3] = configuration.streamTimeout;
+    std::lock_guard lock(phasesMutex);
+    limits.timeouts[0] = configuration.wsIdleTimeout;
+    limits.timeouts[1] = configuration.initResponseTimeout;
+    limits.timeouts[2] = configuration.thinkTimeout;
+    limits.timeouts[3] = configuration.streamTimeout;
 }
 
 std::int32_t AIStreamingSupport::getTimeoutForPhase(TimeoutPhase phase) const {
+    std::lock_guard lock(phasesMutex);
+    return static_cast<std::int32_t>(phaseLimit(phase).count());
+}
+
+std::chrono::milliseconds AIStreamingSupport::phaseLimit(TimeoutPhase phase) const {
     const auto index = static_cast<std::int32_t>(phase);
     if (index < 0 || index > 3)
-        return 0;
-    return timeouts[index].load();
+        return std::chrono::milliseconds(0);
+    return std::chrono::milliseconds(limits.timeouts[index]);
+}
+
+void AIStreamingSupport::setAnswerDeadline(std::chrono::milliseconds deadline) {
+    std::lock_guard lock(phasesMutex);
+    limits.answerDeadline = deadline;
+}
+
+std::chrono::milliseconds AIStreamingSupport::getAnswerDeadline() const {
+    std::lock_guard lock(phasesMutex);
+    return limits.answerDeadline;
 }
 
 void AIStreamingSupport::connectComponents() {
@@ -121,14 +137,17 @@ void AIStreamingSupport::disconnectComponents() {
 }
 
 void AIStreamingSupport::startTimeoutThread() {
-    running = true;
+    {
+        std::lock_guard lock(watchMutex);
+        watchRunning = true;
+    }
     watch = SafeThread::create("AITimeoutWatch", [this] { timeoutCheckLoop(); });
 }
 
 void AIStreamingSupport::stopTimeoutThread() {
     {
         std::lock_guard lock(watchMutex);
-        running = false;
+        watchRunning = false;
     }
     watchWake.notify_all();
     if (watch.joinable())
@@ -137,15 +156,14 @@ void AIStreamingSupport::stopTimeoutThread() {
 
 void AIStreamingSupport::timeoutCheckLoop() {
     std::unique_lock wait(watchMutex);
-    while (running) {
+    while (watchRunning) {
         wait.unlock();
         const Clock::time_point now = Clock::now();
         std::vector<const Document*> due;
         {
             std::lock_guard lock(phasesMutex);
             for (const auto& [document, state] : phases) {
-                const auto limit = std::chrono::milliseconds(getTimeoutForPhase(state.phase));
-                if (now - state.lastActivity > limit || pastDeadline(state, now))
+                if (now - state.lastActivity > phaseLimit(state.phase) || pastDeadline(state, now))
                     due.push_back(document.get());
             }
         }
@@ -155,7 +173,7 @@ void AIStreamingSupport::timeoutCheckLoop() {
             postTimeout(document);
         ++checks;
         wait.lock();
-        watchWake.wait_for(wait, std::chrono::seconds(1), [this] { return !running; });
+        watchWake.wait_for(wait, std::chrono::seconds(1), [this] { return !watchRunning; });
     }
 }
 
@@ -255,8 +273,7 @@ AIStreamingSupport::phaseOf(const std::shared_ptr<Document>& document) const {
 }
 
 bool AIStreamingSupport::pastDeadline(const TimeoutState& state, Clock::time_point now) const {
-    return state.phase != TimeoutPhase::IDLE &&
-           now - state.answerStart > std::chrono::milliseconds(answerDeadline.load());
+    return state.phase != TimeoutPhase::IDLE && now - state.answerStart > limits.answerDeadline;
 }
 
 void AIStreamingSupport::touch(const std::shared_ptr<Document>& document,

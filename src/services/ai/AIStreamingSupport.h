@@ -63,12 +63,8 @@ public:
     std::int32_t getTimeoutForPhase(TimeoutPhase phase) const;
     /// The deadline of every answer from its request on; applies at the watch's next check,
     /// also to answers in progress.
-    void setAnswerDeadline(std::chrono::milliseconds deadline) {
-        answerDeadline = deadline.count();
-    }
-    std::chrono::milliseconds getAnswerDeadline() const {
-        return std::chrono::milliseconds(answerDeadline.load());
-    }
+    void setAnswerDeadline(std::chrono::milliseconds deadline);
+    std::chrono::milliseconds getAnswerDeadline() const;
     /// Ends the document's request at once: its connection dropped, its status message removed,
     /// its phase and the handler's state forgotten, then `doRequestCancelled`.
     void cancelRequest(const std::shared_ptr<Document>& document);
@@ -115,8 +111,10 @@ private:
     /// `IDLE`.
     void touch(const std::shared_ptr<Document>& document, std::optional<TimeoutPhase> phase,
                bool newAnswer = false);
-    /// Whether the answer in `state` has streamed past its deadline at `now`.
+    /// Whether the answer in `state` has streamed past its deadline at `now`. The two below
+    /// expect `phasesMutex` held.
     bool pastDeadline(const TimeoutState& state, Clock::time_point now) const;
+    std::chrono::milliseconds phaseLimit(TimeoutPhase phase) const;
 
     SlotResult onMessageSent(AIStreamingClientEventData data);
     SlotResult onRawMessageReceived(AIStreamingClientEventData data);
@@ -137,18 +135,23 @@ private:
     /// step.
     ScopedConnections componentConnections;
 
-    std::map<std::shared_ptr<Document>, TimeoutState> phases;
+    /// What the watch compares the answers with: written on the GUI thread, read by the watch.
+    struct Limits {
+        /// The four phases' time-outs in milliseconds, by phase value.
+        std::int32_t timeouts[4] = {0, 0, 0, 0};
+        std::chrono::milliseconds answerDeadline = DEFAULT_ANSWER_DEADLINE;
+    };
+
+    // The answers' phases and the limits, under one lock.
     mutable std::mutex phasesMutex;
+    std::map<std::shared_ptr<Document>, TimeoutState> phases;
+    Limits limits;
 
-    // The four time-outs in milliseconds, by phase value; written on the GUI thread, read by
-    // the watch.
-    std::atomic<std::int32_t> timeouts[4];
-    std::atomic<std::int64_t> answerDeadline{DEFAULT_ANSWER_DEADLINE.count()};
-
+    // The watch runs while `watchRunning` is set, under `watchMutex`.
     std::thread watch;
-    std::atomic<bool> running{false};
     std::mutex watchMutex;
     std::condition_variable watchWake;
+    bool watchRunning = false;
     std::atomic<std::uint64_t> checks{0};
 
     std::unique_ptr<wxEvtHandler> eventHandler;

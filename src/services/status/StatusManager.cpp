@@ -66,28 +66,28 @@ StatusManager::~StatusManager() {
 }
 
 void StatusManager::setRawClientProvider(RawClientProvider provider) {
-    std::lock_guard lock(providerMutex);
+    std::lock_guard lock(stateMutex);
     rawClientProvider = std::move(provider);
 }
 
 void StatusManager::shutdown(std::chrono::steady_clock::time_point until) {
     std::thread timer;
+    std::vector<std::shared_ptr<KaRestClient>> running;
     {
         std::lock_guard lock(stateMutex);
         shuttingDown = true;
         timer = std::move(timerThread);
+        // No check registers a client from now on.
+        running = activeClients;
     }
     {
         std::lock_guard lock(timerMutex);
         timerStop = true;
     }
     timerWake.notify_all();
-    {
-        // A check waiting for its answer ends at once instead of holding up the join.
-        std::lock_guard lock(clientsMutex);
-        for (const auto& client : activeClients)
-            client->requestStop();
-    }
+    // A check waiting for its answer ends at once instead of holding up the join.
+    for (const auto& client : running)
+        client->requestStop();
     if (timer.joinable()) {
         if (until == std::chrono::steady_clock::time_point::max())
             timer.join();
@@ -97,7 +97,10 @@ void StatusManager::shutdown(std::chrono::steady_clock::time_point until) {
             joinWithin(std::move(timers), until, "the service-status timer");
         }
     }
-    timerRunning = false;
+    {
+        std::lock_guard lock(stateMutex);
+        timerRunning = false;
+    }
     workers.stopAndJoinAll(until);
 }
 
@@ -206,8 +209,9 @@ void StatusManager::startTimerIfNeeded() {
         return;
     const bool scheduled = std::any_of(scheduledChecks.begin(), scheduledChecks.end(),
                                        [](const auto& when) { return when.has_value(); });
-    if (!scheduled || timerRunning.exchange(true))
+    if (!scheduled || timerRunning)
         return;
+    timerRunning = true;
     timerThread = SafeThread::create("StatusManager::timer", &StatusManager::timerLoop, this);
 }
 
@@ -263,7 +267,7 @@ void StatusManager::runCheck(ServiceId serviceId) {
     try {
         RawClientProvider provider;
         {
-            std::lock_guard lock(providerMutex);
+            std::lock_guard lock(stateMutex);
             provider = rawClientProvider;
         }
         std::shared_ptr<KaRestClient> client = provider ? provider() : nullptr;
@@ -273,7 +277,7 @@ void StatusManager::runCheck(ServiceId serviceId) {
                 serviceId, KaRestError(KaErrorReason::KACE01), DEFAULT_RETRY_SECONDS);
         } else {
             {
-                std::lock_guard lock(clientsMutex);
+                std::lock_guard lock(stateMutex);
                 if (shuttingDown)
                     return;
                 activeClients.push_back(client);
@@ -282,7 +286,7 @@ void StatusManager::runCheck(ServiceId serviceId) {
                 StatusManager& owner;
                 const std::shared_ptr<KaRestClient>& client;
                 ~Unregister() {
-                    std::lock_guard lock(owner.clientsMutex);
+                    std::lock_guard lock(owner.stateMutex);
                     auto& list = owner.activeClients;
                     list.erase(std::remove(list.begin(), list.end(), client), list.end());
                 }

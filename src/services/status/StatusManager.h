@@ -109,23 +109,22 @@ private:
     void timerLoop();
     void runCheck(ServiceId serviceId);
 
+    // Everything below up to the timer's wake-up is under `stateMutex`. `shuttingDown` is
+    // also read without it, for the early returns of the reports and checks made meanwhile.
     mutable std::mutex stateMutex;
     std::array<ServiceStatus, 3> statuses;
     std::array<std::optional<Clock::time_point>, 3> scheduledChecks;
-    std::atomic<bool> timerRunning{false};
+    bool timerRunning = false;
     std::atomic<bool> shuttingDown{false};
-
-    // The periodic timer: a thread ticking every second until stopped.
+    RawClientProvider rawClientProvider;
+    // The clients of the checks under way, stopped by `shutdown`.
+    std::vector<std::shared_ptr<KaRestClient>> activeClients;
     std::thread timerThread;
+
+    // The periodic timer's wake-up: a thread ticking every second until stopped.
     std::mutex timerMutex;
     std::condition_variable timerWake;
     bool timerStop = false;
-
-    mutable std::mutex providerMutex;
-    RawClientProvider rawClientProvider;
-    // The clients of the checks under way, stopped by `shutdown`.
-    std::mutex clientsMutex;
-    std::vector<std::shared_ptr<KaRestClient>> activeClients;
 
     JoinedWorkers workers;
 };
