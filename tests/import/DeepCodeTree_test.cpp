@@ -77,6 +77,15 @@ void expectChain(const std::shared_ptr<Project>& project, const kastr& title, in
     EXPECT_GE(project->getMaxCodeDepth(), depth) << where;
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer's shadow memory and its quarantine of freed blocks about double a peak.
+constexpr double kDeepCodeTreeAllowance = 2.5;
+#elif defined(__SANITIZE_THREAD__)
+constexpr double kDeepCodeTreeAllowance = 5.0;
+#else
+constexpr double kDeepCodeTreeAllowance = 1.0;
+#endif
+
 class DeepCodeTreeTest : public ::testing::Test {
 protected:
     void SetUp() override { baseline = ProjectRegistry::getProjects().size(); }
@@ -143,7 +152,7 @@ TEST_F(DeepCodeTreeTest, ChainsReadSaveAndMergeUpToTheLimitAndDeeperOnesAreRefus
         // projtool's reader, with its peak.
         const fs::path copy = dir / "copy.kaproject";
         const MeasuredRun roundtrip = projtool({"roundtrip", file.string(), copy.string()});
-        EXPECT_LT(roundtrip.peakMB - startMB, row.peakAboveStartMB);
+        EXPECT_LT(roundtrip.peakMB - startMB, row.peakAboveStartMB * kDeepCodeTreeAllowance);
         std::printf("[ peak     ] %s: %.1f MB above the start\n", label.c_str(),
                     roundtrip.peakMB - startMB);
         if (!row.reads) {
@@ -172,7 +181,7 @@ TEST_F(DeepCodeTreeTest, ChainsReadSaveAndMergeUpToTheLimitAndDeeperOnesAreRefus
         const MeasuredRun merge =
             projtool({"merge", target.string(), file.string(), merged.string()});
         ASSERT_EQ(merge.exit, 0) << merge.errors;
-        EXPECT_LT(merge.peakMB - startMB, 100.0);
+        EXPECT_LT(merge.peakMB - startMB, 100.0 * kDeepCodeTreeAllowance);
         if (const auto result = load(merged, &error))
             expectChain(result, u"Chain", row.depth, "merged");
         else

@@ -792,6 +792,49 @@ TEST_F(TextImporterTest, RepeatedFormattingCostsWhatItsTextCosts) {
     }
 }
 
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// A valid file within every budget, imported where memory runs out half-way (an address-space
+// limit a little above what the process holds): the file is refused with the file error naming
+// it, and the program goes on. (The sanitizers reserve address space far beyond any such
+// limit.)
+TEST_F(TextImporterTest, AnImportThatRunsOutOfMemoryIsThatFilesRefusal) {
+    const fs::path file = write("large.rtf", "{\\rtf1\\ansi " + std::string(30u << 20, 'x') + "}");
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ends[0]);
+        long pages = 0;
+        if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(f);
+        }
+        const rlim_t limit =
+            static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (80u << 20);
+        const struct rlimit cap { limit, limit };
+        messages.asked.clear();
+        const bool capped = pages > 0 && ::setrlimit(RLIMIT_AS, &cap) == 0;
+        const bool imported = capped && TextImporter(project).import(file);
+        const char result[3] = {
+            capped ? 'c' : '-', imported ? 'i' : 'r',
+            messages.asked.size() == 1 && messages.asked[0].rfind("'large.rtf'", 0) == 0 ? 'm'
+                                                                                         : '-'};
+        const bool written = ::write(ends[1], result, sizeof result) == sizeof result;
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(ends[1]);
+    char result[4] = {};
+    const bool read = pid > 0 && ::read(ends[0], result, 3) == 3;
+    ::close(ends[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the program ended";
+    ASSERT_TRUE(read);
+    EXPECT_EQ(std::string(result), "crm") << "c: capped, r: refused, m: the file's message";
+}
+#endif
+
 // The decoded-size budget counts the model's elements and their formatting, not only its
 // text: formatting switched around each of a few hundred thousand letters is over it.
 TEST_F(TextImporterTest, TheDecodedSizeBudgetCountsFormatting) {
