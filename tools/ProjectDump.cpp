@@ -29,6 +29,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -321,16 +322,12 @@ std::string dumpProject(const std::shared_ptr<Project>& project, const DumpOptio
 
     // The codes of the tree depth first, in the order of their siblings, then any others the
     // registry holds: the tree's order is the content, the registry's own order is not.
-    std::vector<std::shared_ptr<Code>> ordered;
-    const std::function<void(const std::shared_ptr<Code>&)> walk = [&](const auto& parent) {
-        for (const auto& child : parent->getChildren()) {
-            ordered.push_back(child);
-            walk(child);
-        }
-    };
-    walk(project->getRootCode());
+    std::vector<std::shared_ptr<Code>> ordered = project->getRootCode()->getDescendants();
+    std::unordered_set<const Code*> inTree;
+    for (const auto& code : ordered)
+        inTree.insert(code.get());
     for (const auto& code : CodeRegistry::getCodes(project))
-        if (std::find(ordered.begin(), ordered.end(), code) == ordered.end())
+        if (!inTree.count(code.get()))
             ordered.push_back(code);
     j.key("codes");
     j.open('[');

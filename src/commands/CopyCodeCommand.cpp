@@ -36,10 +36,26 @@ std::unique_ptr<Command> CopyCodeCommand::doStuff() {
 
 void CopyCodeCommand::createMissingCodesAndMapping(std::shared_ptr<Code> sourceParent,
                                                    std::shared_ptr<Code> targetParent) {
-    for (const auto& child : sourceParent->getChildren()) {
+    // Depth first with a stack of its own, children in order, each parent's children taken as
+    // they are when the walk reaches it: no depth of the source tree drives recursion.
+    struct Level {
+        std::vector<std::shared_ptr<Code>> children;
+        std::size_t next;
+        std::shared_ptr<Code> target;
+    };
+    std::vector<Level> levels;
+    levels.push_back({sourceParent->getChildren(), 0, std::move(targetParent)});
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.children.size()) {
+            levels.pop_back();
+            continue;
+        }
+        const std::shared_ptr<Code> child = level.children[level.next++];
+        const std::shared_ptr<Code> parent = level.target;
         if (createMissing_) {
             std::shared_ptr<Code> same;
-            for (const auto& candidate : targetParent->getChildren()) {
+            for (const auto& candidate : parent->getChildren()) {
                 if (candidate->getName() == child->getName()) {
                     same = candidate;
                     break;
@@ -47,24 +63,24 @@ void CopyCodeCommand::createMissingCodesAndMapping(std::shared_ptr<Code> sourceP
             }
             if (same) {
                 mapping_->addMapping(child, same);
-                createMissingCodesAndMapping(child, same);
+                levels.push_back({child->getChildren(), 0, same});
                 continue;
             }
         }
         std::shared_ptr<Code> code;
         if (SnapshotCopy::isSnapshot(getProject())) {
-            code = CodeRegistry::create(targetParent, child->getName(), -1, false);
+            code = CodeRegistry::create(parent, child->getName(), -1, false);
             SnapshotCopy::copyTimes(*child, *code);
         } else {
             auto* create = Command::execute(CodeCommand::createNewCodeCommand(
-                child->getName(), targetParent, targetParent->getChildCount()));
+                child->getName(), parent, parent->getChildCount()));
             code = create->getOtherCode();
         }
         createdCodes_[code] = {code->getParent(), code->getParent()->getIndexOfChild(code.get())};
         createdOrder_.push_back(code);
         mapping_->addMapping(child, code);
         code->setColour(child->getColour());
-        createMissingCodesAndMapping(child, code);
+        levels.push_back({child->getChildren(), 0, code});
     }
 }
 

@@ -41,7 +41,7 @@ public:
     std::unique_ptr<Command> undoStuff() override;
     std::unique_ptr<Command> redoStuff() override;
 
-    /// The recursive copy step: the children of the source parent into the target parent.
+    /// The copy step: the tree below the source parent into the target parent.
     void createMissingCodesAndMapping(std::shared_ptr<Code> sourceParent,
                                       std::shared_ptr<Code> targetParent);
     /// Merges the memos of every code pair of the mapping.

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <functional>
 #include <optional>
+#include <utility>
 
 Code::Code(const kastr& name, const std::shared_ptr<Project>& project)
     : Code(name, project, typeBits(DataItemType::Memoable), DataItemType::Code) {}
@@ -131,9 +131,16 @@ int Code::getDepth() const {
 }
 
 int Code::getHeight() const {
+    // Depth first with a stack of its own: no depth of the tree drives recursion.
     int height = 0;
-    for (const auto& c : children_)
-        height = std::max(height, c->getHeight() + 1);
+    std::vector<std::pair<const Code*, int>> pending{{this, 0}};
+    while (!pending.empty()) {
+        const auto [code, level] = pending.back();
+        pending.pop_back();
+        height = std::max(height, level);
+        for (const auto& child : code->children_)
+            pending.emplace_back(child.get(), level + 1);
+    }
     return height;
 }
 
@@ -147,14 +154,19 @@ bool Code::isDescendantOf(const Code* code) const {
 }
 
 std::vector<std::shared_ptr<Code>> Code::getDescendants() const {
+    // Depth first with a stack of its own (children pushed last first, so that they come out
+    // in order): no depth of the tree drives recursion.
     std::vector<std::shared_ptr<Code>> result;
-    std::function<void(const Code&)> walk = [&](const Code& c) {
-        for (const auto& child : c.children_) {
-            result.push_back(child);
-            walk(*child);
-        }
-    };
-    walk(*this);
+    std::vector<const std::shared_ptr<Code>*> pending;
+    for (auto it = children_.rbegin(); it != children_.rend(); ++it)
+        pending.push_back(&*it);
+    while (!pending.empty()) {
+        const std::shared_ptr<Code>& code = *pending.back();
+        pending.pop_back();
+        result.push_back(code);
+        for (auto it = code->children_.rbegin(); it != code->children_.rend(); ++it)
+            pending.push_back(&*it);
+    }
     return result;
 }
 

@@ -87,7 +87,12 @@ void CodeRegistry::remove(const std::shared_ptr<Code>& code) {
         auto it = state().codes.find(project.get());
         if (it != state().codes.end()) {
             auto& list = it->second;
-            list.erase(std::remove(list.begin(), list.end(), code), list.end());
+            // A code is registered once; the project's last code (as `clear` removes them)
+            // goes without a walk over the list.
+            if (!list.empty() && list.back() == code)
+                list.pop_back();
+            else
+                list.erase(std::remove(list.begin(), list.end(), code), list.end());
             if (list.empty())
                 state().codes.erase(it);
         }
@@ -109,9 +114,11 @@ std::shared_ptr<Code> CodeRegistry::getCode(const Code* code) {
     auto it = state().codes.find(code->getProject().get());
     if (it == state().codes.end())
         return nullptr;
-    for (const auto& c : it->second)
-        if (c.get() == code)
-            return c;
+    // From the newest: the codes a load or an undo has just added, and the last of the list
+    // that `clear` removes first, are found at once.
+    for (auto c = it->second.rbegin(); c != it->second.rend(); ++c)
+        if (c->get() == code)
+            return *c;
     return nullptr;
 }
 

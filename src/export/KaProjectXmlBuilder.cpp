@@ -37,7 +37,6 @@
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <set>
 
 namespace {
 
@@ -208,36 +207,93 @@ void KaProjectXmlBuilder::addCodes() {
             addCode(code, true);
 }
 
-bool KaProjectXmlBuilder::isInCodeTree(const Code& code) const {
-    const std::shared_ptr<Code> root = project_->getRootCode();
-    const Code* current = &code;
-    std::set<const Code*> seen;
-    while (seen.insert(current).second) {
-        const std::shared_ptr<Code> parent = current->getParent();
-        if (isNullCode(parent) || parent->getIndexOfChild(current) < 0)
-            return false;
-        if (parent == root)
-            return true;
-        current = parent.get();
+const std::unordered_map<const Code*, int>& KaProjectXmlBuilder::treePositions() {
+    if (treeIndexed_)
+        return treePositions_;
+    treeIndexed_ = true;
+    const std::shared_ptr<Code> root = project_ ? project_->getRootCode() : nullptr;
+    if (!root)
+        return treePositions_;
+    // One walk down from the root, with a stack of its own: a code is in the tree when its
+    // parent holds it and names it as parent, up to the root. A code its parent holds twice
+    // keeps its first place.
+    std::vector<const Code*> pending{root.get()};
+    while (!pending.empty()) {
+        const Code* parent = pending.back();
+        pending.pop_back();
+        const std::vector<std::shared_ptr<Code>> children = parent->getChildren();
+        for (std::size_t i = 0; i < children.size(); ++i) {
+            const Code* child = children[i].get();
+            if (isNullCode(child) || child->getParent().get() != parent)
+                continue;
+            if (treePositions_.emplace(child, static_cast<int>(i)).second)
+                pending.push_back(child);
+        }
     }
-    return false; // a parent cycle
+    return treePositions_;
 }
 
 std::string KaProjectXmlBuilder::addCode(const std::shared_ptr<Code>& code, bool recursive) {
     if (const auto it = codeIds_.find(code.get()); it != codeIds_.end())
         return it->second;
-    const std::string id = numbered("c_", static_cast<long long>(codeIds_.size()));
-    codeIds_.emplace(code.get(), id);
+    // The code and, nearest first, its ancestors in the tree that are not written yet: each
+    // takes its id in that order, and they are written from the top down, so that every
+    // element names a parent written before it. Loops, not recursion: no depth of the tree
+    // can use up the stack.
+    const std::shared_ptr<Code> root = project_->getRootCode();
+    std::vector<std::shared_ptr<Code>> chain{code};
+    const std::string id = newCodeId(*code);
+    for (std::shared_ptr<Code> current = code;;) {
+        if (!treePositions().count(current.get()))
+            break;
+        std::shared_ptr<Code> parent = current->getParent();
+        if (parent == root || codeIds_.count(parent.get()))
+            break;
+        newCodeId(*parent);
+        chain.push_back(parent);
+        current = std::move(parent);
+    }
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        writeCodeElement(*it);
+    if (!recursive)
+        return id;
+    // The descendants in depth-first order, children in order; a subtree already written
+    // (reached before through a coding) is not written again.
+    std::vector<std::shared_ptr<Code>> pending;
+    const auto pushChildren = [&pending](const Code& parent) {
+        const std::vector<std::shared_ptr<Code>> children = parent.getChildren();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            pending.push_back(*it);
+    };
+    pushChildren(*code);
+    while (!pending.empty()) {
+        const std::shared_ptr<Code> child = std::move(pending.back());
+        pending.pop_back();
+        if (codeIds_.count(child.get()))
+            continue;
+        addCode(child, false);
+        pushChildren(*child);
+    }
+    return id;
+}
 
+std::string KaProjectXmlBuilder::newCodeId(const Code& code) {
+    const std::string id = numbered("c_", static_cast<long long>(codeIds_.size()));
+    codeIds_.emplace(&code, id);
+    return id;
+}
+
+void KaProjectXmlBuilder::writeCodeElement(const std::shared_ptr<Code>& code) {
     Element* element = newElement("ka:code");
-    setAttribute(element, "id", id);
+    setAttribute(element, "id", codeIds_.at(code.get()));
     setAttribute(element, "name", code->getName());
     setAttribute(element, "color", code->getColourString());
-    const std::shared_ptr<Code> parent = code->getParent();
-    if (isInCodeTree(*code)) {
-        setAttribute(element, "pos", static_cast<long long>(parent->getIndexOfChild(code.get())));
+    const auto& positions = treePositions();
+    if (const auto place = positions.find(code.get()); place != positions.end()) {
+        setAttribute(element, "pos", static_cast<long long>(place->second));
+        const std::shared_ptr<Code> parent = code->getParent();
         if (parent != project_->getRootCode())
-            setAttribute(element, "parent", addCode(parent, false));
+            setAttribute(element, "parent", codeIds_.at(parent.get()));
     } else {
         // Outside the tree (no parent, or a parent chain that never reaches the root): kept as
         // a top-level code after the real ones, so codings of it keep their code.
@@ -248,11 +304,6 @@ std::string KaProjectXmlBuilder::addCode(const std::shared_ptr<Code>& code, bool
     addLifeCycle(element, *code);
     codes_->InsertEndChild(element);
     codeElements_.emplace_back(code, element);
-
-    if (recursive)
-        for (const auto& child : code->getChildren())
-            addCode(child, true);
-    return id;
 }
 
 void KaProjectXmlBuilder::addCodeComments() {

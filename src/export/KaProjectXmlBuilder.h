@@ -64,8 +64,15 @@ private:
     using Element = tinyxml2::XMLElement;
 
     void addCodes();
+    /// Writes the code (and first its ancestors not written yet); with `recursive` its
+    /// descendants as well. The code's id.
     std::string addCode(const std::shared_ptr<Code>& code, bool recursive);
-    bool isInCodeTree(const Code& code) const;
+    std::string newCodeId(const Code& code);
+    /// The element of a code whose id (and, in the tree, whose parent's id) is given.
+    void writeCodeElement(const std::shared_ptr<Code>& code);
+    /// The codes of the tree below the root, each with its index in its parent's children;
+    /// made once, at the first use.
+    const std::unordered_map<const Code*, int>& treePositions();
     void addCodeComments();
     void addAllMemosComment();
     void addTexts();
@@ -129,5 +136,7 @@ private:
     std::unordered_set<const Group*> writtenGroups_;
     std::vector<std::pair<std::shared_ptr<Code>, Element*>> codeElements_;
     int nextDetachedCodePos_ = 0;
+    std::unordered_map<const Code*, int> treePositions_;
+    bool treeIndexed_ = false;
     std::shared_ptr<Project> project_;
 };

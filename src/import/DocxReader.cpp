@@ -13,6 +13,7 @@
 #include <xercesc/sax2/DefaultHandler.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <unordered_map>
@@ -200,16 +201,18 @@ public:
             if (style != styles_.end())
                 (name == u"pStyle" ? paragraphStyle_ : runStyle_) = style->second;
         } else if (const CommandEnum command = formatCommand(name); command != COMMAND_UNKNOWN) {
-            if (switchedOn(attributes))
-                runStyle_.push_back(command);
-            else
+            if (!switchedOn(attributes))
                 std::erase(runStyle_, command);
+            else if (std::find(runStyle_.begin(), runStyle_.end(), command) == runStyle_.end())
+                runStyle_.push_back(command);
         } else if (name == u"r") {
             runStyle_ = paragraphStyle_; // reuses the capacity: no allocation per run
         } else if (name == u"t") {
             inText_ = true;
+            // Only what is not in force yet: the further texts of a run add no element.
             for (const CommandEnum command : runStyle_)
-                model_.startCommand(command);
+                if (!model_.isInForce(command))
+                    model_.startCommand(command);
         } else if (name == u"br") {
             // A page or column break still parts the words on either side.
             model_.addText(isLineBreak(attributes) ? "\n" : " ");
@@ -251,7 +254,7 @@ public:
     bool isDocument() const { return isDocument_; }
 
 private:
-    /// Formatting commands in the order they were switched on; a value may occur twice.
+    /// Formatting commands in the order they were switched on, each once.
     using Formatting = std::vector<CommandEnum>;
 
     std::unordered_map<std::u16string, Formatting, StyleIdHash, std::equal_to<>> styles_;
@@ -484,6 +487,10 @@ ka::rtf::KaDocument parsePackage(PartReader& reader, ZipEntryReader& package,
 } // namespace
 
 void DocxStyle::add(CommandEnum command) {
+    // Each command once: a style that switches bold on a hundred thousand times is bold.
+    for (const auto& c : commands_)
+        if (c->getCommandEnum() == command)
+            return;
     commands_.push_back(ControlCommandPtr(new ControlCommand(command)));
 }
 

@@ -19,7 +19,7 @@ public:
 
     const std::string& getStyleId() const { return id_; }
     const CommandList& getStyleCommands() const { return commands_; }
-    /// Appends the command, also when it is there already.
+    /// Appends the command unless it is there already.
     void add(CommandEnum command);
     /// Removes every command of that value.
     void remove(CommandEnum command);

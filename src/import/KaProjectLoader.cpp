@@ -40,6 +40,7 @@
 #include <optional>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_map>
 
 using KaProjectLoaderElement = XmlElement;
 
@@ -424,6 +425,7 @@ void KaProjectLoader::loadCodes() {
     if (!codes || !codes->getFirstElementChild())
         return;
     const auto project = getProject();
+    refuseCodesNestedTooDeeply(codes);
     const int n = countElementChildren(codes);
     codeElements_.reserve(static_cast<std::size_t>(n));
     std::vector<std::pair<std::shared_ptr<Code>, const KaProjectLoaderElement*>> pendingMemos;
@@ -451,25 +453,84 @@ void KaProjectLoader::loadCodes() {
     }
 }
 
+void KaProjectLoader::refuseCodesNestedTooDeeply(const KaProjectLoaderElement* codes) {
+    // Each code's depth through the parent its "parent" names (the first code of an id, as the
+    // tree is built), from the file's elements alone: a file nested too deeply costs no code.
+    // Every code is resolved once, so the walk is linear; one up a chain is a loop.
+    std::unordered_map<std::u16string_view, std::u16string_view> parentOf;
+    for (const KaProjectLoaderElement* e = codes->getFirstElementChild(); e;
+         e = e->getNextElementSibling())
+        parentOf.try_emplace(attribute(e, u"id"), attribute(e, u"parent"));
+    constexpr int unreachable = -1; // a parent that names no code, or a cycle of parents
+    constexpr int walking = -2;
+    std::unordered_map<std::u16string_view, int> depthOf;
+    depthOf.reserve(parentOf.size());
+    std::vector<std::u16string_view> walk;
+    for (const auto& [id, parentId] : parentOf) {
+        if (depthOf.count(id))
+            continue;
+        walk.clear();
+        int depth = unreachable; // the depth of the parent of the walk's last code
+        for (std::u16string_view current = id;;) {
+            if (const auto known = depthOf.find(current); known != depthOf.end()) {
+                depth = known->second == walking ? unreachable : known->second;
+                break;
+            }
+            const auto parent = parentOf.find(current);
+            if (parent == parentOf.end())
+                break;
+            depthOf[current] = walking;
+            walk.push_back(current);
+            if (parent->second.empty()) {
+                depth = 0;
+                break;
+            }
+            current = parent->second;
+        }
+        for (auto it = walk.rbegin(); it != walk.rend(); ++it) {
+            if (depth != unreachable && ++depth > MAX_CODE_DEPTH)
+                throw KaProjectLoaderLoadError("the codes are nested deeper than 1,000 levels");
+            depthOf[*it] = depth;
+        }
+    }
+}
+
 void KaProjectLoader::buildCodeTree() {
     // Equal parent and pos keep the file's order, so the tree does not depend on the sort.
     std::stable_sort(codeElements_.begin(), codeElements_.end(), parentPosCompare);
-    std::deque<std::pair<std::shared_ptr<Code>, std::u16string>> queue;
-    queue.emplace_back(getProject()->getRootCode(), std::u16string());
+    // Breadth first with a queue, first only as records: the depth is known for every code
+    // before any is linked, so that a file nested too deeply is refused before the tree
+    // exists, and no walk over a tree the file made can run out of stack.
+    struct Link {
+        std::size_t parent; ///< index into `links`, or `npos` for the root
+        CodeElement* child;
+    };
+    constexpr std::size_t npos = static_cast<std::size_t>(-1);
+    std::vector<Link> links;
+    links.reserve(codeElements_.size());
+    std::deque<std::pair<std::size_t, int>> queue{{npos, 0}};
     // Codes whose parent names no code, or that sit on a cycle of parents, are never reached:
     // they stay registered (their codings stay valid) outside the tree.
     while (!queue.empty()) {
-        const auto [parent, parentId] = std::move(queue.front());
+        const auto [parentLink, depth] = queue.front();
         queue.pop_front();
         CodeElement key;
-        key.parent = parentId;
+        key.parent = parentLink == npos ? std::u16string() : links[parentLink].child->id;
         const auto [first, last] =
             std::equal_range(codeElements_.begin(), codeElements_.end(), key, parentStrCompare);
+        if (first != last && depth >= MAX_CODE_DEPTH)
+            throw KaProjectLoaderLoadError("the codes are nested deeper than 1,000 levels");
         for (auto it = first; it != last; ++it) {
-            parent->addChild(it->code, -1);
-            it->code->setParent(parent);
-            queue.emplace_back(it->code, it->id);
+            links.push_back({parentLink, &*it});
+            queue.emplace_back(links.size() - 1, depth + 1);
         }
+    }
+    const std::shared_ptr<Code> root = getProject()->getRootCode();
+    for (const Link& link : links) {
+        const std::shared_ptr<Code>& parent =
+            link.parent == npos ? root : links[link.parent].child->code;
+        parent->addChild(link.child->code, -1);
+        link.child->code->setParent(parent);
     }
 }
 

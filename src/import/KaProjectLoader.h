@@ -67,6 +67,9 @@ public:
     static constexpr std::size_t CODES_STEPS_END = 620;
     static constexpr std::size_t CODINGS_STEPS_END = 700;
     static constexpr std::size_t TEXTS_STEPS_END = 950;
+    /// A file whose codes are nested deeper (a top-level code has depth 1) is refused, as the
+    /// REFI-QDA reader refuses one.
+    static constexpr int MAX_CODE_DEPTH = 1000;
 
 protected:
     using Element = XmlElement;
@@ -119,6 +122,9 @@ protected:
     void importLifeCycle(const Element* element, LifeCycle& lifeCycle);
     Range importRange(const Element* element);
     void ensureObjectComment(const std::shared_ptr<Memoable>& owner);
+    /// Throws when a code of the file sits deeper than `MAX_CODE_DEPTH`; before any code is
+    /// made.
+    void refuseCodesNestedTooDeeply(const Element* codes);
     void buildCodeTree();
     /// Repairs of speaker markers that run for every text while it is read.
     void migratePersonChars(const std::shared_ptr<Text>& text);

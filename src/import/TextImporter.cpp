@@ -32,6 +32,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <new>
 #include <stdexcept>
 #include <system_error>
 
@@ -293,14 +294,21 @@ std::string TextImporter::decodePlainText(const std::string& bytes, std::size_t*
 }
 
 bool TextImporter::importTxt(const fs::path& path) {
-    const auto bytes = readWholeFile(path);
-    stepPhase(1);
-    if (!bytes) {
+    std::string text;
+    std::size_t replaced = 0;
+    try {
+        const auto bytes = readWholeFile(path);
+        stepPhase(1);
+        if (!bytes) {
+            showFileErrorDlg(fileNameOf(path));
+            return false;
+        }
+        text = decodePlainText(*bytes, &replaced);
+    } catch (const std::bad_alloc&) {
+        wxLogWarning("'%s' cannot be read: out of memory", fileNameOf(path));
         showFileErrorDlg(fileNameOf(path));
         return false;
     }
-    std::size_t replaced = 0;
-    const std::string text = decodePlainText(*bytes, &replaced);
     if (replaced > 0)
         wxLogWarning("'%s' is not valid UTF-8 throughout: %zu invalid sequences were replaced by "
                      "U+FFFD.",
@@ -313,8 +321,13 @@ bool TextImporter::importTxt(const fs::path& path) {
 }
 
 bool TextImporter::importPlainText(const kastr& title, const std::string& utf8Text) {
-    const ka::rtf::KaDocument model(utf8Text);
-    return finishTextImport(title, model, kastr(), kastr(), {});
+    std::optional<ka::rtf::KaDocument> model;
+    try {
+        model.emplace(utf8Text);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return finishTextImport(title, *model, kastr(), kastr(), {});
 }
 
 bool TextImporter::importRtf(const fs::path& path) {
@@ -324,10 +337,18 @@ bool TextImporter::importRtf(const fs::path& path) {
         showTooLargeDlg(fileNameOf(path));
         return false;
     }
-    const auto bytes = readWholeFile(path);
-    stepPhase(1);
     ka::rtf::KaDocument model;
-    if (!bytes || !ka::rtf::parser::parseRtf(*bytes, model)) {
+    bool parsed = false;
+    try {
+        const auto bytes = readWholeFile(path);
+        stepPhase(1);
+        parsed = bytes && ka::rtf::parser::parseRtf(*bytes, model);
+    } catch (const std::bad_alloc&) {
+        // A file whose model would not fit is this file's refusal, never the program's end.
+        wxLogWarning("'%s' cannot be read: out of memory", fileNameOf(path));
+        model = ka::rtf::KaDocument();
+    }
+    if (!parsed) {
         showFileErrorDlg(fileNameOf(path));
         return false;
     }
@@ -355,9 +376,15 @@ public:
 bool TextImporter::withinBudget(const ka::rtf::KaDocument& model) {
     // UTF-8 never needs fewer bytes than UTF-16 units: twice its bytes bound the text.
     std::uint64_t bytes = 0;
-    for (auto it = model.getElementsBegin(); it != model.getElementsEnd(); ++it)
-        bytes += (*it)->text().size() * sizeof(char16_t);
-    return bytes <= kDecodedSizeBudget;
+    for (auto it = model.getElementsBegin(); it != model.getElementsEnd(); ++it) {
+        const auto commands =
+            std::distance((*it)->getActiveCommandsBegin(), (*it)->getActiveCommandsEnd());
+        bytes += (*it)->text().size() * sizeof(char16_t) + kElementCost +
+                 static_cast<std::uint64_t>(commands) * kCommandCost;
+        if (bytes > kDecodedSizeBudget)
+            return false;
+    }
+    return true;
 }
 
 bool TextImporter::importDocx(const fs::path& path) {

@@ -109,8 +109,14 @@ public:
     void showFileErrorDlg(const wxString& fileName) const;
     /// The budget's refusal, naming the file (and logged).
     void showTooLargeDlg(const wxString& fileName) const;
-    /// Whether the model's text stays within `kDecodedSizeBudget` as UTF-16.
+    /// Whether the model stays within `kDecodedSizeBudget`: its text as UTF-16, and each of its
+    /// elements and formatting commands at what it takes in memory, so that formatting switched
+    /// on and off around every letter counts too.
     static bool withinBudget(const ka::rtf::KaDocument& model);
+    /// What the budget charges an element of the model besides its text, and each of its
+    /// formatting commands (a list node and a shared command, about).
+    static constexpr std::uint64_t kElementCost = 128;
+    static constexpr std::uint64_t kCommandCost = 48;
 
     std::shared_ptr<Text> getTextToAutoLoad() const { return textToAutoLoad_; }
 

@@ -3,6 +3,7 @@
 // per batch, one undo step for everything an import does, and failures that leave project and
 // undo history as they were.
 #include "import/TextImporter.h"
+#include "import/rtf/KaDocument.h"
 
 #include "import/RefiSourceText.h"
 
@@ -704,6 +705,149 @@ TEST_F(TextImporterTest, FilesBeyondTheDecodedSizeBudgetAreRefusedNamingTheFile)
         EXPECT_TRUE(texts().empty());
     }
     EXPECT_EQ(saved(), before);
+}
+
+namespace {
+
+std::string textImporterRepeated(const std::string& piece, int count) {
+    std::string out;
+    out.reserve(piece.size() * static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        out += piece;
+    return out;
+}
+
+} // namespace
+
+// Formatting switched on again and again costs no more than the text it formats: RTF that
+// repeats "\b" before every letter, a bold run of thousands of texts, "<w:b/>" before each
+// text and a paragraph style that holds hundreds of thousands of them each import their text,
+// bold throughout, in bounded memory (these took gigabytes when every element copied every
+// switch).
+TEST_F(TextImporterTest, RepeatedFormattingCostsWhatItsTextCosts) {
+    const std::string w =
+        "xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"";
+    const auto entry = [](const std::string& name, const std::string& text) {
+        return "{\"name\":" + jsonText(name) + ",\"text\":" + jsonText(text) + "}";
+    };
+    const auto docx = [&](const std::string& body, const std::string& styles = {}) {
+        std::string layout =
+            "[" + entry("word/document.xml", "<w:document " + w + "><w:body><w:p>" + body +
+                                                 "</w:p></w:body></w:document>");
+        if (!styles.empty())
+            layout +=
+                "," + entry("word/styles.xml", "<w:styles " + w + ">" + styles + "</w:styles>");
+        return layout + "]";
+    };
+    // Ten "<w:b/>" to each comment of pseudo-random digits, which keeps the package's
+    // packing ratio within what its reader accepts.
+    const auto boldsAmongNoise = [](int count) {
+        std::string out;
+        std::uint32_t noise = 12345;
+        for (int i = 0; i < count; ++i) {
+            out += "<w:b/>";
+            if (i % 10 == 9) {
+                noise = noise * 1664525u + 1013904223u;
+                out += "<!--" + std::to_string(noise) + "-->";
+            }
+        }
+        return out;
+    };
+    struct Case {
+        const char* file;
+        std::string bytes;  ///< the file, or empty for `layout`
+        std::string layout; ///< a package's JSON layout
+        int letters;        ///< the "x" the text holds, all of them bold
+    };
+    const std::vector<Case> cases{
+        {"bold 20,000 times.rtf", "{\\rtf1\\ansi " + textImporterRepeated("\\b x", 20000) + "}", "",
+         20000},
+        {"bold 100,000 times.rtf", "{\\rtf1\\ansi " + textImporterRepeated("\\b x", 100000) + "}",
+         "", 100000},
+        {"one bold run of 6,000 texts.docx", "",
+         docx("<w:r><w:rPr><w:b/></w:rPr>" + textImporterRepeated("<w:t>x</w:t>", 6000) + "</w:r>"),
+         6000},
+        {"bold before each of 3,000 texts.docx", "",
+         docx("<w:r>" + textImporterRepeated("<w:b/><w:t>x</w:t>", 3000) + "</w:r>"), 3000},
+        {"a paragraph style of 300,000 bold.docx", "",
+         docx("<w:pPr><w:pStyle w:val=\"S\"/></w:pPr>" +
+                  textImporterRepeated("<w:r><w:t>x</w:t></w:r>", 2000),
+              "<w:style w:styleId=\"S\"><w:rPr>" + boldsAmongNoise(300000) + "</w:rPr></w:style>"),
+         2000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path file =
+            c.layout.empty() ? write(c.file, c.bytes) : zipPackage(dir / c.file, c.layout);
+        const TextImportChildRun run =
+            importInChild([this, &file] { return TextImporter(project).import(file); });
+        EXPECT_FALSE(run.refused);
+        EXPECT_LT(run.peakAboveStartMB, 100.0);
+        std::printf("[ peak     ] %s: %.1f MB above the start, %.2f s\n", c.file,
+                    run.peakAboveStartMB, run.seconds);
+        ASSERT_TRUE(TextImporter(project).import(file));
+        const auto text = texts().back();
+        EXPECT_EQ(textImporterShow(text->getContent()), std::string(c.letters, 'x'));
+        EXPECT_EQ(textImporterStyles(*text), "1:0-" + std::to_string(c.letters) + " ");
+    }
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// A valid file within every budget, imported where memory runs out half-way (an address-space
+// limit a little above what the process holds): the file is refused with the file error naming
+// it, and the program goes on. (The sanitizers reserve address space far beyond any such
+// limit.)
+TEST_F(TextImporterTest, AnImportThatRunsOutOfMemoryIsThatFilesRefusal) {
+    const fs::path file = write("large.rtf", "{\\rtf1\\ansi " + std::string(30u << 20, 'x') + "}");
+    int ends[2];
+    ASSERT_EQ(::pipe(ends), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ends[0]);
+        long pages = 0;
+        if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(f, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose(f);
+        }
+        const rlim_t limit =
+            static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (80u << 20);
+        const struct rlimit cap { limit, limit };
+        messages.asked.clear();
+        const bool capped = pages > 0 && ::setrlimit(RLIMIT_AS, &cap) == 0;
+        const bool imported = capped && TextImporter(project).import(file);
+        const char result[3] = {
+            capped ? 'c' : '-', imported ? 'i' : 'r',
+            messages.asked.size() == 1 && messages.asked[0].rfind("'large.rtf'", 0) == 0 ? 'm'
+                                                                                         : '-'};
+        const bool written = ::write(ends[1], result, sizeof result) == sizeof result;
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(ends[1]);
+    char result[4] = {};
+    const bool read = pid > 0 && ::read(ends[0], result, 3) == 3;
+    ::close(ends[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the program ended";
+    ASSERT_TRUE(read);
+    EXPECT_EQ(std::string(result), "crm") << "c: capped, r: refused, m: the file's message";
+}
+#endif
+
+// The decoded-size budget counts the model's elements and their formatting, not only its
+// text: formatting switched around each of a few hundred thousand letters is over it.
+TEST_F(TextImporterTest, TheDecodedSizeBudgetCountsFormatting) {
+    const std::uint64_t perElement = TextImporter::kElementCost + TextImporter::kCommandCost + 2;
+    const int over = static_cast<int>(TextImporter::kDecodedSizeBudget / perElement) + 1;
+    ka::rtf::KaDocument model;
+    for (int i = 0; i < over; ++i) {
+        model.startCommand(COMMAND_BOLD);
+        model.addText("x");
+    }
+    EXPECT_FALSE(TextImporter::withinBudget(model));
+    // Its text alone, in one element, is far within.
+    EXPECT_TRUE(TextImporter::withinBudget(ka::rtf::KaDocument(std::string(over, 'x'))));
 }
 
 struct ContentCase {

@@ -22,8 +22,12 @@
 #include "utils/Timestamp.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace importtest {
 
@@ -188,6 +192,41 @@ int run(const std::string& command, std::string* output) {
             output->append(buffer.data(), n);
     const int status = ::pclose(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+MeasuredRun runMeasured(const std::vector<std::string>& arguments) {
+    std::vector<std::string> all = arguments;
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    MeasuredRun measured;
+    int errors[2];
+    if (argv.size() < 2 || ::pipe(errors) != 0)
+        return measured;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(errors[1], 2);
+        ::close(errors[0]);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(errors[1]);
+    std::array<char, 4096> buffer;
+    ssize_t n;
+    while ((n = ::read(errors[0], buffer.data(), buffer.size())) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0)
+            measured.errors.append(buffer.data(), static_cast<std::size_t>(n));
+    ::close(errors[0]);
+    int status = 0;
+    struct rusage usage {};
+    if (pid > 0 && ::wait4(pid, &status, 0, &usage) == pid) {
+        measured.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        measured.peakMB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    }
+    return measured;
 }
 
 } // namespace importtest

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 class Memo;
 class Memoable;
@@ -34,5 +35,15 @@ void buildRichProject(const std::shared_ptr<Project>& project);
 
 /// Runs a program and gives its exit status and standard output.
 int run(const std::string& command, std::string* output = nullptr);
+
+/// A program's run as `runMeasured` saw it.
+struct MeasuredRun {
+    int exit = -1;      ///< -1 when it did not end by itself (a signal)
+    double peakMB = 0;  ///< its own peak resident set
+    std::string errors; ///< its standard error
+};
+/// Runs the program (the first argument, no shell) with its standard output discarded, and
+/// measures its peak resident set through wait4.
+MeasuredRun runMeasured(const std::vector<std::string>& arguments);
 
 } // namespace importtest

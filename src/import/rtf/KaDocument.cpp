@@ -2,6 +2,7 @@
 
 #include <boost/make_shared.hpp>
 
+#include <algorithm>
 #include <stdexcept>
 
 bool ControlCommand::isToggleCommand(CommandEnum command) {
@@ -49,6 +50,23 @@ void TextElement::insertText(int pos, const std::string& text) {
     if (pos < 0)
         throw std::out_of_range("TextElement::insertText");
     text_.insert(static_cast<std::size_t>(pos), text);
+}
+
+void TextElement::addCommand(const ControlCommandPtr& command) {
+    if (command && !hasCommand(command->getCommandEnum()))
+        commands_.push_back(command);
+}
+
+bool TextElement::hasCommand(CommandEnum command) const {
+    return std::any_of(commands_.begin(), commands_.end(), [command](const ControlCommandPtr& c) {
+        return c->getCommandEnum() == command;
+    });
+}
+
+void TextElement::setActiveCommands(const CommandList& commands) {
+    commands_.clear();
+    for (const auto& command : commands)
+        addCommand(command);
 }
 
 void TextElement::removeCommand(const ControlCommandPtr& command) {

@@ -50,8 +50,8 @@ namespace ka::rtf {
 /// The name of a command value for logs ("bold", "no_underline", ...); nothing outside 0..8.
 std::ostream& operator<<(std::ostream& out, CommandEnum command);
 
-/// A run of UTF-8 text with the commands in force for all of it. Widths and positions count
-/// bytes of the UTF-8 text.
+/// A run of UTF-8 text with the set of commands in force for all of it (each value at most
+/// once). Widths and positions count bytes of the UTF-8 text.
 class TextElement {
 public:
     /// A first element: empty text, no commands.
@@ -67,11 +67,15 @@ public:
     /// The text without a copy (for readers walking a large model).
     const std::string& text() const { return text_; }
 
-    void addCommand(const ControlCommandPtr& command) { commands_.push_back(command); }
+    /// Adds the command unless an equal one is in force already: the commands are a set, so
+    /// that repeated switches cost nothing.
+    void addCommand(const ControlCommandPtr& command);
+    bool hasCommand(CommandEnum command) const;
     /// Removes every command of the same value.
     void removeCommand(const ControlCommandPtr& command);
     void clearCommands() { commands_.clear(); }
-    void setActiveCommands(const CommandList& commands) { commands_ = commands; }
+    /// The commands of the list, each value once.
+    void setActiveCommands(const CommandList& commands);
     CommandList getActiveCommands() const { return commands_; }
     CommandList::const_iterator getActiveCommandsBegin() const { return commands_.begin(); }
     CommandList::const_iterator getActiveCommandsEnd() const { return commands_.end(); }
@@ -127,6 +131,9 @@ public:
     /// Appends an element with empty text and the current commands and makes it current.
     TextElementPtr addTextElement();
     TextElementPtr addTextElement(const std::string& text);
+
+    /// Whether the current element's commands hold the command.
+    bool isInForce(CommandEnum command) const { return elements_.back()->hasCommand(command); }
 
     void appendCommand(const ControlCommandPtr& command);
     void removeCommand(const ControlCommandPtr& command);

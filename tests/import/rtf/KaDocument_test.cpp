@@ -29,9 +29,10 @@ TEST(KaDocumentTest, CommandsChangeOnlyElementsWithoutText) {
     doc.startCommand(COMMAND_ITALIC);
     doc.addText("ab");
     EXPECT_EQ(doc.toString(), te("ab", "bold italic "));
+    // A command in force already opens the new element but is held once.
     doc.startCommand(COMMAND_BOLD);
-    EXPECT_EQ(doc.toString(), te("ab", "bold italic ") + te("", "bold italic bold "));
-    // One bold with parameter 0 removes both.
+    EXPECT_EQ(doc.toString(), te("ab", "bold italic ") + te("", "bold italic "));
+    // Bold with parameter 0 ends it.
     doc.evaluateCommand(COMMAND_BOLD, 0);
     EXPECT_EQ(doc.getElementCount(), 2u);
     EXPECT_EQ(doc.toString(), te("ab", "bold italic ") + te("", "italic "));
