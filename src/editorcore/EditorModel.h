@@ -35,6 +35,7 @@ class DataItem;
 class KaClipboard;
 class Memo;
 class Command;
+class CommandStack;
 class Document;
 class EditorView;
 class MediaProvider;
@@ -1097,6 +1098,11 @@ private:
     bool continuesTypingStep(const std::shared_ptr<Document>& document, int position,
                              const kastr& text, std::uint64_t currentStep,
                              std::chrono::steady_clock::time_point now) const;
+    /// Inserts one piece of a commit as the typing step's rules give it; returns its end.
+    int insertTypedPiece(Command& anchor, const std::shared_ptr<Document>& document,
+                         const std::shared_ptr<CommandStack>& stack, int position,
+                         const kastr& text, bool replacesSelection,
+                         std::chrono::steady_clock::time_point now);
     int toggleStyle = 0;
     DocPos toggleStylePosition = DocPos::NULL_POS;
     bool suppressEnter = false;

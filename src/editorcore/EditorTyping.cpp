@@ -58,6 +58,15 @@ bool endsWord(kachar c) {
 
 constexpr std::chrono::milliseconds TYPING_STEP_PAUSE{1000};
 
+// Where the piece of a commit that starts at `begin` ends: after a paragraph separator, or where
+// a word starts after the blanks and punctuation that ended the word before it.
+std::size_t typedPieceEnd(const kastr& text, std::size_t begin) {
+    for (std::size_t i = begin + 1; i < text.size(); ++i)
+        if (text[i - 1] == PAR_CHAR || (endsWord(text[i - 1]) && !endsWord(text[i])))
+            return i;
+    return text.size();
+}
+
 } // namespace
 
 bool EditorModel::continuesTypingStep(const std::shared_ptr<Document>& document, int position,
@@ -118,8 +127,25 @@ void EditorModel::writeBuffer() {
             return;
         insertAt = block->getCaretPos();
     }
+    // The timer commits what came since its last tick, which at a typist's speed may hold a
+    // word's end and the next word's start: the commit is inserted in pieces that each end at a
+    // word's end, so that the step rules see every word as if it had come on its own.
+    int position = AssignPersonCommand::pastePosition(document, insertAt);
+    for (std::size_t begin = 0; begin < text.size();) {
+        const std::size_t end = typedPieceEnd(text, begin);
+        EmptyCommand pieceAnchor(document->getProject());
+        position =
+            insertTypedPiece(begin == 0 ? anchor : pieceAnchor, document, stack, position,
+                             text.substr(begin, end - begin), begin == 0 && replacesSelection, now);
+        begin = end;
+    }
+}
+
+int EditorModel::insertTypedPiece(Command& anchor, const std::shared_ptr<Document>& document,
+                                  const std::shared_ptr<CommandStack>& stack, int position,
+                                  const kastr& text, bool replacesSelection,
+                                  std::chrono::steady_clock::time_point now) {
     const int length = static_cast<int>(text.size());
-    const int position = AssignPersonCommand::pastePosition(document, insertAt);
     // Typing on where the last commit ended joins its undo step: a word typed over several
     // ticks is undone at once.
     const bool joins =
@@ -146,7 +172,7 @@ void EditorModel::writeBuffer() {
         std::any_of(text.begin(), text.end(), [](kachar c) { return !endsWord(c); });
     typingStep = {};
     if (!stack || anchor.getGroupId() <= 0)
-        return;
+        return position + length;
     typingStep.groupId = anchor.getGroupId();
     typingStep.document = document;
     typingStep.end = position + length;
@@ -155,6 +181,7 @@ void EditorModel::writeBuffer() {
     typingStep.endedWord = endsWord(text.back());
     typingStep.holdsWord = holdsWord;
     typingStep.endedParagraph = text.find(PAR_CHAR) != kastr::npos;
+    return position + length;
 }
 
 void EditorModel::notifyTyping() {

@@ -657,6 +657,57 @@ TEST_F(EditorTypingTest, AtANormalPaceEachUndoTakesBackOneWord) {
     EXPECT_EQ(text->getContent(), u"one two three!");
 }
 
+// Typed faster than the buffer's tick, or with the tick held back by a busy event loop: the
+// keys a tick finds are committed together, a word's end with the next word's start among
+// them. The keys go to the editor as the toolkit delivers them and the editor's own timer
+// commits them; the typing clock gives the pace (20, 60 and 150 ms a key), and the keys that
+// come before the tick at that pace are typed before the test waits for the tick. Each word with
+// the blank after it is undone in one step.
+TEST_F(EditorTypingTest, AtEveryTypingSpeedTheTimersCommitsAreUndoneWordByWord) {
+    const std::u32string sentence = U"We met at the station, and after a while, we walked home.";
+    struct Case {
+        int perKeyMs;
+        int tickMs; // when the tick comes after the key that started it
+    };
+    for (const Case c : {Case{20, 50}, Case{60, 130}, Case{150, 50}, Case{150, 320}}) {
+        SCOPED_TRACE(std::to_string(c.perKeyMs) + " ms a key, the tick after " +
+                     std::to_string(c.tickMs) + " ms");
+        auto text = showText(u"", 0);
+        std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
+        editor->getModel().setTypingClock([&now] { return now; });
+        int commits = 0;
+        for (std::size_t i = 0; i < sentence.size();) {
+            // The keys up to the tick that the first of them starts.
+            const auto tick = now + std::chrono::milliseconds(c.tickMs);
+            std::size_t end = i;
+            for (auto key = now; end < sentence.size() && key < tick;
+                 ++end, key += std::chrono::milliseconds(c.perKeyMs))
+                type(std::u32string(1, sentence[end]));
+            ASSERT_TRUE(katest::waitFor([this] {
+                return editor->getModel().getTypingBuffer().empty();
+            })) << "the tick commits";
+            ++commits;
+            now += std::chrono::milliseconds(c.perKeyMs) * static_cast<int>(end - i);
+            i = end;
+        }
+        editor->getModel().setTypingClock(nullptr);
+        const kastr typed(sentence.begin(), sentence.end());
+        ASSERT_EQ(text->getContent(), typed);
+        if (c.perKeyMs < c.tickMs) {
+            EXPECT_LT(commits, static_cast<int>(sentence.size())) << "several keys a commit";
+        }
+        kastr left = typed;
+        while (!left.empty()) {
+            const std::size_t blank = left.find_last_of(u' ', left.size() - 2);
+            left.resize(blank == kastr::npos ? 0 : blank + 1);
+            ASSERT_TRUE(stack()->canUndo());
+            stack()->undo();
+            EXPECT_EQ(text->getContent(), left);
+        }
+        EXPECT_FALSE(stack()->canUndo());
+    }
+}
+
 TEST_F(EditorTypingTest, XdotoolTypesUnicodeAsItsUtf16) {
     auto text = showText(u"", 0);
     wxUIActionSimulator sim;

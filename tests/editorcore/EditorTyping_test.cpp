@@ -241,6 +241,154 @@ TEST_F(TypingPaceTest, FluentTypingIsUndoneWordByWord) {
     EXPECT_FALSE(stack->canUndo());
 }
 
+// The commits as the editor's write buffer makes them: the first key that finds the buffer
+// empty starts its timer, which commits everything typed until it fires, 50 ms later or later
+// still when the event loop holds it back (the ticks' delays cycle through `ticks`). A key every
+// 20 ms, or every 60 ms with held-back ticks, makes commits of several characters, a word's end
+// with the next word's start among them; each word with what follows it is still one undo step.
+class TimerPaceTest : public TypingPaceTest {
+protected:
+    void typeAsTheTimerCommits(const kastr& typed, std::chrono::milliseconds perKey,
+                               const std::vector<int>& ticks = {50}) {
+        std::size_t nextTick = 0;
+        auto key = now;
+        bool pending = false;
+        auto tick = now;
+        const auto commit = [&] {
+            now = tick;
+            model->writeBuffer();
+            ++commits;
+            pending = false;
+        };
+        for (const kachar c : typed) {
+            if (pending && tick <= key)
+                commit();
+            now = key;
+            if (model->getTypingBuffer().empty()) {
+                tick = key + std::chrono::milliseconds(ticks[nextTick++ % ticks.size()]);
+                pending = true;
+            }
+            model->appendToBuffer(kastr(1, c));
+            key += perKey;
+        }
+        if (pending)
+            commit();
+        now = std::max(now, key);
+    }
+    int commits = 0;
+};
+
+TEST_F(TimerPaceTest, EachWordIsOneUndoStepAtEveryTypingSpeed) {
+    const kastr sentence =
+        u"We met at the station, and after a while, we walked home together slowly.";
+    std::vector<kastr> words;
+    for (std::size_t start = 0; start < sentence.size();) {
+        std::size_t end = sentence.find(u' ', start);
+        end = end == kastr::npos ? sentence.size() : end + 1;
+        words.push_back(sentence.substr(start, end - start));
+        start = end;
+    }
+    ASSERT_EQ(words.size(), 14u);
+    struct Case {
+        int perKeyMs;
+        std::vector<int> ticks;
+        bool severalCharactersPerCommit;
+    };
+    const std::vector<Case> cases{{20, {50}, true},
+                                  {60, {50, 130, 90, 170}, true},
+                                  {150, {50}, false},
+                                  {150, {200, 320}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.perKeyMs) + " ms a key, ticks after " +
+                     std::to_string(c.ticks.back()) + " ms");
+        auto text = show(u"");
+        model->setCaretPosition(0, text.get(), false);
+        commits = 0;
+        typeAsTheTimerCommits(sentence, std::chrono::milliseconds(c.perKeyMs), c.ticks);
+        ASSERT_EQ(text->getContent(), sentence);
+        if (c.severalCharactersPerCommit)
+            EXPECT_LT(commits, static_cast<int>(sentence.size())) << "the fixture's premise";
+        else
+            EXPECT_EQ(commits, static_cast<int>(sentence.size()));
+        kastr left = sentence;
+        for (auto word = words.rbegin(); word != words.rend(); ++word) {
+            SCOPED_TRACE(Converter::kastr2str(*word));
+            ASSERT_TRUE(stack->canUndo());
+            stack->undo();
+            left.resize(left.size() - word->size());
+            EXPECT_EQ(text->getContent(), left);
+        }
+        EXPECT_FALSE(stack->canUndo());
+        for (std::size_t i = 0; i < words.size(); ++i)
+            stack->redo();
+        EXPECT_EQ(text->getContent(), sentence) << "redone by the same steps";
+        EXPECT_FALSE(stack->canRedo());
+        stack->cleanUp();
+        pause();
+    }
+}
+
+// Blanks after a pause hold no word: the word after them joins them, inside one commit too;
+// a commit with a paragraph separator ends its step after the separator.
+TEST_F(TimerPaceTest, ACommitIsSplitOnlyWhereAWordEnds) {
+    struct Case {
+        const char16_t* typed;
+        std::vector<kastr> undone; // the content after each undo
+    };
+    const kastr par(1, PAR_CHAR);
+    const std::vector<Case> cases{
+        {u"  ab, cd", {u"  ab, ", u""}},
+        {u"ab-cd", {u"ab-", u""}},
+        {u"\u00E4\u00DF x", {u"\u00E4\u00DF ", u""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Converter::kastr2str(c.typed));
+        auto text = show(u"");
+        model->setCaretPosition(0, text.get(), false);
+        model->appendToBuffer(c.typed);
+        model->writeBuffer();
+        ASSERT_EQ(text->getContent(), c.typed);
+        for (const kastr& after : c.undone) {
+            ASSERT_TRUE(stack->canUndo());
+            stack->undo();
+            EXPECT_EQ(text->getContent(), after);
+        }
+        EXPECT_FALSE(stack->canUndo());
+        stack->cleanUp();
+        pause();
+    }
+}
+
+// The memory the history keeps per typed character when the timer makes several-character
+// commits: within the same 300 bytes as one step per word typed key by key.
+TEST_F(TimerPaceTest, TheHistoryOfTimerCommitsStaysWithinItsMemoryBudget) {
+    const std::vector<int> heldBack{50, 130, 90, 170};
+    for (const int perKeyMs : {20, 60, 150}) {
+        SCOPED_TRACE(std::to_string(perKeyMs) + " ms a key");
+        auto text = show(u"");
+        model->setCaretPosition(0, text.get(), false);
+        typeAsTheTimerCommits(u"start ", std::chrono::milliseconds(perKeyMs), heldBack);
+        constexpr int typed = 6000;
+        kastr keys;
+        for (int i = 0; i < typed; ++i)
+            keys += i % 6 == 5 ? u' ' : kachar(u'a' + i % 23);
+        const std::size_t stepsBefore = stack->getExecutedList().size();
+        const auto held = [] {
+            const struct mallinfo2 info = mallinfo2();
+            return double(info.uordblks) + double(info.hblkhd);
+        };
+        view.measurer.recording = false;
+        malloc_trim(0);
+        const double before = held();
+        typeAsTheTimerCommits(keys, std::chrono::milliseconds(perKeyMs), heldBack);
+        const double kept = held() - before - typed * 2.0;
+        EXPECT_EQ(stack->getExecutedList().size() - stepsBefore, std::size_t(typed / 6));
+        EXPECT_LE(kept / typed, 300.0) << "bytes per typed character";
+        stack->cleanUp();
+        pause();
+    }
+}
+
 // What the undo history keeps for words typed fluently: at most 300 bytes per typed character
 // beyond the characters themselves (words of five letters and a blank, a key every 60 ms, so
 // that every word is a step of its own).
