@@ -456,6 +456,7 @@ struct FakeService::Impl : ListenerObserver {
     struct ActiveRule {
         FaultRule rule;
         unsigned seen = 0;
+        bool armed = false;
     };
     std::vector<ActiveRule> faults;
     std::vector<Route> routes = initialRoutes();
@@ -706,6 +707,10 @@ std::string FakeService::Impl::mailCode(const std::string& email, const std::str
 
 std::optional<Fault> FakeService::Impl::takeFault(const std::string& route) {
     for (auto it = faults.begin(); it != faults.end(); ++it) {
+        if (!it->rule.after.empty() && !it->armed) {
+            it->armed = it->rule.after == route;
+            continue;
+        }
         if (!it->rule.route.empty() && it->rule.route != route)
             continue;
         if (it->rule.nth == 0)

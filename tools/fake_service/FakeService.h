@@ -410,10 +410,13 @@ struct JobHooks {
 };
 
 /// When a fault applies: to a route ("" = every route) on every request, or only on the n-th
-/// request of that route counted from the moment the rule was added (then once).
+/// request of that route counted from the moment the rule was added (then once). With `after`,
+/// the rule holds back until a request of that route has arrived; requests before it and that
+/// one itself are not counted.
 struct FaultRule {
     std::string route;
     unsigned nth = 0;
+    std::string after;
     Fault fault;
 };
 

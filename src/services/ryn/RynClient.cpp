@@ -149,7 +149,6 @@ RynClient::RynClient(CredentialsProvider* provider)
 
 RynClient::~RynClient() {
     lifeToken.reset();
-    saveAllJobs();
     if (mainPrefs != nullptr)
         mainPrefs->deregisterObserver(this, PREFID_LANGUAGE);
     {
@@ -161,6 +160,8 @@ RynClient::~RynClient() {
     stopUpdateTimer();
     stopAllInFlight();
     joinWorkerThreads();
+    // After the requests have stopped, as the logout saves them.
+    saveAllJobs();
     if (eventHandler != nullptr) {
         eventHandler->Unbind(RYNCLIENT_EVENT, &RynClient::onEvent, this);
         eventHandler->Unbind(RYNERROR_EVENT, &RynClient::onErrorEvent, this);
@@ -503,7 +504,6 @@ void RynClient::extractAndSetUser(const std::shared_ptr<KaRestClient>& client) {
 void RynClient::logout() {
     // A login kept to follow one under way is not wanted any more.
     loginState.nextLogin.reset();
-    saveAllJobs();
     // The reason is taken now: a worker that asks for a logout before the teardown below has
     // stopped it must not change what LOGGED_OUT tells.
     logoutContexts.carryOut(sessionFlags.logoutPending.load());
@@ -521,6 +521,9 @@ void RynClient::logout() {
         loginState.workerThreadsClosed = true;
         login.swap(loginState.loginThread);
     }
+    // The records are saved once the requests have stopped, so that nothing the service holds
+    // delays the logout, and while the credentials still open the store.
+    saveAllJobs();
     // Nothing opens with these credentials any more, neither here nor in the other services.
     credentialsProvider->clearUserCredentials();
     // The end of the login stops what it opened (the AI assistant's sockets too) and joins its
@@ -1108,8 +1111,8 @@ void RynClient::onUpdateTimer() {
     bool unfinished = false;
     bool listed = false;
     {
-        RynJobList::Locked locked(*jobList);
-        const auto& jobs = locked.jobs();
+        // A copy: the tick holds the list's lock no longer than the copy takes.
+        const auto jobs = getJobs();
         listed = !jobs.empty();
         unfinished = std::any_of(jobs.begin(), jobs.end(), [](const auto& job) {
             const RynJob::State state = job->getState();

@@ -45,10 +45,10 @@ void RynClientJobs::saveAllJobs() {
 }
 
 void RynClientJobs::importJobs() {
+    // The files are read without the job list's lock, which the GUI thread takes.
+    RynJobStore::Read read = jobStore->readAll();
     RynJobList::Locked listed(*jobList);
     // Those of an earlier login are not this one's.
-    listed.unconfirmed().clear();
-    RynJobStore::Read read = jobStore->readAll();
     listed.unconfirmed() = std::move(read.unconfirmed);
     for (auto& job : read.records) {
         const auto& jobs = listed.jobs();
@@ -78,8 +78,8 @@ bool RynClientJobs::deleteVanishedJobFile(const std::string& technicalId) {
 }
 
 int RynClientJobs::unlockEarlierJobs(const std::string& previousPassword) {
-    RynJobList::Locked listed(*jobList);
     std::vector<std::shared_ptr<RynJob>> moved = jobStore->unlockEarlier(previousPassword);
+    RynJobList::Locked listed(*jobList);
     const int count = static_cast<int>(moved.size());
     for (auto& job : moved)
         listed.add(std::move(job));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/KaError.h"
 #include "services/ryn/RynJob.h"
 #include "services/ryn/RynJobStore.h"
 #include "utils/SignalHub.h"
@@ -161,6 +162,11 @@ protected:
     void dropVanishedJobs(const std::vector<std::shared_ptr<RynJob>>& gone);
     /// Stops the job's upload, if one runs, and waits for its worker to end.
     void cancelUpload(const RynJob& job);
+    /// The deletion at the service of a job marked as being deleted (`RynJobList`), through
+    /// `client` or a login of its own; whether the service no longer has it (a 404 or 410 says
+    /// so too). A refusal is handled as an error of `type` and takes the mark off.
+    bool deleteAtService(const std::shared_ptr<RynJob>& job, RequestContextType type,
+                         const std::shared_ptr<KaRestClient>& client = nullptr);
 
     /// The job records, the job poll, the job download and take-over, job creation and the
     /// uploads, and the records' files.

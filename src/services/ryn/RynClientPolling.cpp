@@ -58,6 +58,10 @@ void RynClientJobs::updateJobs(const std::vector<std::shared_ptr<RynJob>>& polle
 void RynClientJobs::dropVanishedJobs(const std::vector<std::shared_ptr<RynJob>>& gone) {
     RynJobList::Locked listed(*jobList);
     for (const auto& job : gone) {
+        // A job whose deletion is under way is the deletion's to take off the list: its record
+        // goes, rather than into the vanished records.
+        if (listed.isDeleting(job))
+            continue;
         owner.notify(RynEvent::JOB_VANISHED);
         if (!listed.contains(job))
             continue;
@@ -172,24 +176,37 @@ void RynClientJobs::deleteJob(const std::shared_ptr<RynJob>& job) {
             listed.erase(job);
             return;
         }
-    }
-    // The service's request goes without the job list's lock: the list stays readable (the job
-    // panel paints from it) while the service answers.
-    const auto client = owner.doLogin(true, RequestContextType::USER_ACTION);
-    if (!client)
-        return;
-    try {
-        deleteJobFromKaRec(job, client);
-    } catch (const Poco::Net::HTTPException&) {
-        const int status = client->getResponseStatusCode();
-        // A job the service no longer knows is deleted all the same.
-        if (status != 404 && status != 410) {
-            owner.handleError(RynEvent::KAREC_ERROR, dto::lastError(*client),
-                              RestRequestContext{RequestContextType::USER_ACTION, client});
+        // One deletion of a job at a time; the mark keeps a poll's vanish step off the record.
+        if (!listed.markDeleting(job))
             return;
-        }
     }
+    // The service's requests go without the job list's lock: the list stays readable (the job
+    // panel paints from it) while the service answers.
+    if (!deleteAtService(job, RequestContextType::USER_ACTION))
+        return;
     deleteJobFile(job);
     RynJobList::Locked(*jobList).erase(job);
     owner.notify(RynEvent::JOB_DELETED);
+}
+
+bool RynClientJobs::deleteAtService(const std::shared_ptr<RynJob>& job, RequestContextType type,
+                                    const std::shared_ptr<KaRestClient>& given) {
+    const auto client = given ? given : owner.doLogin(true, type);
+    bool deleted = false;
+    if (client) {
+        try {
+            deleteJobFromKaRec(job, client);
+            deleted = true;
+        } catch (const Poco::Net::HTTPException&) {
+            const int status = client->getResponseStatusCode();
+            // A job the service no longer knows is deleted all the same.
+            deleted = status == 404 || status == 410;
+            if (!deleted)
+                owner.handleError(RynEvent::KAREC_ERROR, dto::lastError(*client),
+                                  RestRequestContext{type, client});
+        }
+    }
+    if (!deleted)
+        RynJobList::Locked(*jobList).unmarkDeleting(job);
+    return deleted;
 }

@@ -180,29 +180,36 @@ void RynClientJobs::resumeJobs(const std::shared_ptr<KaRestClient>& client) {
                           RestRequestContext{RequestContextType::BACKGROUND, client});
         return;
     }
-    RynJobList::Locked locked(*jobList);
+    // The jobs to resume are taken under the job list's lock, and the service is asked without
+    // it: the GUI thread and the timer thread read the list while the service answers.
+    // The media files are looked at without it too.
+    std::vector<std::shared_ptr<RynJob>> resumed;
     std::vector<std::shared_ptr<RynJob>> vanished;
-    for (const auto& job : locked.jobs()) {
+    for (const auto& job : getJobs()) {
         if (job->getState() != RynJob::State::IN_UPLOAD)
             continue;
         const std::filesystem::path media(Converter::wstr2str(job->getFilePath()));
-        if (FileUtils::isReadableFile(media, false))
-            uploadJob(job);
-        else
-            vanished.push_back(job);
+        (FileUtils::isReadableFile(media, false) ? resumed : vanished).push_back(job);
     }
+    {
+        // A job the user deletes meanwhile is the user's deletion's.
+        RynJobList::Locked locked(*jobList);
+        std::erase_if(vanished, [&](const auto& job) { return !locked.markDeleting(job); });
+    }
+    for (const auto& job : resumed)
+        uploadJob(job);
     if (vanished.empty())
         return;
-    for (const auto& job : vanished) {
-        try {
-            deleteJobFromKaRec(job, client);
-        } catch (const Poco::Net::HTTPException&) {
-            owner.handleError(RynEvent::KAREC_ERROR, dto::lastError(*client),
-                              RestRequestContext{RequestContextType::USER_ACTION, client});
+    for (std::size_t i = 0; i < vanished.size(); ++i) {
+        if (!deleteAtService(vanished[i], RequestContextType::USER_ACTION, client)) {
+            // The rest stay for the next login, as the refused one does.
+            RynJobList::Locked locked(*jobList);
+            for (std::size_t j = i + 1; j < vanished.size(); ++j)
+                locked.unmarkDeleting(vanished[j]);
             return;
         }
-        deleteJobFile(job);
-        locked.erase(job);
+        deleteJobFile(vanished[i]);
+        RynJobList::Locked(*jobList).erase(vanished[i]);
     }
     owner.notify(RynEvent::JOB_DELETED);
     owner.addError(

@@ -16,7 +16,23 @@ bool RynJobList::Locked::erase(const std::shared_ptr<RynJob>& job) {
     if (found == list.jobs.end())
         return false;
     list.jobs.erase(found);
+    std::erase(list.deleting, job);
     return true;
+}
+
+bool RynJobList::Locked::markDeleting(const std::shared_ptr<RynJob>& job) {
+    if (!contains(job) || isDeleting(job))
+        return false;
+    list.deleting.push_back(job);
+    return true;
+}
+
+void RynJobList::Locked::unmarkDeleting(const std::shared_ptr<RynJob>& job) {
+    std::erase(list.deleting, job);
+}
+
+bool RynJobList::Locked::isDeleting(const std::shared_ptr<RynJob>& job) const {
+    return std::find(list.deleting.begin(), list.deleting.end(), job) != list.deleting.end();
 }
 
 bool RynJobList::Locked::contains(const std::shared_ptr<RynJob>& job) const {
@@ -41,4 +57,5 @@ void RynJobList::clear() {
     std::lock_guard lock(mutex);
     connections.clear();
     jobs.clear();
+    deleting.clear();
 }

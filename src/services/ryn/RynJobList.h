@@ -12,7 +12,9 @@ class RynJob;
 /// The service client's job records: the listed jobs, each with its CHANGED connection to the
 /// client, and the records whose creation was sent but never confirmed (no answer, a stop or a
 /// time-out), which the login matches with the service's job list. Any thread; one lock, taken
-/// before the job store's. Goes with its client.
+/// before the job store's, and held only for steps on the list and the local files: no request
+/// to the service waits under it, since the GUI thread and the timer thread read the list.
+/// Goes with its client.
 class RynJobList {
 public:
     using Jobs = std::vector<std::shared_ptr<RynJob>>;
@@ -32,6 +34,12 @@ public:
         /// Takes the job off the list; whether it was listed.
         bool erase(const std::shared_ptr<RynJob>& job);
         bool contains(const std::shared_ptr<RynJob>& job) const;
+        /// Marks a listed job whose deletion at the service is under way, so that the deletion's
+        /// request goes without the lock and a poll that misses the job leaves it to the
+        /// deletion; false (nothing marked) when the job is not listed or already marked.
+        bool markDeleting(const std::shared_ptr<RynJob>& job);
+        void unmarkDeleting(const std::shared_ptr<RynJob>& job);
+        bool isDeleting(const std::shared_ptr<RynJob>& job) const;
 
     private:
         RynJobList& list;
@@ -52,5 +60,7 @@ private:
     mutable std::mutex mutex;
     Jobs jobs;
     Jobs unconfirmed;
+    /// The listed jobs whose deletion is under way.
+    Jobs deleting;
     ScopedConnections connections;
 };

@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -318,6 +319,36 @@ TEST_F(RynClientPollingTest, DeletingAJobRemovesItAtTheServiceAndLocally) {
     EXPECT_TRUE(atFake->deleted);
     EXPECT_TRUE(listed(kept));
     EXPECT_TRUE(hasFile(kept));
+}
+
+// The deletion asks the service without the job list's lock: while its answer is held the list
+// reads at once, and polls that find the job gone leave its record to the deletion, which removes
+// it, rather than keeping it aside as vanished.
+TEST_F(RynClientPollingTest, PollsDuringAHeldDeletionLeaveTheRecordToTheDeletion) {
+    const auto job = createdJob();
+    poll();
+    const fs::path file = client_->getJobFilePath(*job);
+    kafake::FaultRule held;
+    held.route = "job";
+    held.nth = 1;
+    held.fault.delay = std::chrono::milliseconds(3000);
+    fake_->addFault(held);
+    std::thread deletion([&] { client_->deleteJob(job); });
+    // The fake carried the deletion out before it holds the answer.
+    ASSERT_TRUE(katest::pumpUntil([&] {
+        const auto atFake = fake_->job(job->getTechnicalId());
+        return atFake && atFake->deleted;
+    }));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(listed(job));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+    poll();
+    poll();
+    deletion.join();
+    EXPECT_FALSE(listed(job));
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(client_->vanishedJobFiles().empty());
+    EXPECT_EQ(countOf(RynEvent::JOB_DELETED), 1);
 }
 
 TEST_F(RynClientPollingTest, AFailedDeletionKeepsTheJobAndItsFile) {

@@ -305,15 +305,16 @@ TEST_F(RynClientUploadTest, AFileShortenedDuringTheUploadEndsItWithAnError) {
 /// A logout while the chunks go up slowly: the job is saved as it stands at the service.
 class RynClientResumeTest : public RynClientUploadTest {
 protected:
-    fs::path startAndLogOut() {
+    fs::path startAndLogOut(const std::string& name = "long.wav") {
         setHooks([](auto&) {});
         kafake::FaultRule slow;
         slow.route = "jobChunk";
         slow.fault.delay = std::chrono::milliseconds(150);
         fake_->addFault(slow);
-        const fs::path path = media("long.wav", 30);
+        const fs::path path = media(name, 30);
+        const std::size_t before = chunkPosts().size();
         create(path);
-        EXPECT_TRUE(katest::pumpUntil([&] { return chunkPosts().size() >= 2; }, 20000));
+        EXPECT_TRUE(katest::pumpUntil([&] { return chunkPosts().size() >= before + 2; }, 20000));
         client_->logout();
         fake_->clearFaults();
         EXPECT_FALSE(finished());
@@ -359,6 +360,83 @@ TEST_F(RynClientResumeTest, AMovedMediaFileDeletesItsJobsOnceAtTheNextLogin) {
     EXPECT_TRUE(atFake->deleted);
     for (const auto& entry : fs::recursive_directory_iterator(dir_ / "jobs"))
         EXPECT_NE(entry.path().extension(), ".rynj") << entry.path();
+}
+
+// The login's resume asks the service without the job list's lock: while the service holds the
+// resume's request, the GUI thread reads the list at once, and a logout or the program's end
+// stops the request rather than waiting for it.
+TEST_F(RynClientResumeTest, AHeldResumeNeverHoldsTheJobListOrTheEnd) {
+    using Clock = std::chrono::steady_clock;
+    enum class Stop { Logout, ProgramEnd };
+    const struct {
+        const char* name;
+        bool mediaGone;
+        Stop stop;
+    } rows[] = {
+        {"resumed upload, logout", false, Stop::Logout},
+        {"resumed upload, program end", false, Stop::ProgramEnd},
+        {"vanished media, logout", true, Stop::Logout},
+        {"vanished media, program end", true, Stop::ProgramEnd},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path path = startAndLogOut("held-" + std::to_string(++n) + ".wav");
+        if (row.mediaGone)
+            fs::remove(path);
+        // The resumed upload's login asks for the user; a vanished file's job is deleted. Both
+        // come after the login's job list.
+        kafake::FaultRule held;
+        held.route = row.mediaGone ? "job" : "myuser";
+        held.after = "jobs";
+        held.nth = 1;
+        held.fault.delay = std::chrono::milliseconds(30000);
+        fake_->addFault(held);
+        const std::size_t recorded = fake_->requests().size();
+        // On the login's worker, as the program logs in.
+        ASSERT_TRUE(
+            client_->startLogin(Credentials(rynt::kUserEmail, SecretValue(rynt::kUserPassword))));
+        ASSERT_TRUE(katest::pumpUntil([&] {
+            const auto requests = fake_->requests();
+            return std::any_of(requests.begin() + static_cast<std::ptrdiff_t>(recorded),
+                               requests.end(), [&](const auto& r) {
+                                   return r.faulted && r.route == held.route &&
+                                          r.method == (row.mediaGone ? "DELETE" : "GET");
+                               });
+        }));
+        Clock::duration slowest{};
+        for (int i = 0; i < 20; ++i) {
+            const auto start = Clock::now();
+            const auto jobs = client_->getJobs();
+            slowest = std::max(slowest, Clock::now() - start);
+            EXPECT_FALSE(jobs.empty());
+            katest::pumpPending();
+        }
+        EXPECT_LT(slowest, std::chrono::milliseconds(50));
+        const auto start = Clock::now();
+        if (row.stop == Stop::Logout) {
+            client_->logout();
+        } else {
+            log_.reset();
+            client_.reset();
+        }
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+        fake_->clearFaults();
+        if (row.stop == Stop::ProgramEnd) {
+            client_ = std::make_unique<RynClient>(&provider_);
+            client_->addServer(fake_->url(kafake::kHttp));
+            client_->setJobPath(dir_ / "jobs");
+            log_ = std::make_unique<rynt::EventLog>(*client_);
+        }
+        // The job the stop left stays: the next login resumes or deletes it.
+        log_->seen.clear();
+        loginFully();
+        if (row.mediaGone) {
+            ASSERT_TRUE(log_->waitFor(RynEvent::MEDIA_VANISHED));
+        } else {
+            ASSERT_TRUE(katest::pumpUntil([&] { return lastFinished(); }, 30000));
+        }
+    }
 }
 
 TEST_F(RynClientResumeTest, DeletingAJobDuringItsUploadStopsTheUploadFirst) {
