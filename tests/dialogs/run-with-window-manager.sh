@@ -57,10 +57,10 @@ if ! started; then
     exit 1
 fi
 
-# A test process of ours that does not end reports where it waits before ctest's limit (300 s)
-# ends it (tests/common/hang_report.h).
-if [[ -n "${KA_TEST_HANG_SECONDS:-}" ]] && (( KA_TEST_HANG_SECONDS > 240 )); then
-    export KA_TEST_HANG_SECONDS=240
+# A test process of ours that does not end reports where it waits before ctest's limit ends it
+# (tests/common/hang_report.h): the time this script took so far is off the limit it has left.
+if [[ -n "${KA_TEST_TIME_LIMIT:-}" ]]; then
+    export KA_TEST_TIME_LIMIT=$((KA_TEST_TIME_LIMIT - SECONDS))
 fi
 KA_WINDOW_MANAGER=openbox "$@"
 status=$?
