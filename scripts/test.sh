@@ -13,8 +13,8 @@
 # way to hide a test that depends on timing, which is why the summary names each such test.
 #
 # The sanitizer stages run on machines with 8 or more cores; with fewer they are skipped, the
-# reason printed. KA_SANITIZERS=0 skips them too (not in CI, where a skipped stage fails the
-# run). KA_JOBS sets the build and test jobs (default: the cores); KA_DISPLAYS the displays of
+# reason printed, and the run passes without them (in CI too). KA_SANITIZERS=0 skips them as
+# well, except in CI (CI=true), where it fails the run. KA_JOBS sets the build and test jobs (default: the cores); KA_DISPLAYS the displays of
 # the pool (default: the jobs, at most 8).
 #
 # Each build folder is deleted once its tests have passed, so that the runs never hold more
