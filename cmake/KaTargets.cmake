@@ -241,6 +241,22 @@ function(ka_test_paths target)
     target_link_libraries(${target} PRIVATE ka_test_paths)
 endfunction()
 
+# ka_hang_report_within_timeout(<test>...)
+# Tells the test programs a test runs (directly or through a wrapper script) its ctest time
+# limit (the TIMEOUT it was given, as KA_TEST_TIME_LIMIT), so that their hang report
+# (tests/common/hang_report.h) comes, and ends the process, before ctest ends it without one.
+# Tests without a TIMEOUT have the test script's limit, which it exports itself.
+function(ka_hang_report_within_timeout)
+    foreach(test IN LISTS ARGN)
+        get_test_property(${test} TIMEOUT seconds)
+        if(NOT seconds)
+            message(FATAL_ERROR "ka_hang_report_within_timeout: ${test} has no TIMEOUT")
+        endif()
+        set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION
+            KA_TEST_TIME_LIMIT=set:${seconds})
+    endforeach()
+endfunction()
+
 # ka_test_executable(<area> [GUI] [THREADS filter] [WIRING commands|model]
 #                    [PCH core|base|gui|none] SOURCES f... [SUBDIRS d...] [DEPS t...])
 # One GoogleTest executable per area, built from its listed files plus the shared test main,

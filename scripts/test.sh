@@ -13,8 +13,8 @@
 # way to hide a test that depends on timing, which is why the summary names each such test.
 #
 # The sanitizer stages run on machines with 8 or more cores; with fewer they are skipped, the
-# reason printed. KA_SANITIZERS=0 skips them too (not in CI, where a skipped stage fails the
-# run). KA_JOBS sets the build and test jobs (default: the cores); KA_DISPLAYS the displays of
+# reason printed, and the run passes without them (in CI too). KA_SANITIZERS=0 skips them as
+# well, except in CI (CI=true), where it fails the run. KA_JOBS sets the build and test jobs (default: the cores); KA_DISPLAYS the displays of
 # the pool (default: the jobs, at most 8).
 #
 # Each build folder is deleted once its tests have passed, so that the runs never hold more
@@ -22,9 +22,10 @@
 # them. A failed run leaves its folder for a look.
 #
 # A test that hangs never holds the run to its end: a test process whose test runs longer than
-# KA_TEST_HANG_SECONDS (default 300) prints the stacks of its threads and aborts (not under
-# ThreadSanitizer; tests/common/hang_report.h), and ctest ends any test without a time limit of
-# its own after 900 s.
+# KA_TEST_HANG_SECONDS (default 300), or that nears the end of ctest's limit for it
+# (KA_TEST_TIME_LIMIT: 900 s for a test without a limit of its own, which ctest ends then), prints
+# the stacks of its threads and of its children's and ends itself with its children (not under
+# ThreadSanitizer; tests/common/hang_report.h).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 start=$SECONDS
@@ -34,6 +35,9 @@ displays="${KA_DISPLAYS:-$((jobs < 8 ? jobs : 8))}"
 export LC_ALL=C.UTF-8 LANG=C.UTF-8
 export KA_TEST_HANG_SECONDS="${KA_TEST_HANG_SECONDS:-300}"
 test_timeout=900
+# A test with a limit of its own tells its programs that one instead
+# (ka_hang_report_within_timeout in cmake/KaTargets.cmake).
+export KA_TEST_TIME_LIMIT=$test_timeout
 # shellcheck source=scripts/displays.sh
 source "$root/scripts/displays.sh"
 
@@ -152,11 +156,11 @@ run_ctest() {
     echo "Running the $count failed test(s) once more, one at a time:"
     echo "$failed"
     # By name: the numbers ctest keeps for its own rerun can name other tests once the test list
-    # is discovered anew.
+    # is discovered anew. A pattern that matches none of them fails.
     local pattern
-    pattern="^($(sed 's/[.*+?^$()|{}]/\\&/g' <<<"$failed" | paste -sd'|'))\$"
+    pattern="^($(sed 's/[][\\.*+?^$()|{}]/\\&/g' <<<"$failed" | paste -sd'|'))\$"
     if ctest --test-dir "$dir" --output-on-failure -j 1 --resource-spec-file "$display_resources" \
-        --timeout "$test_timeout" -R "$pattern"; then
+        --timeout "$test_timeout" --no-tests=error -R "$pattern"; then
         echo "WARNING: passed only on their second try (to be mended):"
         sed 's/^/  /' <<<"$failed"
         while IFS= read -r name; do
