@@ -19,6 +19,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -285,6 +287,42 @@ void BM_ModelDeleteManyParagraphs(benchmark::State& state) {
     ProjectRegistry::remove(other);
 }
 BENCHMARK(BM_ModelDeleteManyParagraphs)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+/// A text of many short paragraphs (one block each), without codings or comments.
+TranscriptShape manyParagraphs(int paragraphs, int codings) {
+    TranscriptShape shape = shapeFor(paragraphs * 80, codings);
+    shape.paragraphs = paragraphs;
+    shape.comments = 0;
+    return shape;
+}
+
+// The idle layout of a visible-first fill to its end, in the editor's slices of 6 ms: each
+// slice goes on where the last one stopped, so the whole costs about one layout of the blocks
+// and no slice runs far past its 6 ms. 10,000 and 40,000 blocks.
+void BM_ModelIdleLayoutToItsEnd(benchmark::State& state) {
+    ShownTranscript shown(manyParagraphs(int(state.range(0)), 0));
+    double longest = 0;
+    int slices = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        shown.model.clear();
+        shown.model.setData({DocRange(shown.fixture.text, Range(0, 0))});
+        shown.model.renderVisibleFirst();
+        state.ResumeTiming();
+        slices = 0;
+        for (bool more = true; more;) {
+            const auto start = std::chrono::steady_clock::now();
+            more = shown.model.layOutEstimatedSlice(6.0);
+            const std::chrono::duration<double, std::milli> took =
+                std::chrono::steady_clock::now() - start;
+            longest = std::max(longest, took.count());
+            ++slices;
+        }
+    }
+    state.counters["slices"] = slices;
+    state.counters["longest_slice_ms"] = longest;
+}
+BENCHMARK(BM_ModelIdleLayoutToItsEnd)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
 // A full render of every block after a zoom change (held under the main-window lock).
 void BM_ModelZoomRenderAll(benchmark::State& state) {
