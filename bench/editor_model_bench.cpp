@@ -10,6 +10,7 @@
 #include "commands/CommandStack.h"
 #include "commands/DocumentCommand.h"
 #include "data/DocumentChangeEvent.h"
+#include "data/PassageRegistry.h"
 #include "data/ProjectRegistry.h"
 #include "editorcore/Block.h"
 #include "editorcore/EditorModel.h"
@@ -323,6 +324,22 @@ void BM_ModelIdleLayoutToItsEnd(benchmark::State& state) {
     state.counters["longest_slice_ms"] = longest;
 }
 BENCHMARK(BM_ModelIdleLayoutToItsEnd)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+// The notices of 20,000 codings removed outside a command (as the registries' clearing sends
+// them) with the view at the end of 40,000 blocks: each costs the editor a repaint request, not
+// a look for its lines among the blocks.
+void BM_ModelRemovedCodingNotices(benchmark::State& state) {
+    ShownTranscript shown(manyParagraphs(40000, 20000));
+    shown.model.scrollTo(shown.model.getContentSize().height, 4);
+    const auto codings = PassageRegistry::getCodings(shown.fixture.text.get());
+    for (auto _ : state)
+        for (const auto& coding : codings) {
+            shown.model.beforeDeletePassage(coding.get());
+            shown.model.afterDeletePassage(coding.get());
+        }
+    state.counters["notices"] = double(codings.size());
+}
+BENCHMARK(BM_ModelRemovedCodingNotices)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A full render of every block after a zoom change (held under the main-window lock).
 void BM_ModelZoomRenderAll(benchmark::State& state) {

@@ -893,7 +893,9 @@ void EditorModel::afterDeletePassage(const void* passage) {
     if (deleted != deletedCodings.end()) {
         const DeletedCoding coding = *deleted;
         deletedCodings.erase(deleted);
-        if (!handled) {
+        // Inside a command its lines are repainted when the command ends; else a repaint is
+        // asked for, so that a bulk removal costs no walk over the blocks per passage.
+        if (!handled && CommandRegistry::getContext(getUsedProject()) != -1) {
             repaintRange(coding.document, coding.range);
             return;
         }
