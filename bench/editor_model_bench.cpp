@@ -10,6 +10,7 @@
 #include "commands/CommandStack.h"
 #include "commands/DocumentCommand.h"
 #include "data/DocumentChangeEvent.h"
+#include "data/PassageRegistry.h"
 #include "data/ProjectRegistry.h"
 #include "editorcore/Block.h"
 #include "editorcore/EditorModel.h"
@@ -19,6 +20,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -285,6 +288,58 @@ void BM_ModelDeleteManyParagraphs(benchmark::State& state) {
     ProjectRegistry::remove(other);
 }
 BENCHMARK(BM_ModelDeleteManyParagraphs)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+/// A text of many short paragraphs (one block each), without codings or comments.
+TranscriptShape manyParagraphs(int paragraphs, int codings) {
+    TranscriptShape shape = shapeFor(paragraphs * 80, codings);
+    shape.paragraphs = paragraphs;
+    shape.comments = 0;
+    return shape;
+}
+
+// The idle layout of a visible-first fill to its end, in the editor's slices of 6 ms: each
+// slice goes on where the last one stopped, so the whole costs about one layout of the blocks
+// and no slice runs far past its 6 ms. 10,000 and 40,000 blocks.
+void BM_ModelIdleLayoutToItsEnd(benchmark::State& state) {
+    ShownTranscript shown(manyParagraphs(int(state.range(0)), 0));
+    double longest = 0;
+    int slices = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        shown.model.clear();
+        shown.model.setData({DocRange(shown.fixture.text, Range(0, 0))});
+        shown.model.renderVisibleFirst();
+        state.ResumeTiming();
+        slices = 0;
+        for (bool more = true; more;) {
+            const auto start = std::chrono::steady_clock::now();
+            more = shown.model.layOutEstimatedSlice(6.0);
+            const std::chrono::duration<double, std::milli> took =
+                std::chrono::steady_clock::now() - start;
+            longest = std::max(longest, took.count());
+            ++slices;
+        }
+    }
+    state.counters["slices"] = slices;
+    state.counters["longest_slice_ms"] = longest;
+}
+BENCHMARK(BM_ModelIdleLayoutToItsEnd)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+
+// The notices of 20,000 codings removed outside a command (as the registries' clearing sends
+// them) with the view at the end of 40,000 blocks: each costs the editor a repaint request, not
+// a look for its lines among the blocks.
+void BM_ModelRemovedCodingNotices(benchmark::State& state) {
+    ShownTranscript shown(manyParagraphs(40000, 20000));
+    shown.model.scrollTo(shown.model.getContentSize().height, 4);
+    const auto codings = PassageRegistry::getCodings(shown.fixture.text.get());
+    for (auto _ : state)
+        for (const auto& coding : codings) {
+            shown.model.beforeDeletePassage(coding.get());
+            shown.model.afterDeletePassage(coding.get());
+        }
+    state.counters["notices"] = double(codings.size());
+}
+BENCHMARK(BM_ModelRemovedCodingNotices)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A full render of every block after a zoom change (held under the main-window lock).
 void BM_ModelZoomRenderAll(benchmark::State& state) {

@@ -18,6 +18,8 @@
 //     window shows).
 //   display_change: after a search, the result display changed (paragraph, word, words around)
 //     and the search run again with the same term: the hits found before are taken.
+//   clear_registries: the registries' clearing of a close with the three-million-word result
+//     scrolled to its end, until the view has painted after it. Budget 2 s.
 // Yardsticks beside them: `Document::find` over the same documents plus the editor's own fill
 // of the same ranges; the same codings through `PassageCommand::chainNewCoding` in one undo
 // context without the controller. Needs a display (xvfb-run) with the X11 backend.
@@ -384,5 +386,53 @@ BENCHMARK(BM_Autocode)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+/// The clearing of the registries that a close of the project or the program runs, with every
+/// passage of the three-million-word project removed and noticed one by one, while the search
+/// view shows the result of "Schule;caf*" scrolled to its end: from the start of the clearing
+/// until the view has painted after it. Budget 2 s. Each run over a project of its own.
+void BM_ClearRegistriesUnderALargeResult(benchmark::State& state) {
+    setUpOnce();
+    std::vector<double> times;
+    int passages = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ProjectGeneratorOptions options;
+        options.texts = 100;
+        options.words = 30000;
+        options.codes = 200;
+        options.codings = 20000;
+        options.seed = 7;
+        auto project = generateProject(options);
+        Project::setActiveProject(project);
+        SearchWindow window;
+        window.setTerm(TWO_TERMS);
+        window.search();
+        passages = window.filter()->getPassageCount();
+        Editor* editor = window.view->getEditor();
+        EditorModel& model = editor->getModel();
+        model.scrollTo(model.getContentSize().height, 4);
+        editor->Refresh();
+        editor->Update();
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        ProjectRegistry::clearRegistries(project);
+        editor->Refresh();
+        editor->Update();
+        const double ms = millis(Clock::now() - start);
+        times.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+        state.PauseTiming();
+        Project::setActiveProject(nullptr);
+        ProjectRegistry::remove(project);
+        state.ResumeTiming();
+    }
+    guibench::report(state, "clear_registries", times, {});
+    state.counters["passages"] = passages;
+}
+BENCHMARK(BM_ClearRegistriesUnderALargeResult)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace

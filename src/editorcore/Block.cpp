@@ -2,6 +2,7 @@
 
 #include "data/Document.h"
 #include "data/Text.h"
+#include "editorcore/BlockIndex.h"
 #include "utils/Markers.h"
 
 #include <cstdio>
@@ -46,6 +47,20 @@ Block::Block(const std::shared_ptr<Document>& document, int start, int length, i
 
 Block::Block(const Block& other) = default;
 
+Block::~Block() {
+    touchIndex();
+}
+
+void Block::unlistIndex() {
+    indexLink.index->invalidate();
+}
+
+void Block::setSizeListed(CoreSize value) {
+    size = value;
+    if (indexLink.index)
+        indexLink.index->heightChanged(this, value.height);
+}
+
 std::shared_ptr<Passage> Block::clone() const {
     return std::make_shared<Block>(*this);
 }
@@ -60,7 +75,7 @@ void Block::setEstimated(int width, int height, double zoom, BlockLayouter* owne
     dirty = false;
     estimatedZoom = zoom;
     layouter.value = owner;
-    size = CoreSize{width, height};
+    setSizeListed(CoreSize{width, height});
     lineStarts.clear();
     lineEnds.clear();
     lastRenderPos = CoreRect{0, 0, lastRenderPos.width, height};
@@ -224,7 +239,7 @@ void Block::printBlocks(Block* block) {
 
 void Block::deleteAllBlock(Block* block) {
     if (block && block->prevBlock)
-        block->prevBlock->nextBlock = nullptr;
+        block->prevBlock->setNextBlock(nullptr);
     while (block) {
         Block* next = block->nextBlock;
         delete block;

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+class BlockIndex;
 class BlockPainter;
 class Document;
 class EditorTextMeasurer;
@@ -42,7 +43,8 @@ public:
           int quoteSpace, int memoDocumentSpace);
     /// Copies every field, the list links and the group leader included.
     Block(const Block& other);
-    ~Block() override = default;
+    /// Unlists the block from the position index that lists it.
+    ~Block() override;
 
     std::shared_ptr<Passage> clone() const override;
     using Passage::mergeable;
@@ -127,9 +129,15 @@ public:
         return spaceBelowSurface;
     }
     Block* getNextBlock() const { return nextBlock; }
-    void setNextBlock(Block* block) { nextBlock = block; }
+    void setNextBlock(Block* block) {
+        nextBlock = block;
+        touchIndex();
+    }
     Block* getPrevBlock() const { return prevBlock; }
-    void setPrevBlock(Block* block) { prevBlock = block; }
+    void setPrevBlock(Block* block) {
+        prevBlock = block;
+        touchIndex();
+    }
     StyledText getCurrentStyledText() const { return styledText; }
     const StyledText& getStyledText() const { return styledText; }
     /// Replaces the styled text and marks the block dirty.
@@ -376,6 +384,15 @@ private:
     /// lines are a cache of the block's text: filling it changes nothing a reader could tell
     /// apart but the cost, so readers that only look (const) may fill it too.
     void ensureLaidOut() const;
+    friend class BlockIndex;
+    /// The links changed: the index listing the block is stale.
+    void touchIndex() {
+        if (indexLink.index)
+            unlistIndex();
+    }
+    void unlistIndex();
+    /// The size changed: the index listing the block takes the new height.
+    void setSizeListed(CoreSize value);
     Block* makeSibling(int start, int length) const;
     struct RenderPass;
     /// render's walk over the text given, or for a query without one over the block's own.
@@ -411,6 +428,15 @@ private:
     };
     Count followers;
     Counted leaderCounted;
+    /// The position index listing the block and its slot there; a copy is listed nowhere.
+    struct IndexLink {
+        BlockIndex* index = nullptr;
+        int slot = -1;
+        IndexLink() = default;
+        IndexLink(const IndexLink&) noexcept {}
+        IndexLink& operator=(const IndexLink&) noexcept { return *this; }
+    };
+    IndexLink indexLink;
     int maxUnderlinings;
     int markHeight;
     int quoteSpace;

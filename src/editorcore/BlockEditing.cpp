@@ -104,6 +104,7 @@ Block* Block::getInsertionBlock(Block* first, Block* block, Block* last) {
 void Block::insert(Block* block, bool inFront) {
     if (!block)
         return;
+    touchIndex();
     if (inFront) {
         block->prevBlock = prevBlock;
         block->nextBlock = this;
@@ -346,6 +347,7 @@ bool Block::mergeIfMergeable(Block* block, Block*& other) {
 Block* Block::deleteBlock(Block* block) {
     if (!block)
         return nullptr;
+    block->touchIndex();
     Block* previous = block->prevBlock;
     Block* next = block->nextBlock;
     if (previous)

@@ -545,7 +545,7 @@ int Block::renderText(StyledText* given, int width, BlockPainter* painter, bool 
         pass.height += getSpaceBeforeMemoSurface();
     if (full) {
         lastLineTop = pass.areasLaidOut ? pass.height : textBottom;
-        size = CoreSize{width, pass.height};
+        setSizeListed(CoreSize{width, pass.height});
     }
     return count;
 }

@@ -893,7 +893,9 @@ void EditorModel::afterDeletePassage(const void* passage) {
     if (deleted != deletedCodings.end()) {
         const DeletedCoding coding = *deleted;
         deletedCodings.erase(deleted);
-        if (!handled) {
+        // Inside a command its lines are repainted when the command ends; else a repaint is
+        // asked for, so that a bulk removal costs no walk over the blocks per passage.
+        if (!handled && CommandRegistry::getContext(getUsedProject()) != -1) {
             repaintRange(coding.document, coding.range);
             return;
         }
@@ -1093,6 +1095,8 @@ void EditorModel::renderVisibleFirst() {
         top += b->getSize().height;
         contentSize.height += b->getSize().height;
     }
+    if (estimated && !estimatesPending)
+        idleCursor = IdleLayoutCursor();
     estimatesPending = estimatesPending || estimated;
     if (contentSize.height != oldHeight && anchor.document)
         scrollToCaret(anchor, 1);
@@ -1140,24 +1144,56 @@ bool EditorModel::layOutEstimatedSlice(double millis) {
     const auto deadline = std::chrono::steady_clock::now() +
                           std::chrono::microseconds(static_cast<long long>(millis * 1000.0));
     const int memoIndent = getMemoIndent();
+    blockIndex.refresh(startBlock);
+    // On from where the last slice stopped; a pass whose block is gone starts again.
+    int top = 0;
+    Block* b = nullptr;
+    if (blockIndex.holdsAt(idleCursor.block, idleCursor.slot)) {
+        b = const_cast<Block*>(idleCursor.block);
+        top = margins.top + blockIndex.topOf(b);
+    } else if (idleCursor.fromFirst) {
+        idleCursor.landed = false;
+        b = startBlock;
+        top = margins.top;
+    } else {
+        // First what lies from the view down, then (from the first block) what lies above it.
+        b = getBlockAt(viewRect.y, top);
+    }
     bool landed = false;
-    bool more = false;
-    // First what lies from the view down, then what lies above it.
-    for (int pass = 0; pass < 2 && !more; ++pass) {
-        int top = margins.top;
-        for (Block* b = startBlock; b; b = b->getNextBlock()) {
-            const int before = b->getSize().height;
-            if (b->isEstimated() && (pass == 1 || top + before > viewRect.y)) {
-                if (landed && std::chrono::steady_clock::now() >= deadline) {
-                    more = true;
-                    break;
-                }
-                layOutBlock(*b, memoIndent);
-                followLandedEstimate(top, before, b->getSize().height);
-                landed = true;
+    bool more = true;
+    for (int visited = 0;; ++visited) {
+        if (!b) {
+            if (idleCursor.fromFirst && !idleCursor.landed) {
+                more = false;
+                break;
             }
-            top += b->getSize().height;
+            idleCursor.fromFirst = true;
+            idleCursor.landed = false;
+            b = startBlock;
+            top = margins.top;
+            if (!b) {
+                more = false;
+                break;
+            }
         }
+        if (visited > 0 && std::chrono::steady_clock::now() >= deadline)
+            break;
+        const int before = b->getSize().height;
+        if (b->isEstimated()) {
+            layOutBlock(*b, memoIndent);
+            followLandedEstimate(top, before, b->getSize().height);
+            landed = true;
+            idleCursor.landed = true;
+        }
+        top += b->getSize().height;
+        b = b->getNextBlock();
+    }
+    if (more) {
+        blockIndex.refresh(startBlock);
+        idleCursor.block = b;
+        idleCursor.slot = blockIndex.slotOf(b);
+    } else {
+        idleCursor = IdleLayoutCursor();
     }
     if (landed) {
         const int most = std::max(0, contentSize.height - viewRect.height);
@@ -1491,24 +1527,16 @@ void EditorModel::scrollTo(int target, int flags) {
 }
 
 Block* EditorModel::getBlockAt(int y, int& top) const {
-    top = margins.top;
-    for (Block* b = startBlock; b; b = b->getNextBlock()) {
-        const int height = b->getSize().height;
-        if (y < top + height || !b->getNextBlock())
-            return b;
-        top += height;
-    }
-    return nullptr;
+    blockIndex.refresh(startBlock);
+    Block* block = blockIndex.blockAt(y - margins.top, top);
+    top += margins.top;
+    return block;
 }
 
 int EditorModel::getBlockTop(const Block* block) const {
-    int top = margins.top;
-    for (Block* b = startBlock; b; b = b->getNextBlock()) {
-        if (b == block)
-            return top;
-        top += b->getSize().height;
-    }
-    return -1;
+    blockIndex.refresh(startBlock);
+    const int top = blockIndex.topOf(block);
+    return top < 0 ? -1 : margins.top + top;
 }
 
 ScrollPos EditorModel::getScrollPos() const {

@@ -6,6 +6,7 @@
 #include "data/DocumentRegistryObserver.h"
 #include "data/PassageRegistryObserver.h"
 #include "data/SelectionUtils.h"
+#include "editorcore/BlockIndex.h"
 #include "editorcore/BlockLayouter.h"
 #include "editorcore/EditorInputPolicy.h"
 #include "editorcore/EditorRecords.h"
@@ -1212,6 +1213,19 @@ private:
     int renderCount = 0;
     /// Set by a visible-first layout; cleared when a walk over the blocks finds none estimated.
     bool estimatesPending = false;
+    /// Where the idle layout goes on: the block the last slice stopped before (compared by
+    /// address with the index's slot, so a block deleted since is not touched), and whether its
+    /// pass began at the first block (else at the view) and laid anything out. A pass from the
+    /// first block to the end that lays out nothing ends the idle layout.
+    struct IdleLayoutCursor {
+        const Block* block = nullptr;
+        int slot = -1;
+        bool fromFirst = false;
+        bool landed = false;
+    };
+    IdleLayoutCursor idleCursor;
+    /// The blocks' tops by position (`getBlockAt`, `getBlockTop`).
+    mutable BlockIndex blockIndex;
     bool commentsDirty = true;
     bool memoTargetsDirty = true;
     std::vector<MemoDeleteTarget> visibleDeleteTargets;

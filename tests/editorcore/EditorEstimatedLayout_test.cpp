@@ -250,6 +250,60 @@ TEST_F(EditorEstimatedLayoutTest, EditsDuringTheIdleLayoutEndInTheLayoutOfTheEdi
     EXPECT_EQ(model->getContentSize().height, reference.getContentSize().height);
 }
 
+// The look-ups by position (`getBlockAt`, `getBlockTop`) answer from an index of the blocks'
+// tops: after each change of the list or of a block's height they agree with a walk over the
+// list from its first block.
+TEST_F(EditorEstimatedLayoutTest, LookUpsByPositionAgreeWithAWalkOverTheBlocks) {
+    const auto expectAgreement = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const int first = model->getMargins().top;
+        int top = first;
+        Block* last = nullptr;
+        int blocks = 0;
+        for (Block* b = model->getStartBlock(); b;
+             top += b->getSize().height, b = b->getNextBlock()) {
+            ++blocks;
+            last = b;
+            ASSERT_EQ(model->getBlockTop(b), top) << "block " << blocks;
+            if (b->getSize().height <= 0)
+                continue;
+            for (const int y : {top, top + b->getSize().height - 1}) {
+                int at = -1;
+                ASSERT_EQ(model->getBlockAt(y, at), b) << "y " << y;
+                ASSERT_EQ(at, top);
+            }
+        }
+        ASSERT_GT(blocks, 10);
+        int at = -1;
+        EXPECT_EQ(model->getBlockAt(first - 50, at), model->getStartBlock()) << "above the blocks";
+        EXPECT_EQ(at, first);
+        EXPECT_EQ(model->getBlockAt(top + 1000, at), last) << "below the blocks";
+        EXPECT_EQ(model->getBlockTop(nullptr), -1);
+    };
+    fillVisibleFirst();
+    expectAgreement("after the visible-first fill");
+    for (int i = 0; i < 5; ++i)
+        model->layOutEstimatedSlice(0.1);
+    expectAgreement("during the idle layout");
+    const kastr& content = text->getContent();
+    // A paragraph split and one joined (blocks made and deleted), and a paragraph grown.
+    Command::execute(DocumentCommand::createInsertLineBreakCommand(
+        text, static_cast<int>(content.find(u"P120.")) + 9));
+    expectAgreement("after a paragraph split");
+    const int join = static_cast<int>(text->getContent().find(u"P200.")) - 1;
+    Command::execute(DocumentCommand::createDeleteContentCommand(text, Range(join, 1)));
+    expectAgreement("after two paragraphs joined");
+    Command::execute(DocumentCommand::createInsertTextCommand(
+        text, 12, u" words enough to make the first paragraph wrap into another line", {}));
+    expectAgreement("after the first paragraph grew");
+    model->scrollTo(model->getContentSize().height / 2, 1);
+    expectAgreement("after a scroll among the estimates");
+    finishIdleLayout();
+    expectAgreement("after the idle layout");
+    model->renderAll(false, kastr());
+    expectAgreement("after a whole layout");
+}
+
 TEST_F(EditorEstimatedLayoutTest, AWholeLayoutEndsTheEstimates) {
     fillVisibleFirst();
     ASSERT_TRUE(model->hasEstimatedBlocks());

@@ -13,6 +13,8 @@
 #include "commands/StylingCommand.h"
 #include "commands/TimestampCommand.h"
 #include "commands/UndoContexts.h"
+#include "data/Code.h"
+#include "data/Coding.h"
 #include "data/Comment.h"
 #include "data/DocumentChangeEvent.h"
 #include "data/DocumentRegistry.h"
@@ -1249,3 +1251,32 @@ TEST_F(EditorScrollTest, AMergeThatReplacedTheMemoAtTheTopKeepsTheView) {
 }
 
 } // namespace
+
+// Passages removed outside a command (as a bulk removal or the registries' clearing sends their
+// notices, one per passage) each cost the editor a request to repaint its window: no band of
+// lines is looked for among the blocks.
+TEST_F(EditorModelTest, APassageRemovedOutsideACommandAsksTheWindowForARepaint) {
+    struct RecordingView : FakeView {
+        std::vector<CoreRect> rects;
+        void repaintRect(const CoreRect& rect) override { rects.push_back(rect); }
+    };
+    auto text = makeText(u"T", paragraphs({u"first words here", u"second words", u"third"}));
+    auto code = std::make_shared<Code>(u"C", project);
+    std::vector<std::shared_ptr<Coding>> codings;
+    for (const Range& range : {Range(0, 5), Range(17, 6), Range(30, 5)}) {
+        codings.push_back(std::make_shared<Coding>(text, range, code));
+        PassageRegistry::insert(codings.back(), false);
+    }
+    RecordingView recording;
+    recording.size = {800, 400};
+    EditorModel shown(recording);
+    shown.resetViewRect();
+    shown.setData({DocRange(text, Range(0, 0))});
+    shown.renderAll(false, kastr());
+    const int repaints = recording.repaints;
+    recording.rects.clear();
+    PassageRegistry::removeAll(text.get());
+    ASSERT_TRUE(PassageRegistry::getCodings(text.get()).empty());
+    EXPECT_EQ(recording.repaints, repaints + 3) << "one request per removed passage";
+    EXPECT_TRUE(recording.rects.empty()) << "no band of lines painted at once";
+}
