@@ -243,8 +243,9 @@ class Display:
     def __enter__(self):
         read_end, write_end = os.pipe()
         self.xvfb = spawn(
+            # -noreset: no reset when the last client leaves, during which a client is refused.
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", self.size + "x24",
-             "-nolisten", "tcp"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
+             "-nolisten", "tcp", "-noreset"], pass_fds=(write_end,), stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
         while not number.endswith(b"\n"):

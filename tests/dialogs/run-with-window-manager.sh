@@ -30,12 +30,13 @@ export XDG_DATA_HOME="$home/data" GDK_BACKEND=x11 NO_AT_BRIDGE=1
 unset WAYLAND_DISPLAY
 
 # Xvfb picks a free display number and writes it to the pipe; the display is taken once a client
-# gets its answer from it.
+# gets its answer from it. Without -noreset the server resets whenever its last client leaves
+# (the check's xdpyinfo, for one), and a client that connects during the reset is refused.
 number=
 start_display() {
     rm -f "$home/display"
     mkfifo "$home/display"
-    Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$home/display" \
+    Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$home/display" \
         </dev/null >/dev/null 2>"$home/xvfb.log" &
     xvfb_pid=$!
     number=
