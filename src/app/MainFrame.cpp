@@ -82,6 +82,7 @@ MainFrame::MainFrame(bool compose)
     windowSize = GetClientSize();
     Bind(wxEVT_CLOSE_WINDOW, &MainFrame::onQuit, this);
     Bind(wxEVT_SIZE, &MainFrame::onSize, this);
+    windowSizeTimer.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { keepSettledWindowSize(); });
     fileDropController = std::make_unique<FileDropPanelMainFrameController>();
     fileDropController->setMainFrame(this);
     fileDropPanel = new FileDropPanel(this, FileDropPanel::WINDOW_ID);
@@ -225,6 +226,8 @@ void MainFrame::showUpdateSuccessDlg() {
 void MainFrame::persistWindowSize() {
     if (!mainPrefs)
         return;
+    if (windowSizeTimer.IsRunning())
+        keepSettledWindowSize();
     mainPrefs->ChangePref(PREFID_WINDOW_MAXIMIZED, IsMaximized());
     mainPrefs->ChangePref(PREFID_WINDOW_WIDTH, windowSize.x);
     mainPrefs->ChangePref(PREFID_WINDOW_HEIGHT, windowSize.y);
@@ -463,10 +466,22 @@ void MainFrame::runEditCommand(int id) {
     }
 }
 
+bool MainFrame::isPlainWindow() const {
+    return !IsMaximized() && !IsFullScreen() && !IsIconized();
+}
+
+void MainFrame::keepSettledWindowSize() {
+    windowSizeTimer.Stop();
+    if (isPlainWindow() && GetClientSize() == pendingWindowSize)
+        windowSize = pendingWindowSize;
+}
+
 void MainFrame::onSize(wxSizeEvent& event) {
     event.Skip();
-    if (!IsMaximized() && !IsFullScreen() && !IsIconized())
-        windowSize = GetClientSize();
+    if (isPlainWindow()) {
+        pendingWindowSize = GetClientSize();
+        windowSizeTimer.StartOnce(WINDOW_SIZE_SETTLE_MS);
+    }
     if (!ready)
         return;
     notifyMainFrameAction(MainFrameAction::SIZE_CHANGED);

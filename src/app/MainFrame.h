@@ -138,6 +138,8 @@ public:
     static constexpr int MIN_WIDTH = 960;
     /// The smallest height (not scaled).
     static constexpr int MIN_HEIGHT = 650;
+    /// How long a plain size must hold before it is kept as the window's size.
+    static constexpr int WINDOW_SIZE_SETTLE_MS = 300;
     /// Below this width (base pixels) the text side gives way to the code side.
     static constexpr int COLLAPSE_THRESHOLD = 1200;
     static constexpr int MAIN_PANEL_ID = 101;
@@ -643,6 +645,11 @@ private:
     void openPreferences(bool infoPage);
     void onLoadMenu(wxCommandEvent& event);
     void onSize(wxSizeEvent& event);
+    /// Keeps `pendingWindowSize` as the window's size while the window is still plain and shows
+    /// that size.
+    void keepSettledWindowSize();
+    /// Neither maximised nor full screen nor iconised.
+    bool isPlainWindow() const;
     void onSaveCommand(wxCommandEvent& event);
     void startProjectWrite(std::unique_ptr<ProjectWriteJob>& slot,
                            std::unique_ptr<ProjectWriteJob> job);
@@ -731,6 +738,11 @@ private:
     /// back at the next start. The client's, since a window manager adds its frame's extents
     /// to the outer size only some time after the window is mapped.
     wxSize windowSize;
+    /// A plain size not kept yet: a window manager may give the window its maximised size a
+    /// moment before it tells that the window is maximised, so a plain size is kept only once it
+    /// has held for a moment (or when the window closes) with the window still plain.
+    wxSize pendingWindowSize;
+    wxTimer windowSizeTimer;
     wxRect rectBeforeFullScreen;
     /// Files dropped on the window are opened; the window owns the drop target.
     FileDropPanel* fileDropPanel = nullptr;

@@ -370,7 +370,9 @@ TEST_F(MainFrameLayoutTest, SidesCollapseAfterTheWidthAndTheUser) {
     EXPECT_FALSE(codeSideOpen());
 
     EXPECT_EQ(frame->GetMinSize().y, MainFrame::MIN_HEIGHT);
-    EXPECT_EQ(frame->getWindowSize(), frame->GetClientSize()) << "the last plain size is kept";
+    EXPECT_TRUE(katest::waitFor([this] {
+        return frame->getWindowSize() == frame->GetClientSize();
+    })) << "the last plain size is kept";
 }
 
 // Maximising and full screen are the window manager's: the test app.window_manager runs this
