@@ -18,10 +18,8 @@ start_displays() {
     fifo_dir="$(mktemp -d "${TMPDIR:-/tmp}/kat-displays-XXXXXX")"
     for ((i = 0; i < count; i++)); do
         # Xvfb picks a free display number and writes it to the pipe once it accepts clients.
-        # -noreset: a server that resets whenever its last client leaves (one test's end, the
-        # check's xdpyinfo) refuses the next test that connects during the reset.
         mkfifo "$fifo_dir/$i"
-        Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$fifo_dir/$i" \
+        Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$fifo_dir/$i" \
             </dev/null >/dev/null 2>"$fifo_dir/$i.log" &
         display_pids+=("$!")
         if ! read -r -t 60 number <"$fifo_dir/$i"; then
