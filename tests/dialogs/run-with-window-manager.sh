@@ -30,12 +30,13 @@ export XDG_DATA_HOME="$home/data" GDK_BACKEND=x11 NO_AT_BRIDGE=1
 unset WAYLAND_DISPLAY
 
 # Xvfb picks a free display number and writes it to the pipe; the display is taken once a client
-# gets its answer from it.
+# gets its answer from it. Without -noreset the server would reset as that client leaves, and
+# refuse the window manager that connects meanwhile.
 number=
 start_display() {
     rm -f "$home/display"
     mkfifo "$home/display"
-    Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$home/display" \
+    Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$home/display" \
         </dev/null >/dev/null 2>"$home/xvfb.log" &
     xvfb_pid=$!
     number=
@@ -94,7 +95,9 @@ for attempt in 1 2 3; do
         continue
     fi
     start_window_manager && break
-    if display_answers; then
+    # A window manager that could not connect to a display that answers now met it while it
+    # was not open for clients: that is the display's fault too.
+    if display_answers && ! grep -q "Failed to open the display" "$home/wm.log"; then
         cat "$home/wm.log"
         exit 1
     fi
