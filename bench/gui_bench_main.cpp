@@ -9,9 +9,13 @@ int main(int argc, char** argv) {
     wxApp::SetInstance(new wxApp);
     if (!wxEntryStart(argc, argv))
         return 2;
-    // The toolkit's messages go to standard error: a message box at the end would wait for a
-    // click that never comes.
+    // The toolkit's messages go to standard error, as the program's do until its log file
+    // exists: a message box at the end would wait for a click that never comes. The toolkit's
+    // clean-up deletes that target first; a message logged after it must not make the toolkit
+    // create its window target then, whose message box would run the idle handlers of an
+    // application already torn down.
     delete wxLog::SetActiveTarget(new wxLogStderr);
+    wxLog::DontCreateOnDemand();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

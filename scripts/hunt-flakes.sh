@@ -4,7 +4,7 @@
 # (ctest --repeat until-fail), on a pool of virtual displays, while one CPU hog per core keeps
 # the machine busy. The hogs and displays end with the script.
 #
-# Usage: scripts/hunt-flakes.sh BUILD_DIR [REPEATS] [extra ctest arguments...]
+# Usage: scripts/hunt-flakes.sh BUILD_DIR [REPEATS] [ctest selection arguments (-R, -E, -L)...]
 # The build must be configured with -DKA_TEST_DISPLAY_POOL=ON (as scripts/test.sh builds).
 # KA_JOBS sets the test jobs (default: the cores), KA_DISPLAYS the displays (default: the jobs,
 # at most 8), KA_HOGS the CPU hogs (default: the cores; 0 for none).
@@ -39,10 +39,18 @@ unset DISPLAY WAYLAND_DISPLAY
 # The tests that need a display, by their numbers in the listing (ctest -I START,END,STRIDE,N...;
 # a pattern of all their names is more than ctest's regular expressions take): those on the
 # pool, and those that bring their own.
+# Of those, the ones the extra arguments select (ctest selects none where -I and a name pattern
+# are given together, so the arguments pick the names here and only the numbers go on).
+selected="$(mktemp "${TMPDIR:-/tmp}/kat-selected-XXXXXX.json")"
+ctest --test-dir "$dir" --show-only=json-v1 "$@" >"$selected"
 numbers="$(ctest --test-dir "$dir" --show-only=json-v1 | python3 -c '
 import json, sys
+with open(sys.argv[1]) as listing:
+    selected = {test["name"] for test in json.load(listing)["tests"]}
 numbers = []
 for number, test in enumerate(json.load(sys.stdin)["tests"], start=1):
+    if test["name"] not in selected:
+        continue
     for prop in test.get("properties", []):
         value = prop["value"]
         if (prop["name"] == "RESOURCE_GROUPS" and any("display" in str(g) for g in value)) or (
@@ -50,7 +58,8 @@ for number, test in enumerate(json.load(sys.stdin)["tests"], start=1):
             numbers.append(str(number))
             break
 print(",".join(numbers))
-')"
+' "$selected")"
+rm -f "$selected"
 if [[ -z "$numbers" ]]; then
     echo "No window test on the display pool in $dir (configured with -DKA_TEST_DISPLAY_POOL=ON?)" >&2
     exit 2
@@ -66,6 +75,6 @@ echo "Running the window tests up to ${repeats} times each: ${jobs} jobs, ${disp
 started=$SECONDS
 status=0
 KA_REAL_DRAG_REQUIRED=1 ctest --test-dir "$dir" --output-on-failure -j "$jobs" \
-    --resource-spec-file "$resources" --repeat "until-fail:${repeats}" -I "0,0,0,${numbers}" "$@" || status=$?
+    --resource-spec-file "$resources" --repeat "until-fail:${repeats}" -I "0,0,0,${numbers}" || status=$?
 echo "Repeat run: $((SECONDS - started)) s, exit ${status}."
 exit "$status"

@@ -217,16 +217,14 @@ sanitizer_build() {
 # keeps one byte of a conversion it refuses: glib's, no frame of ours) and the real program's
 # walk-throughs, whose program runs under the harness's own time limits (and whose program's end
 # under the toolkit with a sound output and a session bus leaves glib's and the sound server
-# client's blocks, whose stacks end in those libraries), and the XML readers' refusals of
-# documents past the namespace limits: the refusal ends the parser's scan by an exception, and
-# the XML library keeps some 22 bytes of that scan's buffers each time (its own allocations,
-# reported with no frame of ours).
+# client's blocks, whose stacks end in those libraries). What the XML library keeps after a
+# refused document is suppressed in scripts/lsan.supp, which says why.
 begin_stage "AddressSanitizer run"
 sanitizer_build "$root/build-address" address
 NO_AT_BRIDGE=1 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
     LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
     run_ctest "$root/build-address" \
-    -E '^app\.(program|end_to_end|online_transcription|analysis_views)$|^EditorClipboardTest\.AnotherProgramsBytes|^XmlReaderHardeningTest\.Namespace(DeclarationsBeyondTheLimitsAreRefusedAtOnce|LimitsCountTheDeclarationsInScope)$'
+    -E '^app\.(program|end_to_end|online_transcription|analysis_views)$|^EditorClipboardTest\.AnotherProgramsBytes'
 discard_build "$root/build-address"
 end_stage
 

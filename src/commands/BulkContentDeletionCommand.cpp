@@ -22,20 +22,6 @@
 #include <stdexcept>
 #include <utility>
 
-namespace {
-
-using BulkContentDeletionCommandPassagePtr = std::shared_ptr<Passage>;
-
-void modify(const BulkContentDeletionCommandPassagePtr& passage, const Range& range) {
-    PassageCommand::executeModifyPassage(passage, range);
-}
-
-void deletePassage(const BulkContentDeletionCommandPassagePtr& passage) {
-    PassageCommand::executeDeletePassage(passage);
-}
-
-} // namespace
-
 BulkContentDeletionCommand::BulkContentDeletionCommand(const std::shared_ptr<Document>& document,
                                                        std::vector<Range> ranges)
     : document_(document), ranges_(std::move(ranges)) {
@@ -113,10 +99,9 @@ std::unique_ptr<Command> BulkContentDeletionCommand::doStuff() {
     // One pass over the passages: those that lose all their text go, the others take their
     // mapped ranges; those at a stretch may meet a partner afterwards.
     ContentState state;
-    std::vector<BulkContentDeletionCommandPassagePtr> vanishing;
-    std::vector<BulkContentDeletionCommandPassagePtr> meeting;
-    for (const BulkContentDeletionCommandPassagePtr& passage :
-         PassageRegistry::getPassages(document_.get())) {
+    std::vector<std::shared_ptr<Passage>> vanishing;
+    std::vector<std::shared_ptr<Passage>> meeting;
+    for (const std::shared_ptr<Passage>& passage : PassageRegistry::getPassages(document_.get())) {
         const Range& range = passage->getRange();
         const Range moved = mappedPassage(*passage);
         if (range.getLength() > 0 && moved.getLength() == 0) {
@@ -163,14 +148,14 @@ std::unique_ptr<Command> BulkContentDeletionCommand::doStuff() {
     // The passages that vanish go first, in the old positions their undo restores them at.
     for (auto it = vanishing.rbegin(); it != vanishing.rend(); ++it)
         if (PassageRegistry::isPassageRegisteredAndRelevant(it->get()))
-            deletePassage(*it);
+            PassageCommand::executeDeletePassage(*it);
     Command::execute(std::make_unique<ContentStateCommand>(document_, std::move(state), map));
     for (auto it = meeting.rbegin(); it != meeting.rend(); ++it) {
-        const BulkContentDeletionCommandPassagePtr& passage = *it;
+        const std::shared_ptr<Passage>& passage = *it;
         if (!PassageRegistry::isPassageRegisteredAndRelevant(passage.get()))
             continue; // absorbed by a passage handled before
         if (!PassageCommand::findMergeCandidatesFor(passage).empty())
-            modify(passage, passage->getRange());
+            PassageCommand::executeModifyPassage(passage, passage->getRange());
     }
     // A person range starting at a deletion point without a speaker marker that opens its
     // paragraph hands its text on, as after a single deletion.

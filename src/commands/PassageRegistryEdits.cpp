@@ -20,16 +20,6 @@
 
 namespace {
 
-using PassageRegistryEditsPassagePtr = std::shared_ptr<Passage>;
-
-void passageRegistryEditsModify(const PassageRegistryEditsPassagePtr& passage, const Range& range) {
-    PassageCommand::executeModifyPassage(passage, range);
-}
-
-void passageRegistryEditsDeletePassage(const PassageRegistryEditsPassagePtr& passage) {
-    PassageCommand::executeDeletePassage(passage);
-}
-
 /// Splits a list sorted by start into runs whose members overlap or touch the run's coverage so
 /// far, and calls merge(run, coverage) for every run of more than one passage.
 template <class T, class Merge> void forEachMergeRun(const std::vector<T>& sorted, Merge&& merge) {
@@ -49,7 +39,7 @@ template <class T, class Merge> void forEachMergeRun(const std::vector<T>& sorte
     }
 }
 
-void addCoverStep(CommandChain& chain, const PassageRegistryEditsPassagePtr& survivor,
+void addCoverStep(CommandChain& chain, const std::shared_ptr<Passage>& survivor,
                   const Range& coverage) {
     if (survivor->getRange() != coverage)
         chain.add([survivor, coverage] {
@@ -65,7 +55,7 @@ void PassageRegistry::expandPassages(const Range& r, const std::shared_ptr<Docum
     // A passage that grows starts before r and ends at or after its start, so it meets the
     // position before r (which only exists when r does not start at 0); every passage
     // starting at or after r moves.
-    std::vector<PassageRegistryEditsPassagePtr> growing;
+    std::vector<std::shared_ptr<Passage>> growing;
     for (const auto& passage : getPassages(document.get(), Range(r.getStart() - 1, 2)))
         if (passage->appendPolicyMet(r))
             growing.push_back(passage);
@@ -74,10 +64,10 @@ void PassageRegistry::expandPassages(const Range& r, const std::shared_ptr<Docum
     // final places and never swallows one that was about to move away from it.
     Command::execute(PassageCommand::createMoveCommand(document, r.getStart(), r.getLength()));
     for (auto it = growing.rbegin(); it != growing.rend(); ++it) {
-        const PassageRegistryEditsPassagePtr& passage = *it;
+        const std::shared_ptr<Passage>& passage = *it;
         if (!isPassageRegisteredAndRelevant(passage.get()))
             continue; // absorbed by a passage handled before
-        passageRegistryEditsModify(
+        PassageCommand::executeModifyPassage(
             passage, Range(passage->getStart(), passage->getLength() + r.getLength()));
     }
 }
@@ -110,12 +100,12 @@ void PassageRegistry::narrowPassages(const Range& d, const std::shared_ptr<Docum
         const int length = p.getLength() - shared;
         // Only what the deletion shrank away goes; an empty passage it merely passes moves.
         if (length < 1 && shared > 0) {
-            passageRegistryEditsDeletePassage(passage);
+            PassageCommand::executeDeletePassage(passage);
             continue;
         }
         const Range changed(start, std::max(0, length));
         if (changed != p)
-            passageRegistryEditsModify(passage, changed);
+            PassageCommand::executeModifyPassage(passage, changed);
     }
     Command::execute(PassageCommand::createMoveCommand(document, d.getEnd() + 1, -d.getLength()));
 }
@@ -145,7 +135,7 @@ int PassageRegistry::fixPassages(const std::shared_ptr<Project>& project) {
                         chain.add([memo, owner] {
                             return MemoOwnershipCommand::createMoveMemoCommand(memo, owner, -1);
                         });
-                    const PassageRegistryEditsPassagePtr merged = run[i];
+                    const std::shared_ptr<Passage> merged = run[i];
                     chain.add([merged] {
                         return PassageCommand::createDeletePassageOnlyCommand(merged);
                     });
@@ -173,7 +163,7 @@ int PassageRegistry::fixPassages(const std::shared_ptr<Project>& project) {
                     merged += static_cast<int>(run.size()) - 1;
                     addCoverStep(chain, run.front(), coverage);
                     for (std::size_t i = 1; i < run.size(); ++i) {
-                        const PassageRegistryEditsPassagePtr merged = run[i];
+                        const std::shared_ptr<Passage> merged = run[i];
                         chain.add([merged] {
                             return PassageCommand::createDeletePassageOnlyCommand(merged);
                         });

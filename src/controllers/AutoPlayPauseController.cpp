@@ -18,89 +18,21 @@
 #include "uitexts/UiTexts.h"
 #include "utils/PrefIds.h"
 #include "utils/SafeCallAfter.h"
-#include "utils/SafeThread.h"
+#include "utils/WorkerRegistry.h"
 
-#include <atomic>
-#include <list>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
 namespace {
 
-/// The word-time workers of every controller: each thread is kept until it is joined, by the
-/// next start once it has ended or by `joinAll` at the program's end. Never destroyed: the
-/// program's end joins the workers, and static destruction must not meet a running one.
-class WordTimeWorkers {
-public:
-    static WordTimeWorkers& get() {
-        static auto* workers = new WordTimeWorkers();
-        return *workers;
-    }
-
-    /// Runs `work` on a new thread named `name`.
-    template <typename F> void start(const char* name, F work) {
-        std::list<Entry> ended;
-        {
-            std::lock_guard lock(mutex);
-            reap(ended);
-            entries.emplace_back();
-            Entry& entry = entries.back();
-            entry.thread =
-                SafeThread::create(name, [work = std::move(work), done = entry.done]() mutable {
-                    // Counted as ended on every way out, also when the work throws.
-                    struct Done {
-                        std::atomic<bool>& flag;
-                        ~Done() { flag.store(true); }
-                    } marker{*done};
-                    work();
-                });
-        }
-        for (Entry& entry : ended)
-            entry.thread.join();
-    }
-
-    int running() {
-        std::lock_guard lock(mutex);
-        int count = 0;
-        for (const Entry& entry : entries)
-            if (!entry.done->load())
-                ++count;
-        return count;
-    }
-
-    void joinAll(std::chrono::steady_clock::time_point until) {
-        std::list<Entry> all;
-        {
-            std::lock_guard lock(mutex);
-            all.splice(all.end(), entries);
-        }
-        std::vector<std::thread> threads;
-        for (Entry& entry : all)
-            threads.push_back(std::move(entry.thread));
-        joinWithin(std::move(threads), until, "word-time computations");
-    }
-
-private:
-    struct Entry {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
-    };
-
-    void reap(std::list<Entry>& ended) {
-        for (auto it = entries.begin(); it != entries.end();) {
-            auto next = std::next(it);
-            if (it->done->load())
-                ended.splice(ended.end(), entries, it);
-            it = next;
-        }
-    }
-
-    std::mutex mutex;
-    std::list<Entry> entries;
-};
+/// The word-time workers of every controller, joined by the next start once they have ended or
+/// by `joinWorkers` at the program's end. Never destroyed: static destruction must not meet a
+/// running one.
+WorkerRegistry& wordTimeWorkers() {
+    static auto* workers = new WorkerRegistry();
+    return *workers;
+}
 
 constexpr const char* OBSERVED_KEYS[] = {PREFID_CORRECTION_MODE, PREFID_PLAYPAUSE_MODE,
                                          PREFID_AUTO_PLAYPAUSE_STOPTIME};
@@ -406,11 +338,11 @@ void AutoPlayPauseController::onWordTimeTimer(wxTimerEvent&) {
 }
 
 int AutoPlayPauseController::getRunningWorkerCount() {
-    return WordTimeWorkers::get().running();
+    return static_cast<int>(wordTimeWorkers().running());
 }
 
 void AutoPlayPauseController::joinWorkers(std::chrono::steady_clock::time_point until) {
-    WordTimeWorkers::get().joinAll(until);
+    wordTimeWorkers().joinAll(until, "word-time computations");
 }
 
 void AutoPlayPauseController::recalcWordTimes() {
@@ -420,8 +352,8 @@ void AutoPlayPauseController::recalcWordTimes() {
     CallAfterTarget<wxEvtHandler> target(&resultTarget);
     computing = true;
     ++computations;
-    WordTimeWorkers::get().start(WORD_TIME_THREAD_NAME, [this, target, content = text->getContent(),
-                                                         stamps = text->getTimestamps()] {
+    wordTimeWorkers().start(WORD_TIME_THREAD_NAME, [this, target, content = text->getContent(),
+                                                    stamps = text->getTimestamps()] {
         // The system keeps 15 characters of it; the log lines carry the whole name.
         platform::setCurrentThreadSystemName(WORD_TIME_THREAD_NAME);
         // The result, or an empty "failed" mark, always goes back so that computing ends.

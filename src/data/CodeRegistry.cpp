@@ -14,21 +14,22 @@
 
 namespace {
 
-struct State {
+/// The codes of every project, the code used last and the observers, behind one lock.
+struct CodeStore {
     std::shared_mutex mutex;
     std::map<const Project*, std::vector<std::shared_ptr<Code>>> codes;
     std::weak_ptr<Code> recent;
     ObserverList<CodeRegistryObserver> observers;
 };
 
-State& state() {
-    static State* s = [] {
+CodeStore& codeStore() {
+    static CodeStore* s = [] {
         ProjectKeyedRegistries::add("code", [](const Project* project) {
-            std::shared_lock lock(state().mutex);
-            auto it = state().codes.find(project);
-            return it != state().codes.end() && !it->second.empty();
+            std::shared_lock lock(codeStore().mutex);
+            auto it = codeStore().codes.find(project);
+            return it != codeStore().codes.end() && !it->second.empty();
         });
-        return new State;
+        return new CodeStore;
     }();
     return *s;
 }
@@ -63,9 +64,9 @@ void CodeRegistry::create(const std::string& nameUtf8, const std::shared_ptr<Pro
 void CodeRegistry::insert(const std::shared_ptr<Code>& code) {
     if (!code)
         return;
-    std::unique_lock lock(state().mutex);
-    state().codes[code->getProject().get()].push_back(code);
-    state().recent = code;
+    std::unique_lock lock(codeStore().mutex);
+    codeStore().codes[code->getProject().get()].push_back(code);
+    codeStore().recent = code;
 }
 
 void CodeRegistry::remove(const std::shared_ptr<Code>& code) {
@@ -80,12 +81,12 @@ void CodeRegistry::remove(const std::shared_ptr<Code>& code) {
         updateNotification(code.get(), Code::CHILDREN);
     }
     std::shared_ptr<Project> project = code->getProject();
-    state().observers.notify(project.get(),
-                             [&](CodeRegistryObserver& o) { o.beforeDeleteCode(code.get()); });
+    codeStore().observers.notify(project.get(),
+                                 [&](CodeRegistryObserver& o) { o.beforeDeleteCode(code.get()); });
     {
-        std::unique_lock lock(state().mutex);
-        auto it = state().codes.find(project.get());
-        if (it != state().codes.end()) {
+        std::unique_lock lock(codeStore().mutex);
+        auto it = codeStore().codes.find(project.get());
+        if (it != codeStore().codes.end()) {
             auto& list = it->second;
             // A code is registered once; the project's last code (as `clear` removes them)
             // goes without a walk over the list.
@@ -94,25 +95,25 @@ void CodeRegistry::remove(const std::shared_ptr<Code>& code) {
             else
                 list.erase(std::remove(list.begin(), list.end(), code), list.end());
             if (list.empty())
-                state().codes.erase(it);
+                codeStore().codes.erase(it);
         }
     }
     const void* former = code.get();
-    state().observers.notify(project.get(),
-                             [&](CodeRegistryObserver& o) { o.afterDeleteCode(former); });
+    codeStore().observers.notify(project.get(),
+                                 [&](CodeRegistryObserver& o) { o.afterDeleteCode(former); });
 }
 
 std::shared_ptr<Code> CodeRegistry::getRecent() {
-    std::shared_lock lock(state().mutex);
-    return state().recent.lock();
+    std::shared_lock lock(codeStore().mutex);
+    return codeStore().recent.lock();
 }
 
 std::shared_ptr<Code> CodeRegistry::getCode(const Code* code) {
     if (!code)
         return getNullCode();
-    std::shared_lock lock(state().mutex);
-    auto it = state().codes.find(code->getProject().get());
-    if (it == state().codes.end())
+    std::shared_lock lock(codeStore().mutex);
+    auto it = codeStore().codes.find(code->getProject().get());
+    if (it == codeStore().codes.end())
         return nullptr;
     // From the newest: the codes a load or an undo has just added, and the last of the list
     // that `clear` removes first, are found at once.
@@ -132,9 +133,9 @@ bool CodeRegistry::isRegistered(const Code* code) {
 }
 
 std::vector<std::shared_ptr<Code>> CodeRegistry::getCodes(const std::shared_ptr<Project>& project) {
-    std::shared_lock lock(state().mutex);
-    auto it = state().codes.find(project.get());
-    return it == state().codes.end() ? std::vector<std::shared_ptr<Code>>{} : it->second;
+    std::shared_lock lock(codeStore().mutex);
+    auto it = codeStore().codes.find(project.get());
+    return it == codeStore().codes.end() ? std::vector<std::shared_ptr<Code>>{} : it->second;
 }
 
 void CodeRegistry::clear(const std::shared_ptr<Project>& project) {
@@ -147,15 +148,15 @@ void CodeRegistry::createNotification(Code* code) {
     if (!code)
         return;
     auto project = code->getProject();
-    state().observers.notify(project.get(),
-                             [&](CodeRegistryObserver& o) { o.afterCreateCode(code); });
+    codeStore().observers.notify(project.get(),
+                                 [&](CodeRegistryObserver& o) { o.afterCreateCode(code); });
 }
 
 void CodeRegistry::updateNotification(Code* code, int property) {
     if (!code)
         return;
     auto project = code->getProject();
-    state().observers.notify(project.get(), [&](CodeRegistryObserver& o) {
+    codeStore().observers.notify(project.get(), [&](CodeRegistryObserver& o) {
         o.afterUpdateCode(code, static_cast<Code::Property>(property));
     });
 }
@@ -168,14 +169,14 @@ kastr CodeRegistry::testTitle(const kastr& name, const Code* parent) {
 
 ObserverRegistration CodeRegistry::enregisterObserver(CodeRegistryObserver* observer,
                                                       bool activeOnly) {
-    return state().observers.add(observer, Subscription(activeOnly));
+    return codeStore().observers.add(observer, Subscription(activeOnly));
 }
 
 ObserverRegistration CodeRegistry::enregisterObserver(CodeRegistryObserver* observer,
                                                       const Subscription& subscription) {
-    return state().observers.add(observer, subscription);
+    return codeStore().observers.add(observer, subscription);
 }
 
 void CodeRegistry::deregisterObserver(CodeRegistryObserver* observer) {
-    state().observers.remove(observer);
+    codeStore().observers.remove(observer);
 }

@@ -129,14 +129,7 @@ bool ServiceSession::adopt(std::uint64_t generation, std::thread worker,
     {
         std::lock_guard lock(mutex);
         if (generation == ended) {
-            for (auto it = workers.begin(); it != workers.end();) {
-                if (it->ended && it->ended->load()) {
-                    reaped.push_back(std::move(it->thread));
-                    it = workers.erase(it);
-                } else {
-                    ++it;
-                }
-            }
+            reaped = takeEndedWorkers(workers);
             workers.push_back(Worker{std::move(worker), std::move(endedFlag)});
             kept = true;
         } else {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/StoppableClients.h"
+#include "utils/WorkerRegistry.h"
 
 #include <atomic>
 #include <chrono>
@@ -104,11 +105,7 @@ private:
     std::uint64_t nextId = 1;
     std::map<std::uint64_t, Listener> listeners;
     std::map<std::uint64_t, Listener> stops;
-    struct Worker {
-        std::thread thread;
-        /// Set as the body's last act; null for a worker adopted without it.
-        std::shared_ptr<const std::atomic<bool>> ended;
-    };
+    using Worker = KeptWorker;
     /// Of the login under way.
     std::vector<Worker> workers;
     StoppableClients clients;

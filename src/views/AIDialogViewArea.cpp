@@ -41,14 +41,13 @@
 #include "utils/ContentTransformer.h"
 #include "utils/CoreColour.h"
 #include "utils/PrefIds.h"
+#include "views/ViewPanelArea.h"
 
 #include <wx/panel.h>
 #include <wx/sizer.h>
 
 namespace {
 
-/// The container id the comment splitter reports (the view panel area's).
-constexpr int AI_DIALOG_VIEW_AREA_SPLITTER_CONTAINER_ID = 357;
 /// The source editor's left margin, of which the view's own left padding is part.
 const BaseSize<int> INIT_TEXT_MARGIN_BASE(60);
 /// The smallest height of the source text and the chat.
@@ -187,7 +186,7 @@ void AIDialogViewArea::createComponents() {
     commentSplitter->setTopSensitivity(BaseSize<int>(0));
     commentSplitter->setBottomSensitivity(VIEW_AREA_SPLITTER_SENSITIVITY);
     commentSplitter->setBottomMinSize(VIEW_AREA_SPLITTER_HEIGHT_BASE, false);
-    commentSplitter->setContainerId(AI_DIALOG_VIEW_AREA_SPLITTER_CONTAINER_ID);
+    commentSplitter->setContainerId(ViewPanelArea::WINDOW_ID);
     commentSplitter->setBottomDefaultSize(PROMPT_AREA_DEFAULT_HEIGHTBASE);
     // Scaling applies the default height to the comment pane until a drag resizes it.
     commentSplitter->updatePPI();

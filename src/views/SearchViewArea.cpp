@@ -15,15 +15,9 @@
 #include "mediagui/MediaPlayer.h"
 #include "uitexts/UiTexts.h"
 #include "utils/PrefIds.h"
+#include "views/ViewPanelArea.h"
 
 #include <wx/sizer.h>
-
-namespace {
-
-/// The container id the splitter reports (the view panel area's).
-constexpr int SEARCH_VIEW_AREA_SPLITTER_CONTAINER_ID = 357;
-
-} // namespace
 
 SearchViewArea* SearchViewArea::create(wxWindow* parent) {
     auto* view = new SearchViewArea(parent);
@@ -96,7 +90,7 @@ void SearchViewArea::createComponents() {
     splitter->setTopSensitivity(VIEW_AREA_SPLITTER_SENSITIVITY);
     splitter->setBottomSensitivity(BaseSize<int>(0));
     splitter->addSizer(sizer);
-    splitter->setContainerId(SEARCH_VIEW_AREA_SPLITTER_CONTAINER_ID);
+    splitter->setContainerId(ViewPanelArea::WINDOW_ID);
     splitter->setTopDefaultSize(topDefaultSize());
     // Scaling applies the default height to the filter until a drag resizes it.
     splitter->updatePPI();

@@ -26,6 +26,7 @@
 #include "utils/PointerUtils.h"
 #include "utils/PrefIds.h"
 #include "views/SelectiveViewSelectorController.h"
+#include "views/ViewPanelArea.h"
 
 #include <wx/panel.h>
 #include <wx/sizer.h>
@@ -136,7 +137,7 @@ void SelectiveViewArea::createComponents() {
     upperLowerSplitter->setTopSensitivity(BaseSize<int>(0));
     upperLowerSplitter->setBottomSensitivity(VIEW_AREA_SPLITTER_SENSITIVITY);
     upperLowerSplitter->setBottomMinSize(VIEW_AREA_SPLITTER_HEIGHT_BASE, false);
-    upperLowerSplitter->setContainerId(UPPER_LOWER_CONTAINER_ID);
+    upperLowerSplitter->setContainerId(ViewPanelArea::WINDOW_ID);
     upperLowerSplitter->setBottomDefaultSize(COMMENT_AREA_DEFAULT_HEIGHTBASE -
                                              VIEW_AREA_SPLITTER_HEIGHT_BASE);
 

@@ -65,8 +65,8 @@ public:
     static constexpr int SIDE_A_TAB = 361;
     static constexpr int COMPARISON_TAB = 362;
     static constexpr int SIDE_B_TAB = 363;
-    /// The container ids the two splitters remember their sizes under.
-    static constexpr int UPPER_LOWER_CONTAINER_ID = 357;
+    /// The container id the filter editor's splitter remembers its sizes under (the upper and
+    /// lower one remembers them under the view panel area's, as every view's splitter does).
     static constexpr int FILTER_EDITOR_CONTAINER_ID = 324;
     /// The drop source ids of the filters' sources and codes canvases.
     static constexpr int FILTER_A_SOURCES_DROP_ID = 11;

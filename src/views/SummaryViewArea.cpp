@@ -19,16 +19,12 @@
 #include "uitexts/UiTexts.h"
 #include "utils/PrefIds.h"
 #include "views/SummaryRTFExportData.h"
+#include "views/ViewPanelArea.h"
 
 #include <wx/panel.h>
 #include <wx/sizer.h>
 
-namespace {
-
-/// The container id the splitter reports (the view panel area's).
-constexpr int SUMMARY_VIEW_AREA_SPLITTER_CONTAINER_ID = 357;
-
-} // namespace
+namespace {} // namespace
 
 SummaryViewArea* SummaryViewArea::create(wxWindow* parent) {
     auto* view = new SummaryViewArea(parent);
@@ -121,7 +117,7 @@ void SummaryViewArea::createComponents() {
     splitter->setBottomSensitivity(VIEW_AREA_SPLITTER_SENSITIVITY);
     splitter->setBottomMinSize(VIEW_AREA_SPLITTER_HEIGHT_BASE, false);
     splitter->setEnabled(false);
-    splitter->setContainerId(SUMMARY_VIEW_AREA_SPLITTER_CONTAINER_ID);
+    splitter->setContainerId(ViewPanelArea::WINDOW_ID);
     splitter->setBottomDefaultSize(COMMENT_AREA_DEFAULT_HEIGHTBASE);
     // Scaling applies the default height to the lower panel until a drag resizes it.
     splitter->updatePPI();

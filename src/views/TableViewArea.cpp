@@ -13,14 +13,13 @@
 #include "views/SelectorVisibilityController.h"
 #include "views/Table.h"
 #include "views/TableViewSelectorController.h"
+#include "views/ViewPanelArea.h"
 
 #include <wx/panel.h>
 #include <wx/sizer.h>
 
 namespace {
 
-/// The container id the splitter reports (the view panel area's, as for the text view).
-constexpr int TABLE_VIEW_AREA_SPLITTER_CONTAINER_ID = 357;
 /// The space between the tab selector and the table.
 const BaseSize<int> SELECTOR_TABLE_GAP = BaseSize<int>(16);
 
@@ -90,7 +89,7 @@ void TableViewArea::createComponents() {
     splitter->setTopSensitivity(BaseSize<int>(0));
     splitter->setBottomSensitivity(VIEW_AREA_SPLITTER_SENSITIVITY);
     splitter->setBottomMinSize(VIEW_AREA_SPLITTER_HEIGHT_BASE, false);
-    splitter->setContainerId(TABLE_VIEW_AREA_SPLITTER_CONTAINER_ID);
+    splitter->setContainerId(ViewPanelArea::WINDOW_ID);
 
     lowerMinHeight = addScalableSize(lowerPanelMinHeightBase());
 }

@@ -29,6 +29,7 @@
 #include "utils/PrefIds.h"
 #include "views/SingleFilterEditorController.h"
 #include "views/TextViewInfoPanel.h"
+#include "views/ViewPanelArea.h"
 
 #include <wx/log.h>
 #include <wx/panel.h>
@@ -47,8 +48,6 @@ const BaseSize<int> INFO_TITLE_GAP = BaseSize<int>(14).xsmall(10);
 const BaseSize<int> INFO_INTRO_GAP = BaseSize<int>(36).xsmall(24);
 const BaseSize<wxSize> INFO_CARD_SIZE = BaseSize<wxSize>(wxSize(222, 188)).xsmall(wxSize(190, 178));
 constexpr int INFO_CARD_GAP = 16;
-/// The container id the splitter reports (the view panel area's).
-constexpr int SPLITTER_CONTAINER_ID = 357;
 
 constexpr std::size_t pageIndex(TextViewAreaPages page) {
     return static_cast<std::size_t>(page);
@@ -235,7 +234,7 @@ void TextViewArea::createComponents() {
     splitter->setTopSensitivity(BaseSize<int>(0));
     splitter->setBottomSensitivity(VIEW_AREA_SPLITTER_SENSITIVITY);
     splitter->setBottomMinSize(VIEW_AREA_SPLITTER_HEIGHT_BASE, false);
-    splitter->setContainerId(SPLITTER_CONTAINER_ID);
+    splitter->setContainerId(ViewPanelArea::WINDOW_ID);
     splitter->setBottomDefaultSize(COMMENT_AREA_DEFAULT_HEIGHTBASE);
     // Scaling applies the default height to the comment panel until a drag resizes it.
     splitter->updatePPI();

@@ -14,6 +14,10 @@ class XercesDOMParser;
 class XMLEntityResolver;
 XERCES_CPP_NAMESPACE_END
 
+/// The system id of a document the readers parse from memory or a stream: the name the XML
+/// library gives it in its messages (there is no file name to give).
+inline constexpr char16_t kDocumentSystemId[] = u"KA_PROJECT";
+
 /// What a hardened parser checks besides well-formedness.
 struct XercesParserOptions {
     /// Validate against the schemas the resolver builds in (namespaces, schema processing and

@@ -22,8 +22,6 @@ using namespace xercesc;
 
 namespace {
 
-const char16_t kXmlLoaderSystemId[] = u"KA_PROJECT";
-
 /// A parse that ended with errors while validating.
 class XmlValidationError : public std::logic_error {
 public:
@@ -114,7 +112,7 @@ bool XmlLoader::loadFileContent(const std::filesystem::path& path, std::string& 
 
 void XmlLoader::parseFileContent(std::string_view content, bool validate) {
     MemBufInputSource source(reinterpret_cast<const XMLByte*>(content.data()), content.size(),
-                             kXmlLoaderSystemId, false);
+                             kDocumentSystemId, false);
     d_->errorHandler.resetErrors();
     d_->parser->parse(source);
     if (validate && (*d_->parser)->getErrorCount() > 0)

@@ -29,8 +29,6 @@ using namespace xercesc;
 
 namespace {
 
-const char16_t kSystemId[] = u"KA_PROJECT";
-
 /// Packs values of one kind into large blocks; what it hands out stays where it is until the
 /// arena dies.
 template <class T> class Arena {
@@ -114,7 +112,7 @@ class CleaningFileSource : public InputSource {
 public:
     CleaningFileSource(const std::filesystem::path& path, const XmlTree::ReadProgress& onRead,
                        std::string& failure)
-        : InputSource(kSystemId), path_(path), onRead_(onRead), failure_(failure) {}
+        : InputSource(kDocumentSystemId), path_(path), onRead_(onRead), failure_(failure) {}
     BinInputStream* makeStream() const override {
         auto stream = std::make_unique<CleaningFileStream>(path_, onRead_, failure_);
         return stream->ok() ? stream.release() : nullptr;
@@ -282,12 +280,12 @@ bool XmlTree::importFile(const std::filesystem::path& path) {
 
 bool XmlTree::importString(std::string_view xml) {
     const MemBufInputSource source(reinterpret_cast<const XMLByte*>(xml.data()), xml.size(),
-                                   kSystemId, false);
+                                   kDocumentSystemId, false);
     return parse(source);
 }
 
 bool XmlTree::importReader(const Reader& read) {
-    const ReaderInputSource source(read, kSystemId);
+    const ReaderInputSource source(read, kDocumentSystemId);
     return parse(source);
 }
 

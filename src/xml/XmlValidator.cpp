@@ -13,7 +13,6 @@
 using namespace xercesc;
 
 namespace {
-const char16_t kXmlValidatorSystemId[] = u"KA_PROJECT";
 
 XercesParserOptions validating(std::u16string_view externalSchemaLocation) {
     XercesParserOptions options;
@@ -42,12 +41,12 @@ XmlValidator::~XmlValidator() = default;
 
 bool XmlValidator::validate(std::string_view xml) {
     const MemBufInputSource source(reinterpret_cast<const XMLByte*>(xml.data()), xml.size(),
-                                   kXmlValidatorSystemId, false);
+                                   kDocumentSystemId, false);
     return parse(source);
 }
 
 bool XmlValidator::validate(const Reader& read) {
-    const ReaderInputSource source(read, kXmlValidatorSystemId);
+    const ReaderInputSource source(read, kDocumentSystemId);
     return parse(source);
 }
 

@@ -16,10 +16,10 @@ using namespace analysistest;
 
 namespace {
 
-const void* filtersM(const std::shared_ptr<Text>& t) {
+const void* memoableOf(const std::shared_ptr<Text>& t) {
     return static_cast<const Memoable*>(t.get());
 }
-const void* filtersM(const std::shared_ptr<Group>& g) {
+const void* memoableOf(const std::shared_ptr<Group>& g) {
     return static_cast<const Memoable*>(g.get());
 }
 
@@ -113,7 +113,7 @@ TEST_F(FiltersTest, SingleFilterHoldsTheNewestText) {
         EXPECT_TRUE(held.groupsEmpty());
         EXPECT_TRUE(held.aidialogsEmpty());
         EXPECT_EQ(identities(held.getTextAndGroups()), test.expected
-                                                           ? std::vector{filtersM(test.expected)}
+                                                           ? std::vector{memoableOf(test.expected)}
                                                            : std::vector<const void*>{});
     }
 }
@@ -362,7 +362,7 @@ TEST_F(FiltersTest, TableFilterPerKindSettersKeepTheOtherKindsAndTheSettings) {
     EXPECT_EQ(filter.getCodesChange(), 1);
     FilterData now = filter.getFilterData();
     EXPECT_EQ(identities(now.getTextAndGroups()),
-              (std::vector{filtersM(t1), filtersM(g), filtersM(t3)}));
+              (std::vector{memoableOf(t1), memoableOf(g), memoableOf(t3)}));
     EXPECT_EQ(identities(now.getCodes(false)), identities(std::vector{a}));
 
     // The same texts in another order: the copy has them behind the group (kind 4), the record
@@ -372,7 +372,7 @@ TEST_F(FiltersTest, TableFilterPerKindSettersKeepTheOtherKindsAndTheSettings) {
     now = filter.getFilterData();
     EXPECT_EQ(identities(now.getTexts()), identities(std::vector{t3, t1}));
     EXPECT_EQ(identities(now.getTextAndGroups()),
-              (std::vector{filtersM(t1), filtersM(g), filtersM(t3)}));
+              (std::vector{memoableOf(t1), memoableOf(g), memoableOf(t3)}));
 
     // The code setter ignores the code settings of its argument.
     CodeFilterData codes{a, b};

@@ -13,16 +13,6 @@
 
 namespace katest {
 
-/// Repaints the window and every shown window inside it now (a picture made after it shows what
-/// a whole repaint draws, not what the user saw).
-inline void repaintAll(wxWindow* window) {
-    window->Refresh();
-    window->Update();
-    for (wxWindow* child : window->GetChildren())
-        if (child->IsShown() && !child->IsTopLevel())
-            repaintAll(child);
-}
-
 /// Copies what the display shows of the window into artifactDir()/<name>.png, read from the
 /// display server once the event loop has gone idle, without asking any window to repaint: the
 /// picture is what the user sees, stale parts included.

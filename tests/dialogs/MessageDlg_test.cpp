@@ -576,8 +576,7 @@ TEST_F(MessageDlgTest, ServiceErrorShowsTitleAndMessageInTheirFonts) {
             }
             EXPECT_EQ(box->getNeverShowAgainBox(), nullptr);
             if (c.fonts.size() == 2) {
-                katest::repaintAll(box);
-                katest::processEvents();
+                katest::waitForIdle();
                 EXPECT_TRUE(katest::screenImage(box).SaveFile(
                     (katest::artifactDir() / "message-box-service-error.png").string(),
                     wxBITMAP_TYPE_PNG));

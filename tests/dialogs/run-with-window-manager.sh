@@ -30,8 +30,8 @@ export XDG_DATA_HOME="$home/data" GDK_BACKEND=x11 NO_AT_BRIDGE=1
 unset WAYLAND_DISPLAY
 
 # Xvfb picks a free display number and writes it to the pipe; the display is taken once a client
-# gets its answer from it. Without -noreset the server resets whenever its last client leaves
-# (the check's xdpyinfo, for one), and a client that connects during the reset is refused.
+# gets its answer from it. Without -noreset the server would reset as that client leaves, and
+# refuse the window manager that connects meanwhile.
 number=
 start_display() {
     rm -f "$home/display"
@@ -95,7 +95,9 @@ for attempt in 1 2 3; do
         continue
     fi
     start_window_manager && break
-    if display_answers; then
+    # A window manager that could not connect to a display that answers now met it while it
+    # was not open for clients: that is the display's fault too.
+    if display_answers && ! grep -q "Failed to open the display" "$home/wm.log"; then
         cat "$home/wm.log"
         exit 1
     fi

@@ -40,10 +40,10 @@ struct MainWindow : public wxFrame, public KaDialogEventProvider {
     MainWindow() : wxFrame(nullptr, wxID_ANY, "main", wxPoint(20, 20), wxSize(700, 600)) {}
 };
 
-/// What the display shows of the window, read from the X server, into artifactDir()/<name>.png.
+/// What the display shows of the window once the event loop has gone idle, read from the X
+/// server as it is (no window is made to repaint), into artifactDir()/<name>.png.
 inline void saveShot(wxWindow* window, const std::string& name) {
-    katest::repaintAll(window);
-    katest::processEvents();
+    katest::waitForIdle();
     katest::screenImage(window).SaveFile((katest::artifactDir() / (name + ".png")).string(),
                                          wxBITMAP_TYPE_PNG);
 }

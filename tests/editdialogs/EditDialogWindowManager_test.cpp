@@ -282,8 +282,7 @@ TEST_F(EditDialogWindowManagerTest, TheDialogFloatsAboveTheActivatedMainWindow) 
         NameEditDlg* dialog = makeDialog(kind);
         fill(dialog, kind);
         ASSERT_NO_FATAL_FAILURE(openActive(dialog));
-        katest::repaintAll(dialog);
-        katest::processEvents();
+        katest::waitForIdle();
         const wxImage before = katest::screenImage(dialog);
         // A click on the main window beside the dialog activates the main window.
         const wxRect frame = main->GetScreenRect();

@@ -27,7 +27,7 @@ using namespace corecolours;
 namespace {
 
 const kastr BLOCK_LAYOUT_TS = TS_STRING;
-const kastr BlockLayoutP = PERSON_STRING;
+const kastr BLOCK_LAYOUT_PERSON = PERSON_STRING;
 const kastr BLOCK_LAYOUT_PAR = PAR_SIGN;
 const kastr EMOJI = u"\U0001F600"; // two code units
 
@@ -472,7 +472,7 @@ protected:
         //   line 1 (top 0):  [Anna: ] 20..86, "Hi " ..116, "there " ..176      positions 0..9
         //   line 2 (top 28): [timestamp] 0..100, " ", "a ", tab 130..180, "b "  positions 10..16
         //   line 3 (top 52): "cd ", emoji and blank 30..60, "efgh " 60..110, "ijkl ", "mn"
-        const kastr content = BlockLayoutP + u"Hi there " + BLOCK_LAYOUT_TS + u" a \tb cd " +
+        const kastr content = BLOCK_LAYOUT_PERSON + u"Hi there " + BLOCK_LAYOUT_TS + u" a \tb cd " +
                               EMOJI + u" efgh ijkl mn";
         text = makeText(content);
         addSpeaker(text, u"Anna", Range(0, 1));

@@ -50,7 +50,7 @@ public:
     std::vector<std::string> asked;
 };
 
-std::string textImportToolQ(const fs::path& path) {
+std::string quotedPath(const fs::path& path) {
     return katest::shellQuote(path.string());
 }
 
@@ -66,9 +66,9 @@ bool convertInterview(const katest::TempDir& dir) {
     katest::writeFile(dir / "interview.fodt", fodt);
     for (const char* format : {"rtf", "docx:MS Word 2007 XML"}) {
         const std::string command =
-            "cd " + textImportToolQ(dir.path()) + " && soffice -env:UserInstallation=file://" +
+            "cd " + quotedPath(dir.path()) + " && soffice -env:UserInstallation=file://" +
             dir.path().string() + "/profile --headless --convert-to '" + format + "' --outdir " +
-            textImportToolQ(dir.path()) + " interview.fodt > convert.log 2>&1";
+            quotedPath(dir.path()) + " interview.fodt > convert.log 2>&1";
         if (std::system(command.c_str()) != 0)
             return false;
     }
@@ -146,24 +146,21 @@ TEST(TextImportToolTest, LibreOfficeFilesImportWithSpeakersAndTimestamps) {
     // Through the tool: valid by our schema, and read back to the same summary.
     const fs::path out = dir / "imported.kaproject";
     std::string output;
-    ASSERT_EQ(run(kTool + "import - " + textImportToolQ(out) + " " +
-                      textImportToolQ(dir / "interview.rtf") + " " +
-                      textImportToolQ(dir / "interview.docx") + " 2>&1",
+    ASSERT_EQ(run(kTool + "import - " + quotedPath(out) + " " + quotedPath(dir / "interview.rtf") +
+                      " " + quotedPath(dir / "interview.docx") + " 2>&1",
                   &output),
               0)
         << output;
     ASSERT_EQ(run("xmllint --noout --schema '" + KA_SOURCE_ROOT +
-                      "/data/schemas/kaproject-V3-project.xsd' " + textImportToolQ(out) + " 2>&1",
+                      "/data/schemas/kaproject-V3-project.xsd' " + quotedPath(out) + " 2>&1",
                   &output),
               0)
         << output;
     const fs::path again = dir / "again.kaproject";
-    ASSERT_EQ(
-        run(kTool + "roundtrip " + textImportToolQ(out) + " " + textImportToolQ(again) + " 2>&1"),
-        0);
+    ASSERT_EQ(run(kTool + "roundtrip " + quotedPath(out) + " " + quotedPath(again) + " 2>&1"), 0);
     std::string first, second;
-    ASSERT_EQ(run(kTool + "dump " + textImportToolQ(out), &first), 0);
-    ASSERT_EQ(run(kTool + "dump " + textImportToolQ(again), &second), 0);
+    ASSERT_EQ(run(kTool + "dump " + quotedPath(out), &first), 0);
+    ASSERT_EQ(run(kTool + "dump " + quotedPath(again), &second), 0);
     EXPECT_EQ(first, second);
     for (const char* part : {"\"texts\": 2", "interview_1", "Interviewerin", "62000"})
         EXPECT_NE(first.find(part), std::string::npos) << part << "\n" << first;
@@ -174,14 +171,13 @@ TEST(TextImportToolTest, LibreOfficeFilesImportWithSpeakersAndTimestamps) {
 TEST(TextImportToolTest, UndoGivesBackTheSavedFileAndRedoTheImport) {
     katest::TempDir dir;
     const fs::path generated = dir / "generated.kaproject";
-    ASSERT_EQ(run(kTool + "generate " + textImportToolQ(generated) +
+    ASSERT_EQ(run(kTool + "generate " + quotedPath(generated) +
                   " --texts 3 --words 200 --codes 5 "
                   "--codings 20 --seed 7 2>&1"),
               0);
     const fs::path before = dir / "before.kaproject";
-    ASSERT_EQ(run(kTool + "roundtrip " + textImportToolQ(generated) + " " +
-                  textImportToolQ(before) + " 2>&1"),
-              0);
+    ASSERT_EQ(
+        run(kTool + "roundtrip " + quotedPath(generated) + " " + quotedPath(before) + " 2>&1"), 0);
     katest::writeFile(dir / "talk.txt", "1.\tAnna: hello #00:00:01# there\n"
                                         "2.\tBen: hi #00:00:05#\n"
                                         "3.\tAnna: ###comment_start###m###comment_end###bye\n");
@@ -191,32 +187,31 @@ TEST(TextImportToolTest, UndoGivesBackTheSavedFileAndRedoTheImport) {
     const fs::path undone = dir / "undone.kaproject";
     const fs::path redone = dir / "redone.kaproject";
     const std::string files =
-        " " + textImportToolQ(dir / "talk.txt") + " " + textImportToolQ(dir / "more.rtf") + " 2>&1";
+        " " + quotedPath(dir / "talk.txt") + " " + quotedPath(dir / "more.rtf") + " 2>&1";
     std::string output;
     ASSERT_EQ(
-        run(kTool + "import " + textImportToolQ(before) + " " + textImportToolQ(imported) + files,
-            &output),
+        run(kTool + "import " + quotedPath(before) + " " + quotedPath(imported) + files, &output),
         0)
         << output;
     // Only the last import is taken back: import the second file alone on top of the first.
     const fs::path firstOnly = dir / "first.kaproject";
-    ASSERT_EQ(run(kTool + "import " + textImportToolQ(before) + " " + textImportToolQ(firstOnly) +
-                  " " + textImportToolQ(dir / "talk.txt") + " 2>&1"),
+    ASSERT_EQ(run(kTool + "import " + quotedPath(before) + " " + quotedPath(firstOnly) + " " +
+                  quotedPath(dir / "talk.txt") + " 2>&1"),
               0);
-    ASSERT_EQ(run(kTool + "import " + textImportToolQ(firstOnly) + " " + textImportToolQ(undone) +
-                  " --undo " + textImportToolQ(dir / "more.rtf") + " 2>&1"),
+    ASSERT_EQ(run(kTool + "import " + quotedPath(firstOnly) + " " + quotedPath(undone) +
+                  " --undo " + quotedPath(dir / "more.rtf") + " 2>&1"),
               0);
-    EXPECT_EQ(run("cmp " + textImportToolQ(firstOnly) + " " + textImportToolQ(undone)), 0);
-    ASSERT_EQ(run(kTool + "import " + textImportToolQ(before) + " " + textImportToolQ(undone) +
-                  " --undo " + textImportToolQ(dir / "talk.txt") + " 2>&1"),
+    EXPECT_EQ(run("cmp " + quotedPath(firstOnly) + " " + quotedPath(undone)), 0);
+    ASSERT_EQ(run(kTool + "import " + quotedPath(before) + " " + quotedPath(undone) + " --undo " +
+                  quotedPath(dir / "talk.txt") + " 2>&1"),
               0);
-    EXPECT_EQ(run("cmp " + textImportToolQ(before) + " " + textImportToolQ(undone)), 0);
-    ASSERT_EQ(run(kTool + "import " + textImportToolQ(firstOnly) + " " + textImportToolQ(redone) +
-                  " --undo --redo " + textImportToolQ(dir / "more.rtf") + " 2>&1"),
+    EXPECT_EQ(run("cmp " + quotedPath(before) + " " + quotedPath(undone)), 0);
+    ASSERT_EQ(run(kTool + "import " + quotedPath(firstOnly) + " " + quotedPath(redone) +
+                  " --undo --redo " + quotedPath(dir / "more.rtf") + " 2>&1"),
               0);
     std::string dumpImported, dumpRedone;
-    ASSERT_EQ(run(kTool + "dump " + textImportToolQ(imported), &dumpImported), 0);
-    ASSERT_EQ(run(kTool + "dump " + textImportToolQ(redone), &dumpRedone), 0);
+    ASSERT_EQ(run(kTool + "dump " + quotedPath(imported), &dumpImported), 0);
+    ASSERT_EQ(run(kTool + "dump " + quotedPath(redone), &dumpRedone), 0);
     // The two runs differ only in their clock: created and modified are left out.
     const std::regex times(R"re( *"(created|modified)": [0-9]+,?\n)re");
     EXPECT_EQ(std::regex_replace(dumpImported, times, ""),
@@ -232,9 +227,8 @@ TEST(TextImportToolTest, FailingFileGivesOneLine) {
     katest::writeFile(dir / "fine.txt", "fine");
     const fs::path out = dir / "out.kaproject";
     std::string output;
-    EXPECT_EQ(run(kTool + "import - " + textImportToolQ(out) + " " +
-                      textImportToolQ(dir / "fine.txt") + " " +
-                      textImportToolQ(dir / "broken.docx") + " 2>&1",
+    EXPECT_EQ(run(kTool + "import - " + quotedPath(out) + " " + quotedPath(dir / "fine.txt") + " " +
+                      quotedPath(dir / "broken.docx") + " 2>&1",
                   &output),
               1);
     EXPECT_EQ(output.rfind("projtool: ", 0), 0u) << output;

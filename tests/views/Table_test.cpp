@@ -995,18 +995,15 @@ TEST_F(TableTest, TheAIImpulseColumnIsDrawnInTheAIColour) {
         return katest::countNear(image, wxRect(image.GetSize()), AI_WORD_CLR, 30);
     };
     table->setData(filterOf(texts, codes));
-    katest::repaintAll(table);
-    katest::processEvents();
+    katest::waitForIdle();
     const int without = aiPixels();
     table->setData(filterOf(texts, {codes[0], project->getAIMemoCode(), codes[1]}));
     ASSERT_EQ(table->getHeaderRowCanvas()->getSizer()->size(), 3u);
     EXPECT_NE(
         dynamic_cast<PaintedAIMemoCode*>(paintedAt(table->getHeaderRowCanvas()->getSizer(), 1)),
         nullptr);
-    EXPECT_TRUE(katest::waitFor([&] {
-        katest::repaintAll(table);
-        return aiPixels() > without + 10;
-    })) << without;
+    // The header row repaints the new column by itself: the display is read as it is.
+    EXPECT_TRUE(katest::waitFor([&] { return aiPixels() > without + 10; })) << without;
     table->Destroy();
 }
 

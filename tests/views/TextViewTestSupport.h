@@ -16,12 +16,11 @@
 #include "views/TextViewArea.h"
 
 #include "common/gui_test_app.h"
+#include "common/window_pixels.h"
 #include "common/word_time_workers_join.h"
 #include "mediagui/MediaProjectFixture.h"
 
 #include <gtest/gtest.h>
-#include <wx/dcclient.h>
-#include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
@@ -58,19 +57,11 @@ inline void useMode(GlobalMode mode) {
     modes->setMode(mode);
 }
 
-/// What the window shows on the display, read back through its client device context.
+/// What the display shows of the window's client area once the event loop has gone idle, read
+/// from the X server as it is (the window is not made to repaint).
 inline wxImage grabWindow(wxWindow* window) {
-    window->Refresh();
-    window->Update();
-    processEvents();
-    const wxSize size = window->GetClientSize();
-    wxBitmap bitmap(size.x, size.y, 24);
-    {
-        wxClientDC screen(window);
-        wxMemoryDC memory(bitmap);
-        memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
-    }
-    return bitmap.ConvertToImage();
+    waitForIdle();
+    return screenImage(window);
 }
 
 inline void saveArtifact(const wxImage& image, const std::string& name) {

@@ -5,86 +5,21 @@
 #include "files/SecretValue.h"
 #include "services/ryn/PasswordPolicyService.h"
 #include "utils/SafeCallAfter.h"
-#include "utils/SafeThread.h"
+#include "utils/WorkerRegistry.h"
 
 #include <wx/log.h>
 
 #include <exception>
-#include <list>
 #include <memory>
-#include <mutex>
-#include <thread>
-#include <vector>
 
 namespace {
 
-/// The workers of every check, so that the program can wait for them at exit. A worker marks
-/// itself done as its last step; ended workers are joined when the next one starts (they have
-/// returned or are about to), never the running ones.
-class WorkerRegistry {
-public:
-    static WorkerRegistry& get() {
-        // Never destroyed: a worker may end after static destruction has begun.
-        static auto* registry = new WorkerRegistry();
-        return *registry;
-    }
-
-    template <typename F> void start(F work) {
-        std::list<Entry> ended;
-        {
-            std::lock_guard lock(mutex);
-            reap(ended);
-            entries.emplace_back();
-            Entry& entry = entries.back();
-            std::shared_ptr<std::atomic<bool>> done = entry.done;
-            entry.thread = std::thread([work = std::move(work), done]() mutable {
-                work();
-                done->store(true);
-            });
-        }
-        for (Entry& entry : ended)
-            entry.thread.join();
-    }
-
-    std::size_t running() {
-        std::lock_guard lock(mutex);
-        std::size_t count = 0;
-        for (const Entry& entry : entries)
-            if (!entry.done->load())
-                ++count;
-        return count;
-    }
-
-    void joinAll(std::chrono::steady_clock::time_point until) {
-        std::list<Entry> all;
-        {
-            std::lock_guard lock(mutex);
-            all.splice(all.end(), entries);
-        }
-        std::vector<std::thread> threads;
-        for (Entry& entry : all)
-            threads.push_back(std::move(entry.thread));
-        joinWithin(std::move(threads), until, "password-policy checks");
-    }
-
-private:
-    struct Entry {
-        std::thread thread;
-        std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
-    };
-
-    void reap(std::list<Entry>& ended) {
-        for (auto it = entries.begin(); it != entries.end();) {
-            auto next = std::next(it);
-            if (it->done->load())
-                ended.splice(ended.end(), entries, it);
-            it = next;
-        }
-    }
-
-    std::mutex mutex;
-    std::list<Entry> entries;
-};
+/// The workers of every check, so that the program can wait for them at exit. Never destroyed:
+/// a worker may end after static destruction has begun.
+WorkerRegistry& policyCheckWorkers() {
+    static auto* registry = new WorkerRegistry();
+    return *registry;
+}
 
 } // namespace
 
@@ -127,7 +62,8 @@ void PasswordPolicyCheck::checkNow() {
     const std::uint64_t generation = ++policyCheckGeneration;
     PasswordPolicyService* asked = service ? service : &PasswordPolicyService::getInstance();
     CallAfterTarget<PasswordPolicyCheck> target(this);
-    WorkerRegistry::get().start(
+    policyCheckWorkers().start(
+        "PasswordPolicyCheck::checkNow",
         [asked, target, generation, passwordEmpty, password = std::move(password)]() mutable {
             PasswordPolicyValidationResult result;
             try {
@@ -200,9 +136,9 @@ void PasswordPolicyCheck::reset() {
 }
 
 std::size_t PasswordPolicyCheck::getRunningWorkerCount() {
-    return WorkerRegistry::get().running();
+    return policyCheckWorkers().running();
 }
 
 void PasswordPolicyCheck::joinWorkers(std::chrono::steady_clock::time_point until) {
-    WorkerRegistry::get().joinAll(until);
+    policyCheckWorkers().joinAll(until, "password-policy checks");
 }

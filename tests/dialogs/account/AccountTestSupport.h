@@ -110,11 +110,10 @@ protected:
         focus(window);
         sim.Char(WXK_ESCAPE);
     }
-    /// What the display shows of the dialog, read from the X server, into
-    /// artifactDir()/<name>.png.
+    /// What the display shows of the dialog once the event loop has gone idle, read from the X
+    /// server as it is (no window is made to repaint), into artifactDir()/<name>.png.
     static void screenshot(wxWindow* dialog, const std::string& name) {
-        katest::repaintAll(dialog);
-        katest::processEvents();
+        katest::waitForIdle();
         EXPECT_TRUE(katest::screenImage(dialog).SaveFile(
             (katest::artifactDir() / (name + ".png")).string(), wxBITMAP_TYPE_PNG));
     }

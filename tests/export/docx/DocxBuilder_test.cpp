@@ -18,14 +18,14 @@
 
 namespace {
 
-const std::string DocxBuilderT = "<w:t xml:space=\"preserve\">";
+const std::string PRESERVED_TEXT_START = "<w:t xml:space=\"preserve\">";
 
 std::string para(const std::string& style, const std::string& runs = "") {
     return "<w:p><w:pPr><w:pStyle w:val=\"" + style + "\"/></w:pPr>" + runs + "</w:p>";
 }
 
 std::string docxBuilderRun(const std::string& text) {
-    return "<w:r>" + DocxBuilderT + text + "</w:t></w:r>";
+    return "<w:r>" + PRESERVED_TEXT_START + text + "</w:t></w:r>";
 }
 
 /// Sets the three monospace switches for the life of the object.
@@ -87,9 +87,9 @@ TEST(DocxBuilderTest, ParagraphsAndHeadings) {
          [](DocxBuilder& b) { b.newStandardParagraph().addText("x", 0x41); },
          para("kaStandard", "<w:r><w:rPr><w:rStyle w:val=\"kaAIEmphasisChar\"/><w:b/><w:color "
                             "w:val=\"0080C0\"/></w:rPr>" +
-                                DocxBuilderT + "x</w:t></w:r>")},
+                                PRESERVED_TEXT_START + "x</w:t></w:r>")},
         {"flag 0x80", [](DocxBuilder& b) { b.newStandardParagraph().addText("x", 0x80); },
-         para("kaStandard", "<w:r><w:rPr/>" + DocxBuilderT + "x</w:t></w:r>")},
+         para("kaStandard", "<w:r><w:rPr/>" + PRESERVED_TEXT_START + "x</w:t></w:r>")},
         {"selection, style and removal",
          [](DocxBuilder& b) {
              b.newSelectionParagraph().addText("s").newStyleParagraph("kaLabel");
