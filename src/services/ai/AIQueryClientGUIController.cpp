@@ -16,12 +16,11 @@
 
 namespace {
 
-kastr aIQueryClientGUIControllerText(const char* key) {
+kastr queryErrorText(const char* key) {
     return Converter::wxstr2kastr(uiText(key));
 }
 
-bool aIQueryClientGUIControllerOneOf(KaErrorReason reason,
-                                     std::initializer_list<KaErrorReason> reasons) {
+bool isReasonAmong(KaErrorReason reason, std::initializer_list<KaErrorReason> reasons) {
     for (const KaErrorReason candidate : reasons)
         if (candidate == reason)
             return true;
@@ -104,44 +103,42 @@ kastr AIQueryClientGUIController::messageFor(const KaError& error,
     const KaErrorType own = error.getType();
     if (own == KaErrorType::AIApplicationError) {
         if (reason == KaErrorReason::NO_LLMS_OF_TYPE)
-            return aIQueryClientGUIControllerText("AI_ERROR_NO_MATCHING_LLM");
+            return queryErrorText("AI_ERROR_NO_MATCHING_LLM");
         if (reason == KaErrorReason::LLM_SUSPENDED)
             return llm ? aiclient::llmDoesNotAnswer(llm) : formatted();
         if (reason == KaErrorReason::TERMS_AND_CONDITIONS_NOT_CONFIRMED)
-            return aIQueryClientGUIControllerText("AI_ERROR_TERMS_AND_CONDITIONS_NOT_CONFIRMED");
+            return queryErrorText("AI_ERROR_TERMS_AND_CONDITIONS_NOT_CONFIRMED");
     }
     if (own == KaErrorType::RestError)
         return formatted();
     if (own == KaErrorType::WebSocketError) {
         if (reason == KaErrorReason::ANSWER_TOO_LONG)
-            return aIQueryClientGUIControllerText("AI_ANSWER_TOO_LONG");
+            return queryErrorText("AI_ANSWER_TOO_LONG");
         if (reason == KaErrorReason::ANSWER_DEADLINE_PASSED)
-            return aIQueryClientGUIControllerText("AI_ANSWER_DEADLINE_PASSED");
-        if (aIQueryClientGUIControllerOneOf(reason, {KaErrorReason::WS_CONNECT_FAILED,
-                                                     KaErrorReason::WS_HOST_NOT_FOUND,
-                                                     KaErrorReason::WS_RCV_FAILED_BY_EXCEPTION,
-                                                     KaErrorReason::WS_SEND_FAILED_BY_EXCEPTION}))
-            return aIQueryClientGUIControllerText("AI_ERROR_CHECK_INTERNET_CONNECTION");
-        if (aIQueryClientGUIControllerOneOf(
-                reason, {KaErrorReason::WS_CLOSED_BY_ERROR, KaErrorReason::WS_TIMEOUT}))
+            return queryErrorText("AI_ANSWER_DEADLINE_PASSED");
+        if (isReasonAmong(reason,
+                          {KaErrorReason::WS_CONNECT_FAILED, KaErrorReason::WS_HOST_NOT_FOUND,
+                           KaErrorReason::WS_RCV_FAILED_BY_EXCEPTION,
+                           KaErrorReason::WS_SEND_FAILED_BY_EXCEPTION}))
+            return queryErrorText("AI_ERROR_CHECK_INTERNET_CONNECTION");
+        if (isReasonAmong(reason, {KaErrorReason::WS_CLOSED_BY_ERROR, KaErrorReason::WS_TIMEOUT}))
             return noAnswer(ownText());
         if (reason == KaErrorReason::RESPONSE_MALFORMED)
-            return aIQueryClientGUIControllerText("AI_ERROR_TECHNICAL_PROBLEMS");
+            return queryErrorText("AI_ERROR_TECHNICAL_PROBLEMS");
         return ownText();
     }
     if (hasType(error, KaErrorType::WebSocketError) &&
         hasType(error, KaErrorType::AIWebSocketError)) {
-        if (aIQueryClientGUIControllerOneOf(reason, {KaErrorReason::BAD_REQUEST,
-                                                     KaErrorReason::CONTEXT_LENGTH_EXCEEDED,
-                                                     KaErrorReason::CONTENT_POLICY_VIOLATION,
-                                                     KaErrorReason::CONTENT_GENERATION_CANCELLED,
-                                                     KaErrorReason::RATE_LIMIT_EXCEEDED}))
+        if (isReasonAmong(reason,
+                          {KaErrorReason::BAD_REQUEST, KaErrorReason::CONTEXT_LENGTH_EXCEEDED,
+                           KaErrorReason::CONTENT_POLICY_VIOLATION,
+                           KaErrorReason::CONTENT_GENERATION_CANCELLED,
+                           KaErrorReason::RATE_LIMIT_EXCEEDED}))
             return formatted();
-        if (aIQueryClientGUIControllerOneOf(
-                reason, {KaErrorReason::NOT_FOUND, KaErrorReason::NO_ACTIVE_KEY,
-                         KaErrorReason::INCORRECT_API_KEY, KaErrorReason::QUOTA_EXCEEDED,
-                         KaErrorReason::ENGINE_OVERLOADED, KaErrorReason::SERVER_ERROR,
-                         KaErrorReason::SERVICE_UNAVAILABLE}))
+        if (isReasonAmong(reason, {KaErrorReason::NOT_FOUND, KaErrorReason::NO_ACTIVE_KEY,
+                                   KaErrorReason::INCORRECT_API_KEY, KaErrorReason::QUOTA_EXCEEDED,
+                                   KaErrorReason::ENGINE_OVERLOADED, KaErrorReason::SERVER_ERROR,
+                                   KaErrorReason::SERVICE_UNAVAILABLE}))
             return noAnswer(ownText());
         const auto* broker = dynamic_cast<const AIWebSocketError*>(&error);
         if (broker && broker->getBrokerResponseCode() == BrokerResponseCode::API_ERROR && llm)
@@ -150,16 +147,15 @@ kastr AIQueryClientGUIController::messageFor(const KaError& error,
     }
     if (hasType(error, KaErrorType::WebSocketError))
         return ownText();
-    return aIQueryClientGUIControllerText("AI_ERROR_TECHNICAL_PROBLEMS");
+    return queryErrorText("AI_ERROR_TECHNICAL_PROBLEMS");
 }
 
 SlotResult AIQueryClientGUIController::onError(AIEventData data) {
     if (!data.document)
         return SlotResult::NEXT_SLOT;
     KaErrorUtil::logError(u"AI Query", data.error);
-    const kastr message = data.error
-                              ? messageFor(*data.error, data.llm)
-                              : aIQueryClientGUIControllerText("AI_ERROR_TECHNICAL_PROBLEMS");
+    const kastr message = data.error ? messageFor(*data.error, data.llm)
+                                     : queryErrorText("AI_ERROR_TECHNICAL_PROBLEMS");
     DocMessageUtil::getInstance().placePermanentErrorMessage(message, data.document,
                                                              DocMessagePlacement::APPEND_INLINE);
     return SlotResult::NEXT_SLOT;
