@@ -7,6 +7,7 @@
 #include "data/Code.h"
 #include "data/CodeRegistry.h"
 #include "data/Memo.h"
+#include "data/Project.h"
 
 std::unique_ptr<CopyCodeCommand> CopyCodeCommand::createCopyCodeCommand(
     const std::shared_ptr<Code>& target, const std::shared_ptr<Code>& source,
@@ -29,13 +30,35 @@ std::unique_ptr<Command> CopyCodeCommand::doStuff() {
     if (runState_ == 2)
         return redoStuff();
     createMissingCodesAndMapping(source_, target_);
+    copyCodesOutsideTheTree();
     copyComments();
     runState_ = 2;
     return std::make_unique<EmptyCommand>(getProject());
 }
 
+void CopyCodeCommand::copyCodesOutsideTheTree() {
+    // A project read from a file may hold codes that no walk from its root reaches (a parent
+    // that names no code, a cycle of parents); they are registered, codings name them, and a
+    // save writes them as top-level codes. A copy of the whole tree takes them along the same
+    // way, so that neither they nor their codings are lost.
+    const std::shared_ptr<Project> project = source_ ? source_->getProject() : nullptr;
+    if (!project || source_ != project->getRootCode())
+        return;
+    for (const auto& code : CodeRegistry::getCodes(project)) {
+        if (!code || isNullCode(code.get()) || code == source_ || code == project->getMemoCode() ||
+            code == project->getAIMemoCode() || mapping_->getMapping(code))
+            continue;
+        copyTree({code}, target_);
+    }
+}
+
 void CopyCodeCommand::createMissingCodesAndMapping(std::shared_ptr<Code> sourceParent,
                                                    std::shared_ptr<Code> targetParent) {
+    copyTree(sourceParent->getChildren(), std::move(targetParent));
+}
+
+void CopyCodeCommand::copyTree(std::vector<std::shared_ptr<Code>> sources,
+                               std::shared_ptr<Code> targetParent) {
     // Depth first with a stack of its own, children in order, each parent's children taken as
     // they are when the walk reaches it: no depth of the source tree drives recursion.
     struct Level {
@@ -44,7 +67,7 @@ void CopyCodeCommand::createMissingCodesAndMapping(std::shared_ptr<Code> sourceP
         std::shared_ptr<Code> target;
     };
     std::vector<Level> levels;
-    levels.push_back({sourceParent->getChildren(), 0, std::move(targetParent)});
+    levels.push_back({std::move(sources), 0, std::move(targetParent)});
     while (!levels.empty()) {
         Level& level = levels.back();
         if (level.next == level.children.size()) {

@@ -18,7 +18,10 @@ class ProjectMapping;
 /// whose name a target child has exactly (case counts) is mapped onto the first such child and
 /// merged below it; otherwise, and always without `createMissing`, a new last child with the
 /// source code's name and colour is created. Then the memos of every code pair of the mapping
-/// are merged. Replays like the other merge commands; the inverse is an `EmptyCommand`.
+/// are merged. When the source code is its project's root, the project's codes that no walk
+/// from the root reaches (a cycle of parents read from a file) come along as top-level codes,
+/// as a save writes them. Replays like the other merge commands; the inverse is an
+/// `EmptyCommand`.
 /// GUI thread.
 class CopyCodeCommand : public Command {
 public:
@@ -44,12 +47,20 @@ public:
     /// The copy step: the tree below the source parent into the target parent.
     void createMissingCodesAndMapping(std::shared_ptr<Code> sourceParent,
                                       std::shared_ptr<Code> targetParent);
+    /// When the source is its project's root: the codes of the source project outside its
+    /// tree, each as a new last top-level code of the target (or onto a same-named one), with
+    /// the codes below it.
+    void copyCodesOutsideTheTree();
     /// Merges the memos of every code pair of the mapping.
     void copyComments();
 
     const CreatedCodes& getCreatedCodes() const { return createdCodes_; }
 
 private:
+    /// The copy step for the source codes (and the trees below them) as children of the
+    /// target parent.
+    void copyTree(std::vector<std::shared_ptr<Code>> sources, std::shared_ptr<Code> targetParent);
+
     CopyCodeCommand(const std::shared_ptr<Code>& target, const std::shared_ptr<Code>& source,
                     const std::shared_ptr<ProjectMapping>& mapping, const kastr& identificator);
 

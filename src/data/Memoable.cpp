@@ -5,21 +5,38 @@
 #include <algorithm>
 #include <iterator>
 
+Memoable::Memoable(const Memoable& other) : TypedObject<DataItemType>(other), memos_(other.memos_) {
+    indexMemos();
+}
+
+Memoable& Memoable::operator=(const Memoable& other) {
+    if (this != &other) {
+        memos_ = other.memos_;
+        indexMemos();
+    }
+    return *this;
+}
+
 Memoable::~Memoable() = default;
 
+void Memoable::indexMemos() {
+    places_.clear();
+    for (auto it = memos_.begin(); it != memos_.end(); ++it)
+        places_.try_emplace(it->get(), it);
+}
+
 int Memoable::indexOfMemo(const Memo* memo) const {
-    int i = 0;
-    for (const auto& m : memos_) {
-        if (m.get() == memo)
-            return i;
-        ++i;
-    }
-    return -1;
+    const auto place = places_.find(memo);
+    if (place == places_.end())
+        return -1;
+    return static_cast<int>(std::distance(memos_.begin(), MemoList::const_iterator(place->second)));
 }
 
 void Memoable::addMemo(const std::shared_ptr<Memo>& memo) {
-    if (memo && indexOfMemo(memo.get()) < 0)
-        memos_.push_back(memo);
+    if (!memo || places_.count(memo.get()))
+        return;
+    memos_.push_back(memo);
+    places_.emplace(memo.get(), std::prev(memos_.end()));
 }
 
 bool Memoable::hasMemo(const Document* document) const {
@@ -55,13 +72,19 @@ Memoable::getMemos(const TypeFilter<DataItemType>& filter) const {
 void Memoable::insertMemo(const std::shared_ptr<Memo>& memo, int index) {
     if (!memo)
         return;
-    memos_.remove(memo);
-    if (index >= 0 && index <= static_cast<int>(memos_.size()))
-        memos_.insert(std::next(memos_.begin(), index), memo);
-    else
-        memos_.push_back(memo);
+    Memoable::removeMemo(memo);
+    const auto at = index >= 0 && index <= static_cast<int>(memos_.size())
+                        ? std::next(memos_.begin(), index)
+                        : memos_.end();
+    places_.emplace(memo.get(), memos_.insert(at, memo));
 }
 
 void Memoable::removeMemo(const std::shared_ptr<Memo>& memo) {
-    memos_.remove(memo);
+    if (!memo)
+        return;
+    const auto place = places_.find(memo.get());
+    if (place == places_.end())
+        return;
+    memos_.erase(place->second);
+    places_.erase(place);
 }

@@ -6,6 +6,7 @@
 
 #include <list>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class Document;
@@ -16,6 +17,9 @@ class Memo;
 /// Changing the list sends nothing; the commands send the notices.
 class Memoable : public virtual TypedObject<DataItemType> {
 public:
+    Memoable() = default;
+    Memoable(const Memoable& other);
+    Memoable& operator=(const Memoable& other);
     ~Memoable() override;
 
     /// The owner's name (a code's, group's, person's or dialog's) or a text's title.
@@ -44,5 +48,11 @@ public:
     virtual void removeMemo(const std::shared_ptr<Memo>& memo);
 
 private:
-    std::list<std::shared_ptr<Memo>> memos_;
+    using MemoList = std::list<std::shared_ptr<Memo>>;
+    /// Each memo's place in the list: whether the owner has a memo, and its removal, cost no
+    /// walk over the list (an owner read from a file may hold a hundred thousand).
+    void indexMemos();
+
+    MemoList memos_;
+    std::unordered_map<const Memo*, MemoList::iterator> places_;
 };

@@ -20,6 +20,8 @@
 #include <map>
 #include <mutex>
 #include <shared_mutex>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -30,6 +32,7 @@ struct DocumentPersons {
 
 struct ProjectPersons {
     std::vector<std::shared_ptr<Person>> persons;
+    std::unordered_set<const Person*> members; ///< the persons of `persons`
     std::weak_ptr<Person> recent;
 };
 
@@ -37,6 +40,9 @@ struct PersonRegistryState {
     std::shared_mutex mutex;
     std::map<const Document*, DocumentPersons> documents;
     std::map<const Project*, ProjectPersons> projects;
+    /// The documents whose lists hold each person (one, but for a person inserted into a
+    /// second document), so that no lookup walks every document's list.
+    std::unordered_map<const Person*, std::vector<const Document*>> holders;
 };
 
 PersonRegistryState& personRegistryState() {
@@ -58,13 +64,31 @@ int personRegistryIndexIn(const std::vector<std::shared_ptr<Person>>& list, cons
     return -1;
 }
 
-/// The document entry holding the person (under the caller's lock); end() when none.
+/// The document entry holding the person (under the caller's lock); end() when none. Of
+/// several, the first in the map's order.
 std::map<const Document*, DocumentPersons>::iterator findHolder(const Person* person) {
     auto& docs = personRegistryState().documents;
-    for (auto it = docs.begin(); it != docs.end(); ++it)
-        if (personRegistryIndexIn(it->second.persons, person) >= 0)
-            return it;
-    return docs.end();
+    const auto held = personRegistryState().holders.find(person);
+    if (held == personRegistryState().holders.end() || held->second.empty())
+        return docs.end();
+    return docs.find(
+        *std::min_element(held->second.begin(), held->second.end(), std::less<const Document*>()));
+}
+
+bool isHeldBy(const Person* person, const Document* document) {
+    const auto held = personRegistryState().holders.find(person);
+    return held != personRegistryState().holders.end() &&
+           std::find(held->second.begin(), held->second.end(), document) != held->second.end();
+}
+
+void dropHolder(const Person* person, const Document* document) {
+    auto& holders = personRegistryState().holders;
+    const auto held = holders.find(person);
+    if (held == holders.end())
+        return;
+    std::erase(held->second, document);
+    if (held->second.empty())
+        holders.erase(held);
 }
 
 std::shared_ptr<Person> personOf(const MetaInfoRange& range) {
@@ -191,15 +215,16 @@ void PersonRegistry::insert(const std::shared_ptr<Person>& person,
         std::unique_lock lock(personRegistryState().mutex);
         DocumentPersons& d = personRegistryState().documents[document.get()];
         d.document = document;
-        if (personRegistryIndexIn(d.persons, person.get()) >= 0)
+        if (isHeldBy(person.get(), document.get()))
             return;
         if (index < 0 || index >= static_cast<int>(d.persons.size()))
             d.persons.push_back(person);
         else
             d.persons.insert(d.persons.begin() + index, person);
+        personRegistryState().holders[person.get()].push_back(document.get());
         person->setParent(document);
         ProjectPersons& p = personRegistryState().projects[person->getProject().get()];
-        if (personRegistryIndexIn(p.persons, person.get()) < 0)
+        if (p.members.insert(person.get()).second)
             p.persons.push_back(person);
         p.recent = person;
     }
@@ -217,15 +242,22 @@ void PersonRegistry::remove(const std::shared_ptr<Person>& person) {
         std::unique_lock lock(personRegistryState().mutex);
         auto it = findHolder(person.get());
         if (it != personRegistryState().documents.end()) {
+            dropHolder(person.get(), it->first);
             auto& list = it->second.persons;
-            list.erase(list.begin() + personRegistryIndexIn(list, person.get()));
+            // From the end, where the newest are.
+            const auto at = std::find(list.rbegin(), list.rend(), person);
+            if (at != list.rend())
+                list.erase(std::next(at).base());
             if (list.empty())
                 personRegistryState().documents.erase(it);
         }
         auto p = personRegistryState().projects.find(person->getProject().get());
-        if (p != personRegistryState().projects.end()) {
+        if (p != personRegistryState().projects.end() && p->second.members.erase(person.get())) {
             auto& list = p->second.persons;
-            list.erase(std::remove(list.begin(), list.end(), person), list.end());
+            // Most often the newest: searched from the end.
+            const auto at = std::find(list.rbegin(), list.rend(), person);
+            if (at != list.rend())
+                list.erase(std::next(at).base());
         }
     }
     if (document)
@@ -278,11 +310,14 @@ std::shared_ptr<Person> PersonRegistry::getRecent(const std::shared_ptr<Project>
 }
 
 bool PersonRegistry::hasPersons(const Document* document) {
-    return !getPersons(document).empty();
+    std::shared_lock lock(personRegistryState().mutex);
+    const auto it = personRegistryState().documents.find(document);
+    return it != personRegistryState().documents.end() && !it->second.persons.empty();
 }
 
 bool PersonRegistry::hasPerson(const Document* document, const Person* person) {
-    return personRegistryIndexIn(getPersons(document), person) >= 0;
+    std::shared_lock lock(personRegistryState().mutex);
+    return isHeldBy(person, document);
 }
 
 std::shared_ptr<Person> PersonRegistry::getNthPerson(const Document* document, int n) {

@@ -160,6 +160,9 @@ void KaProjectLoader::importStylings(const std::shared_ptr<Document>& document,
                                      const Element* element) {
     const int length = static_cast<int>(document->getContent().size());
     StyleList& styles = document->getStyles();
+    // Collected per flag and normalised once per document: adding range by range would sort
+    // the growing list again for every styling of the file.
+    std::map<int, std::vector<Range>> added;
     for (const Element* e = element->getFirstElementChild(); e; e = e->getNextElementSibling()) {
         const Range range = importRange(e);
         const int flag = styleFlag(attribute(e, u"type"));
@@ -167,8 +170,16 @@ void KaProjectLoader::importStylings(const std::shared_ptr<Document>& document,
         // style never reaches beyond the content.
         const int start = std::min(range.getStart(), length);
         const int end = std::min(range.getEnd(), length);
-        if (flag != 0 && end > start)
-            styles.addStyle(Range(start, end - start), flag);
+        if (flag == 0 || end <= start)
+            continue;
+        for (const int type : StyleList::styleTypes)
+            if (flag & type)
+                added[type].emplace_back(start, end - start);
+    }
+    for (auto& [type, ranges] : added) {
+        std::vector<Range> all = styles.getStyleRanges(type);
+        all.insert(all.end(), ranges.begin(), ranges.end());
+        styles.setStyleRanges(type, std::move(all));
     }
 }
 

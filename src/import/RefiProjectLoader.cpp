@@ -237,7 +237,7 @@ wxString englishFallback(const char* key) {
 
 /// The project document while it is inflated on a worker: the validating and the tree-building
 /// parser each read it at their own pace, waiting where it has not arrived yet. Control
-/// characters that XML forbids are turned into spaces as the bytes arrive.
+/// characters that XML forbids are turned into spaces as the characters arrive.
 struct RefiProjectLoader::GrowingDocument {
     explicit GrowingDocument(std::uint64_t capacity)
         : capacity_(static_cast<std::size_t>(capacity)), bytes_(new char[capacity_]) {}
@@ -245,18 +245,13 @@ struct RefiProjectLoader::GrowingDocument {
     void append(const char* data, std::size_t size) {
         if (size > capacity_ - written_)
             throw ZipError("the project document is larger than its header says");
-        char* const to = bytes_.get() + written_;
-        std::memcpy(to, data, size);
-        XmlLoader::cleanControlCharacters(to, size);
+        std::memcpy(bytes_.get() + written_, data, size);
         written_ += size;
-        {
-            const std::lock_guard lock(mutex_);
-            size_ = written_;
-        }
-        grown_.notify_all();
+        clean(false);
     }
     /// No more bytes come; `failure` (when not empty) is what `failure()` reports from then on.
     void finish(std::string failure = {}) {
+        clean(true);
         {
             const std::lock_guard lock(mutex_);
             done_ = true;
@@ -290,9 +285,33 @@ struct RefiProjectLoader::GrowingDocument {
     }
 
 private:
+    /// Cleans the whole code units written since the last call (all that is written at the
+    /// end) and lets the readers have them: a unit is cleaned as the character it is, so the
+    /// layout is settled from the first four bytes before any is cleaned.
+    void clean(bool end) {
+        if (!unitsKnown_) {
+            if (written_ < 4 && !end)
+                return;
+            units_ = XmlLoader::detectCodeUnits(bytes_.get(), written_);
+            unitsKnown_ = true;
+        }
+        const std::size_t width = XmlLoader::unitSize(units_);
+        const std::size_t upTo = end ? written_ : written_ - written_ % width;
+        XmlLoader::cleanControlCharacters(units_, bytes_.get() + cleaned_, upTo - cleaned_);
+        cleaned_ = upTo;
+        {
+            const std::lock_guard lock(mutex_);
+            size_ = cleaned_;
+        }
+        grown_.notify_all();
+    }
+
     const std::size_t capacity_;
     std::unique_ptr<char[]> bytes_;
     std::size_t written_ = 0; // by the writer only
+    std::size_t cleaned_ = 0; // by the writer only; what the readers may have
+    XmlLoader::CodeUnits units_ = XmlLoader::CodeUnits::Bytes;
+    bool unitsKnown_ = false;
     std::mutex mutex_;
     std::condition_variable grown_;
     std::size_t size_ = 0;

@@ -294,6 +294,14 @@ std::string TextImporter::decodePlainText(const std::string& bytes, std::size_t*
 }
 
 bool TextImporter::importTxt(const fs::path& path) {
+    // Bounded before it costs, as a word-processing or RTF file: a file larger than the budget
+    // is never read (its text takes at least as many bytes once decoded, bar UTF-32 and CJK
+    // text in UTF-8), and the decoded text is held to the budget as theirs is.
+    std::error_code sizeError;
+    if (const auto size = fs::file_size(path, sizeError); !sizeError && size > kDecodedSizeBudget) {
+        showTooLargeDlg(fileNameOf(path));
+        return false;
+    }
     std::string text;
     std::size_t replaced = 0;
     try {
@@ -313,6 +321,17 @@ bool TextImporter::importTxt(const fs::path& path) {
         wxLogWarning("'%s' is not valid UTF-8 throughout: %zu invalid sequences were replaced by "
                      "U+FFFD.",
                      fileNameOf(path), replaced);
+    // The text's UTF-16 units, counted on its UTF-8: one per lead byte, two for a character
+    // beyond the basic plane.
+    std::uint64_t units = 0;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        units += (byte & 0xC0) == 0x80 ? 0 : byte >= 0xF0 ? 2 : 1;
+    }
+    if (units * sizeof(char16_t) + kElementCost > kDecodedSizeBudget) {
+        showTooLargeDlg(fileNameOf(path));
+        return false;
+    }
     if (!importPlainText(titleOf(path), text)) {
         showFileErrorDlg(fileNameOf(path));
         return false;

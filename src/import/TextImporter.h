@@ -35,9 +35,10 @@ class KaDocument;
 /// One importer serves one batch: the timestamp question is asked once per notation for all
 /// its imports. A file that cannot be read, and an import that fails half-way, show the file
 /// error (`FILE_ERROR`) through `UserMessages` and leave project and undo history as they
-/// were. A word-processing or RTF file that would take more than `kDecodedSizeBudget` once
-/// decoded (the parts a package inflates for the parser, the text either gives) or an RTF file
-/// larger than `kRtfFileBudget` is refused before that cost with a message naming the file
+/// were. A word-processing, RTF or plain-text file that would take more than
+/// `kDecodedSizeBudget` once decoded (the parts a package inflates for the parser, the text
+/// each gives), an RTF file larger than `kRtfFileBudget` and a plain-text file larger than
+/// `kDecodedSizeBudget` are refused before that cost with a message naming the file
 /// (`IMPORT_TOO_LARGE`).
 /// GUI thread only.
 class TextImporter {

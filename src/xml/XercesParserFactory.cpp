@@ -147,7 +147,8 @@ private:
         ElementName,
         Tag, // between attributes
         Name,
-        Value,
+        AfterName, // white space after an attribute's name, before its "="
+        Value,     // after "=", then inside the quoted value
     };
 
     void chooseWidth() {
@@ -255,8 +256,26 @@ private:
         case State::Name:
             if (c == '=' || isSpace(c) || c == '>' || c == '/') {
                 endName();
-                state_ = c == '=' ? State::Value : c == '>' ? State::Text : State::Tag;
+                state_ = c == '='     ? State::Value
+                         : c == '>'   ? State::Text
+                         : isSpace(c) ? State::AfterName
+                                      : State::Tag;
             } else {
+                name(c);
+            }
+            break;
+        case State::AfterName:
+            // XML allows white space on either side of "=": the quote after "a =" opens the
+            // value, never a name.
+            if (c == '=') {
+                state_ = State::Value;
+            } else if (c == '>') {
+                state_ = State::Text;
+            } else if (c == '/') {
+                state_ = State::Tag;
+            } else if (!isSpace(c)) {
+                state_ = State::Name;
+                nameLength_ = 0;
                 name(c);
             }
             break;

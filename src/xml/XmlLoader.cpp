@@ -14,6 +14,7 @@
 #include <xercesc/parsers/XercesDOMParser.hpp>
 #include <xercesc/util/XMLString.hpp>
 
+#include <cstdint>
 #include <iterator>
 #include <optional>
 #include <stdexcept>
@@ -91,10 +92,60 @@ void XmlLoader::cleanControlCharacters(std::string& bytes) {
 }
 
 void XmlLoader::cleanControlCharacters(char* bytes, std::size_t size) {
-    for (char* c = bytes; c != bytes + size; ++c) {
-        const auto b = static_cast<unsigned char>(*c);
-        if (b >= 0x01 && b < 0x20 && b != 0x09 && b != 0x0A && b != 0x0D)
-            *c = ' ';
+    cleanControlCharacters(detectCodeUnits(bytes, size), bytes, size);
+}
+
+XmlLoader::CodeUnits XmlLoader::detectCodeUnits(const char* first, std::size_t size) {
+    const auto at = [&](std::size_t i) {
+        return i < size ? static_cast<unsigned char>(first[i]) : 0x100u;
+    };
+    // The byte-order marks first (UTF-32's before UTF-16's, which begins it), then "<" (or any
+    // first character below U+0100) in each layout: a UTF-8 document never starts with a NUL.
+    if (at(0) == 0x00 && at(1) == 0x00 && at(2) == 0xFE && at(3) == 0xFF)
+        return CodeUnits::Utf32Be;
+    if (at(0) == 0xFF && at(1) == 0xFE && at(2) == 0x00 && at(3) == 0x00)
+        return CodeUnits::Utf32Le;
+    if (at(0) == 0xFE && at(1) == 0xFF)
+        return CodeUnits::Utf16Be;
+    if (at(0) == 0xFF && at(1) == 0xFE)
+        return CodeUnits::Utf16Le;
+    if (at(0) == 0x00 && at(1) == 0x00 && at(2) == 0x00 && at(3) != 0x00 && at(3) != 0x100u)
+        return CodeUnits::Utf32Be;
+    if (at(0) != 0x00 && at(0) != 0x100u && at(1) == 0x00 && at(2) == 0x00 && at(3) == 0x00)
+        return CodeUnits::Utf32Le;
+    if (at(0) == 0x00 && at(1) != 0x00 && at(1) != 0x100u)
+        return CodeUnits::Utf16Be;
+    if (at(0) != 0x00 && at(0) != 0x100u && at(1) == 0x00)
+        return CodeUnits::Utf16Le;
+    return CodeUnits::Bytes;
+}
+
+std::size_t XmlLoader::unitSize(CodeUnits units) {
+    switch (units) {
+    case CodeUnits::Utf16Le:
+    case CodeUnits::Utf16Be:
+        return 2;
+    case CodeUnits::Utf32Le:
+    case CodeUnits::Utf32Be:
+        return 4;
+    case CodeUnits::Bytes:
+        break;
+    }
+    return 1;
+}
+
+void XmlLoader::cleanControlCharacters(CodeUnits units, char* bytes, std::size_t size) {
+    const std::size_t width = unitSize(units);
+    const bool bigEndian = units == CodeUnits::Utf16Be || units == CodeUnits::Utf32Be;
+    for (std::size_t i = 0; i + width <= size; i += width) {
+        char* const unit = bytes + i;
+        std::uint32_t value = 0;
+        for (std::size_t k = 0; k < width; ++k) {
+            const auto byte = static_cast<unsigned char>(unit[bigEndian ? k : width - 1 - k]);
+            value = value << 8 | byte;
+        }
+        if (value >= 0x01 && value < 0x20 && value != 0x09 && value != 0x0A && value != 0x0D)
+            unit[bigEndian ? width - 1 : 0] = ' '; // the other bytes of the unit are zero
     }
 }
 

@@ -69,7 +69,18 @@ public:
     /// is not a standard exception.
     int getAttributeIntVal(const char16_t* name, const xercesc::DOMElement* element) const;
 
-    /// Replaces the bytes 0x01-0x08, 0x0B, 0x0C and 0x0E-0x1F by spaces, in place.
+    /// How a document's characters are laid out in code units, as its first bytes tell: a
+    /// byte-order mark, or "<" in UTF-16 or UTF-32. Anything else is read byte by byte (UTF-8
+    /// and the single-byte encodings, in which every control character is one byte).
+    enum class CodeUnits { Bytes, Utf16Le, Utf16Be, Utf32Le, Utf32Be };
+    static CodeUnits detectCodeUnits(const char* first, std::size_t size);
+    /// Bytes per code unit: 1, 2 or 4.
+    static std::size_t unitSize(CodeUnits units);
+    /// Replaces every character 0x01-0x08, 0x0B, 0x0C and 0x0E-0x1F by a space, in place, as
+    /// the layout makes them characters (in UTF-16 and UTF-32 such bytes are parts of other
+    /// characters). `bytes` starts at a unit boundary; a part of a unit at the end is left.
+    static void cleanControlCharacters(CodeUnits units, char* bytes, std::size_t size);
+    /// The same for a whole document, its layout told by its first bytes.
     static void cleanControlCharacters(std::string& bytes);
     static void cleanControlCharacters(char* bytes, std::size_t size);
 

@@ -3,6 +3,7 @@
 #include "xml/ReaderInputSource.h"
 #include "xml/XercesParserFactory.h"
 #include "xml/XmlErrorRecorder.h"
+#include "xml/XmlLoader.h"
 #include "xml/XmlStrings.h"
 
 #include <wx/log.h>
@@ -73,17 +74,19 @@ public:
     XMLSize_t readBytes(XMLByte* const toFill, const XMLSize_t maxToRead) override {
         if (!failure_.empty())
             return 0;
-        in_.read(reinterpret_cast<char*>(toFill), static_cast<std::streamsize>(maxToRead));
+        // Whole units of four bytes, so that no piece ends inside a character of UTF-16 or
+        // UTF-32, whose units are cleaned as characters.
+        const XMLSize_t most = maxToRead >= 4 ? maxToRead - maxToRead % 4 : maxToRead;
+        in_.read(reinterpret_cast<char*>(toFill), static_cast<std::streamsize>(most));
         const auto n = static_cast<std::size_t>(in_.gcount());
         if (in_.bad()) {
             failure_ = "the file could not be read to its end";
             return 0;
         }
-        for (std::size_t i = 0; i < n; ++i) {
-            const auto b = toFill[i];
-            if (b >= 0x01 && b < 0x20 && b != 0x09 && b != 0x0A && b != 0x0D)
-                toFill[i] = ' ';
-        }
+        char* const bytes = reinterpret_cast<char*>(toFill);
+        if (position_ == 0)
+            units_ = XmlLoader::detectCodeUnits(bytes, n);
+        XmlLoader::cleanControlCharacters(units_, bytes, n);
         position_ += n;
         if (onRead_) {
             try {
@@ -106,6 +109,7 @@ private:
     std::string& failure_;
     std::size_t size_ = 0;
     XMLFilePos position_ = 0;
+    XmlLoader::CodeUnits units_ = XmlLoader::CodeUnits::Bytes;
 };
 
 class CleaningFileSource : public InputSource {

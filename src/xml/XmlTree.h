@@ -73,7 +73,8 @@ public:
     XmlTree& operator=(const XmlTree&) = delete;
 
     /// Reads the file as raw bytes in pieces, turns every control character that XML 1.0
-    /// forbids (other than NUL) into a space at the same position, parses and validates. True when
+    /// forbids (other than NUL) into a space at the same position (a character of the file's
+    /// encoding, UTF-16 and UTF-32 included, never a byte of one), parses and validates. True when
     /// the document is well-formed and valid; otherwise false with `getLastError` telling the first
     /// problem in one line (and no tree).
     bool importFile(const std::filesystem::path& path);

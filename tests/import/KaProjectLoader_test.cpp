@@ -23,6 +23,7 @@
 #include "data/ProjectRegistry.h"
 #include "data/Text.h"
 #include "export/KaProjectWriter.h"
+#include "utils/Converter.h"
 #include "utils/WorkProgress.h"
 
 #include "common/test_env.h"
@@ -261,6 +262,60 @@ TEST_F(ProjectLoaderTest, ParentCycleLoadsSavesAsTopLevelAndReloads) {
     const auto reloadedText = DocumentRegistry::getAllTexts(reloaded).front();
     ASSERT_EQ(PassageRegistry::getCodings(reloadedText.get()).size(), 1u);
     EXPECT_EQ(PassageRegistry::getCodings(reloadedText.get())[0]->getCode()->getName(), u"X");
+}
+
+// A project file in UTF-16 (either byte order, with and without a byte-order mark) or UTF-32 is
+// read with every character it holds, and the control characters XML forbids become spaces as
+// characters, never as bytes of other characters; saved (as UTF-8) and read again, the same.
+TEST_F(ProjectLoaderTest, ProjectFilesInUtf16AndUtf32ReadWithEveryCharacter) {
+    const std::string paragraph = "\u03A9 \u0416\u0438\u0437\u043D\u044C \u0101 "
+                                  "\u201EZitat\u201C \u2013 gut \u2014 \u2018x\u2019 "
+                                  "\U0001F600 a\x01"
+                                  "b";
+    const std::string code = "\u039A\u03CE\u03B4\u03B9\u03BA\u03B1\u03C2";
+    const std::string xml =
+        projectXml("", "", textXml("t_0", "\u0422\u0435\u043A\u0441\u0442", paragraph),
+                   "<ka:code id=\"c_0\" name=\"" + code + "\" color=\"#000000\" pos=\"0\"/>");
+    const kastr expectedText =
+        Converter::str2kastr(paragraph.substr(0, paragraph.size() - 2) + " b");
+    struct Case {
+        const char* label;
+        const char* encoding;
+        int unit;
+        bool bigEndian;
+        bool mark;
+    };
+    const Case cases[] = {
+        {"UTF-16LE with a mark", "UTF-16", 2, false, true},
+        {"UTF-16BE with a mark", "UTF-16", 2, true, true},
+        {"UTF-16LE without a mark", "UTF-16LE", 2, false, false},
+        {"UTF-16BE without a mark", "UTF-16BE", 2, true, false},
+        {"UTF-32LE", "UTF-32", 4, false, true},
+        {"UTF-32BE", "UTF-32", 4, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto file = dir / "encoded.kaproject";
+        katest::writeFile(file, encodedDocument(xml, c.encoding, c.unit, c.bigEndian, c.mark));
+        std::string error;
+        const auto project = loadFile(file, &error);
+        ASSERT_NE(project, nullptr) << error;
+        const auto check = [&](const std::shared_ptr<Project>& p) {
+            const auto texts = DocumentRegistry::getAllTexts(p);
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_EQ(texts[0]->getTitle(), Converter::str2kastr("\u0422\u0435\u043A\u0441\u0442"));
+            EXPECT_EQ(texts[0]->getContent(), expectedText);
+            ASSERT_EQ(p->getRootCode()->getChildCount(), 1);
+            EXPECT_EQ(p->getRootCode()->getChild(0)->getName(), Converter::str2kastr(code));
+        };
+        check(project);
+        const auto saved = dir / "saved.kaproject";
+        save(project, saved);
+        EXPECT_EQ(katest::readFile(saved).rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"", 0), 0u);
+        const auto again = loadFile(saved, &error);
+        ASSERT_NE(again, nullptr) << error;
+        check(again);
+    }
 }
 
 TEST_F(ProjectLoaderTest, TimestampsTakeMarkerPositionsWhenTheCountsMatch) {

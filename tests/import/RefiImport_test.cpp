@@ -785,6 +785,46 @@ TEST_F(RefiImportTest, OutsideFilesAreListedUpToTwentyThenCounted) {
     EXPECT_EQ("Further files not listed: 3", no.lines[20]);
 }
 
+// A project document in UTF-16 (either byte order, with and without a mark) or UTF-32 reads
+// exactly as the same document in UTF-8: every character of Greek, Cyrillic, Latin Extended and
+// the typographic quotes and dashes, the forbidden control characters as spaces.
+TEST_F(RefiImportTest, AProjectDocumentInUtf16ReadsAsInUtf8) {
+    const std::string name = "\u039A\u03CE\u03B4\u03B9\u03BA\u03B1\u03C2 \u201Ex\u201C "
+                             "\u2013 \u0416\u0438\u0437\u043D\u044C \u0101\x01!";
+    const std::string qde =
+        project("<CodeBook><Codes><Code guid=\"@c1\" name=\"" + name +
+                "\" color=\"#FF8800\" isCodable=\"true\"/></Codes></CodeBook>" +
+                "<Sources><TextSource guid=\"@t1\" name=\"\u03A9 \u2014 \u2018T\u2019\" "
+                "plainTextPath=\"internal://@t1.txt\">" +
+                selection(0, 5, "@c1") + "</TextSource></Sources>");
+    const Result utf8 =
+        load(writeBinaryArchive(dir / "u8.qdpx", {{"project.qde", qde}, {kT1, "Hello world"}}));
+    ASSERT_TRUE(utf8.ok) << utf8.error;
+    ASSERT_FALSE(utf8.lines.empty());
+    EXPECT_EQ(utf8.lines[0], "code " + name.substr(0, name.size() - 2) + " ! #FF8800 []");
+    const struct {
+        const char* label;
+        const char* encoding;
+        int unit;
+        bool bigEndian;
+        bool mark;
+    } cases[] = {
+        {"UTF-16LE", "UTF-16", 2, false, true},
+        {"UTF-16BE", "UTF-16", 2, true, true},
+        {"UTF-16LE without a mark", "UTF-16LE", 2, false, false},
+        {"UTF-32BE", "UTF-32", 4, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string encoded =
+            importtest::encodedDocument(qde, c.encoding, c.unit, c.bigEndian, c.mark);
+        const Result r = load(writeBinaryArchive(dir / "encoded.qdpx",
+                                                 {{"project.qde", encoded}, {kT1, "Hello world"}}));
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_EQ(r.lines, utf8.lines);
+    }
+}
+
 // --- Speakers, timestamps, dates --------------------------------------------------------------
 
 TEST_F(RefiImportTest, SpeakerDetectionMapsTheSelections) {

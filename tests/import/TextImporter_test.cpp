@@ -665,8 +665,9 @@ TextImportChildRun importInChild(const std::function<bool()>& import) {
 } // namespace
 
 // A package of 3 MB whose main part inflates to 466 MB of subtrees nested 1,990 deep (each with
-// a comment that keeps the packing ratio low), and an RTF file larger than the budget: each is
-// refused before it is read, with a message naming the file, and the project stays as it was.
+// a comment that keeps the packing ratio low), an RTF file larger than the budget and plain text
+// beyond it: each is refused before it costs, with a message naming the file, and the project
+// stays as it was.
 TEST_F(TextImporterTest, FilesBeyondTheDecodedSizeBudgetAreRefusedNamingTheFile) {
     const fs::path deep = dir / "deep.docx";
     const std::string make =
@@ -686,14 +687,31 @@ TEST_F(TextImporterTest, FilesBeyondTheDecodedSizeBudgetAreRefusedNamingTheFile)
     const fs::path rtf = dir / "large.rtf";
     katest::writeFile(rtf, "{\\rtf1\\ansi ");
     fs::resize_file(rtf, TextImporter::kRtfFileBudget + 1); // sparse: nothing is written
+    // Plain text: a file larger than the budget is never read; one within it whose text
+    // takes more than the budget as UTF-16 is refused once decoded.
+    const fs::path txt = dir / "large.txt";
+    katest::writeFile(txt, "text ");
+    fs::resize_file(txt, TextImporter::kDecodedSizeBudget + 1);
+    const fs::path wide =
+        write("wide.txt", std::string(TextImporter::kDecodedSizeBudget / 2 + 1, 'x'));
     const std::string before = saved();
-    for (const fs::path& file : {deep, rtf}) {
+    for (const fs::path& file : {deep, rtf, txt, wide}) {
         SCOPED_TRACE(file.filename().string());
         const TextImportChildRun run =
             importInChild([this, &file] { return TextImporter(project).import(file); });
         EXPECT_TRUE(run.refused);
-        EXPECT_LT(run.peakAboveStartMB, 100.0);
-        EXPECT_LT(run.seconds, 5.0);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        // The sanitizers' shadow of the decoded text, which the others never decode.
+        const double allowance = file == wide ? 5.0 : 1.0;
+#else
+        const double allowance = 1.0;
+#endif
+        // The text within the file budget is read and decoded before its size is known: its
+        // time is the decoding's (seconds of it in a sanitizer's debug build).
+        EXPECT_LT(run.peakAboveStartMB, (file == wide ? 300.0 : 100.0) * allowance);
+        if (file != wide) {
+            EXPECT_LT(run.seconds, 5.0);
+        }
         if (!run.refused)
             continue;
         messages.asked.clear();

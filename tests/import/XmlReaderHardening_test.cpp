@@ -437,12 +437,26 @@ TEST(XmlReaderHardeningTest, NamespaceDeclarationsBeyondTheLimitsAreRefusedAtOnc
         piled += prefixedElements("ns1999", 1000000);
         for (int level = 0; level < 4; ++level)
             piled += "</ns0:d>";
+        // An attribute before the declarations written as XML allows, with white space around
+        // "=" and a ">" or "/" in its value: the scan reads it as the parser does.
+        const auto afterAttribute = [&reader](const std::string& attribute, std::string bytes) {
+            const std::string open = std::string("<") + reader.root;
+            bytes.insert(bytes.find(open) + open.size(), attribute);
+            return bytes;
+        };
+        const std::string declarations = withRootDeclarations(reader, 100000, "Second");
         const struct {
             const char* label;
             std::string bytes;
         } cases[] = {
             {"100,000 declarations, then a million elements using the last",
              withRootDeclarations(reader, 100000, prefixedElements("ns99997", 1000000))},
+            {"blanks around \"=\" and a \">\" in the value before 100,000 declarations",
+             afterAttribute(" a = \">\"", declarations)},
+            {"tabs around \"=\" and \"/>\" in a value in single quotes",
+             afterAttribute(" a\t=\t'/>'", declarations)},
+            {"line ends around \"=\" and \">/\" in the value",
+             afterAttribute(" a\r\n=\n\">/\"", declarations)},
             {"256 declarations on each of five nested elements, then a million elements",
              withRootDeclarations(reader, 256, piled)},
         };
@@ -513,6 +527,14 @@ TEST(XmlReaderHardeningTest, NamespaceLimitsCountTheDeclarationsInScope) {
         {"1,024 over four levels", nestedWith(4, 256), nullptr},
         {"1,025 over five levels", nestedWith(5, 205), "namespace declarations are in scope"},
         {"256 on each of 200 siblings", siblings, nullptr},
+        {"257 after blanks around \"=\" and a \">\" in the value",
+         "<r a = \">\"" + nsDeclarations(257) + "/>", "more than 256 namespaces"},
+        {"257 after tabs and line ends around \"=\" and \"/>\" in single quotes",
+         "<r a\t\r\n=\n\t'/>'" + nsDeclarations(257) + "/>", "more than 256 namespaces"},
+        {"256 after white space around \"=\" and \">\" in both quotes",
+         "<r a = \"'>\" b\n=\n'\">'" + nsDeclarations(256) + "/>", nullptr},
+        {"257 counted past a value whose \">\" follows \"=\" and blanks on an inner element",
+         "<r><e x =  '>'" + nsDeclarations(257) + "/></r>", "more than 256 namespaces"},
         {"300 written in a comment, a CDATA section, a value and the text",
          "<r a='" + nsDeclarations(300) + "'><!--" + nsDeclarations(300) + "--><![CDATA[<e" +
              nsDeclarations(300) + ">]]>" + nsDeclarations(300) + "<?pi" + nsDeclarations(300) +

@@ -18,12 +18,15 @@
 #include "data/PersonRegistry.h"
 #include "data/StyleList.h"
 #include "data/Text.h"
+#include "utils/Converter.h"
 #include "utils/Range.h"
 #include "utils/Timestamp.h"
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -192,6 +195,27 @@ int run(const std::string& command, std::string* output) {
             output->append(buffer.data(), n);
     const int status = ::pclose(pipe);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string encodedDocument(std::string utf8, const char* name, int unit, bool bigEndian,
+                            bool mark) {
+    for (const char* declared : {"encoding=\"UTF-8\"", "encoding=\"utf-8\""})
+        if (const auto at = utf8.find(declared); at != std::string::npos)
+            utf8.replace(at, std::strlen(declared), std::string("encoding=\"") + name + "\"");
+    const kastr units = (mark ? kastr(1, u'\uFEFF') : kastr()) + Converter::str2kastr(utf8);
+    std::vector<std::uint32_t> values;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const std::uint32_t u = units[i];
+        if (unit == 4 && u >= 0xD800 && u < 0xDC00 && i + 1 < units.size())
+            values.push_back(0x10000 + ((u - 0xD800) << 10) + (units[++i] - 0xDC00));
+        else
+            values.push_back(u);
+    }
+    std::string bytes;
+    for (const std::uint32_t v : values)
+        for (int k = 0; k < unit; ++k)
+            bytes.push_back(static_cast<char>(v >> (8 * (bigEndian ? unit - 1 - k : k)) & 0xFF));
+    return bytes;
 }
 
 MeasuredRun runMeasured(const std::vector<std::string>& arguments) {

@@ -36,6 +36,11 @@ void buildRichProject(const std::shared_ptr<Project>& project);
 /// Runs a program and gives its exit status and standard output.
 int run(const std::string& command, std::string* output = nullptr);
 
+/// The UTF-8 document in another encoding (`unit` bytes per code unit: 2 for UTF-16, 4 for
+/// UTF-32), its declaration naming `encoding`, with or without a byte-order mark.
+std::string encodedDocument(std::string utf8, const char* encoding, int unit, bool bigEndian,
+                            bool mark);
+
 /// A program's run as `runMeasured` saw it.
 struct MeasuredRun {
     int exit = -1;      ///< -1 when it did not end by itself (a signal)

@@ -1,9 +1,20 @@
 #include "import_test_support.h"
 
+#include "data/Code.h"
+#include "data/Coding.h"
+#include "data/DocumentRegistry.h"
+#include "data/PassageRegistry.h"
+#include "data/Project.h"
+#include "data/ProjectRegistry.h"
+#include "data/Text.h"
+#include "import/KaProjectLoader.h"
+#include "utils/Converter.h"
+
 #include "common/test_env.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -67,6 +78,49 @@ TEST_F(ProjtoolMergeTest, MergingAProjectIntoItselfChangesNothing) {
                   quoted(dir / "a.kaproject") + " " + quoted(out) + " --undo-check 2>&1"),
               0);
     EXPECT_EQ(dump(out), dump(dir / "a.kaproject"));
+}
+
+// Codes that sit on a cycle of parents stay registered when their project is opened, and a
+// save writes them as top-level codes: merged into another project they arrive the same way,
+// with their coding, and the merge still undoes to the target's own save.
+TEST_F(ProjtoolMergeTest, CodesOnAParentCycleArriveAsTopLevelCodesWithTheirCodings) {
+    const auto cycle = dir / "cycle.kaproject";
+    katest::writeFile(cycle,
+                      projectXml("", "",
+                                 textXml("t_0", "Cycle text", "one two",
+                                         "<ka:codings><ka:coding start=\"0\" length=\"3\" "
+                                         "code=\"c_1\"/></ka:codings>"),
+                                 "<ka:code id=\"c_0\" name=\"Top\" color=\"#000000\" pos=\"0\"/>"
+                                 "<ka:code id=\"c_1\" name=\"Cycle A\" color=\"#112233\" pos=\"0\" "
+                                 "parent=\"c_2\"/>"
+                                 "<ka:code id=\"c_2\" name=\"Cycle B\" color=\"#000000\" pos=\"0\" "
+                                 "parent=\"c_1\"/>"));
+    const auto out = dir / "out.kaproject";
+    std::string output;
+    ASSERT_EQ(run(tool + "merge " + quoted(dir / "a.kaproject") + " " + quoted(cycle) + " " +
+                      quoted(out) + " --undo-check 2>&1",
+                  &output),
+              0)
+        << output;
+    KaProjectLoader loader;
+    ASSERT_TRUE(loader.loadProject(out)) << loader.getLastError();
+    const auto project = loader.getProject();
+    std::vector<kastr> top;
+    for (const auto& code : project->getRootCode()->getChildren())
+        top.push_back(code->getName());
+    for (const char16_t* name : {u"Top", u"Cycle A", u"Cycle B"})
+        EXPECT_NE(std::find(top.begin(), top.end(), kastr(name)), top.end())
+            << Converter::kastr2str(name);
+    std::shared_ptr<Code> coded;
+    for (const auto& text : DocumentRegistry::getAllTexts(project))
+        if (text->getTitle() == u"Cycle text" &&
+            PassageRegistry::getCodings(text.get()).size() == 1)
+            coded = PassageRegistry::getCodings(text.get())[0]->getCode();
+    ASSERT_NE(coded, nullptr);
+    EXPECT_EQ(coded->getName(), u"Cycle A");
+    EXPECT_EQ(coded->getColourString(), "#112233");
+    EXPECT_EQ(coded->getParent(), project->getRootCode());
+    ProjectRegistry::remove(project);
 }
 
 TEST_F(ProjtoolMergeTest, AnUnreadableSourceMergesNothingAndSavesNothing) {
