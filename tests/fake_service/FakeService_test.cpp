@@ -729,7 +729,7 @@ TEST_F(FakeServiceTest, FaultHooksAsCurlSeesThem) {
     date.retryAfterAsDate = true;
     const std::vector<Case> cases = {
         {"override",
-         {"root", 0, {}, override},
+         {"root", 0, override},
          root(),
          "",
          [&](const CurlResult& r) {
@@ -738,17 +738,17 @@ TEST_F(FakeServiceTest, FaultHooksAsCurlSeesThem) {
              EXPECT_EQ(jq(".replaced"), "true");
          }},
         {"delay beyond curl's limit",
-         {"root", 0, {}, slow},
+         {"root", 0, slow},
          root(),
          "--max-time 0.5",
          [&](const CurlResult& r) { EXPECT_EQ(r.exit, 28) << r.errors; }},
         {"closed without answer",
-         {"root", 0, {}, drop},
+         {"root", 0, drop},
          root(),
          "",
          [&](const CurlResult& r) { EXPECT_EQ(r.exit, 52) << r.errors; }},
         {"404 page",
-         {"myuser", 0, {}, page},
+         {"myuser", 0, page},
          me,
          "",
          [&](const CurlResult& r) {
@@ -757,7 +757,7 @@ TEST_F(FakeServiceTest, FaultHooksAsCurlSeesThem) {
              EXPECT_EQ(r.header("Content-Type"), "text/html");
          }},
         {"not JSON",
-         {"myuser", 0, {}, notJson},
+         {"myuser", 0, notJson},
          me,
          "",
          [&](const CurlResult& r) {
@@ -765,7 +765,7 @@ TEST_F(FakeServiceTest, FaultHooksAsCurlSeesThem) {
              EXPECT_EQ(jq(".").rfind("(jq failed", 0), 0u);
          }},
         {"wrong member types",
-         {"myuser", 0, {}, types},
+         {"myuser", 0, types},
          me,
          "",
          [&](const CurlResult& r) {
@@ -774,7 +774,7 @@ TEST_F(FakeServiceTest, FaultHooksAsCurlSeesThem) {
              EXPECT_EQ(jq("._links.self | type"), "object");
          }},
         {"link left out",
-         {"root", 0, {}, missing},
+         {"root", 0, missing},
          root(),
          "",
          [&](const CurlResult& r) {
@@ -782,7 +782,7 @@ TEST_F(FakeServiceTest, FaultHooksAsCurlSeesThem) {
              EXPECT_EQ(jq("._links | has(\"myuser\"), has(\"users\") | tostring"), "false\ntrue");
          }},
         {"Retry-After as a date",
-         {"", 0, {}, date},
+         {"", 0, date},
          me,
          "",
          [&](const CurlResult& r) {
@@ -803,7 +803,7 @@ TEST_F(FakeServiceTest, FaultHooksAsCurlSeesThem) {
     // The n-th request of a route only, then never again.
     kafake::Fault failure;
     failure.status = 500;
-    fake_->addFault({"root", 2, {}, failure});
+    fake_->addFault({"root", 2, failure});
     std::vector<int> statuses;
     for (int i = 0; i < 4; ++i)
         statuses.push_back(get(root(), kApplication).status);

@@ -381,7 +381,7 @@ TEST_F(StatusManagerTest, StatusClientTurnsEachAnswerIntoItsStatus) {
         SCOPED_TRACE(test.name);
         fake_->clearFaults();
         if (!test.route.empty())
-            fake_->addFault({test.route, 0, {}, test.fault});
+            fake_->addFault({test.route, 0, test.fault});
         StatusClient checker(client());
         const ServiceStatus status = test.checked == ServiceId::GLOBAL ? checker.checkGlobal()
                                      : test.checked == ServiceId::AI_QUERY
