@@ -2025,6 +2025,10 @@ HttpReply FakeService::Impl::jobsAnswer(const Route& route, const HttpRequest& r
                     Json object = jobJson(*job, request, exchange);
                     if (job == listed.front() && !hooks.listBadJob.empty())
                         spoilListedJob(object, hooks.listBadJob);
+                    if (hooks.listChecksum)
+                        json_object_set_new(object.get(), "checksum", json_integer(job->checksum));
+                    if (hooks.listKey)
+                        setString(object.get(), "encryptionKey", job->encryptionKey);
                     json_array_append_new(list, object.release());
                 }
                 embed(body.get(), "jobs", list);

@@ -393,6 +393,9 @@ struct JobHooks {
     bool extraFinish = false;
     /// The job list: "dropOne" (the last job left out), "emptyArray", "noEmbedded".
     std::string listHook;
+    /// The job list's objects carry the creation's checksum, its public key ("encryptionKey").
+    bool listChecksum = false;
+    bool listKey = false;
     /// The first job object of the job list spoilt, the others as they are: "wrongTypes" (every
     /// member but "_links" of another type), "wrongTypesButId" (the same, "technicalId" kept),
     /// "onlyLinks" (every member but "_links" left out), "notObject" (the number 7 instead).
