@@ -186,7 +186,8 @@ void RynClientJobs::resumeJobs(const std::shared_ptr<KaRestClient>& client) {
     std::vector<std::shared_ptr<RynJob>> resumed;
     std::vector<std::shared_ptr<RynJob>> vanished;
     for (const auto& job : getJobs()) {
-        if (job->getState() != RynJob::State::IN_UPLOAD)
+        // A job whose creation the user cancelled stays to be deleted, its upload never started.
+        if (job->getState() != RynJob::State::IN_UPLOAD || job->isCreationStopped())
             continue;
         const std::filesystem::path media(Converter::wstr2str(job->getFilePath()));
         (FileUtils::isReadableFile(media, false) ? resumed : vanished).push_back(job);
