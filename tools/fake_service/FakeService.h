@@ -413,13 +413,10 @@ struct JobHooks {
 };
 
 /// When a fault applies: to a route ("" = every route) on every request, or only on the n-th
-/// request of that route counted from the moment the rule was added (then once). With `after`,
-/// the rule holds back until a request of that route has arrived; requests before it and that
-/// one itself are not counted.
+/// request of that route counted from the moment the rule was added (then once).
 struct FaultRule {
     std::string route;
     unsigned nth = 0;
-    std::string after;
     Fault fault;
 };
 
@@ -528,6 +525,9 @@ public:
 
     // Faults ---------------------------------------------------------------------------------
     void addFault(const FaultRule& rule);
+    /// The rule holds back until a request of the route `after` has arrived; requests before it
+    /// and that one itself are not counted.
+    void addFaultAfter(const std::string& after, const FaultRule& rule);
     void clearFaults();
     /// Gives the route a new href; its old href answers 404 from now on.
     void moveLink(const std::string& route);

@@ -388,10 +388,9 @@ TEST_F(RynClientResumeTest, AHeldResumeNeverHoldsTheJobListOrTheEnd) {
         // come after the login's job list.
         kafake::FaultRule held;
         held.route = row.mediaGone ? "job" : "myuser";
-        held.after = "jobs";
         held.nth = 1;
         held.fault.delay = std::chrono::milliseconds(30000);
-        fake_->addFault(held);
+        fake_->addFaultAfter("jobs", held);
         const std::size_t recorded = fake_->requests().size();
         // On the login's worker, as the program logs in.
         ASSERT_TRUE(
