@@ -264,6 +264,9 @@ struct StreamStep {
         /// A ping with `text` as its payload, whatever its length (over 125 bytes it is the
         /// protocol error of a hostile peer).
         Ping,
+        /// A ping with `text` as its payload and without the FIN bit: a control frame may not be
+        /// fragmented, the protocol error of a hostile peer.
+        UnfinishedPing,
         /// A close frame with `closeCode` and `text` as its reason, or with `rawPayload` as it
         /// stands (a one-byte payload, say); then the fake waits for the client's close.
         Close,
