@@ -163,7 +163,12 @@ void RynClientJobs::cancelUpload(const RynJob& job) {
 }
 
 void RynClientJobs::resumeJobs(const std::shared_ptr<KaRestClient>& client) {
+    const std::size_t before = getJobs().size();
     importJobs();
+    // The job panel may have built its rows for LOGGED_IN before the saved records were read
+    // (the read takes no lock the GUI thread waits for): the list's change is told.
+    if (getJobs().size() != before)
+        owner.notify(RynEvent::BULK_CREATED);
     try {
         adoptUnconfirmedJobs(client);
     } catch (const Poco::Net::HTTPException&) {
