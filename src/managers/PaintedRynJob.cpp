@@ -74,9 +74,12 @@ bool PaintedRynJob::updateState(const std::shared_ptr<RynJob>& shown) {
     case 3:
         buttonSizer->setDisplay(false);
         deleteButton->setDisplay(false);
+        // A job whose creation the user cancelled is never uploaded: it has no progress.
         jobEntity->setTag(
-            wxString(shown->getStateText()) +
-            wxString::Format(" (%i%%)", static_cast<int>(shown->getProgressPercent())));
+            shown->isCreationStopped()
+                ? wxString(shown->getStateText())
+                : wxString(shown->getStateText()) +
+                      wxString::Format(" (%i%%)", static_cast<int>(shown->getProgressPercent())));
         return false;
     case 6:
     case 7: {

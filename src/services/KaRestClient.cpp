@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <istream>
 #include <sstream>
 #include <stdexcept>
@@ -79,6 +80,9 @@ constexpr std::size_t kLargeBody = 64 * 1024;
 /// The writes of a large body, and the send buffer asked for while it goes.
 constexpr std::size_t kLargeBodyPart = 64 * 1024;
 constexpr int kLargeBodySendBuffer = 256 * 1024;
+/// The longest a large body's send waits for the line, so that its stall time counts from the
+/// last byte that moved.
+constexpr std::chrono::milliseconds kSendSlice{250};
 
 void logLine(const std::string& text) {
     LogManager::getInstance().log("KaRestClient: " + text);
@@ -575,16 +579,39 @@ RestResponse KaRestClient::sendRequest(const std::string& method, const std::str
         } catch (const Poco::Exception&) {
             // The system's own size serves as well.
         }
-        socket.setSendTimeout(toTimespan(progressStall));
-        connection->postponeDeadline(Clock::now() + progressStall);
+        // The stall counts from the last byte that moved, whatever the split into sends: a send
+        // waits at most a slice, so that one that moved some bytes and then stopped does not
+        // start the stall time anew. A send that moved nothing within its slice is given the
+        // same bytes again, as a TLS write that has to wait must be.
+        const auto slice = std::min<std::chrono::milliseconds>(progressStall, kSendSlice);
+        socket.setSendTimeout(toTimespan(slice));
+        auto lastMoved = Clock::now();
+        connection->postponeDeadline(lastMoved + progressStall);
         for (std::size_t at = 0; at < body.size();) {
             const auto part =
                 static_cast<int>(std::min<std::size_t>(body.size() - at, kLargeBodyPart));
-            const int sent = socket.sendBytes(body.data() + at, part);
-            if (sent <= 0)
+            int sent = -1;
+            try {
+                sent = socket.sendBytes(body.data() + at, part);
+            } catch (const Poco::TimeoutException&) {
+                // Nothing moved within the slice.
+            } catch (const Poco::IOException& e) {
+                // So does the socket's time-out say it, as the system's "would block".
+                if (e.code() != EAGAIN && e.code() != EWOULDBLOCK)
+                    throw;
+            }
+            if (stopRequested || watchdog.stopped())
+                throw RequestStopped{};
+            if (sent == 0)
                 throw Poco::Net::NetException("The connection took no more of the request");
-            at += static_cast<std::size_t>(sent);
-            connection->postponeDeadline(Clock::now() + progressStall);
+            const auto now = Clock::now();
+            if (sent > 0) {
+                at += static_cast<std::size_t>(sent);
+                lastMoved = now;
+                connection->postponeDeadline(lastMoved + progressStall);
+            } else if (now - lastMoved >= progressStall) {
+                throw Poco::TimeoutException("No byte of the request moved within the stall time");
+            }
         }
         connection->postponeDeadline(Clock::now() + timeout);
         socket.setReceiveTimeout(toTimespan(timeout));

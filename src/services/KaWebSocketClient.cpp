@@ -121,6 +121,11 @@ public:
             ::shutdown(stopReading.fd, SHUT_RD);
             lock.lock();
         }
+        // One close frame per connection: the client's own close after a protocol error's
+        // 1002 sends no second one.
+        if (closeSent_)
+            return;
+        closeSent_ = true;
         socket_->shutdown(static_cast<Poco::UInt16>(status));
     }
     void close() override {
@@ -167,6 +172,8 @@ private:
     Poco::Net::StreamSocket raw_;
     std::string buffered_;
     std::chrono::milliseconds frameTimeout_;
+    /// A close frame went out on the connection (held under `tls_`).
+    bool closeSent_ = false;
 };
 
 const char* closeStatusName(int status) {
@@ -549,7 +556,9 @@ void KaWebSocketClient::rcvLoop() {
             }
             raiseError(KaErrorReason::WS_CLOSED_BY_ERROR, Poco::Net::WebSocket::WS_PROTOCOL_ERROR,
                        closeMessage(Poco::Net::WebSocket::WS_PROTOCOL_ERROR,
-                                    "control frame of " + std::to_string(count) + " bytes"));
+                                    count > kMaxControlPayload
+                                        ? "control frame of " + std::to_string(count) + " bytes"
+                                        : std::string("control frame without FIN")));
             return;
         }
         const std::string payload(buffer.data(), static_cast<std::size_t>(std::max(count, 0)));

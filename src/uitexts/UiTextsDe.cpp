@@ -400,6 +400,8 @@ constexpr UiTextEntry kDeTexts[] = {
     {u"RYN_JOB_STORE_UNREADABLE_TITLE", u"Auftragsspeicher nicht nutzbar"},
     {u"RYN_JOB_RECORD_UNWRITABLE_MESSAGE", u"Der Datensatz des Auftrags, der den Schlüssel zu seinem Transkript enthält, kann nicht in den Auftragsordner geschrieben werden. An den Dienst wurde nichts gesendet. Prüfe, ob in den Auftragsordner geschrieben werden kann."},
     {u"RYN_JOB_RECORD_UNWRITABLE_TITLE", u"Auftrag nicht angelegt"},
+    {u"RYN_JOB_SENT_ELSEWHERE_MESSAGE", u"Dieser Auftrag wurde von einem anderen Gerät gesendet: Sein Ergebnis lässt sich mit dem Schlüssel dieses Geräts nicht öffnen. Es wurde nichts übernommen. Der Auftrag bleibt auf dem anderen Gerät zur Übernahme bereit; der Datensatz dieses Geräts wartet weiter auf seinen eigenen Auftrag."},
+    {u"RYN_JOB_SENT_ELSEWHERE_TITLE", u"Auftrag von einem anderen Gerät"},
     {u"RYN_LOGIN", u"Login"},
     {u"RYN_LOGIN_BUSY", u"Anmeldung läuft…"},
     {u"RYN_LOGIN_CANCELLING", u"Wird abgebrochen…"},

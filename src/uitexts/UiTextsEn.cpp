@@ -401,6 +401,8 @@ constexpr UiTextEntry kEnTexts[] = {
     {u"RYN_JOB_STORE_UNREADABLE_TITLE", u"Job store not usable"},
     {u"RYN_JOB_RECORD_UNWRITABLE_MESSAGE", u"The job's record, which holds the key to its transcript, cannot be written to the job folder. Nothing was sent to the service. Check that the job folder can be written to."},
     {u"RYN_JOB_RECORD_UNWRITABLE_TITLE", u"Job not created"},
+    {u"RYN_JOB_SENT_ELSEWHERE_MESSAGE", u"This job was sent from another device: its result cannot be opened with this device's key. Nothing was taken over. The job stays ready to be taken over on the other device; this device's record goes on waiting for its own job."},
+    {u"RYN_JOB_SENT_ELSEWHERE_TITLE", u"Job sent from elsewhere"},
     {u"RYN_LOGIN", u"Login"},
     {u"RYN_LOGIN_BUSY", u"Logging in…"},
     {u"RYN_LOGIN_CANCELLING", u"Cancelling…"},

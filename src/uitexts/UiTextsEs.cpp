@@ -398,6 +398,8 @@ constexpr UiTextEntry kEsTexts[] = {
     {u"RYN_JOB_STORE_UNREADABLE_TITLE", u"Almacén de trabajos no utilizable"},
     {u"RYN_JOB_RECORD_UNWRITABLE_MESSAGE", u"El registro del trabajo, que guarda la clave de su transcripción, no se puede escribir en la carpeta de trabajos. No se ha enviado nada al servicio. Comprueba que se puede escribir en la carpeta de trabajos."},
     {u"RYN_JOB_RECORD_UNWRITABLE_TITLE", u"Trabajo no creado"},
+    {u"RYN_JOB_SENT_ELSEWHERE_MESSAGE", u"Este trabajo se envió desde otro dispositivo: su resultado no se puede abrir con la clave de este dispositivo. No se ha transferido nada. El trabajo sigue listo para transferirse en el otro dispositivo; el registro de este dispositivo sigue esperando su propio trabajo."},
+    {u"RYN_JOB_SENT_ELSEWHERE_TITLE", u"Trabajo enviado desde otro lugar"},
     {u"RYN_LOGIN", u"Iniciar sesión"},
     {u"RYN_LOGIN_BUSY", u"Iniciando sesión…"},
     {u"RYN_LOGIN_CANCELLING", u"Cancelando…"},

@@ -398,6 +398,8 @@ constexpr UiTextEntry kFrTexts[] = {
     {u"RYN_JOB_STORE_UNREADABLE_TITLE", u"Stockage des tâches inutilisable"},
     {u"RYN_JOB_RECORD_UNWRITABLE_MESSAGE", u"L'enregistrement de la tâche, qui contient la clé de sa transcription, ne peut pas être écrit dans le dossier des tâches. Rien n'a été envoyé au service. Vérifiez que le dossier des tâches est accessible en écriture."},
     {u"RYN_JOB_RECORD_UNWRITABLE_TITLE", u"Tâche non créée"},
+    {u"RYN_JOB_SENT_ELSEWHERE_MESSAGE", u"Cette tâche a été envoyée depuis un autre appareil : son résultat ne peut pas être ouvert avec la clé de cet appareil. Rien n'a été repris. La tâche reste prête à être reprise sur l'autre appareil ; l'enregistrement de cet appareil continue d'attendre sa propre tâche."},
+    {u"RYN_JOB_SENT_ELSEWHERE_TITLE", u"Tâche envoyée d'ailleurs"},
     {u"RYN_LOGIN", u"Connexion"},
     {u"RYN_LOGIN_BUSY", u"Connexion en cours…"},
     {u"RYN_LOGIN_CANCELLING", u"Annulation…"},

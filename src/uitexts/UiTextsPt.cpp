@@ -398,6 +398,8 @@ constexpr UiTextEntry kPtTexts[] = {
     {u"RYN_JOB_STORE_UNREADABLE_TITLE", u"Armazenamento de trabalhos inutilizável"},
     {u"RYN_JOB_RECORD_UNWRITABLE_MESSAGE", u"O registro do trabalho, que guarda a chave da sua transcrição, não pode ser gravado na pasta de trabalhos. Nada foi enviado ao serviço. Verifique se é possível gravar na pasta de trabalhos."},
     {u"RYN_JOB_RECORD_UNWRITABLE_TITLE", u"Trabalho não criado"},
+    {u"RYN_JOB_SENT_ELSEWHERE_MESSAGE", u"Este trabalho foi enviado de outro dispositivo: o seu resultado não pode ser aberto com a chave deste dispositivo. Nada foi transferido. O trabalho continua pronto para ser transferido no outro dispositivo; o registro deste dispositivo continua aguardando o seu próprio trabalho."},
+    {u"RYN_JOB_SENT_ELSEWHERE_TITLE", u"Trabalho enviado de outro lugar"},
     {u"RYN_LOGIN", u"Login"},
     {u"RYN_LOGIN_BUSY", u"Entrando…"},
     {u"RYN_LOGIN_CANCELLING", u"Cancelando…"},

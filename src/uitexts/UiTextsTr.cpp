@@ -398,6 +398,8 @@ constexpr UiTextEntry kTrTexts[] = {
     {u"RYN_JOB_STORE_UNREADABLE_TITLE", u"İş deposu kullanılamıyor"},
     {u"RYN_JOB_RECORD_UNWRITABLE_MESSAGE", u"Transkriptinin anahtarını tutan iş kaydı iş klasörüne yazılamıyor. Hizmete hiçbir şey gönderilmedi. İş klasörüne yazılabildiğini kontrol edin."},
     {u"RYN_JOB_RECORD_UNWRITABLE_TITLE", u"İş oluşturulmadı"},
+    {u"RYN_JOB_SENT_ELSEWHERE_MESSAGE", u"Bu iş başka bir cihazdan gönderildi: sonucu bu cihazın anahtarıyla açılamıyor. Hiçbir şey aktarılmadı. İş, diğer cihazda aktarılmaya hazır kalır; bu cihazın kaydı kendi işini beklemeye devam eder."},
+    {u"RYN_JOB_SENT_ELSEWHERE_TITLE", u"Başka yerden gönderilen iş"},
     {u"RYN_LOGIN", u"Oturum aç"},
     {u"RYN_LOGIN_BUSY", u"Oturum açılıyor…"},
     {u"RYN_LOGIN_CANCELLING", u"İptal ediliyor…"},

@@ -571,15 +571,16 @@ TEST_F(RestClientTest, PostBodiesOfEverySizeArriveWhole) {
 }
 
 /// A relay on 127.0.0.1 in front of a listener of the fake: it passes the client's bytes on at
-/// `rate` bytes a second, and after `stallAfter` of them none at all; the answers go back at
-/// once. One connection at a time.
+/// `rate` bytes a second, and after `stallAfter` of them none at all (or, with `stallFor`, none
+/// for that time on the first connection, then on at full speed); the answers go back at once.
+/// One connection at a time; `window` is its receive buffer's size.
 class SlowUploadRelay {
 public:
-    SlowUploadRelay(unsigned short target, std::size_t rate, std::size_t stallAfter)
-        : target_(target), rate_(rate), stallAfter_(stallAfter) {
+    SlowUploadRelay(unsigned short target, std::size_t rate, std::size_t stallAfter,
+                    std::optional<milliseconds> stallFor = std::nullopt, int window = 64 * 1024)
+        : target_(target), rate_(rate), stallAfter_(stallAfter), stallFor_(stallFor) {
         listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         // A small window: the relay's own buffer must not take what the line has not carried.
-        const int window = 64 * 1024;
         ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -601,6 +602,12 @@ public:
     SlowUploadRelay& operator=(const SlowUploadRelay&) = delete;
 
     unsigned short port() const { return port_; }
+    /// The connections the relay has finished with.
+    unsigned served() const { return served_.load(); }
+    /// When the relay took the last byte from the client before its stall (the epoch before).
+    KaRestClientClock::time_point stalledAt() const {
+        return KaRestClientClock::time_point(KaRestClientClock::duration(stalledAt_.load()));
+    }
 
 private:
     void serve() {
@@ -618,20 +625,33 @@ private:
             address.sin_port = htons(target_);
             if (::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
                 std::thread down([this, client, server] { pass(server, client, false); });
-                pass(client, server, true);
+                pass(client, server, true, connections_++ == 0);
                 down.join();
             }
+            served_.fetch_add(1);
             ::close(server);
             ::close(client);
         }
     }
     /// Copies until the end of `from` or the relay's stop; the way up at the rate.
-    void pass(int from, int to, bool up) {
+    void pass(int from, int to, bool up, bool first = false) {
         const auto start = KaRestClientClock::now();
         std::size_t moved = 0;
+        bool paced = up && !unpaced_.load();
         std::array<char, 4096> buffer{};
         while (!stop_.load()) {
             if (up && moved >= stallAfter_) {
+                if (first && stallFor_) {
+                    const auto until = stalledAt() + *stallFor_;
+                    while (!stop_.load() && KaRestClientClock::now() < until)
+                        std::this_thread::sleep_for(milliseconds(20));
+                    // The line is back, at full speed from here.
+                    stallAfter_ = std::string::npos;
+                    unpaced_.store(true);
+                    paced = false;
+                    first = false;
+                    continue;
+                }
                 std::this_thread::sleep_for(milliseconds(20));
                 continue;
             }
@@ -644,10 +664,12 @@ private:
             const ssize_t got = ::recv(from, buffer.data(), want, 0);
             if (got <= 0)
                 break;
+            if (up && moved + static_cast<std::size_t>(got) >= stallAfter_)
+                stalledAt_.store(KaRestClientClock::now().time_since_epoch().count());
             if (::send(to, buffer.data(), static_cast<std::size_t>(got), MSG_NOSIGNAL) != got)
                 break;
             moved += static_cast<std::size_t>(got);
-            if (up)
+            if (paced)
                 std::this_thread::sleep_until(start +
                                               std::chrono::microseconds(moved * 1000000 / rate_));
         }
@@ -657,6 +679,11 @@ private:
     unsigned short target_;
     std::size_t rate_;
     std::size_t stallAfter_;
+    std::optional<milliseconds> stallFor_;
+    std::atomic<KaRestClientClock::rep> stalledAt_{0};
+    unsigned connections_ = 0;
+    std::atomic<unsigned> served_{0};
+    std::atomic<bool> unpaced_{false};
     int listener_ = -1;
     unsigned short port_ = 0;
     std::atomic<bool> stop_{false};
@@ -712,6 +739,43 @@ TEST_F(RestClientTest, ALargeBodyEndsOnlyWhenItsBytesStopMoving) {
             EXPECT_LT(KaRestClientClock::now() - start, milliseconds(60000));
         }
     }
+}
+
+// A line that stops inside a part of the body, after some of the part's bytes moved, ends the
+// attempt once no byte has moved for the stall time counted from the last byte, however the body
+// is split into sends; once the line moves again the next attempt carries the body whole. (The
+// client's own stall time, 20 s, and a stall of 25 s.)
+TEST_F(RestClientTest, AStallInsideAPartEndsTheAttemptAfterTheStallTimeFromTheLastByte) {
+    const std::size_t size = 2 * 1024 * 1024;
+    std::string body(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        body[i] = static_cast<char>((i * 2654435761u) >> 13);
+    // A fast line that stops inside the fifth part of 64 KiB: the sockets' buffers on both ends
+    // take what follows at once, and then the client's bytes stop where the relay's do.
+    SlowUploadRelay relay(fake_->port(kafake::kHttp), 16 * 1024 * 1024, 4 * 65536 + 1000,
+                          milliseconds(25000));
+    const std::string server = "http://127.0.0.1:" + std::to_string(relay.port());
+    auto c = std::make_unique<KaRestClient>(kKaRestClientUserEmail,
+                                            SecretValue(kKaRestClientUserPassword), "1.0");
+    c->initSession(server);
+    c->setMaxRetries(1);
+    c->setRetryBudget(milliseconds(180000));
+    const auto post = [&] {
+        c->openUrl("POST", body, server + fake_->href("uploadSink"), "application/octet-stream",
+                   "application/json");
+    };
+    EXPECT_EQ(thrownStatus(post), 503);
+    const auto ended = KaRestClientClock::now();
+    ASSERT_NE(relay.stalledAt().time_since_epoch().count(), 0);
+    EXPECT_GE(ended - relay.stalledAt(), milliseconds(20000));
+    EXPECT_LE(ended - relay.stalledAt(), milliseconds(22000));
+    // The upload goes on with the next attempt once the line moves again.
+    const auto waitUntil = KaRestClientClock::now() + milliseconds(30000);
+    while (relay.served() == 0 && KaRestClientClock::now() < waitUntil)
+        std::this_thread::sleep_for(milliseconds(20));
+    ASSERT_EQ(relay.served(), 1u);
+    ASSERT_NO_THROW(post());
+    EXPECT_EQ(c->getInt64Value("size"), static_cast<std::int64_t>(size));
 }
 
 TEST(RestClientProxy, OneParserForEveryProxyText) {

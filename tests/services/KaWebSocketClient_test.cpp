@@ -416,21 +416,32 @@ TEST_F(WebSocketClientTest, APingIsAnsweredAndNeverDelivered) {
     });
 }
 
-// A control frame carries at most 125 bytes: a ping of 125 is answered, a longer one is a
-// protocol error that closes the connection with 1002, unanswered and never delivered.
+// A control frame carries at most 125 bytes and is never fragmented: a ping of 125 is answered,
+// a longer one or one without FIN is a protocol error that closes the connection with 1002,
+// unanswered and never delivered, with one close frame on the connection and an error that says
+// what was wrong.
 TEST_F(WebSocketClientTest, APingOverAHundredAndTwentyFiveBytesEndsTheConnection) {
     const struct {
         std::size_t size;
+        bool fin;
         bool answered;
-    } rows[] = {{125, true}, {126, false}, {1000000, false}};
+        const char* told;
+    } rows[] = {
+        {125, true, true, ""},
+        {126, true, false, "control frame of 126 bytes"},
+        {1000000, true, false, "control frame of 1000000 bytes"},
+        {4, false, false, "control frame without FIN"},
+    };
     for (const auto& row : rows) {
-        SCOPED_TRACE(row.size);
+        SCOPED_TRACE(std::to_string(row.size) + (row.fin ? "" : " without FIN"));
         Recorder recorder;
         auto client = clientAt(fake_->url(kafake::kHttp), recorder);
         fake_->clearRecorder();
         const std::string payload(row.size, 'p');
         fake_->addConnectScript("aiQueryWebSocket",
-                                {step(kafake::StreamStep::Kind::Ping, payload)});
+                                {step(row.fin ? kafake::StreamStep::Kind::Ping
+                                              : kafake::StreamStep::Kind::UnfinishedPing,
+                                      payload)});
         client->open("aiQueryWebSocket");
         const auto fromClient = [&](int opcode) -> std::optional<std::string> {
             for (const auto& frame : fake_->frames())
@@ -451,11 +462,28 @@ TEST_F(WebSocketClientTest, APingOverAHundredAndTwentyFiveBytesEndsTheConnection
                       1002);
             EXPECT_TRUE(pumpUntil([&] { return !recorder.codes.empty(); }));
             EXPECT_EQ(recorder.codes, std::vector<int>{1002});
+            ASSERT_EQ(recorder.messages.size(), 1U);
+            EXPECT_NE(recorder.messages[0].find(row.told), std::string::npos)
+                << recorder.messages[0];
             EXPECT_FALSE(fromClient(10).has_value());
             EXPECT_FALSE(client->isConnected());
         }
         EXPECT_TRUE(recorder.batches.empty());
         client->close();
+        if (!row.answered) {
+            // The client's own close after the 1002 sends no second close frame: the fake has
+            // seen the connection end after the one close frame.
+            ASSERT_TRUE(pumpUntil([&] {
+                for (const auto& connection : fake_->connections())
+                    if (connection.closed)
+                        return true;
+                return false;
+            }));
+            int closes = 0;
+            for (const auto& frame : fake_->frames())
+                closes += frame.fromClient && frame.opcode == 8 ? 1 : 0;
+            EXPECT_EQ(closes, 1);
+        }
     }
 }
 

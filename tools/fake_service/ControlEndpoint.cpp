@@ -385,9 +385,10 @@ HttpReply addFault(FakeService& service, const json_t* body) {
 StreamStep::Kind stepKind(const std::string& name) {
     using Kind = StreamStep::Kind;
     static const std::pair<const char*, Kind> kinds[] = {
-        {"send", Kind::Send},         {"chunks", Kind::Chunks}, {"fragments", Kind::Fragments},
-        {"oversize", Kind::Oversize}, {"ping", Kind::Ping},     {"close", Kind::Close},
-        {"drop", Kind::Drop}};
+        {"send", Kind::Send},           {"chunks", Kind::Chunks},
+        {"fragments", Kind::Fragments}, {"oversize", Kind::Oversize},
+        {"ping", Kind::Ping},           {"close", Kind::Close},
+        {"drop", Kind::Drop},           {"unfinishedPing", Kind::UnfinishedPing}};
     for (const auto& [text, kind] : kinds)
         if (name == text)
             return kind;

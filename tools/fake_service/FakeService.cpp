@@ -456,6 +456,8 @@ struct FakeService::Impl : ListenerObserver {
     struct ActiveRule {
         FaultRule rule;
         unsigned seen = 0;
+        /// The route whose request arms the rule ("": armed from the start).
+        std::string after;
         bool armed = false;
     };
     std::vector<ActiveRule> faults;
@@ -707,8 +709,8 @@ std::string FakeService::Impl::mailCode(const std::string& email, const std::str
 
 std::optional<Fault> FakeService::Impl::takeFault(const std::string& route) {
     for (auto it = faults.begin(); it != faults.end(); ++it) {
-        if (!it->rule.after.empty() && !it->armed) {
-            it->armed = it->rule.after == route;
+        if (!it->after.empty() && !it->armed) {
+            it->armed = it->after == route;
             continue;
         }
         if (!it->rule.route.empty() && it->rule.route != route)
@@ -2025,6 +2027,10 @@ HttpReply FakeService::Impl::jobsAnswer(const Route& route, const HttpRequest& r
                     Json object = jobJson(*job, request, exchange);
                     if (job == listed.front() && !hooks.listBadJob.empty())
                         spoilListedJob(object, hooks.listBadJob);
+                    if (hooks.listChecksum)
+                        json_object_set_new(object.get(), "checksum", json_integer(job->checksum));
+                    if (hooks.listKey)
+                        setString(object.get(), "encryptionKey", job->encryptionKey);
                     json_array_append_new(list, object.release());
                 }
                 embed(body.get(), "jobs", list);
@@ -2690,7 +2696,12 @@ Maintenance FakeService::maintenance() const {
 
 void FakeService::addFault(const FaultRule& rule) {
     std::lock_guard lock(impl_->mutex);
-    impl_->faults.push_back({rule, 0});
+    impl_->faults.push_back({rule, 0, {}, false});
+}
+
+void FakeService::addFaultAfter(const std::string& after, const FaultRule& rule) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->faults.push_back({rule, 0, after, false});
 }
 
 void FakeService::clearFaults() {

@@ -264,6 +264,9 @@ struct StreamStep {
         /// A ping with `text` as its payload, whatever its length (over 125 bytes it is the
         /// protocol error of a hostile peer).
         Ping,
+        /// A ping with `text` as its payload and without the FIN bit: a control frame may not be
+        /// fragmented, the protocol error of a hostile peer.
+        UnfinishedPing,
         /// A close frame with `closeCode` and `text` as its reason, or with `rawPayload` as it
         /// stands (a one-byte payload, say); then the fake waits for the client's close.
         Close,
@@ -393,6 +396,9 @@ struct JobHooks {
     bool extraFinish = false;
     /// The job list: "dropOne" (the last job left out), "emptyArray", "noEmbedded".
     std::string listHook;
+    /// The job list's objects carry the creation's checksum, its public key ("encryptionKey").
+    bool listChecksum = false;
+    bool listKey = false;
     /// The first job object of the job list spoilt, the others as they are: "wrongTypes" (every
     /// member but "_links" of another type), "wrongTypesButId" (the same, "technicalId" kept),
     /// "onlyLinks" (every member but "_links" left out), "notObject" (the number 7 instead).
@@ -410,13 +416,10 @@ struct JobHooks {
 };
 
 /// When a fault applies: to a route ("" = every route) on every request, or only on the n-th
-/// request of that route counted from the moment the rule was added (then once). With `after`,
-/// the rule holds back until a request of that route has arrived; requests before it and that
-/// one itself are not counted.
+/// request of that route counted from the moment the rule was added (then once).
 struct FaultRule {
     std::string route;
     unsigned nth = 0;
-    std::string after;
     Fault fault;
 };
 
@@ -525,6 +528,9 @@ public:
 
     // Faults ---------------------------------------------------------------------------------
     void addFault(const FaultRule& rule);
+    /// The rule holds back until a request of the route `after` has arrived; requests before it
+    /// and that one itself are not counted.
+    void addFaultAfter(const std::string& after, const FaultRule& rule);
     void clearFaults();
     /// Gives the route a new href; its old href answers 404 from now on.
     void moveLink(const std::string& route);

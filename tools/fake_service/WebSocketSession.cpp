@@ -131,9 +131,20 @@ public:
                 return closeWith(1002, "control frames are short and unfragmented");
             switch (frame.opcode) {
             case kClose: {
-                // The echo carries the client's code; then the connection ends.
+                // The echo carries the client's code; then the connection ends. What the client
+                // still sends until it ends its side (a second close frame, say) is recorded, for
+                // a little while.
                 std::string echo = frame.payload.size() >= 2 ? frame.payload.substr(0, 2) : "";
                 send(kClose, echo);
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+                while (std::chrono::steady_clock::now() < until) {
+                    Frame after;
+                    const Got more = next(after, std::chrono::milliseconds(100));
+                    if (more == Got::Ended)
+                        return;
+                    if (more == Got::Frame)
+                        peer_.recordFrame(true, after.opcode, after.fin, after.payload);
+                }
                 return;
             }
             case kPing:
@@ -328,6 +339,10 @@ private:
                 break;
             case StreamStep::Kind::Ping:
                 if (!send(kPing, step.text))
+                    return false;
+                break;
+            case StreamStep::Kind::UnfinishedPing:
+                if (!send(kPing, step.text, false))
                     return false;
                 break;
             case StreamStep::Kind::Close:

@@ -1113,7 +1113,8 @@ void RynClient::onUpdateTimer() {
     {
         // A copy: the tick holds the list's lock no longer than the copy takes.
         const auto jobs = getJobs();
-        listed = !jobs.empty();
+        // A creation the user cancelled is polled for too: the service may have made its job.
+        listed = !jobs.empty() || hasStoppedCreations();
         unfinished = std::any_of(jobs.begin(), jobs.end(), [](const auto& job) {
             const RynJob::State state = job->getState();
             return state != RynJob::State::TRANSCRIPT_PROVIDED &&

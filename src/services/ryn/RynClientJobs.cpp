@@ -95,6 +95,17 @@ std::vector<std::shared_ptr<RynJob>> RynClientJobs::getJobs() const {
     return jobList->copy();
 }
 
+void RynClientJobs::addStoppedCreation(std::shared_ptr<RynJob> job) {
+    if (job)
+        RynJobList::Locked(*jobList).unconfirmed().push_back(std::move(job));
+}
+
+bool RynClientJobs::hasStoppedCreations() const {
+    const auto records = jobList->unconfirmedCopy();
+    return std::any_of(records.begin(), records.end(),
+                       [](const auto& job) { return job->isCreationStopped(); });
+}
+
 // Job download and take-over --------------------------------------------------------------
 
 std::string RynClientJobs::downloadJob(const std::shared_ptr<RynJob>& job,

@@ -137,10 +137,19 @@ public:
     void resumeJobs(const std::shared_ptr<KaRestClient>& client);
     /// Gives each unconfirmed record (see `RynJobList`) the job of the service's list it
     /// stands for: the one job the client has no record of with the record's file size and
-    /// length, when exactly one such job and one such record exist. The matched record is
-    /// saved under its id and listed; the others stay on disk as they are. Throws the
-    /// transport's exceptions.
+    /// length (and checksum and public key where the list carries them), when no other record
+    /// can be that job. The matched record is saved under its id, marked adopted and listed;
+    /// the others stay on disk as they are. Throws the transport's exceptions.
     void adoptUnconfirmedJobs(const std::shared_ptr<KaRestClient>& client);
+    /// Keeps a record whose creation the user cancelled after it was sent among the unconfirmed
+    /// records, so that the next poll lists a job the service made anyway, to be deleted.
+    void addStoppedCreation(std::shared_ptr<RynJob> job);
+    /// Whether such a record waits for the poll.
+    bool hasStoppedCreations() const;
+    /// Takes an adopted record off the job list when its job turned out to be another's (its
+    /// key does not open the result): its file under the job's id goes, the record is saved
+    /// under its local name and is unconfirmed again, and an adoption passes that job by.
+    void returnToUnconfirmed(const std::shared_ptr<RynJob>& job);
     /// The user's default job options at the service; the built-in defaults when they cannot be
     /// read.
     RynJobOptions getUserJobOptions();

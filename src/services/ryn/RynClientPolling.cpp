@@ -92,12 +92,27 @@ void RynClientJobs::adoptUnconfirmedJobs(const std::shared_ptr<KaRestClient>& cl
     const json_t* list = json_is_object(embedded) ? json_object_get(embedded, "jobs") : nullptr;
     if (!json_is_array(list))
         return;
-    const auto sameMedia = [](const RynJob& record, const json_t* object) {
+    // A job of the list can be a record's only when what the list tells of it is the record's:
+    // size and length must be there and equal; the checksum and the public key, where the list
+    // carries them, too. A job the record was found not to be is passed by.
+    const auto canBe = [](const RynJob& record, const json_t* object) {
         const json_t* size = json_object_get(object, "fileSize");
         const json_t* duration = json_object_get(object, "duration");
-        return json_is_integer(size) && json_is_integer(duration) &&
-               static_cast<std::uint64_t>(json_integer_value(size)) == record.getFileSize() &&
-               json_integer_value(duration) == record.getMediaLengthSeconds();
+        if (!json_is_integer(size) || !json_is_integer(duration) ||
+            static_cast<std::uint64_t>(json_integer_value(size)) != record.getFileSize() ||
+            json_integer_value(duration) != record.getMediaLengthSeconds())
+            return false;
+        if (const json_t* sum = json_object_get(object, "checksum");
+            sum != nullptr &&
+            (!json_is_integer(sum) || json_integer_value(sum) != record.getChkSum()))
+            return false;
+        if (const json_t* key = json_object_get(object, "encryptionKey");
+            key != nullptr &&
+            (!json_is_string(key) || record.getPubKey() != json_string_value(key)))
+            return false;
+        const std::vector<std::string> notJobs = record.getNotJobs();
+        return std::find(notJobs.begin(), notJobs.end(),
+                         rynClientPollingStringMember(object, "technicalId")) == notJobs.end();
     };
     // The jobs of the list the client has no record of.
     std::vector<const json_t*> strangers;
@@ -109,35 +124,72 @@ void RynClientJobs::adoptUnconfirmedJobs(const std::shared_ptr<KaRestClient>& cl
             std::find(known.begin(), known.end(), id) == known.end())
             strangers.push_back(object);
     }
+    // A record is adopted only when exactly one job can be it and no other record can be that
+    // job: a wrong match would make the result unreadable with the record's key.
+    std::vector<std::pair<std::shared_ptr<RynJob>, const json_t*>> adopted;
     for (const auto& record : records) {
-        // A match that could be another record's job is left alone: a wrong key would make the
-        // result unreadable.
-        const auto twins = std::count_if(records.begin(), records.end(), [&](const auto& other) {
-            return other->getFileSize() == record->getFileSize() &&
-                   other->getMediaLengthSeconds() == record->getMediaLengthSeconds();
-        });
         std::vector<const json_t*> matches;
         for (const json_t* object : strangers)
-            if (sameMedia(*record, object))
+            if (canBe(*record, object))
                 matches.push_back(object);
-        if (twins != 1 || matches.size() != 1) {
+        const bool shared = matches.size() == 1 &&
+                            std::any_of(records.begin(), records.end(), [&](const auto& other) {
+                                return other != record && canBe(*other, matches[0]);
+                            });
+        if (matches.size() != 1 || shared) {
             rynClientPollingLogLine("An unconfirmed job record matches " +
                                     std::to_string(matches.size()) +
-                                    " jobs of the service's list; it stays as it is");
+                                    (shared ? " job, which another record matches too," : " jobs") +
+                                    " of the service's list; it stays as it is");
             continue;
         }
-        record->setTechnicalId(rynClientPollingStringMember(matches[0], "technicalId"));
-        RynPolling::copyJobObject(*record, matches[0]);
+        adopted.emplace_back(record, matches[0]);
+    }
+    bool listedAny = false;
+    for (const auto& [record, object] : adopted) {
+        record->setTechnicalId(rynClientPollingStringMember(object, "technicalId"));
+        record->setAdopted(true);
+        RynPolling::copyJobObject(*record, object);
         if (!saveJob(record)) {
             record->setTechnicalId({});
+            record->setAdopted(false);
             continue;
         }
         rynClientPollingLogLine("An unconfirmed job record is job " + record->getTechnicalId() +
                                 " of the service");
-        std::erase(strangers, matches[0]);
-        std::erase(RynJobList::Locked(*jobList).unconfirmed(), record);
-        addJob(record);
+        {
+            RynJobList::Locked listed(*jobList);
+            std::erase(listed.unconfirmed(), record);
+            listed.add(record);
+        }
+        listedAny = true;
     }
+    // The job panel makes rows for the jobs that joined the list.
+    if (listedAny)
+        owner.notify(RynEvent::BULK_CREATED);
+}
+
+void RynClientJobs::returnToUnconfirmed(const std::shared_ptr<RynJob>& job) {
+    const std::string id = job->getTechnicalId();
+    {
+        RynJobList::Locked listed(*jobList);
+        if (!listed.erase(job))
+            return;
+    }
+    // The record's file under the job's id goes; the record, with its key, is saved under its
+    // local name again and waits, unconfirmed, for its own job.
+    deleteJobFile(job);
+    job->addNotJob(id);
+    job->setAdopted(false);
+    job->setTechnicalId({});
+    job->setUri({});
+    job->setState(RynJob::State::CREATED);
+    if (!saveJob(job))
+        rynClientPollingLogLine("A record returned to unconfirmed could not be saved");
+    rynClientPollingLogLine("Job " + id +
+                            " was sent from elsewhere; its record is unconfirmed again");
+    RynJobList::Locked(*jobList).unconfirmed().push_back(job);
+    owner.notify(RynEvent::JOB_DELETED);
 }
 
 std::string RynClientJobs::getJobUri(const std::shared_ptr<RynJob>& job) {

@@ -163,7 +163,12 @@ void RynClientJobs::cancelUpload(const RynJob& job) {
 }
 
 void RynClientJobs::resumeJobs(const std::shared_ptr<KaRestClient>& client) {
+    const std::size_t before = getJobs().size();
     importJobs();
+    // The job panel may have built its rows for LOGGED_IN before the saved records were read
+    // (the read takes no lock the GUI thread waits for): the list's change is told.
+    if (getJobs().size() != before)
+        owner.notify(RynEvent::BULK_CREATED);
     try {
         adoptUnconfirmedJobs(client);
     } catch (const Poco::Net::HTTPException&) {
@@ -186,7 +191,8 @@ void RynClientJobs::resumeJobs(const std::shared_ptr<KaRestClient>& client) {
     std::vector<std::shared_ptr<RynJob>> resumed;
     std::vector<std::shared_ptr<RynJob>> vanished;
     for (const auto& job : getJobs()) {
-        if (job->getState() != RynJob::State::IN_UPLOAD)
+        // A job whose creation the user cancelled stays to be deleted, its upload never started.
+        if (job->getState() != RynJob::State::IN_UPLOAD || job->isCreationStopped())
             continue;
         const std::filesystem::path media(Converter::wstr2str(job->getFilePath()));
         (FileUtils::isReadableFile(media, false) ? resumed : vanished).push_back(job);

@@ -8,6 +8,7 @@
 #include <wx/log.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -241,6 +242,16 @@ std::string RynJob::asJson() const {
         json_object_set_new(object, "LocalId", json_string(localId.c_str()));
     if (!deliveredTo.empty())
         json_object_set_new(object, "DeliveredTo", json_string(deliveredTo.c_str()));
+    if (adopted)
+        json_object_set_new(object, "Adopted", json_true());
+    if (!notJobs.empty()) {
+        json_t* ids = json_array();
+        for (const std::string& id : notJobs)
+            json_array_append_new(ids, json_string(id.c_str()));
+        json_object_set_new(object, "NotJobs", ids);
+    }
+    if (creationStopped)
+        json_object_set_new(object, "CreationStopped", json_true());
     std::string text = Converter::json2str(object);
     json_decref(object);
     return text;
@@ -280,6 +291,13 @@ std::shared_ptr<RynJob> RynJob::createFromJson(const std::string& json) {
         job->localId = text;
     if (const char* text = stringMember(parsed, "DeliveredTo"))
         job->deliveredTo = text;
+    job->adopted = json_is_true(json_object_get(parsed, "Adopted"));
+    job->creationStopped = json_is_true(json_object_get(parsed, "CreationStopped"));
+    // Bounded like the record itself: ids of the service's form only, a few of them.
+    const json_t* ids = json_object_get(parsed, "NotJobs");
+    for (std::size_t i = 0; json_is_array(ids) && i < json_array_size(ids) && i < 64; ++i)
+        if (const json_t* id = json_array_get(ids, i); json_is_string(id))
+            job->notJobs.emplace_back(json_string_value(id));
     json_decref(parsed);
     return job;
 }
@@ -478,4 +496,30 @@ void RynJob::setDelivered(const std::string& textTitle) {
         deliveredTo = textTitle;
     }
     setState(State::TRANSCRIPT_DELIVERED);
+}
+
+bool RynJob::isAdopted() const {
+    return read(adopted);
+}
+
+void RynJob::setAdopted(bool value) {
+    change(adopted, value);
+}
+
+std::vector<std::string> RynJob::getNotJobs() const {
+    return read(notJobs);
+}
+
+void RynJob::addNotJob(const std::string& id) {
+    std::lock_guard lock(mutex);
+    if (std::find(notJobs.begin(), notJobs.end(), id) == notJobs.end())
+        notJobs.push_back(id);
+}
+
+bool RynJob::isCreationStopped() const {
+    return read(creationStopped);
+}
+
+void RynJob::setCreationStopped(bool value) {
+    change(creationStopped, value);
 }

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 typedef struct json_t json_t;
 
@@ -190,6 +191,17 @@ public:
     std::string getLocalId() const;
     void setLocalId(const std::string& value);
     /// The title of the text the job's result was taken over into (empty: not taken over here).
+    /// Set on a record that was adopted from the unconfirmed records (never confirmed by its
+    /// creation's answer): a result its key cannot open says the job was sent from elsewhere.
+    bool isAdopted() const;
+    void setAdopted(bool value);
+    /// The ids of the service's jobs this record was found not to be; an adoption passes them by.
+    std::vector<std::string> getNotJobs() const;
+    void addNotJob(const std::string& id);
+    /// Set when the user cancelled the job's creation while the service's answer was on its
+    /// way: a job the service made anyway is listed to be deleted, never uploaded.
+    bool isCreationStopped() const;
+    void setCreationStopped(bool value);
     std::string getDeliveredTo() const;
     /// Marks the job delivered into the text titled `textTitle` (UTF-8).
     void setDelivered(const std::string& textTitle);
@@ -221,4 +233,7 @@ private:
     std::uint32_t progressPercent = 0;
     std::string localId;
     std::string deliveredTo;
+    bool adopted = false;
+    std::vector<std::string> notJobs;
+    bool creationStopped = false;
 };

@@ -129,6 +129,8 @@ void RynPolling::startBackgroundPoll() {
         if (!client || owner.sessionFlags.stopping.load())
             return;
         try {
+            if (owner.hasStoppedCreations())
+                owner.adoptUnconfirmedJobs(client);
             poll(owner.getJobs(), client);
         } catch (const Poco::Net::HTTPException&) {
             owner.handleError(RynEvent::KAREC_ERROR, dto::lastError(*client),

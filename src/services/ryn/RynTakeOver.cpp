@@ -250,6 +250,19 @@ std::string RynTakeOver::download(const std::shared_ptr<RynJob>& job, const std:
         return plain;
     } catch (const std::runtime_error& e) {
         rynClientTakeOverLogLine("Decryption of job %s failed: %s", id, e.what());
+        std::error_code ignored;
+        std::filesystem::remove(resultFile, ignored);
+        if (job->isAdopted()) {
+            // The record took this job from the service's list, and its key does not open the
+            // result: the job was sent from elsewhere, with another record's key. Nothing is
+            // taken over, and the record waits for its own job again.
+            owner.handleError(RynEvent::KAREC_ERROR,
+                              KaRestError(-1, ui("RYN_JOB_SENT_ELSEWHERE_TITLE"),
+                                          ui("RYN_JOB_SENT_ELSEWHERE_MESSAGE"), kastr()),
+                              RequestContextType::USER_ACTION);
+            owner.returnToUnconfirmed(job);
+            return {};
+        }
         owner.handleError(RynEvent::KAREC_ERROR, KaRestError(KaErrorReason::KACE08),
                           RequestContextType::USER_ACTION);
         return {};
@@ -332,8 +345,11 @@ bool RynTakeOver::transfer(const std::shared_ptr<RynJob>& job,
     rynClientTakeOverLogLine("Take over of job %s started", id);
     const std::string json = download(job, "json", client);
     if (json.empty()) {
-        rynClientTakeOverLogLine("Take over of job %s aborted because download returned no text",
-                                 id);
+        rynClientTakeOverLogLine(
+            job->getTechnicalId().empty()
+                ? "Take over of job %s aborted: the job was sent from elsewhere"
+                : "Take over of job %s aborted because download returned no text",
+            id);
         return false;
     }
     return complete(job, json);
@@ -361,7 +377,7 @@ std::shared_ptr<RynTask> RynTakeOver::start(const std::shared_ptr<RynJob>& job,
     // The take-over belongs to the project it was started for: another project opened, or this
     // one closed, meanwhile cancels it, and the job stays ready for another take-over.
     const std::weak_ptr<Project> startedFor = Project::getActiveProject();
-    auto finish = [this, job, json, self, session, alive, running, startedFor,
+    auto finish = [this, job, json, self, session, alive, running, startedFor, startedId = id,
                    onEnd = std::move(onEnd)]() mutable {
         if (alive.expired())
             return;
@@ -378,6 +394,9 @@ std::shared_ptr<RynTask> RynTakeOver::start(const std::shared_ptr<RynJob>& job,
                 job->getTechnicalId());
         else if (!current)
             rynClientTakeOverLogLine("Take over of job %s cancelled", job->getTechnicalId());
+        else if (json->empty() && job->getTechnicalId().empty())
+            rynClientTakeOverLogLine("Take over of job %s aborted: the job was sent from elsewhere",
+                                     startedId);
         else if (json->empty())
             rynClientTakeOverLogLine(
                 "Take over of job %s aborted because download returned no text",

@@ -115,12 +115,22 @@ void RynUploads::createNewJobs(const std::vector<std::wstring>& paths, const std
                 // The client's own stop is no answer of the service: a creation that was on
                 // its way may have been carried out, and its key stays until the next login
                 // finds the job in the service's list.
-                if (posted)
+                if (!posted) {
+                    owner.deleteJobFile(job);
+                } else if (taskCancelled() && !owner.sessionFlags.stopping.load()) {
+                    // The user stopped it: a job the service made anyway is listed by the next
+                    // poll to be deleted, never uploaded.
+                    job->setCreationStopped(true);
+                    owner.saveJob(job);
+                    owner.addStoppedCreation(job);
+                    rynClientUploadLogLine(
+                        "The creation of a job was cancelled before its answer; a job the "
+                        "service made is listed to be deleted");
+                } else {
                     rynClientUploadLogLine(
                         "The creation of a job was stopped before its answer; the record "
                         "stays unconfirmed");
-                else
-                    owner.deleteJobFile(job);
+                }
                 break;
             }
             // Refused by the service: no job exists for the record. After a server error, a
@@ -173,7 +183,8 @@ void RynUploads::upload(const std::shared_ptr<RynJob>& job) {
 
 void RynUploads::upload(const std::shared_ptr<RynJob>& job,
                         const std::shared_ptr<KaRestClient>& client) {
-    if (!job || !client || owner.sessionFlags.stopping.load() ||
+    // A job whose creation the user cancelled is never uploaded: it is there to be deleted.
+    if (!job || !client || job->isCreationStopped() || owner.sessionFlags.stopping.load() ||
         !owner.sessionFlags.loggedIn.load())
         return;
     auto finished = std::make_shared<std::promise<void>>();

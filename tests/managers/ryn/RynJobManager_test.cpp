@@ -26,6 +26,7 @@
 #include "prefs/PreferenceManager.h"
 #include "services/Credentials.h"
 #include "services/ryn/RynJob.h"
+#include "services/ryn/RynTask.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
 #include "utils/MainLoopGate.h"
@@ -775,6 +776,50 @@ TEST_F(RynJobManagerTest, ADeletionTheServiceHoldsLeavesTheWindowResponsive) {
     EXPECT_EQ(deletions(), 1);
     const auto listed = client->getJobs();
     EXPECT_EQ(std::find(listed.begin(), listed.end(), job), listed.end());
+}
+
+// A creation the user cancelled while the service's answer was on its way, which the service
+// made all the same: the next poll gives it a row in the upload state without progress, with the
+// delete bar, whose deletion reaches the service; nothing of it is ever uploaded.
+TEST_F(RynJobManagerTest, ACancelledCreationTheServiceMadeHasARowToDelete) {
+    ASSERT_NO_FATAL_FAILURE(login());
+    const auto path = media("cancelled.wav", 3);
+    kafake::FaultRule held;
+    held.route = "jobs";
+    held.nth = 1;
+    held.fault.delay = std::chrono::milliseconds(30000);
+    fake->addFault(held);
+    RynClient* owner = client.get();
+    const std::shared_ptr<RynTask> task = client->startTask(
+        "job creation",
+        [owner, path](RynTask&) {
+            owner->createNewJobs({path.wstring()}, kModel, RynJobOptions(), std::string());
+        },
+        {}, false);
+    ASSERT_TRUE(task);
+    ASSERT_TRUE(katest::waitFor([this] { return fake->jobs().size() == 1; }));
+    const std::string id = fake->jobs()[0].technicalId;
+    task->cancel();
+    ASSERT_TRUE(katest::waitFor([&] { return task->hasEnded(); }));
+    fake->clearFaults();
+    EXPECT_TRUE(rowsShow({}));
+
+    // The timer's poll.
+    client->updateJobs();
+    ASSERT_TRUE(rowsShow({3}));
+    ASSERT_TRUE(katest::waitFor([this] { return manager->IsShownOnScreen(); }));
+    const wxString tag = row(0)->getJobEntity()->getTag();
+    EXPECT_EQ(tag.Find('%'), wxNOT_FOUND) << tag.utf8_string();
+    ASSERT_TRUE(hover(0));
+    ASSERT_TRUE(katest::waitFor([&] { return barShownAt(0); }));
+    ASSERT_NO_FATAL_FAILURE(clickBarDelete());
+    ASSERT_TRUE(rowsShow({}));
+    ASSERT_TRUE(katest::waitFor([&] {
+        const auto atFake = fake->job(id);
+        return atFake && atFake->deleted;
+    }));
+    for (const char* route : {"jobUpload", "jobNextChunk", "jobChunk", "jobFinish"})
+        EXPECT_TRUE(requestsOf("GET", route).empty() && requestsOf("POST", route).empty()) << route;
 }
 
 TEST_F(RynJobManagerTest, DeletingAnUploadingJobStopsItsUpload) {

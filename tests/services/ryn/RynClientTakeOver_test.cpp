@@ -15,7 +15,9 @@
 #include "data/ProjectRegistry.h"
 #include "data/Text.h"
 #include "export/KaProjectWriter.h"
+#include "files/CryptUtils.h"
 #include "prefs/PreferenceManager.h"
+#include "services/HalLink.h"
 #include "utils/Converter.h"
 #include "utils/MainLoopGate.h"
 #include "utils/Markers.h"
@@ -26,6 +28,7 @@
 #include "common/event_pump.h"
 
 #include <gtest/gtest.h>
+#include <jansson.h>
 
 #include <algorithm>
 #include <chrono>
@@ -307,6 +310,136 @@ TEST_F(RynClientTakeOverTest, AFailedTakeOverNamesTheJobOnly) {
     EXPECT_EQ(errors[0].getTitle(), u"Cant transfer JSON from Job into Registry");
     EXPECT_EQ(Converter::kastr2str(errors[0].getMessage()),
               "The transcript of job " + job->getTechnicalId() + " could not be taken over.");
+}
+
+// A record whose creation was never confirmed (a creation the service refused, say) is matched
+// with the service's jobs at the next login. The same account may have sent the same recording
+// from another computer, with that computer's key: the record adopts a job only when it can be no
+// other's, and a job it adopted whose result its key cannot open was sent from elsewhere: nothing
+// is taken over and the record is unconfirmed again, never to adopt that job again.
+TEST_F(RynClientTakeOverTest, AnUnconfirmedRecordAdoptsOnlyAJobThatCanBeItsOwn) {
+    const fs::path account = RynClient::accountJobFolder(dir_ / "jobs", rynt::kUserEmail);
+    enum class Outcome { NotAdopted, SentElsewhere, TakenOver };
+    const struct {
+        const char* name;
+        /// Jobs of the same recording the other computer sent; whether this computer's own
+        /// creation was carried out.
+        int elsewhere;
+        bool own;
+        bool listKey;
+        Outcome outcome;
+    } rows[] = {
+        {"the other computer's job, the list with checksum and key", 1, false, true,
+         Outcome::NotAdopted},
+        {"the other computer's job, the list with size and length only", 1, false, false,
+         Outcome::SentElsewhere},
+        {"two jobs of the other computer that both match", 2, false, false, Outcome::NotAdopted},
+        {"this computer's job beside the other's, the list with the key", 1, true, true,
+         Outcome::TakenOver},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        // A recording of its own per row, so that no row's jobs match another's record.
+        const std::uint64_t size = 2000 + static_cast<std::uint64_t>(++n);
+        Crc32 crc;
+        crc.update("media", 5);
+        const auto post = [&](const std::string& pubKey) {
+            json_t* body = json_object();
+            json_object_set_new(body, "fileSize", json_integer(static_cast<json_int_t>(size)));
+            json_object_set_new(body, "duration", json_integer(60));
+            json_object_set_new(body, "encryptionKey", json_string(pubKey.c_str()));
+            json_object_set_new(body, "checksum", json_integer(crc.checksum()));
+            json_object_set_new(body, "locale", json_string("de_DE"));
+            json_object_set_new(body, "options", RynJobOptions().asJsonObject());
+            char* text = json_dumps(body, JSON_COMPACT);
+            json_decref(body);
+            const std::string sent(text);
+            free(text);
+            const auto rest = client();
+            EXPECT_TRUE(rest->resourcePost(hal::path::myuser(), hal::rel::jobs, sent));
+            const std::string id = rest->getStringValue("technicalId");
+            fake_->setJobResult(id, fixture_);
+            fake_->setJobStatus(id, "TRANSCRIPT_PROVIDED");
+            return id;
+        };
+        // The record a refused creation leaves: its key, under its local name.
+        auto record = std::make_shared<RynJob>();
+        record->setFilePath(L"/media/a.b.wav");
+        record->setLang("de_DE");
+        record->setMediaLengthSeconds(60);
+        record->setFileSize(size);
+        record->setChkSum(crc);
+        record->setKeys(CryptUtils::createRynKeyPair());
+        record->setLocalId("00000000000000a" + std::to_string(n));
+        ASSERT_TRUE(client_->saveJob(record));
+        const std::string localFile = "local-" + record->getLocalId() + ".rynj";
+        ASSERT_TRUE(fs::exists(account / localFile));
+        std::vector<std::string> theirs;
+        for (int i = 0; i < row.elsewhere; ++i)
+            theirs.push_back(post(CryptUtils::createRynKeyPair().pubKey));
+        const std::string own = row.own ? post(record->getPubKey()) : std::string();
+        kafake::JobHooks hooks;
+        hooks.listChecksum = row.listKey;
+        hooks.listKey = row.listKey;
+        fake_->setJobHooks(hooks);
+
+        const auto listedAs = [&](const std::string& id) -> std::shared_ptr<RynJob> {
+            for (const auto& job : client_->getJobs())
+                if (job->getTechnicalId() == id)
+                    return job;
+            return nullptr;
+        };
+        const auto relogin = [&] {
+            client_->logout();
+            log_->seen.clear();
+            loginFully();
+            client_->updateJobs(client_->getJobs());
+        };
+        relogin();
+        if (row.outcome != Outcome::SentElsewhere) {
+            for (const std::string& id : theirs)
+                EXPECT_FALSE(listedAs(id)) << id;
+        }
+        switch (row.outcome) {
+        case Outcome::NotAdopted:
+            EXPECT_TRUE(fs::exists(account / localFile));
+            break;
+        case Outcome::SentElsewhere: {
+            const auto adopted = listedAs(theirs[0]);
+            ASSERT_TRUE(adopted);
+            client_->clearErrors(RynEvent::KAREC_ERROR);
+            const std::string before = saved();
+            EXPECT_FALSE(client_->transferJobToDocumentRegistry(adopted));
+            EXPECT_EQ(saved(), before);
+            EXPECT_TRUE(DocumentRegistry::getAllTexts(project_).empty());
+            const auto errors = client_->getErrors(RynEvent::KAREC_ERROR);
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors[0].getTitle(), u"Job sent from elsewhere");
+            EXPECT_FALSE(listedAs(theirs[0]));
+            EXPECT_TRUE(fs::exists(account / localFile));
+            EXPECT_FALSE(fs::exists(account / (theirs[0] + ".rynj")));
+            // The other computer's job is as it was, and this record passes it by from now on.
+            const auto atFake = fake_->job(theirs[0]);
+            ASSERT_TRUE(atFake);
+            EXPECT_FALSE(atFake->deleted);
+            EXPECT_EQ(atFake->status, "TRANSCRIPT_PROVIDED");
+            relogin();
+            EXPECT_FALSE(listedAs(theirs[0]));
+            EXPECT_TRUE(fs::exists(account / localFile));
+            break;
+        }
+        case Outcome::TakenOver: {
+            const auto adopted = listedAs(own);
+            ASSERT_TRUE(adopted);
+            EXPECT_FALSE(fs::exists(account / localFile));
+            EXPECT_TRUE(client_->transferJobToDocumentRegistry(adopted));
+            EXPECT_EQ(DocumentRegistry::getAllTexts(project_).size(), 1u);
+            break;
+        }
+        }
+        fake_->setJobHooks({});
+    }
 }
 
 } // namespace

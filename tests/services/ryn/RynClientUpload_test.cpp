@@ -388,10 +388,9 @@ TEST_F(RynClientResumeTest, AHeldResumeNeverHoldsTheJobListOrTheEnd) {
         // come after the login's job list.
         kafake::FaultRule held;
         held.route = row.mediaGone ? "job" : "myuser";
-        held.after = "jobs";
         held.nth = 1;
         held.fault.delay = std::chrono::milliseconds(30000);
-        fake_->addFault(held);
+        fake_->addFaultAfter("jobs", held);
         const std::size_t recorded = fake_->requests().size();
         // On the login's worker, as the program logs in.
         ASSERT_TRUE(
@@ -609,17 +608,17 @@ TEST_F(RynClientUploadTest, AJobFolderThatCannotBeWrittenCreatesNoJob) {
 
 // A stop while the service's answer to a creation is on its way is no refusal: the job exists at
 // the service, so the record with its key stays under its local name, and the next login finds
-// the job in the service's list and lists it under its id.
+// the job in the service's list and lists it under its id. (The user's cancel of the creation
+// is another matter: see the next test.)
 TEST_F(RynClientUploadTest, AStopBeforeTheCreationAnswerKeepsTheRecordForTheNextLogin) {
     const fs::path account = RynClient::accountJobFolder(dir_ / "jobs", rynt::kUserEmail);
-    enum class HeldStop { Logout, TaskCancel, ProgramEnd };
+    enum class HeldStop { Logout, ProgramEnd };
     const struct {
         const char* name;
         HeldStop stop;
         int seconds;
     } rows[] = {
         {"logout", HeldStop::Logout, 2},
-        {"task cancel", HeldStop::TaskCancel, 3},
         {"program end", HeldStop::ProgramEnd, 4},
     };
     std::size_t atFake = 0;
@@ -648,11 +647,6 @@ TEST_F(RynClientUploadTest, AStopBeforeTheCreationAnswerKeepsTheRecordForTheNext
         ++atFake;
         switch (row.stop) {
         case HeldStop::Logout:
-            client_->logout();
-            break;
-        case HeldStop::TaskCancel:
-            task->cancel();
-            ASSERT_TRUE(katest::pumpUntil([&] { return task->hasEnded(); }));
             client_->logout();
             break;
         case HeldStop::ProgramEnd:
@@ -689,6 +683,69 @@ TEST_F(RynClientUploadTest, AStopBeforeTheCreationAnswerKeepsTheRecordForTheNext
             return false;
         }));
     }
+}
+
+// The user cancels a creation while the service's answer is on its way, and the service has made
+// the job all the same: the next poll lists it, in the upload state without progress, to be
+// deleted; it is never uploaded, neither now nor at a later login, and its deletion reaches the
+// service.
+TEST_F(RynClientUploadTest, ACancelledCreationTheServiceMadeIsListedToBeDeletedNeverUploaded) {
+    setHooks([](auto&) {});
+    const fs::path path = media("cancelled.wav", 3);
+    kafake::FaultRule held;
+    held.route = "jobs";
+    held.nth = 1;
+    held.fault.delay = std::chrono::milliseconds(30000);
+    fake_->addFault(held);
+    RynClient* owner = client_.get();
+    const std::shared_ptr<RynTask> task = client_->startTask(
+        "job creation",
+        [owner, path](RynTask&) {
+            owner->createNewJobs({path.wstring()}, "de_DE", RynJobOptions(), "");
+        },
+        {}, false);
+    ASSERT_TRUE(task);
+    ASSERT_TRUE(katest::pumpUntil([&] { return fake_->jobs().size() == 1; }));
+    const std::string id = fake_->jobs()[0].technicalId;
+    task->cancel();
+    ASSERT_TRUE(katest::pumpUntil([&] { return task->hasEnded(); }));
+    fake_->clearFaults();
+    const auto listedJob = [&]() -> std::shared_ptr<RynJob> {
+        for (const auto& job : client_->getJobs())
+            if (job->getTechnicalId() == id)
+                return job;
+        return nullptr;
+    };
+    EXPECT_FALSE(listedJob());
+
+    // The timer's poll.
+    log_->seen.clear();
+    client_->updateJobs();
+    ASSERT_TRUE(katest::pumpUntil([&] { return listedJob() != nullptr; }));
+    const auto job = listedJob();
+    EXPECT_TRUE(job->isCreationStopped());
+    EXPECT_EQ(job->getState(), RynJob::State::IN_UPLOAD);
+    EXPECT_EQ(job->getProgressPercent(), 0u);
+    // The job panel makes its row.
+    EXPECT_TRUE(log_->waitFor(RynEvent::BULK_CREATED));
+
+    // A later login lists it again from its record, and does not resume it either.
+    client_->logout();
+    loginFully();
+    const auto again = listedJob();
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->isCreationStopped());
+    client_->updateJobs(client_->getJobs());
+    client_->deleteJob(again);
+    EXPECT_FALSE(listedJob());
+    const auto atFake = fake_->job(id);
+    ASSERT_TRUE(atFake);
+    EXPECT_TRUE(atFake->deleted);
+    for (const auto& r : fake_->requests())
+        EXPECT_TRUE(r.route != "jobUpload" && r.route != "jobNextChunk" && r.route != "jobChunk" &&
+                    r.route != "jobFinish")
+            << r.method << " " << r.path;
+    EXPECT_FALSE(log_->has(RynEvent::UPLOAD_JOB_FAILED));
 }
 
 } // namespace
