@@ -85,13 +85,17 @@ bool AIDialog::isLLM(const kastr& name) const {
 
 kastr AIDialog::buildOriginalPreviewPlainContent(const std::shared_ptr<Text>& text,
                                                  const Range& range) {
-    if (!text || range.getLength() <= 0)
+    return text ? buildOriginalPreviewPlainContent(*text, range) : kastr();
+}
+
+kastr AIDialog::buildOriginalPreviewPlainContent(const Text& text, const Range& range) {
+    if (range.getLength() <= 0)
         return kastr();
     Range widened = range;
-    PersonRegistry::adjustRangeToPersons(text.get(), widened);
+    PersonRegistry::adjustRangeToPersons(&text, widened);
     kastr prefix;
-    if (!text->isPersonCharAt(widened.getStart()))
-        if (auto person = PersonRegistry::getPerson(text.get(), widened.getStart()))
+    if (!text.isPersonCharAt(widened.getStart()))
+        if (auto person = PersonRegistry::getPerson(&text, widened.getStart()))
             prefix = person->getName() + u": ";
-    return prefix + text->getPlainContent(widened);
+    return prefix + text.getPlainContent(widened);
 }

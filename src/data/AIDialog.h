@@ -62,6 +62,7 @@ public:
     /// as "Name: ". Empty for a null text or a range of length 0 or less.
     static kastr buildOriginalPreviewPlainContent(const std::shared_ptr<Text>& text,
                                                   const Range& range);
+    static kastr buildOriginalPreviewPlainContent(const Text& text, const Range& range);
 
     void setProject(const std::shared_ptr<Project>& project) override;
     std::string toString() const override;

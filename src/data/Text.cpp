@@ -1,5 +1,6 @@
 #include "data/Text.h"
 
+#include "data/AIDialog.h"
 #include "data/Person.h"
 
 #include <algorithm>
@@ -40,7 +41,11 @@ AIDialogOriginal::AIDialogOriginal(const std::shared_ptr<Project>& project)
 AIDialogOriginal::AIDialogOriginal(const std::shared_ptr<Project>& project, const Document& source,
                                    const Range& range)
     : AIDialogOriginal(project) {
-    kastr content = source.getSubcontent(range);
+    // A text's passage is copied as its preview shows it: whole speaker turns with the
+    // speakers' names and the timestamps' times, no markers.
+    const auto* text = dynamic_cast<const Text*>(&source);
+    kastr content = text ? AIDialog::buildOriginalPreviewPlainContent(*text, range)
+                         : source.getSubcontent(range);
     std::vector<int> starts = computeParaStarts(content);
     setContent(std::move(content), std::move(starts));
 }

@@ -14,6 +14,7 @@
 #include "data/PassageEvent.h"
 #include "data/PassageRegistry.h"
 #include "data/Project.h"
+#include "data/ProjectRegistry.h"
 #include "data/Subscription.h"
 #include "data/Text.h"
 #include "editorcore/Block.h"
@@ -136,11 +137,13 @@ void EditorModel::registerObservers() {
         registrations += CodeRegistry::enregisterObserver(this, own);
         registrations += DocumentRegistry::enregisterObserver(this, own);
         registrations += PassageRegistry::enregisterObserver(this, own);
+        registrations += ProjectRegistry::enregisterObserver(this, own);
     } else {
         registrations += CommandRegistry::enregisterObserver(*this, true);
         registrations += CodeRegistry::enregisterObserver(this, true);
         registrations += DocumentRegistry::enregisterObserver(this, true);
         registrations += PassageRegistry::enregisterObserver(this, true);
+        registrations += ProjectRegistry::enregisterObserver(this, true);
     }
 }
 
@@ -686,6 +689,24 @@ void EditorModel::beforeDeleteDocument(Document* document) {
             b->setDirty();
     if (!startBlock)
         addText(DocumentRegistry::getNullDocument(), 0, 0);
+    commentsDirty = true;
+    repaintAll();
+    renderAll(true, kastr());
+    updateDocIDs();
+}
+
+void EditorModel::beforeClearRegistries(Project* project) {
+    if (!project || project != getUsedProject().get() || !startBlock)
+        return;
+    // What the deletion of the last shown document leaves, at once.
+    clearSelections();
+    view.closePopup();
+    Block::deleteAllBlock(startBlock);
+    Block::deleteAllBlock(bufferStartBlock);
+    startBlock = bufferStartBlock = nullptr;
+    estimatesPending = false;
+    viewRect.y = 0;
+    addText(DocumentRegistry::getNullDocument(), 0, 0);
     commentsDirty = true;
     repaintAll();
     renderAll(true, kastr());

@@ -5,6 +5,7 @@
 #include "data/DocRange.h"
 #include "data/DocumentRegistryObserver.h"
 #include "data/PassageRegistryObserver.h"
+#include "data/ProjectRegistryObserver.h"
 #include "data/SelectionUtils.h"
 #include "editorcore/BlockIndex.h"
 #include "editorcore/BlockLayouter.h"
@@ -70,6 +71,7 @@ class EditorModel : public DocumentRegistryObserver,
                     public CommandObserver,
                     public PassageRegistryObserver,
                     public CodeRegistryObserver,
+                    public ProjectRegistryObserver,
                     private BlockLayouter {
 public:
     /// The margins around the text, in pixels.
@@ -791,6 +793,10 @@ public:
     void afterCreateDocument(Document* document) override;
     void afterUpdateDocument(const DocumentChangeEvent& event) override;
     void beforeDeleteDocument(Document* document) override;
+    /// The clearing of the shown project's registries removes every document it shows: the
+    /// blocks go at once (as after the deletion of the last of them), so that the notices of
+    /// the clearing find none to follow.
+    void beforeClearRegistries(Project* project) override;
     void onCommandEvent(CommandEvent* event) override;
     /// Passages and codes are drawn from the registries at paint time: a change repaints; a
     /// speaker range re-renders the blocks it touches (their labels); comments mark the

@@ -4,6 +4,7 @@
 #include "commands/DocumentCommand.h"
 #include "commands/GroupRegistryUpdater.h"
 #include "commands/PassageCommand.h"
+#include "data/AIDialog.h"
 #include "data/AIDialogRegistry.h"
 #include "data/DocumentRegistry.h"
 #include "data/Group.h"
@@ -11,6 +12,7 @@
 #include "data/Memo.h"
 #include "data/MetaInfo.h"
 #include "data/MetaInfoRange.h"
+#include "data/MetaInfoRegistry.h"
 #include "data/PassageRegistry.h"
 #include "data/Person.h"
 #include "data/PersonRegistry.h"
@@ -74,6 +76,45 @@ TEST_F(AIDialogCommandTest, NewDialogForAPassageIsOneUndoStep) {
     EXPECT_EQ(dialogs().back(), dialog); // the very same object
     EXPECT_EQ(dialog->getOriginal()->getMediaFile(), u"/media/a.mp3");
     EXPECT_TRUE(anchorOf());
+}
+
+// A passage with speakers and timestamps becomes a source that holds what the new dialog's
+// preview shows: whole speaker turns with the speakers' names and the times, no marker of the
+// text; the anchor covers the whole source.
+TEST_F(AIDialogCommandTest, ANewDialogsSourceHoldsItsPreviewWithoutMarkers) {
+    const kastr content = u"\uF476\uF475 Hello there\u2029\uF476\uF475 Yes, hello";
+    auto spoken = DocumentRegistry::createText(u"Spoken", content,
+                                               Document::computeParaStarts(content), project);
+    DocumentRegistry::insert(spoken, -1, project, false);
+    spoken->insertTimestamp(1, 1000);
+    spoken->insertTimestamp(16, 62000);
+    const auto addSpeaker = [&](const kastr& name, const Range& range) {
+        auto person = std::make_shared<Person>(name, spoken, project);
+        PersonRegistry::insert(person, spoken, -1, false);
+        auto info = MetaInfoRegistry::createAndInsertPersonMetaInfo(person, project);
+        PassageRegistry::insert(PassageRegistry::createMetaInfoRange(spoken, range, info), false);
+    };
+    addSpeaker(u"Anna", Range(0, 15));
+    addSpeaker(u"Ben", Range(15, 13));
+    struct Case {
+        const char* name;
+        Range range;
+    };
+    for (const Case& c :
+         {Case{"inside the first turn", Range(4, 5)}, Case{"over both turns", Range(2, 20)},
+          Case{"the whole text", Range(0, int(content.size()))}}) {
+        SCOPED_TRACE(c.name);
+        AIDialogCommand::executeNewAIDialog(u"D", project, spoken, c.range, -1);
+        const auto original = dialogs().back()->getOriginal();
+        ASSERT_TRUE(original);
+        const kastr preview = AIDialog::buildOriginalPreviewPlainContent(spoken, c.range);
+        EXPECT_EQ(original->getContent(), preview);
+        EXPECT_EQ(original->getContent().find_first_of(u"\uF475\uF476"), kastr::npos);
+        EXPECT_NE(original->getContent().find(u"Anna: "), kastr::npos);
+        const auto ranges = PassageRegistry::getMetaInfoRanges(original.get());
+        ASSERT_EQ(ranges.size(), 1u);
+        EXPECT_EQ(ranges[0]->getRange(), Range(0, original->getContentLength()));
+    }
 }
 
 // The reference line of the analysed passage follows the anchor to the source text; once the

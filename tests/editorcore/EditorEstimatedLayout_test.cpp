@@ -5,6 +5,7 @@
 
 #include "commands/Command.h"
 #include "commands/DocumentCommand.h"
+#include "data/ProjectRegistry.h"
 #include "data/SearchMode.h"
 #include "editorcore/Block.h"
 
@@ -302,6 +303,25 @@ TEST_F(EditorEstimatedLayoutTest, LookUpsByPositionAgreeWithAWalkOverTheBlocks) 
     expectAgreement("after the idle layout");
     model->renderAll(false, kastr());
     expectAgreement("after a whole layout");
+}
+
+// Closing the project clears its registries, each passage and document with its notice: the
+// editor lets its blocks go at the start, so that the notices lay nothing out and find no block
+// to follow, however far down the view stands among blocks still estimated.
+TEST_F(EditorEstimatedLayoutTest, ClearingTheRegistriesLaysNothingOut) {
+    auto second = makeText(u"second", longContent(300));
+    model->setData({DocRange(text, Range(0, 0)), DocRange(second, Range(0, 0))});
+    model->renderVisibleFirst();
+    model->scrollTo(model->getContentSize().height / 2, 1);
+    ASSERT_TRUE(model->hasEstimatedBlocks());
+    const int measured = view.measurer.extentCalls;
+    ProjectRegistry::clearRegistries(project);
+    EXPECT_EQ(view.measurer.extentCalls, measured) << "nothing measured during the clearing";
+    ASSERT_NE(model->getStartBlock(), nullptr);
+    EXPECT_TRUE(model->getStartBlock()->hasNoDocument()) << "only the empty document is shown";
+    EXPECT_EQ(model->getStartBlock()->getNextBlock(), nullptr);
+    EXPECT_FALSE(model->hasEstimatedBlocks());
+    EXPECT_FALSE(model->layOutEstimatedSlice(1.0));
 }
 
 TEST_F(EditorEstimatedLayoutTest, AWholeLayoutEndsTheEstimates) {

@@ -27,11 +27,16 @@
 #include "data/AIDialogRegistry.h"
 #include "data/DocumentRegistry.h"
 #include "data/Memo.h"
+#include "data/MetaInfoRegistry.h"
+#include "data/PassageRegistry.h"
+#include "data/Person.h"
+#include "data/PersonRegistry.h"
 #include "data/Project.h"
 #include "data/Text.h"
 #include "editor/CommentArea.h"
 #include "editor/CommentSelector.h"
 #include "editor/Editor.h"
+#include "editorcore/Block.h"
 #include "editorcore/EditorModel.h"
 #include "export/views/AIDialogViewExportData.h"
 #include "gui/CursorManager.h"
@@ -922,4 +927,53 @@ TEST_F(AIDialogViewSendingTest, TheViewShowsWhatItHoldsThroughAConversation) {
     EXPECT_EQ(chat().find(thinking), kastr::npos);
     EXPECT_EQ(other->getDialogText()->getContent(),
               u"An earlier conversation about the interviews.");
+}
+
+// A dialog made from a passage with speakers and timestamps: its source in the view holds the
+// speakers' names and no marker of the text, and the request that the first send hands the
+// service carries neither the timestamp nor the speaker marker (raw or escaped).
+TEST_F(AIDialogViewSendingTest, ADialogMadeFromAPassageShowsAndSendsItsSourceWithoutMarkers) {
+    const kastr content = u"\uF476\uF475 Hello there" + P + u"\uF476\uF475 Yes, hello";
+    auto spoken = DocumentRegistry::createText(u"Spoken", content,
+                                               Document::computeParaStarts(content), project);
+    DocumentRegistry::insert(spoken, -1, project, false);
+    spoken->insertTimestamp(1, 1000);
+    spoken->insertTimestamp(16, 62000);
+    const auto addSpeaker = [&](const kastr& name, const Range& range) {
+        auto person = std::make_shared<Person>(name, spoken, project);
+        PersonRegistry::insert(person, spoken, -1, false);
+        auto info = MetaInfoRegistry::createAndInsertPersonMetaInfo(person, project);
+        PassageRegistry::insert(PassageRegistry::createMetaInfoRange(spoken, range, info), false);
+    };
+    addSpeaker(u"Anna", Range(0, 15));
+    addSpeaker(u"Ben", Range(15, 13));
+    AIDialogCommand::executeNewAIDialog(u"From the text", project, spoken,
+                                        Range(0, static_cast<int>(content.size())), -1);
+    dialog = AIDialogRegistry::getRecent(project);
+    ASSERT_TRUE(dialog && dialog->getOriginal());
+    dialog->setSpeakerName(u"Ann");
+    select(dialog);
+    ASSERT_TRUE(waitFor([&] {
+        return view->getViewBook()->getCurrentPage() == AIDialogViewSendingPages::DIALOG &&
+               view->getPromptBook()->getCurrentPage() == AIDialogPromptPages::INPUT;
+    }));
+    Editor* source = view->getInitTextEditor();
+    ASSERT_NE(source, nullptr);
+    kastr shown;
+    for (const auto& [document, range] : Block::getPassagesFrom(source->getModel().getStartBlock()))
+        shown += document->getSubcontent(range);
+    EXPECT_NE(shown.find(u"Anna: "), kastr::npos) << Converter::kastr2str(shown);
+    EXPECT_NE(shown.find(u"Ben: "), kastr::npos) << Converter::kastr2str(shown);
+    EXPECT_EQ(shown.find_first_of(u"\uF475\uF476"), kastr::npos) << "no marker in the source";
+    EXPECT_TRUE(katest::editorShowsWhatItHolds(source, "the source"));
+
+    quickAnswer("Noted.");
+    setPrompt(u"What do they say?");
+    clickSend();
+    ASSERT_TRUE(waitFor([&] { return requests().size() == 1 && !busy(); }));
+    const std::string request = requests()[0];
+    EXPECT_NE(request.find("Hello there"), std::string::npos) << request;
+    for (const char* marker :
+         {"\xEF\x91\xB5", "\xEF\x91\xB6", "\\uF475", "\\uF476", "\\uf475", "\\uf476"})
+        EXPECT_EQ(request.find(marker), std::string::npos) << marker << " in " << request;
 }
