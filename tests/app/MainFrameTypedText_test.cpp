@@ -253,6 +253,51 @@ TEST_F(StartKeysTest, ADialogOpeningDropsTheKeptKeys) {
     EXPECT_NE(text->getContent().rfind(u"xy", 0), 0u);
 }
 
+// A new text takes what is typed next on the display's keyboard; also after undo took back the
+// first text made so and the view shows its start cards again (the editor had the keyboard
+// while it was hidden).
+TEST_F(StartKeysTest, ANewTextHasTheKeyboardAlsoAfterUndoEmptiedTheView) {
+    frame->newProject();
+    katest::processEvents();
+    katest::letKeyboardFollowPointer();
+    const wxPoint centre = katest::centreOf(frame);
+    sim.MouseMove(centre);
+    ASSERT_TRUE(katest::waitFor([centre] { return wxGetMousePosition() == centre; }));
+    auto* view = dynamic_cast<TextViewArea*>(frame->getViewPanelArea()->getView(TEXT_VIEW_ID));
+    ASSERT_NE(view, nullptr);
+    Editor* editor = view->getEditor();
+    const auto newTextTyped = [&](const char* words) -> std::shared_ptr<Text> {
+        if (!frame->getTextManager()->newText(true, false, wxString())) {
+            ADD_FAILURE() << "no text made";
+            return nullptr;
+        }
+        if (!katest::waitFor([editor] {
+                return editor->getModel().getStartBlock() && editor->IsShownOnScreen();
+            })) {
+            ADD_FAILURE() << "no text shown";
+            return nullptr;
+        }
+        EXPECT_TRUE(katest::waitFor([editor] { return wxWindow::FindFocus() == editor; }))
+            << "the new text's editor has the keyboard";
+        auto text =
+            std::dynamic_pointer_cast<Text>(editor->getModel().getStartBlock()->getDocument());
+        sim.Text(words);
+        const std::u16string typed(words, words + std::strlen(words));
+        EXPECT_TRUE(katest::waitFor([&text, &typed] {
+            return text && text->getContent().find(typed) != std::u16string::npos;
+        })) << (text ? Converter::kastr2str(text->getContent()) : std::string("no text"));
+        return text;
+    };
+    ASSERT_NE(newTextTyped("two words"), nullptr);
+    for (int i = 0; i < 20 && !isInfoPage(view); ++i) {
+        frame->undo();
+        katest::processEvents();
+    }
+    ASSERT_TRUE(isInfoPage(view)) << "undo emptied the view";
+    const auto again = newTextTyped("again");
+    ASSERT_NE(again, nullptr);
+}
+
 // Lines typed in the transcription mode through the display's keyboard into the text view's
 // editor, each ended by Return with its timestamp: after every line, once the caret rests, the
 // display shows of the editor what a whole repaint shows (the caret and the scroll bar's picker
