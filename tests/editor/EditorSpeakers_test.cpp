@@ -243,6 +243,37 @@ TEST_F(EditorSpeakersTest, ShownAfterTheUsersCaretMoveOntoALabelOnly) {
     EXPECT_EQ(dropDown->getSelectedOption()->getTitle(), "Anna");
 }
 
+// Keys typed on the display's keyboard after a click on a speaker label go into the text right
+// after the label, in both working modes; the click still puts the caret on the label, where
+// the transcription mode opens the drop-down and the analysis mode shows the caret.
+TEST_F(EditorSpeakersTest, KeysTypedAfterAClickOnALabelGoInRightAfterIt) {
+    for (const GlobalMode mode : {TRANSCRIPTION, ANALYSIS}) {
+        SCOPED_TRACE(mode == TRANSCRIPTION ? "transcription" : "analysis");
+        GlobalSwitch::getInstance()->setMode(mode);
+        katest::processEvents();
+        const kastr before = text->getContent();
+        clickInEditor(pointOf(14) + wxPoint(2, 0));
+        ASSERT_EQ(caret(), 14) << "the click puts the caret on Ben's label";
+        if (mode == TRANSCRIPTION) {
+            EXPECT_TRUE(katest::waitFor([&] { return dropDown->IsShown(); }))
+                << "the drop-down opens on the click";
+        } else {
+            EXPECT_TRUE(katest::waitFor([&] {
+                return editor->isCaretShown() && !editor->getPaintedCaretRect().IsEmpty();
+            })) << "the caret shows on the label";
+        }
+        sim.Text("QQ");
+        EXPECT_TRUE(katest::waitFor([&] {
+            return text->getContent() == before.substr(0, 15) + u"QQ" + before.substr(15);
+        })) << Converter::kastr2str(text->getContent());
+        EXPECT_EQ(speakerAt(15), persons[1]) << "the typed text is Ben's";
+        CommandRegistry::undo(project);
+        ASSERT_EQ(text->getContent(), before);
+        // The caret off the label before the next click.
+        editor->setCaretPosition(2, text, false);
+    }
+}
+
 TEST_F(EditorSpeakersTest, AboveTheLastLineAndWithinTheRightEdge) {
     caretOntoLabel(19);
     const wxSize size = dropDown->GetSize();
