@@ -274,6 +274,27 @@ TEST_F(EditorSpeakersTest, KeysTypedAfterAClickOnALabelGoInRightAfterIt) {
     }
 }
 
+// The person list opened with Tab stands over the text, which keeps the keyboard: Escape closes
+// it, and so does a press into the text (the press places the caret there as usual).
+TEST_F(EditorSpeakersTest, TheListClosesOnEscapeAndOnAPressIntoTheText) {
+    caretOntoLabel(14);
+    sim.Char(WXK_TAB);
+    ASSERT_TRUE(katest::waitFor([&] { return listOpen(); })) << "Tab opens the list";
+    sim.Char(WXK_ESCAPE);
+    EXPECT_TRUE(katest::waitFor([&] { return !listOpen(); })) << "Escape closes it";
+    EXPECT_EQ(text->getContent(), EDITOR_SPEAKERS_CONTENT);
+
+    editor->SetFocus();
+    ASSERT_TRUE(katest::waitFor([&] { return editor->hasEditorFocus(); }));
+    caretOntoLabel(14);
+    sim.Char(WXK_TAB);
+    ASSERT_TRUE(katest::waitFor([&] { return listOpen(); }));
+    clickInEditor(pointOf(4));
+    EXPECT_TRUE(katest::waitFor([&] { return !listOpen(); })) << "a press into the text";
+    EXPECT_EQ(caret(), 4);
+    EXPECT_EQ(text->getContent(), EDITOR_SPEAKERS_CONTENT);
+}
+
 TEST_F(EditorSpeakersTest, AboveTheLastLineAndWithinTheRightEdge) {
     caretOntoLabel(19);
     const wxSize size = dropDown->GetSize();
