@@ -15,8 +15,12 @@
 #include "controls/KaInvisibleSplitter.h"
 #include "controls/KaTextCtrl.h"
 #include "data/Project.h"
+#include "data/Text.h"
+#include "dialogs/KaDialogBase.h"
 #include "editor/Editor.h"
 #include "editor/EditorSyncController.h"
+#include "editorcore/Block.h"
+#include "editorcore/EditorModel.h"
 #include "filedialogs/FileHistory.h"
 #include "filedialogs/Files.h"
 #include "gui/KaBook.h"
@@ -48,6 +52,7 @@
 #include "views/ManagerViewSelectorControllers.h"
 #include "views/ViewSelectorViewAreaController.h"
 
+#include <wx/dialog.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/panel.h>
@@ -117,8 +122,18 @@ MainFrame::MainFrame(bool compose)
     // Until the first text's editor shows, the keys typed go to the catcher, which hands them
     // to the editor then; no button or list of the window takes them meanwhile.
     if (composed) {
-        startupKeys =
-            new StartupKeyCatcher(mainPanel, [this]() -> wxWindow* { return firstToFocus; });
+        StartupKeyCatcher::Hooks hooks;
+        hooks.editor = [this]() -> wxWindow* { return firstToFocus; };
+        hooks.showsStartText = [this] { return showsStartText(); };
+        hooks.dialogOpen = [] {
+            if (!KaDialogBase::getOpenDialogs().empty())
+                return true;
+            for (const wxWindow* window : wxTopLevelWindows)
+                if (window->IsShown() && wxDynamicCast(window, wxDialog))
+                    return true;
+            return false;
+        };
+        startupKeys = new StartupKeyCatcher(mainPanel, std::move(hooks));
         startupKeys->SetFocus();
     }
     registerAsPreferenceObserver();
@@ -318,6 +333,16 @@ wxWindow* MainFrame::getFirstToFocus() const {
         if (bar && bar->IsShown() && bar->GetParent()->IsShown() && bar->getMainButton())
             return bar->getMainButton();
     return mainPanel;
+}
+
+bool MainFrame::showsStartText() const {
+    const auto* editor = dynamic_cast<Editor*>(firstToFocus);
+    const Block* block = editor ? editor->getModel().getStartBlock() : nullptr;
+    if (!block || !block->getDocument())
+        return false;
+    const std::shared_ptr<Document> shown = block->getDocument();
+    return std::any_of(startTexts.begin(), startTexts.end(),
+                       [&shown](const std::weak_ptr<Text>& text) { return text.lock() == shown; });
 }
 
 void MainFrame::focusFirst() {

@@ -485,6 +485,9 @@ public:
     /// The catcher of the keys typed before the first text's editor shows; null in a window
     /// built without its components.
     StartupKeyCatcher* getStartupKeyCatcher() const { return startupKeys; }
+    /// Opens the files named on the command line as the start's own: the first text of a
+    /// project opened so takes the keys typed while the program started.
+    void openAtStart(const wxArrayString& files);
 
     /// Clean-up of the drag and drop window, run when the window closes; empty while the
     /// program has no drag and drop window.
@@ -701,6 +704,12 @@ private:
     wxWindow* groupDialogRepresentation = nullptr;
     wxWindow* firstToFocus = nullptr;
     StartupKeyCatcher* startupKeys = nullptr;
+    /// While the start opens its own project (the command line's, the crash recovery's).
+    bool openingForStart = false;
+    /// The texts of the project the start opened, as it was opened.
+    std::vector<std::weak_ptr<Text>> startTexts;
+    /// Whether the text view's editor shows one of `startTexts`.
+    bool showsStartText() const;
     std::vector<wxString> missingComponents;
     /// The program's pin board: this window's child, or that of an earlier window still there
     /// (one board per process); a weak reference, as such a board dies with that window.

@@ -771,7 +771,12 @@ void MainFrame::showExportResult(bool failed, bool withWarnings, std::set<std::s
                                  std::set<std::string> warnings, bool refused) {
     StatusController& status = StatusController::getInstance();
     if (failed || !errors.empty()) {
-        status.setErrorText(uiText("SAVE_FILE_FAILED_STATUS"));
+        // A refusal is no failed save: the status line tells the refusal in short (subtitles
+        // are the only export that refuses a text, one without times).
+        if (refused && !errors.empty())
+            status.setErrorText(uiText("SRT_WITHOUT_TIMES_STATUS"));
+        else
+            status.setErrorText(uiText("SAVE_FILE_FAILED_STATUS"));
         // The reasons of a refused export are its cause: the guess of a write-protected place
         // stands only for a write that failed.
         wxString text = refused ? wxString() : uiText("SAVE_FILE_ERROR");

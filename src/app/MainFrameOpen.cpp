@@ -5,6 +5,7 @@
 
 #include "app/LoadRecord.h"
 #include "app/MainMenu.h"
+#include "app/StartupKeyCatcher.h"
 #include "commands/Command.h"
 #include "commands/CommandRegistry.h"
 #include "data/DocumentRegistry.h"
@@ -127,6 +128,12 @@ void MainFrame::open(const wxArrayString& files) {
     }
 }
 
+void MainFrame::openAtStart(const wxArrayString& files) {
+    openingForStart = true;
+    open(files);
+    openingForStart = false;
+}
+
 void MainFrame::importTexts(const wxArrayString& files) {
     const std::shared_ptr<Project> project = Project::getActiveProject();
     if (!project)
@@ -227,6 +234,9 @@ bool MainFrame::loadProject(const wxString& path) {
 
 bool MainFrame::runProjectLoad(const wxString& path) {
     opToken.cancelPending();
+    // The keys typed while the program started are for the start's own project only.
+    if (startupKeys && !openingForStart)
+        startupKeys->drop("another project opened");
     if (!saveIfDirty())
         return false;
     ScopedCursor busy(this, this);
@@ -258,6 +268,11 @@ bool MainFrame::runProjectLoad(const wxString& path) {
         // The repairs made while reading are part of the opened state, not unsaved changes.
         CommandRegistry::setDirty(project, false);
         wxLogMessage("Project loaded: %s", path);
+        if (startupKeys && openingForStart) {
+            for (const auto& text : DocumentRegistry::getAllTexts(project))
+                startTexts.push_back(text);
+            startupKeys->expectStartText();
+        }
         handleFormatHint(path, loader.getFileVersion());
     } else {
         wxLogWarning("Project could not be loaded: %s: %s", path,
@@ -387,7 +402,10 @@ void MainFrame::recoverProject(const LockfileData& data) {
     wxLogMessage("Recover project: %s", savePath);
     // The record is taken over inside the load's operation, once the file has been read.
     opToken.startOrDeferWithLease([this, savePath, originalPath, dirty](OpToken::Lease) {
-        if (!runProjectLoad(savePath))
+        openingForStart = true;
+        const bool read = runProjectLoad(savePath);
+        openingForStart = false;
+        if (!read)
             return;
         curProjectFile = originalPath;
         const std::shared_ptr<CrashGuard> guard = CrashGuard::getShPtr();

@@ -3,10 +3,10 @@
 #include <wx/log.h>
 #include <wx/toplevel.h>
 
-StartupKeyCatcher::StartupKeyCatcher(wxWindow* parent, std::function<wxWindow*()> editor)
+StartupKeyCatcher::StartupKeyCatcher(wxWindow* parent, Hooks hooks)
     : wxWindow(parent, wxID_ANY, wxPoint(0, 0), wxSize(1, 1), wxWANTS_CHARS | wxBORDER_NONE,
                "startupKeys"),
-      editor(std::move(editor)) {
+      hooks(std::move(hooks)) {
     SetBackgroundColour(parent->GetBackgroundColour());
     Bind(wxEVT_KEY_DOWN, &StartupKeyCatcher::onKeyDown, this);
     Bind(wxEVT_CHAR, &StartupKeyCatcher::onChar, this);
@@ -55,22 +55,35 @@ void StartupKeyCatcher::onIdle(wxIdleEvent& event) {
 void StartupKeyCatcher::check() {
     if (!active)
         return;
+    if (hooks.dialogOpen && hooks.dialogOpen()) {
+        drop("a dialog opened");
+        return;
+    }
     wxWindow* focus = wxWindow::FindFocus();
+    wxWindow* target = hooks.editor ? hooks.editor() : nullptr;
+    // The editor shown, and the keyboard still here or given to it as its text opened.
+    if (target && target->IsShownOnScreen() && (focus == this || focus == target)) {
+        if (startText && hooks.showsStartText && hooks.showsStartText()) {
+            handOver(target);
+            return;
+        }
+        // A text the user opened or made: the keys were typed before it was there. The text
+        // that opened has the keyboard.
+        drop("another text opened first");
+        target->SetFocus();
+        return;
+    }
     if (focus && focus != this && wxGetTopLevelParent(focus) == wxGetTopLevelParent(this)) {
         // Before the catcher first had the focus, the toolkit may have given it to the first
         // window that takes it when the window showed: taken back once. Else the user (or the
         // program) put it there.
         if (hadFocus || reclaimed) {
-            giveUp();
+            drop("the focus went to another window first");
             return;
         }
         reclaimed = true;
         SetFocus();
-        return;
     }
-    wxWindow* target = editor ? editor() : nullptr;
-    if (target && target->IsShownOnScreen() && focus == this)
-        handOver(target);
 }
 
 void StartupKeyCatcher::handOver(wxWindow* target) {
@@ -106,12 +119,13 @@ void StartupKeyCatcher::handOver(wxWindow* target) {
     Hide();
 }
 
-void StartupKeyCatcher::giveUp() {
+void StartupKeyCatcher::drop(const char* why) {
+    if (!active)
+        return;
     active = false;
     if (!kept.empty())
-        wxLogMessage("Start-up: %zu keys typed before the first text opened went nowhere: the "
-                     "focus went to another window first",
-                     kept.size());
+        wxLogMessage("Start-up: %zu keys typed before the first text opened went nowhere: %s",
+                     kept.size(), why);
     kept.clear();
     Hide();
 }

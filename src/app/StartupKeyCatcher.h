@@ -11,17 +11,26 @@
 /// Holds the keyboard focus of the main window while it starts, before the text view's editor is
 /// shown: no button or list takes the keys a user types while the first text is still opening.
 /// The typing keys it receives (characters, Return, Backspace; shortcuts and function keys go on
-/// as usual) are kept in their order, and as soon as the editor is shown (checked
-/// whenever the event loop goes idle) the editor takes the focus and gets them as if they had
-/// been typed into it: what the user typed ahead goes into the text. Once another window of the
-/// main window has taken the focus (a click elsewhere, the user's choice), the catcher lets go
-/// of the focus for good and its kept keys with it: they were meant for no other window. A
-/// 1 x 1 pixel window in the colour of what lies around it; GUI thread only.
+/// as usual) are kept in their order. They are meant only for the first text of the project the
+/// program opens by itself while it starts (named on the command line, or reopened by the crash
+/// recovery): once the start has opened that project (`expectStartText`) and the editor shows
+/// one of its texts (checked whenever the event loop goes idle), the editor takes the focus and
+/// gets them as if they had been typed into it. They are dropped, with a log line, as soon as
+/// anything else comes first: the user opens another project or makes a text (the editor shows
+/// a text that is not the start's), a dialog opens, or another window of the main window takes
+/// the focus (a click elsewhere). A 1 x 1 pixel window in the colour of what lies around it;
+/// GUI thread only.
 class StartupKeyCatcher : public wxWindow {
 public:
-    /// `editor` tells the window that takes the keys once it is shown (null while there is
-    /// none).
-    StartupKeyCatcher(wxWindow* parent, std::function<wxWindow*()> editor);
+    struct Hooks {
+        /// The window that takes the keys once it is shown (null while there is none).
+        std::function<wxWindow*()> editor;
+        /// Whether that window shows a text of the project the start opened, as it was opened.
+        std::function<bool()> showsStartText;
+        /// Whether a dialog of the program is open.
+        std::function<bool()> dialogOpen;
+    };
+    StartupKeyCatcher(wxWindow* parent, Hooks hooks);
 
     bool AcceptsFocus() const override { return active; }
     bool AcceptsFocusFromKeyboard() const override { return false; }
@@ -30,8 +39,15 @@ public:
     bool isActive() const { return active; }
     /// The keys received and not yet handed on.
     std::size_t keptKeys() const { return kept.size(); }
-    /// Hands the kept keys to the editor when it is shown and the catcher holds the focus;
-    /// gives up when another window of the same top-level window holds it. Also run on idle.
+    /// Whether the start has opened its project, whose first text the kept keys are for.
+    bool expectsStartText() const { return startText; }
+    /// The start has opened its own project: its text, once shown, takes the kept keys.
+    void expectStartText() { startText = true; }
+    /// Drops the kept keys for good, the log naming `why`; a no-op once inactive.
+    void drop(const char* why);
+    /// Hands the kept keys to the editor when it is shown with the start's text and the catcher
+    /// holds the focus; drops them when the editor shows another text, a dialog is open or
+    /// another window of the same top-level window holds the focus. Also run on idle.
     void check();
 
 private:
@@ -47,11 +63,11 @@ private:
     void onChar(wxKeyEvent& event);
     void onIdle(wxIdleEvent& event);
     void handOver(wxWindow* editor);
-    void giveUp();
 
-    std::function<wxWindow*()> editor;
+    Hooks hooks;
     std::vector<Key> kept;
     bool active = true;
+    bool startText = false;
     bool hadFocus = false;
     bool reclaimed = false;
 };

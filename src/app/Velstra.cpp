@@ -474,7 +474,7 @@ bool Velstra::initializeApplication() {
 
     // 42. Files named on the command line.
     if (!filesToOpen.empty()) {
-        mainFrame->open(filesToOpen);
+        mainFrame->openAtStart(filesToOpen);
         if (checkSessionEnded())
             return false;
     }

@@ -564,6 +564,15 @@ void KaDialogBase::updateConnections(bool connect) {
         if (closeOnEscape)
             GlobalEventManager::registerCatcher(this, wxEVT_CHAR_HOOK, true);
     }
+    if (closesAnywhere()) {
+        // Beside the work and without the keyboard: the press outside closes it as it happens
+        // (the idle watch misses a click whose press and release come between two looks) and
+        // goes on; Escape closes it wherever the keyboard is.
+        for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_RIGHT_DOWN, wxEVT_MIDDLE_DOWN})
+            GlobalEventManager::registerCatcher(this, type);
+        if (closeOnEscape)
+            GlobalEventManager::registerCatcher(this, wxEVT_CHAR_HOOK, true);
+    }
     if (autoCloseOnMove || autoCloseOnClick || autoCloseOnSplitter || autoCloseOnHiddenHierarchy ||
         moveable)
         dialogWindow->Bind(wxEVT_IDLE, &KaDialogBase::onIdle, this);
@@ -909,6 +918,23 @@ bool KaDialogBase::handleEvent(wxEvent& event) {
             !isChildOpen()) {
             close(escapeCloseAction);
             return false;
+        }
+    }
+    if (closesAnywhere()) {
+        if (type == wxEVT_CHAR_HOOK && static_cast<wxKeyEvent&>(event).GetKeyCode() == WXK_ESCAPE &&
+            !isChildOpen()) {
+            close(escapeCloseAction);
+            return false;
+        }
+        if ((type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN || type == wxEVT_MIDDLE_DOWN) &&
+            !lockAutoCloseOnClick && !isChildOpen()) {
+            auto* target = dynamic_cast<wxWindow*>(event.GetEventObject());
+            const auto& mouse = static_cast<wxMouseEvent&>(event);
+            if (target && !GuiUtils::isChildOf(dialogWindow, target) &&
+                isOutsideClickTarget(target, target->ClientToScreen(mouse.GetPosition())) &&
+                !isMouseOnWindowToIgnoreForAutoCloseOnClick())
+                autoClose();
+            return true;
         }
     }
     if (type == wxEVT_KEY_DOWN && closeOnW) {

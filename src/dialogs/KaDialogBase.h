@@ -116,6 +116,10 @@ public:
     /// the keyboard is and when the program loses the focus (from the next showing on). Other
     /// popups let the click through: a press beside them starts its own work.
     void setKeepClosingClick(bool value) { keepClosingClick = value; }
+    /// A popup beside the work that does not hold the keyboard closes on Escape wherever the
+    /// keyboard is, and on a press outside it as the press happens (the press goes on to its
+    /// window); from the next showing on.
+    void setCloseOnEscapeAndPressAnywhere(bool value) { closeAnywhere = value; }
     void setFocusWindowAfterShow(wxWindow* window) { focusWindowAfterShow = window; }
     void setCloseOnEscape(bool value);
     void setCloseOnW(bool value);
@@ -285,6 +289,7 @@ private:
     bool handleButtonEvent(wxMouseEvent& event);
     /// Whether the click-outside rule keeps the closing click from the window beneath: for
     /// menus that close on a click outside and take the keyboard.
+    bool closesAnywhere() const { return closeAnywhere && !takesOutsideClicks(); }
     bool takesOutsideClicks() const {
         return keepClosingClick && autoCloseOnClick && !showWithoutActivating;
     }
@@ -327,6 +332,7 @@ private:
     /// A click that began outside is under way: its events are consumed until its release.
     bool swallowingClick = false;
     bool keepClosingClick = false;
+    bool closeAnywhere = false;
     bool lockAutoCloseOnClick = false;
     bool skipNextClick = false;
     bool delayedClick = false;

@@ -27,6 +27,9 @@ PersonsDropDownCtrl* PersonsDropDownCtrl::create(wxWindow* parent, int id,
     control->connectComponents();
     control->initComponents();
     control->getPopup()->setOptionHeightBase(heightBase);
+    // The list stands over the text, which keeps the keyboard: Escape or a press into the text
+    // closes it.
+    control->getPopup()->setCloseOnEscapeAndPressAnywhere(true);
     control->rebuildOptions();
     for (PersonAction action : observedActions)
         control->personConnections += PersonRegistry::actions().connect(

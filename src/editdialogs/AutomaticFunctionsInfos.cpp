@@ -24,6 +24,8 @@ const wchar_t BULLET_MARK[] = L"\u2022";
 
 AutomaticFunctionsInfos::AutomaticFunctionsInfos(wxTopLevelWindow* parent) : KaPopupWindow(parent) {
     setBackgroundColour(DIALOG_BG_CLR);
+    // The panel explains while the user works on: Escape or a press elsewhere closes it.
+    setCloseOnEscapeAndPressAnywhere(true);
     hasContent = false;
     wxWindow* content = getContentPanel();
     canvas = new KaOptionCanvas(content, wxID_ANY, wxTAB_TRAVERSAL, wxEmptyString, true);

@@ -95,17 +95,28 @@ void changeGlobalZoom(int delta) {
                           std::clamp(current + delta, GLOBAL_ZOOM_MIN, GLOBAL_ZOOM_MAX));
 }
 
+/// Typing with the caret on a speaker label goes into the text right after the label (the
+/// label itself takes no text): the caret steps past it first. The block with the caret then.
+Block* stepPastPersonMarker(EditorModel& model, Block* block) {
+    if (!block || !model.isCaretOnPersonMarker(block))
+        return block;
+    model.setCaretPosition(block->getCaretPos() + 1, block->getDocument().get(), false);
+    return model.getBlockWithCaret();
+}
+
 } // namespace
 
 // --- typing ------------------------------------------------------------------------------------
 
 bool Editor::typeText(const kastr& text) {
     Block* block = model->getBlockWithCaret();
-    if (!block || !block->getDocument() || !block->getDocument()->allowsUserTextEditing() ||
-        model->isCaretOnPersonMarker(block))
+    if (!block || !block->getDocument() || !block->getDocument()->allowsUserTextEditing())
         return false;
     const kastr clean = cleanIncomingText(text, IncomingControls::Drop);
     if (clean.empty())
+        return false;
+    block = stepPastPersonMarker(*model, block);
+    if (!block || model->isCaretOnPersonMarker(block))
         return false;
     if (!model->constrainUserBufferInsertion(clean).allowed)
         return false;
@@ -129,11 +140,21 @@ void Editor::onChar(wxKeyEvent& event) {
     if (code != WXK_TAB)
         event.Skip();
     Block* block = model->getBlockWithCaret();
-    if (!block || !block->getDocument() || !block->getDocument()->allowsUserTextEditing() ||
-        model->isCaretOnPersonMarker(block))
+    if (!block || !block->getDocument() || !block->getDocument()->allowsUserTextEditing())
         return;
     const int modifiers = event.GetModifiers();
     const wxChar character = event.GetUnicodeKey();
+    if (model->isCaretOnPersonMarker(block)) {
+        // A character typed on a speaker label goes in right after it; other keys do nothing
+        // there (a line break would part the label from its turn).
+        const bool types = character != WXK_NONE && character > 0x1F && !isReturnKey(code) &&
+                           !(event.ControlDown() && !event.AltDown());
+        if (!types)
+            return;
+        block = stepPastPersonMarker(*model, block);
+        if (!block || model->isCaretOnPersonMarker(block))
+            return;
+    }
     // A finished word may be a mnemonic: it expands before the key's own character goes in.
     if (code == WXK_SPACE || code == WXK_NUMPAD_ENTER ||
         (code == WXK_RETURN && !model->isSuppressEnter()) ||

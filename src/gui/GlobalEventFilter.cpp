@@ -4,6 +4,7 @@
 #include "gui/GlobalEventManager.h"
 
 #include <wx/event.h>
+#include <wx/log.h>
 #include <wx/window.h>
 
 bool GlobalEventFilter::isLockedInputType(int type) {
@@ -24,11 +25,15 @@ int GlobalEventFilter::filterEvent(wxEvent& event) {
     // 1. Lock gate: while the main window is locked, input never reaches the later steps.
     if (mainWindowLock && mainWindowLock->isLocked() && isLockedInputType(type)) {
         const auto* window = dynamic_cast<const wxWindow*>(event.GetEventObject());
-        if (mainWindowLock->blockEventsFor(window))
-            return Event_Processed;
-        return GlobalEventManager::handleEvent(event, mainWindowLock->getLockException())
-                   ? Event_Skip
-                   : Event_Processed;
+        const bool dropped =
+            mainWindowLock->blockEventsFor(window) ||
+            !GlobalEventManager::handleEvent(event, mainWindowLock->getLockException());
+        // A close the lock swallows is told: the user asked the window to go and it stays.
+        if (dropped && type == wxEVT_CLOSE_WINDOW)
+            wxLogMessage("Main-window lock: the close of window \"%s\" was dropped while a "
+                         "dialog holds the lock",
+                         window ? window->GetName() : wxString("(none)"));
+        return dropped ? Event_Processed : Event_Skip;
     }
 
     // 2. Global catchers.

@@ -346,6 +346,14 @@ void Manager::eraseEntityRows(std::size_t first, std::size_t count) {
     disableToolBars();
     for (std::size_t n = 0; n < count && first < sizer->size(); ++n)
         sizer->erase(first);
+    if (sizer->isEmpty()) {
+        // The last rows gone: a layout of the changed rows finds none and would leave the
+        // canvas drawing and clicking what was erased. The whole canvas is laid out anew.
+        const wxPoint scroll = canvasPanel->getScrollPos();
+        layoutCanvas();
+        canvasPanel->scroll(scroll);
+        return;
+    }
     relayoutChangedRows();
 }
 

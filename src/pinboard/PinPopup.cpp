@@ -25,6 +25,7 @@
 #include "pinboard/PinEntityFactory.h"
 #include "pinboard/PinableUserData.h"
 
+#include <wx/log.h>
 #include <wx/sizer.h>
 
 #include <stdexcept>
@@ -162,6 +163,31 @@ void PinPopup::connectEventHandlersWithComponents() {
     scrollBar->Bind(wxEVT_SCROLLBAR, &PinPopup::onVScrollEvent, this, scrollBar->GetId());
     connections +=
         canvas->connectKaCanvasAction(KaCanvasAction::LEFT_CLICK, &PinPopup::onItem, this);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        keepFitted();
+    });
+    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        event.Skip();
+        if (event.IsShown())
+            keepFitted();
+    });
+}
+
+void PinPopup::keepFitted() {
+    if (refitPending || !IsShown() || fittedSize == wxDefaultSize)
+        return;
+    refitPending = true;
+    CallAfter([this] {
+        refitPending = false;
+        // A few tries per opening: a manager that insists on its size is not fought forever.
+        if (IsShown() && GetSize() != fittedSize && refits < 3) {
+            ++refits;
+            wxLogMessage("Pin popup: shown at %dx%d instead of %dx%d, fitted again", GetSize().x,
+                         GetSize().y, fittedSize.x, fittedSize.y);
+            reLayout();
+        }
+    });
 }
 
 PaintedSizer* PinPopup::entries() const {
@@ -376,6 +402,7 @@ void PinPopup::reLayout() {
     getContentPanel()->Layout();
     Fit();
     Layout();
+    fittedSize = GetSize();
 }
 
 void PinPopup::prepareLayout() {
@@ -388,7 +415,9 @@ void PinPopup::updateSizes() {
 }
 
 void PinPopup::beforeOpen() {
-    prepareLayout();
+    // Fitted to its entries before it shows, whatever its size became while hidden.
+    refits = 0;
+    reLayout();
 }
 
 SlotResult PinPopup::onItem(KaCanvasActionSlotData data) {

@@ -148,6 +148,13 @@ private:
     KaOptionCanvas* canvas = nullptr;
     ScrollBar* scrollBar = nullptr;
     bool layoutPending = false;
+    /// The size the last layout fitted the popup to, which it keeps while shown.
+    wxSize fittedSize = wxDefaultSize;
+    bool refitPending = false;
+    int refits = 0;
+    /// Fits the popup again, from the event loop, when the toolkit or a window manager showed
+    /// it at another size than the one fitted (a manager may map it at a size of its own).
+    void keepFitted();
     /// A hash of each entry's item (equal items hash alike): most pushes of a long list learn
     /// that the item has no entry without comparing it with every entry.
     std::unordered_multiset<std::size_t> keys;

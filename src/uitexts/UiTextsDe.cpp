@@ -320,6 +320,7 @@ constexpr UiTextEntry kDeTexts[] = {
     {u"EXPORT_CANCELLED", u"Export abgebrochen"},
     {u"EXPORT_RUNNING", u"Export läuft … zum Abbrechen hier klicken oder Esc drücken"},
     {u"SRT_WITHOUT_TIMES", u"„%s“ hat keine Zeitmarken, und die Länge seiner Aufnahme ist nicht bekannt: Untertitel brauchen eines von beiden."},
+    {u"SRT_WITHOUT_TIMES_STATUS", u"Nicht exportiert: Untertitel brauchen Zeitmarken"},
     {u"EXPORT_CASE_SUMMARIES", u"Fallzusammenfassungen…"},
     {u"EXPORT_CASE_SUMMARIES_DETAILS", u"Kommentare und Memos aller Texte, Fall für Fall zusammengestellt."},
     {u"EXPORT_CASE_SUMMARIES_TITLE", u"Fallzusammenfassungen"},

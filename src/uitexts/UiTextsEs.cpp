@@ -319,6 +319,7 @@ constexpr UiTextEntry kEsTexts[] = {
     {u"EXPORT_CANCELLED", u"Exportación cancelada"},
     {u"EXPORT_RUNNING", u"Exportando… haz clic aquí o pulsa Esc para cancelar"},
     {u"SRT_WITHOUT_TIMES", u"«%s» no tiene marcas de tiempo y no se conoce la duración de su grabación: los subtítulos necesitan una de las dos cosas."},
+    {u"SRT_WITHOUT_TIMES_STATUS", u"No exportado: los subtítulos necesitan marcas de tiempo"},
     {u"EXPORT_CASE_SUMMARIES", u"Resúmenes de casos…"},
     {u"EXPORT_CASE_SUMMARIES_DETAILS", u"Comentarios y memos de todos los textos, reunidos caso por caso."},
     {u"EXPORT_CASE_SUMMARIES_TITLE", u"Resúmenes de casos"},

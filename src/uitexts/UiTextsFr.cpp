@@ -319,6 +319,7 @@ constexpr UiTextEntry kFrTexts[] = {
     {u"EXPORT_CANCELLED", u"Export annulé"},
     {u"EXPORT_RUNNING", u"Export en cours… cliquez ici ou appuyez sur Échap pour annuler"},
     {u"SRT_WITHOUT_TIMES", u"« %s » n'a pas d'horodatage et la durée de son enregistrement est inconnue : les sous-titres ont besoin de l'un des deux."},
+    {u"SRT_WITHOUT_TIMES_STATUS", u"Non exporté : les sous-titres ont besoin d'horodatages"},
     {u"EXPORT_CASE_SUMMARIES", u"Synthèses par cas…"},
     {u"EXPORT_CASE_SUMMARIES_DETAILS", u"Commentaires et memos de tous les textes, regroupés cas par cas."},
     {u"EXPORT_CASE_SUMMARIES_TITLE", u"Synthèses par cas"},

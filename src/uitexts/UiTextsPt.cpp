@@ -319,6 +319,7 @@ constexpr UiTextEntry kPtTexts[] = {
     {u"EXPORT_CANCELLED", u"Exportação cancelada"},
     {u"EXPORT_RUNNING", u"Exportando… clique aqui ou pressione Esc para cancelar"},
     {u"SRT_WITHOUT_TIMES", u"\"%s\" não tem marcas de tempo e a duração da sua gravação não é conhecida: as legendas precisam de uma delas."},
+    {u"SRT_WITHOUT_TIMES_STATUS", u"Não exportado: as legendas precisam de marcas de tempo"},
     {u"EXPORT_CASE_SUMMARIES", u"Resumos de casos…"},
     {u"EXPORT_CASE_SUMMARIES_DETAILS", u"Comentários e anotações de todos os textos, reunidos caso a caso."},
     {u"EXPORT_CASE_SUMMARIES_TITLE", u"Resumos de casos"},

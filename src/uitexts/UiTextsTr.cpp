@@ -319,6 +319,7 @@ constexpr UiTextEntry kTrTexts[] = {
     {u"EXPORT_CANCELLED", u"Dışa aktarma iptal edildi"},
     {u"EXPORT_RUNNING", u"Dışa aktarılıyor… iptal için buraya tıklayın veya Esc tuşuna basın"},
     {u"SRT_WITHOUT_TIMES", u"\"%s\" metninde zaman damgası yok ve kaydının süresi bilinmiyor: altyazılar bunlardan birine ihtiyaç duyar."},
+    {u"SRT_WITHOUT_TIMES_STATUS", u"Dışa aktarılmadı: altyazılar zaman damgası gerektirir"},
     {u"EXPORT_CASE_SUMMARIES", u"Vaka özetleri…"},
     {u"EXPORT_CASE_SUMMARIES_DETAILS", u"Tüm metinlerin yorumları ve notları, vaka vaka derlenmiş."},
     {u"EXPORT_CASE_SUMMARIES_TITLE", u"Vaka özetleri"},

@@ -315,7 +315,18 @@ void TextViewArea::updateBookPage() {
     else
         page = transcription ? TextViewAreaPages::TRANSCRIPTION_TEXT
                              : TextViewAreaPages::ANALYSIS_TEXT;
+    const auto isInfo = [](TextViewAreaPages shown) {
+        return shown == TextViewAreaPages::TRANSCRIPTION_INFO ||
+               shown == TextViewAreaPages::ANALYSIS_INFO;
+    };
+    const wxWindow* focus = wxWindow::FindFocus();
+    const bool opens = page != TextViewAreaPages::PGF_TEXT && !isInfo(page) &&
+                       (isInfo(book->getCurrentPage()) || !focus || !focus->IsShownOnScreen());
     book->setSelection(page);
+    // A text that opens in the shown view has the keyboard, whatever held it before (the
+    // start cards' button, or nothing once undo emptied the view).
+    if (opens && editor && editor->IsShownOnScreen())
+        editor->SetFocus();
 }
 
 SlotResult TextViewArea::onFilterChanged(FilterActionSlotData) {

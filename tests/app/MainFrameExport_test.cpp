@@ -415,7 +415,8 @@ TEST_F(MainFrameExportTest, SubtitlesOfATextWithoutTimestamps) {
         << box;
     EXPECT_EQ(box.find("write-protected"), std::string::npos) << box;
     EXPECT_EQ(box.find("Saving did not work"), std::string::npos) << box;
-    EXPECT_EQ(status->getText(), "Save failed");
+    EXPECT_EQ(status->getText(), "Not exported: subtitles need timestamps")
+        << "a refusal is no failed save";
     EXPECT_FALSE(fs::exists(folder / "untimed.srt"));
 }
 

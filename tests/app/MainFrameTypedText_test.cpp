@@ -20,10 +20,12 @@
 #include "views/ViewIds.h"
 #include "views/ViewPanelArea.h"
 
+#include <wx/dialog.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -129,47 +131,171 @@ TEST_F(MainFrameTypedTextTest, ALoadRightAfterTypingAsksAboutTheText) {
 }
 
 // Keys typed on the real keyboard while the window starts and before its first text opens: no
-// button of the window takes them (the tool bar's first one would open its menu on the space),
-// and once the text opens its editor has the focus and the text begins with what was typed.
-TEST_F(MainFrameTypedTextTest, KeysTypedBeforeTheFirstTextOpensGoIntoIt) {
-    StartupKeyCatcher* catcher = frame->getStartupKeyCatcher();
-    ASSERT_NE(catcher, nullptr);
+// button of the window takes them (the tool bar's first one would open its menu on the space).
+// They are meant for the text the start opens by itself: a project named on the command line
+// gets them in its first text; one the user opens afterwards never does.
+class StartKeysTest : public MainFrameTypedTextTest {
+protected:
+    /// Types `keys` on the display's keyboard while the catcher holds the focus.
+    void typeAtStart(const char* keys) {
+        // What an earlier test of the process left is no change of this start.
+        if (const std::shared_ptr<Project> active = Project::getActiveProject())
+            CommandRegistry::setDirty(active, false);
+        catcher = frame->getStartupKeyCatcher();
+        ASSERT_NE(catcher, nullptr);
+        // Without a window manager the keyboard goes to the window under the pointer.
+        katest::letKeyboardFollowPointer();
+        const wxPoint centre = katest::centreOf(frame);
+        sim.MouseMove(centre);
+        ASSERT_TRUE(katest::waitFor([centre] { return wxGetMousePosition() == centre; }));
+        ASSERT_TRUE(katest::waitFor([this] { return wxWindow::FindFocus() == catcher; }))
+            << "the start's focus is on no button";
+        sim.Text(keys);
+        const std::size_t count = std::string(keys).size();
+        EXPECT_TRUE(katest::waitFor([this, count] { return catcher->keptKeys() >= count; }))
+            << catcher->keptKeys() << " keys arrived";
+        katest::processEvents();
+        EXPECT_TRUE(KaDialogBase::getOpenDialogs().empty()) << "no menu or dialog opened";
+        EXPECT_FALSE(dirty());
+    }
+    /// The text the text view's editor shows once it shows one, with the focus on the editor.
+    std::shared_ptr<Text> shownWithFocus(Editor*& editor) {
+        auto* view = dynamic_cast<TextViewArea*>(frame->getViewPanelArea()->getView(TEXT_VIEW_ID));
+        if (!view)
+            return nullptr;
+        editor = view->getEditor();
+        Editor* shownIn = editor;
+        if (!katest::waitFor([shownIn] { return shownIn->getModel().getStartBlock(); }))
+            return nullptr;
+        EXPECT_TRUE(katest::waitFor([shownIn] { return wxWindow::FindFocus() == shownIn; }))
+            << "the editor takes the focus as it shows";
+        return std::dynamic_pointer_cast<Text>(editor->getModel().getStartBlock()->getDocument());
+    }
+    static bool isInfoPage(TextViewArea* view) {
+        const TextViewAreaPages page = view->getBook()->getCurrentPage();
+        return page == TextViewAreaPages::TRANSCRIPTION_INFO ||
+               page == TextViewAreaPages::ANALYSIS_INFO;
+    }
+    StartupKeyCatcher* catcher = nullptr;
     wxUIActionSimulator sim;
-    // Without a window manager the keyboard goes to the window under the pointer.
-    katest::letKeyboardFollowPointer();
-    const wxPoint centre = katest::centreOf(frame);
-    sim.MouseMove(centre);
-    ASSERT_TRUE(katest::waitFor([centre] { return wxGetMousePosition() == centre; }));
-    ASSERT_TRUE(katest::waitFor([catcher] { return wxWindow::FindFocus() == catcher; }))
-        << "the start's focus is on no button";
-    sim.Text("ab c");
-    EXPECT_TRUE(katest::waitFor([catcher] { return catcher->keptKeys() >= 4; }))
-        << catcher->keptKeys() << " keys arrived";
-    katest::processEvents();
-    EXPECT_TRUE(KaDialogBase::getOpenDialogs().empty()) << "no menu or dialog opened";
-    EXPECT_FALSE(dirty());
+};
 
-    const fs::path file = folder / "typed-ahead.kaproject";
-    openFixture(file);
-    auto* view = dynamic_cast<TextViewArea*>(frame->getViewPanelArea()->getView(TEXT_VIEW_ID));
-    ASSERT_NE(view, nullptr);
-    Editor* editor = view->getEditor();
-    ASSERT_TRUE(
-        katest::waitFor([editor] { return editor->getModel().getStartBlock() != nullptr; }));
-    const auto text =
-        std::dynamic_pointer_cast<Text>(editor->getModel().getStartBlock()->getDocument());
+TEST_F(StartKeysTest, KeysTypedWhileTheStartOpensItsProjectGoIntoItsFirstText) {
+    typeAtStart("ab c");
+    const fs::path file = folder / "named.kaproject";
+    copyWithRecording("v3-rich.kaproject", file);
+    wxArrayString files;
+    files.Add(wx(file));
+    frame->openAtStart(files);
+    Editor* editor = nullptr;
+    const auto text = shownWithFocus(editor);
     ASSERT_NE(text, nullptr);
-    EXPECT_TRUE(katest::waitFor([editor] { return wxWindow::FindFocus() == editor; }))
-        << "the editor takes the focus as it shows";
     EXPECT_TRUE(katest::waitFor([&text] { return text->getContent().rfind(u"ab c", 0) == 0; }))
         << Converter::kastr2str(text->getContent().substr(0, 40));
     EXPECT_FALSE(catcher->isActive());
     EXPECT_TRUE(KaDialogBase::getOpenDialogs().empty());
-
     // Keys typed now are the editor's own.
     sim.Text("d");
     EXPECT_TRUE(katest::waitFor([&text] { return text->getContent().rfind(u"ab cd", 0) == 0; }))
         << Converter::kastr2str(text->getContent().substr(0, 40));
+}
+
+TEST_F(StartKeysTest, KeysTypedBeforeTheUserOpensAProjectNeverReachIt) {
+    typeAtStart("stale words ");
+    const fs::path file = folder / "chosen.kaproject";
+    copyWithRecording("v3-rich.kaproject", file);
+    const std::u16string saved = [&] {
+        KaProjectLoader loader;
+        EXPECT_TRUE(loader.loadProject(file));
+        const auto texts = DocumentRegistry::getAllTexts(loader.getProject());
+        std::u16string all;
+        for (const auto& text : texts)
+            all += text->getContent();
+        ProjectRegistry::remove(loader.getProject());
+        return all;
+    }();
+    ASSERT_TRUE(frame->loadProject(wx(file)));
+    EXPECT_FALSE(catcher->isActive()) << "dropped as the user's project opens";
+    EXPECT_EQ(catcher->keptKeys(), 0u);
+    Editor* editor = nullptr;
+    const auto text = shownWithFocus(editor);
+    ASSERT_NE(text, nullptr);
+    katest::processEvents();
+    std::u16string all;
+    for (const auto& each : DocumentRegistry::getAllTexts(Project::getActiveProject()))
+        all += each->getContent();
+    EXPECT_EQ(all, saved) << "no typed key in any of the project's texts";
+    EXPECT_FALSE(dirty());
+    // The keyboard is the editor's: what is typed now goes in.
+    const std::u16string before = text->getContent();
+    sim.Text("d");
+    EXPECT_TRUE(katest::waitFor([&] { return text->getContent().size() == before.size() + 1; }));
+}
+
+// A dialog that opens while keys are kept drops them: they were typed for no window of the
+// dialog, and the start's text they were meant for is not open.
+TEST_F(StartKeysTest, ADialogOpeningDropsTheKeptKeys) {
+    typeAtStart("xy");
+    auto* box = new wxDialog(frame, wxID_ANY, "A dialog");
+    box->Show();
+    EXPECT_TRUE(katest::waitFor([this] { return !catcher->isActive(); }));
+    EXPECT_EQ(catcher->keptKeys(), 0u);
+    box->Destroy();
+    const fs::path file = folder / "later.kaproject";
+    copyWithRecording("v3-rich.kaproject", file);
+    wxArrayString files;
+    files.Add(wx(file));
+    frame->openAtStart(files);
+    Editor* editor = nullptr;
+    const auto text = shownWithFocus(editor);
+    ASSERT_NE(text, nullptr);
+    katest::processEvents();
+    EXPECT_NE(text->getContent().rfind(u"xy", 0), 0u);
+}
+
+// A new text takes what is typed next on the display's keyboard; also after undo took back the
+// first text made so and the view shows its start cards again (the editor had the keyboard
+// while it was hidden).
+TEST_F(StartKeysTest, ANewTextHasTheKeyboardAlsoAfterUndoEmptiedTheView) {
+    frame->newProject();
+    katest::processEvents();
+    katest::letKeyboardFollowPointer();
+    const wxPoint centre = katest::centreOf(frame);
+    sim.MouseMove(centre);
+    ASSERT_TRUE(katest::waitFor([centre] { return wxGetMousePosition() == centre; }));
+    auto* view = dynamic_cast<TextViewArea*>(frame->getViewPanelArea()->getView(TEXT_VIEW_ID));
+    ASSERT_NE(view, nullptr);
+    Editor* editor = view->getEditor();
+    const auto newTextTyped = [&](const char* words) -> std::shared_ptr<Text> {
+        if (!frame->getTextManager()->newText(true, false, wxString())) {
+            ADD_FAILURE() << "no text made";
+            return nullptr;
+        }
+        if (!katest::waitFor([editor] {
+                return editor->getModel().getStartBlock() && editor->IsShownOnScreen();
+            })) {
+            ADD_FAILURE() << "no text shown";
+            return nullptr;
+        }
+        EXPECT_TRUE(katest::waitFor([editor] { return wxWindow::FindFocus() == editor; }))
+            << "the new text's editor has the keyboard";
+        auto text =
+            std::dynamic_pointer_cast<Text>(editor->getModel().getStartBlock()->getDocument());
+        sim.Text(words);
+        const std::u16string typed(words, words + std::strlen(words));
+        EXPECT_TRUE(katest::waitFor([&text, &typed] {
+            return text && text->getContent().find(typed) != std::u16string::npos;
+        })) << (text ? Converter::kastr2str(text->getContent()) : std::string("no text"));
+        return text;
+    };
+    ASSERT_NE(newTextTyped("two words"), nullptr);
+    for (int i = 0; i < 20 && !isInfoPage(view); ++i) {
+        frame->undo();
+        katest::processEvents();
+    }
+    ASSERT_TRUE(isInfoPage(view)) << "undo emptied the view";
+    const auto again = newTextTyped("again");
+    ASSERT_NE(again, nullptr);
 }
 
 // Lines typed in the transcription mode through the display's keyboard into the text view's

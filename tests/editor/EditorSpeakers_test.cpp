@@ -5,9 +5,12 @@
 // option panel and of a block group's quote line with the playing marks. Screenshots of the
 // open drop-down and of a playing group go to the test artifacts.
 #include "EditorFixture.h"
+#include "commands/AssignPersonCommand.h"
+#include "commands/CommandChain.h"
 #include "commands/CommandRegistry.h"
 #include "commands/PersonCommand.h"
 #include "commands/UndoContexts.h"
+#include "common/editor_pixels.h"
 #include "common/pointer_input.h"
 #include "common/screenshot.h"
 #include "common/speaker_turns.h"
@@ -241,6 +244,99 @@ TEST_F(EditorSpeakersTest, ShownAfterTheUsersCaretMoveOntoALabelOnly) {
     repaint();
     ASSERT_TRUE(dropDown->IsShown());
     EXPECT_EQ(dropDown->getSelectedOption()->getTitle(), "Anna");
+}
+
+// Keys typed on the display's keyboard after a click on a speaker label go into the text right
+// after the label, in both working modes; the click still puts the caret on the label, where
+// the transcription mode opens the drop-down and the analysis mode shows the caret.
+TEST_F(EditorSpeakersTest, KeysTypedAfterAClickOnALabelGoInRightAfterIt) {
+    for (const GlobalMode mode : {TRANSCRIPTION, ANALYSIS}) {
+        SCOPED_TRACE(mode == TRANSCRIPTION ? "transcription" : "analysis");
+        GlobalSwitch::getInstance()->setMode(mode);
+        katest::processEvents();
+        const kastr before = text->getContent();
+        clickInEditor(pointOf(14) + wxPoint(2, 0));
+        ASSERT_EQ(caret(), 14) << "the click puts the caret on Ben's label";
+        if (mode == TRANSCRIPTION) {
+            EXPECT_TRUE(katest::waitFor([&] { return dropDown->IsShown(); }))
+                << "the drop-down opens on the click";
+        } else {
+            EXPECT_TRUE(katest::waitFor([&] {
+                return editor->isCaretShown() && !editor->getPaintedCaretRect().IsEmpty();
+            })) << "the caret shows on the label";
+        }
+        sim.Text("QQ");
+        EXPECT_TRUE(katest::waitFor([&] {
+            return text->getContent() == before.substr(0, 15) + u"QQ" + before.substr(15);
+        })) << Converter::kastr2str(text->getContent());
+        EXPECT_EQ(speakerAt(15), persons[1]) << "the typed text is Ben's";
+        CommandRegistry::undo(project);
+        ASSERT_EQ(text->getContent(), before);
+        // The caret off the label before the next click.
+        editor->setCaretPosition(2, text, false);
+    }
+}
+
+// The person list opened with Tab stands over the text, which keeps the keyboard: Escape closes
+// it, and so does a press into the text (the press places the caret there as usual).
+TEST_F(EditorSpeakersTest, TheListClosesOnEscapeAndOnAPressIntoTheText) {
+    caretOntoLabel(14);
+    sim.Char(WXK_TAB);
+    ASSERT_TRUE(katest::waitFor([&] { return listOpen(); })) << "Tab opens the list";
+    sim.Char(WXK_ESCAPE);
+    EXPECT_TRUE(katest::waitFor([&] { return !listOpen(); })) << "Escape closes it";
+    EXPECT_EQ(text->getContent(), EDITOR_SPEAKERS_CONTENT);
+
+    editor->SetFocus();
+    ASSERT_TRUE(katest::waitFor([&] { return editor->hasEditorFocus(); }));
+    caretOntoLabel(14);
+    sim.Char(WXK_TAB);
+    ASSERT_TRUE(katest::waitFor([&] { return listOpen(); }));
+    clickInEditor(pointOf(4));
+    EXPECT_TRUE(katest::waitFor([&] { return !listOpen(); })) << "a press into the text";
+    EXPECT_EQ(caret(), 4);
+    EXPECT_EQ(text->getContent(), EDITOR_SPEAKERS_CONTENT);
+}
+
+// A speaker change that joins paragraphs (the person key on an empty paragraph after one of that
+// person: the paragraphs become one), its undo and redo, and a change that splits: after each
+// step the display shows of the editor what a whole repaint shows, read as it is.
+TEST_F(EditorSpeakersTest, AfterASpeakerJoinItsUndoAndRedoTheScreenEqualsARepaint) {
+    const kastr content = kastr(PERSON_STRING) + u"Hello there." + PAR_CHAR + PERSON_STRING +
+                          u"Hi." + PAR_CHAR + PERSON_STRING;
+    auto joins = makeText(u"Joins", content);
+    const auto turns = katest::addSpeakerTurns(joins, project, {u"Anna", u"Ben"}, {0, 1, 0});
+    fill(editor, joins);
+    editor->SetFocus();
+    ASSERT_TRUE(katest::waitFor([&] { return editor->hasEditorFocus(); }));
+    const int empty = joins->getContentLength();
+    editor->setCaretPosition(empty, joins, true);
+    ASSERT_TRUE(katest::editorShowsWhatItHolds(editor, "speaker-join-before"));
+    const auto change = [&](const std::shared_ptr<Person>& person, int at) {
+        CommandChain chain(project, UNDO_CONTEXT_CHANGE_PERSON);
+        AssignPersonCommand::chainPersonChange(chain, joins, DocPos(joins, at), person,
+                                               MergeIntent{1, 1}, nullptr);
+        chain.execute();
+    };
+    change(turns[1], empty);
+    const kastr joined = joins->getContent();
+    ASSERT_NE(joined, content) << "Ben's key on the empty paragraph joins it to Ben's";
+    EXPECT_EQ(joins->getParagraphCount(), 2);
+    EXPECT_TRUE(katest::editorShowsWhatItHolds(editor, "speaker-join-joined"));
+    CommandRegistry::undo(project);
+    ASSERT_EQ(joins->getContent(), content);
+    EXPECT_TRUE(katest::editorShowsWhatItHolds(editor, "speaker-join-undone"));
+    CommandRegistry::redo(project);
+    ASSERT_EQ(joins->getContent(), joined);
+    EXPECT_TRUE(katest::editorShowsWhatItHolds(editor, "speaker-join-redone"));
+    CommandRegistry::undo(project);
+    EXPECT_TRUE(katest::editorShowsWhatItHolds(editor, "speaker-join-undone-again"));
+    // Anna's key on Ben's paragraph: the turns around it merge, and back.
+    change(turns[0], content.find(u"Hi."));
+    EXPECT_TRUE(katest::editorShowsWhatItHolds(editor, "speaker-merge"));
+    CommandRegistry::undo(project);
+    ASSERT_EQ(joins->getContent(), content);
+    EXPECT_TRUE(katest::editorShowsWhatItHolds(editor, "speaker-merge-undone"));
 }
 
 TEST_F(EditorSpeakersTest, AboveTheLastLineAndWithinTheRightEdge) {

@@ -431,7 +431,7 @@ TEST_F(EditorTypingTest, TabInTheMonospaceFontFillsToTheNextStopOfFour) {
     EXPECT_EQ(text->getContent(), u"abcde   fgh");
 }
 
-TEST_F(EditorTypingTest, TypedTextIsCleanedAndNothingEntersOnASpeakerLabel) {
+TEST_F(EditorTypingTest, TypedTextIsCleanedAndTextTypedOnASpeakerLabelGoesAfterIt) {
     auto text = showText(u"ab", 1);
     kastr incoming = u"x";
     incoming += PERSON_CHAR;
@@ -442,10 +442,17 @@ TEST_F(EditorTypingTest, TypedTextIsCleanedAndNothingEntersOnASpeakerLabel) {
     editor->writeBuffer();
     EXPECT_EQ(text->getContent(), u"ax\uFFFDyb");
 
+    // The label takes no text: the characters go in right after it, Return breaks nothing.
     auto speaker = showText(kastr(u"one") + PAR_CHAR + PERSON_CHAR + u"two", 4);
+    press(WXK_RETURN, wxMOD_NONE, WXK_RETURN);
     type(U"zz");
     editor->writeBuffer();
-    EXPECT_EQ(speaker->getContent(), kastr(u"one") + PAR_CHAR + PERSON_CHAR + u"two");
+    EXPECT_EQ(speaker->getContent(), kastr(u"one") + PAR_CHAR + PERSON_CHAR + u"zztwo");
+    EXPECT_EQ(caret(), 7);
+    editor->setCaretPosition(4, speaker, false);
+    EXPECT_TRUE(editor->typeText(u"y"));
+    editor->writeBuffer();
+    EXPECT_EQ(speaker->getContent(), kastr(u"one") + PAR_CHAR + PERSON_CHAR + u"yzztwo");
 }
 
 TEST_F(EditorTypingTest, KeysWithoutCaretOrInAReadOnlyPlaceChangeNothing) {

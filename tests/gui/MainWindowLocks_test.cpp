@@ -4,8 +4,13 @@
 #include "common/gui_test_app.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 #include <wx/dialog.h>
 #include <wx/frame.h>
+#include <wx/log.h>
 #include <wx/panel.h>
 
 namespace {
@@ -75,6 +80,52 @@ TEST_F(MainWindowLocksTest, ThroughTheEventFilter) {
     EXPECT_EQ(filterClick(other), GlobalEventFilter::Event_Skip);
     locks.removeLock(&modal);
     EXPECT_EQ(filterClick(panel), GlobalEventFilter::Event_Skip);
+}
+
+/// Keeps the log's messages while it lives.
+class KeptLog : public wxLog {
+public:
+    KeptLog() : previous(wxLog::SetActiveTarget(this)) {}
+    ~KeptLog() override { wxLog::SetActiveTarget(previous); }
+    KeptLog(const KeptLog&) = delete;
+    KeptLog& operator=(const KeptLog&) = delete;
+    std::vector<std::string> messages;
+
+protected:
+    void DoLogTextAtLevel(wxLogLevel, const wxString& text) override {
+        messages.push_back(text.utf8_string());
+    }
+
+private:
+    wxLog* previous;
+};
+
+// A close the lock swallows leaves a line in the log; one it lets through, or one without a lock,
+// leaves none.
+TEST_F(MainWindowLocksTest, EveryCloseTheLockDropsIsLogged) {
+    filter.setMainWindowLock(&locks);
+    KeptLog log;
+    const auto filterClose = [this](wxWindow* target) {
+        wxCloseEvent close(wxEVT_CLOSE_WINDOW, target->GetId());
+        close.SetEventObject(target);
+        return filter.filterEvent(close);
+    };
+    const auto drops = [&log] {
+        return std::count_if(log.messages.begin(), log.messages.end(), [](const std::string& m) {
+            return m.find("close of window") != std::string::npos;
+        });
+    };
+    EXPECT_EQ(filterClose(main), GlobalEventFilter::Event_Skip) << "no lock";
+    MainLocker modal(first);
+    locks.addLock(&modal);
+    EXPECT_EQ(filterClose(main), GlobalEventFilter::Event_Processed);
+    EXPECT_EQ(drops(), 1);
+    EXPECT_EQ(filterClose(first), GlobalEventFilter::Event_Skip) << "the dialog holding it";
+    EXPECT_EQ(filterClose(other), GlobalEventFilter::Event_Skip);
+    EXPECT_EQ(drops(), 1);
+    locks.removeLock(&modal);
+    EXPECT_EQ(filterClose(main), GlobalEventFilter::Event_Skip);
+    EXPECT_EQ(drops(), 1);
 }
 
 TEST_F(MainWindowLocksTest, CoreLocksAndGoneWindowsExemptNothing) {

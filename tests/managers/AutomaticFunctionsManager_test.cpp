@@ -17,7 +17,9 @@
 #include "uitexts/UiTexts.h"
 #include "utils/PrefIds.h"
 
+#include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 #include <wx/weakref.h>
 
@@ -256,6 +258,46 @@ TEST_F(AutomaticFunctionsManagerTest, TheInfoButtonOpensTheFiveTitledExplanation
     manager = nullptr;
     katest::processEvents();
     EXPECT_FALSE(popup);
+}
+
+// The explanations stand beside the work without the keyboard: Escape typed into another window
+// closes them, and so does a press into another window (which gets the press).
+TEST_F(AutomaticFunctionsManagerTest, TheExplanationsCloseOnEscapeAndOnAPressElsewhere) {
+    show(manager);
+    AutomaticFunctionsInfos* infos = manager->getInfos();
+    ASSERT_TRUE(infos);
+    auto* other =
+        new wxFrame(nullptr, wxID_ANY, "other",
+                    frame->GetScreenRect().GetTopRight() + wxPoint(40, 0), wxSize(300, 200));
+    auto* field = new wxTextCtrl(other, wxID_ANY);
+    other->Show();
+    ASSERT_TRUE(katest::waitFor([other] { return other->IsShownOnScreen(); }));
+    wxUIActionSimulator sim;
+    KaButton* head = manager->getHeadButton();
+    const auto open = [&] {
+        katest::clickAt(sim, katest::centreOf(head));
+        return katest::waitFor([infos] { return infos->IsShown(); });
+    };
+    ASSERT_TRUE(open());
+    // The keyboard to the other window, as a click into a text of the program would put it
+    // (without a window manager the keyboard follows the pointer).
+    sim.MouseMove(katest::centreOf(field));
+    field->SetFocus();
+    ASSERT_TRUE(katest::waitFor([field] { return wxWindow::FindFocus() == field; }));
+    sim.Char(WXK_ESCAPE);
+    EXPECT_TRUE(katest::waitFor([infos] { return !infos->IsShown(); })) << "Escape";
+
+    ASSERT_TRUE(open());
+    bool pressed = false;
+    field->Bind(wxEVT_LEFT_DOWN, [&pressed](wxMouseEvent& event) {
+        pressed = true;
+        event.Skip();
+    });
+    katest::clickAt(sim, katest::centreOf(field));
+    EXPECT_TRUE(katest::waitFor([infos] { return !infos->IsShown(); })) << "a press elsewhere";
+    EXPECT_TRUE(katest::waitFor([&pressed] { return pressed; })) << "the press goes on";
+    other->Destroy();
+    katest::processEvents();
 }
 
 TEST_F(AutomaticFunctionsManagerTest, AfterThePanelIsGonePreferenceChangesReachNothingOfIt) {

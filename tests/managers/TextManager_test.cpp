@@ -331,6 +331,47 @@ TEST_F(TextManagerTest, ANewTextInTranscriptionWithTurnTakingIsOneUndoStepWithTw
     mainPrefs->ChangePref(PREFID_PERSON_ON_ENTER, false);
 }
 
+// Undoing a text's creation takes its row away, in both modes (the transcription mode's new
+// text comes with its persons), as the only text and beside another one; redo brings the row
+// back. The rows and their click areas are read once the event loop has run.
+TEST_F(TextManagerTest, UndoingATextsCreationRemovesItsRowAndRedoBringsItBack) {
+    manager->initManager();
+    show(manager);
+    for (const bool beside : {false, true})
+        for (const GlobalMode mode : {ANALYSIS, TRANSCRIPTION}) {
+            SCOPED_TRACE(std::string(mode == ANALYSIS ? "analysis" : "transcription") +
+                         (beside ? ", beside another text" : ", the only text"));
+            if (beside && manager->getTexts().empty()) {
+                newText(u"Other");
+                katest::processEvents();
+            }
+            const std::vector<std::string> before = rows();
+            GlobalSwitch::getInstance()->setMode(mode);
+            mainPrefs->ChangePref(PREFID_PERSON_ON_ENTER, mode == TRANSCRIPTION);
+            const auto text = manager->newText(true, false, wxString());
+            ASSERT_TRUE(text);
+            katest::processEvents();
+            const std::vector<std::string> made = rows();
+            ASSERT_GT(made.size(), before.size());
+            EXPECT_NE(
+                std::find(made.begin(), made.end(), "T:" + Converter::kastr2str(text->getName())),
+                made.end());
+            CommandRegistry::undo(project);
+            katest::processEvents();
+            EXPECT_EQ(rows(), before) << "no row after the undo";
+            EXPECT_TRUE(katest::waitFor([&] {
+                return !scopeOf(manager->getCanvas(), text->getId(), Manager::ROW_SCOPE);
+            })) << "the row is no longer drawn";
+            CommandRegistry::redo(project);
+            katest::processEvents();
+            EXPECT_EQ(rows(), made) << "the row is back after the redo";
+            CommandRegistry::undo(project);
+            katest::processEvents();
+        }
+    mainPrefs->ChangePref(PREFID_PERSON_ON_ENTER, false);
+    GlobalSwitch::getInstance()->setMode(ANALYSIS);
+}
+
 TEST_F(TextManagerTest, NumberedPersonsSkipTakenNamesAndTurnTakingFillsUpToTwo) {
     const auto a = newText(u"A");
     const auto b = newText(u"B");

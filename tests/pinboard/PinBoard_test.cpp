@@ -271,6 +271,36 @@ TEST_F(PinBoardTest, PopupButtonsToggleMoveAndSwapEntriesIntoTheRow) {
     EXPECT_TRUE(waitFor([&] { return noPopupButtonShown(); }));
 }
 
+// The popup opened by its button, again and again: each time it shows at the size fitted to its
+// entry, never as an empty little window (a window manager may map it at a size of its own).
+TEST_F(PinBoardTest, ThePopupHoldsItsEntryInEveryOpening) {
+    const std::vector<Pinable> items = newItems(4);
+    resizeTo(900);
+    for (const Pinable& item : items)
+        pin(item);
+    PinPopup* popup = board->getPopup();
+    ASSERT_TRUE(waitFor([&] { return popup->IsShown(); }));
+    popup->ok();
+    ASSERT_TRUE(waitFor([&] { return !popup->IsShown(); }));
+    const std::vector<Pin*> pins = board->getPins();
+    ASSERT_FALSE(pins.empty());
+    ASSERT_EQ(popup->size(), 1u);
+    for (int opening = 0; opening < 200; ++opening) {
+        SCOPED_TRACE(opening);
+        press(pins[0]->getPinPopupButton());
+        ASSERT_TRUE(waitFor([&] { return popup->IsShown(); }));
+        ASSERT_TRUE(katest::waitUntilDrawn(popup->getCanvas()));
+        // Shown at the fitted size once the event loop has seen it mapped.
+        EXPECT_TRUE(waitFor([&] {
+            const wxSize size = popup->GetSize();
+            return size.x > 100 && size.y > 30 && popup->getCanvas()->GetClientSize().y > 20;
+        })) << popup->GetSize().x
+            << "x" << popup->GetSize().y;
+        popup->ok();
+        ASSERT_TRUE(waitFor([&] { return !popup->IsShown(); }));
+    }
+}
+
 TEST_F(PinBoardTest, ClosingKeepsPinnedItemsAndRefillsTheRowClearingRemovesAll) {
     const std::vector<Pinable> items = newItems(6);
     resizeTo(900);

@@ -52,6 +52,37 @@ int count(std::u16string_view text, std::u16string_view what) {
     return n;
 }
 
+// Texts the user read wrongly, in every language: a refused export's status text is its own
+// and no failed save's, and the notice of taken player keys names the program as "kat".
+TEST(UiTextTables, RefusalStatusAndProgramNameInEveryLanguage) {
+    for (const UiTextLanguage& language : uiTextLanguages()) {
+        SCOPED_TRACE(language.id);
+        UiTextTable table = language.table();
+        const auto text = [&table](std::u16string_view key) {
+            const UiTextEntry* e = UiTextTables::find(table, key);
+            return e ? e->text : std::u16string_view();
+        };
+        const std::u16string_view refused = text(u"SRT_WITHOUT_TIMES_STATUS");
+        EXPECT_FALSE(refused.empty());
+        EXPECT_NE(refused, text(u"SAVE_FILE_FAILED_STATUS"));
+        EXPECT_EQ(refused.find(u'\n'), std::u16string_view::npos) << "one status line";
+        EXPECT_LE(refused.size(), 60u) << "short enough for the status line";
+        const std::u16string_view notice = text(u"GLOBAL_HOTKEY_PLAYER_REGISTRATION_FAILED");
+        ASSERT_FALSE(notice.empty());
+        EXPECT_EQ(count(notice, u"kat"), 2) << utf8(notice);
+        // "ka" as a word of its own (letters of any script around it belong to another word).
+        const auto letter = [](char16_t c) {
+            return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c >= 0x80;
+        };
+        bool bareName = false;
+        for (std::size_t at = notice.find(u"ka"); at != std::u16string_view::npos;
+             at = notice.find(u"ka", at + 1))
+            bareName = bareName || ((at == 0 || !letter(notice[at - 1])) &&
+                                    (at + 2 == notice.size() || !letter(notice[at + 2])));
+        EXPECT_FALSE(bareName) << utf8(notice);
+    }
+}
+
 // A lookup finds every key of every table at its own row, and nothing for a key no table has.
 TEST(UiTextTables, LookupFindsEveryRow) {
     ASSERT_FALSE(uiTextTableEn().empty());
