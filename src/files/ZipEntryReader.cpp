@@ -9,6 +9,7 @@
 #include <array>
 #include <fstream>
 #include <map>
+#include <new>
 #include <set>
 #include <sstream>
 #include <streambuf>
@@ -192,7 +193,8 @@ std::vector<DirectoryEntry> readDirectory(std::istream& in, const ZipLimits& lim
         directoryAt = readLe(record, 48, 8);
     }
     if (count > limits.maxEntries)
-        throw ZipError("the archive lists too many entries (" + std::to_string(count) + ")");
+        throw ZipError(ZipErrorKind::TOO_MANY_ENTRIES,
+                       "the archive lists too many entries (" + std::to_string(count) + ")");
     if (directoryAt > end || directorySize > end - directoryAt)
         throw ZipError("corrupt ZIP archive (the central directory lies outside the file)");
 
@@ -210,8 +212,9 @@ std::vector<DirectoryEntry> readDirectory(std::istream& in, const ZipLimits& lim
         if (record.substr(0, 4) != "PK\x01\x02")
             throw ZipError("corrupt ZIP archive (a damaged central directory record)");
         if (entries.size() >= limits.maxEntries)
-            throw ZipError("the archive holds too many entries (more than " +
-                           std::to_string(limits.maxEntries) + ")");
+            throw ZipError(ZipErrorKind::TOO_MANY_ENTRIES,
+                           "the archive holds too many entries (more than " +
+                               std::to_string(limits.maxEntries) + ")");
         const auto nameSize = static_cast<std::size_t>(readLe(record, 28, 2));
         const auto extraSize = static_cast<std::size_t>(readLe(record, 30, 2));
         const auto commentSize = static_cast<std::size_t>(readLe(record, 32, 2));
@@ -253,7 +256,8 @@ std::vector<DirectoryEntry> readDirectory(std::istream& in, const ZipLimits& lim
             at += 4 + size;
         }
         if (!names.insert(entry.name).second)
-            throw ZipError("the archive holds two entries named \"" + entry.name + "\"");
+            throw ZipError(ZipErrorKind::DUPLICATE_NAME,
+                           "the archive holds two entries named \"" + entry.name + "\"");
         left -= recordSize;
         entries.push_back(std::move(entry));
     }
@@ -298,8 +302,8 @@ struct PackedData {
 template <class Fill, class Charge, class Sink>
 void inflateData(const PackedData& entry, std::uint64_t left, Fill&& fill, Charge&& charge,
                  Sink& sink, char* output) {
-    const auto fail = [&](const std::string& what) {
-        return ZipError("the entry \"" + std::string(entry.name) + "\" " + what);
+    const auto fail = [&](const std::string& what, ZipErrorKind kind = ZipErrorKind::DAMAGED) {
+        return ZipError(kind, "the entry \"" + std::string(entry.name) + "\" " + what);
     };
     const bool deflated = entry.method == 8;
     z_stream z{};
@@ -315,7 +319,7 @@ void inflateData(const PackedData& entry, std::uint64_t left, Fill&& fill, Charg
         if (count > entry.entryLimit)
             throw fail("is larger than allowed");
         if (count > entry.size)
-            throw fail("is larger than its header says");
+            throw fail("is larger than its header says", ZipErrorKind::DATA_MISMATCH);
         charge(size);
         // Compressed bytes consumed so far, not the entry's whole compressed size: a bomb is
         // stopped as soon as it inflates too much for what it has read.
@@ -328,12 +332,12 @@ void inflateData(const PackedData& entry, std::uint64_t left, Fill&& fill, Charg
     bool finished = !deflated && left == 0; // an empty stored entry has no data at all
     while (!finished) {
         if (left == 0)
-            throw fail("is corrupt: its data ends early");
+            throw fail("is corrupt: its data ends early", ZipErrorKind::DATA_MISMATCH);
         const std::string_view input =
             fill(static_cast<std::size_t>(std::min<std::uint64_t>(left, CHUNK)));
         const std::size_t got = input.size();
         if (got == 0)
-            throw fail("is corrupt: its data ends early");
+            throw fail("is corrupt: its data ends early", ZipErrorKind::DATA_MISMATCH);
         left -= got;
         fed += got;
         if (!deflated) {
@@ -359,7 +363,8 @@ void inflateData(const PackedData& entry, std::uint64_t left, Fill&& fill, Charg
     }
     // Both records must agree with the data, as the library checks the local one.
     if (count != entry.size || crc != entry.crc || crc != entry.localCrc)
-        throw fail("is corrupt: its size or checksum differs from its header");
+        throw fail("is corrupt: its size or checksum differs from its header",
+                   ZipErrorKind::DATA_MISMATCH);
 }
 
 } // namespace
@@ -392,6 +397,8 @@ struct ZipEntryReader::Impl {
             archive = std::make_unique<Poco::Zip::ZipArchive>(*stream);
         } catch (const Poco::Exception& e) {
             throw ZipError("corrupt ZIP archive: " + e.displayText());
+        } catch (const std::bad_alloc&) {
+            throw; // the reader's memory, not the archive's damage
         } catch (const std::exception& e) {
             throw ZipError(std::string("corrupt ZIP archive: ") + e.what());
         }
@@ -456,8 +463,9 @@ struct ZipEntryReader::Impl {
                     throw ZipError("the entry \"" + std::string(name) +
                                    "\" is larger than allowed");
                 if (count > declared)
-                    throw ZipError("the entry \"" + std::string(name) +
-                                   "\" is larger than its header says");
+                    throw ZipError(ZipErrorKind::DATA_MISMATCH,
+                                   "the entry \"" + std::string(name) +
+                                       "\" is larger than its header says");
                 if (inflated > limits.maxTotalBytes)
                     throw ZipError("the archive's entries are larger than allowed together");
                 // Compressed bytes consumed so far, not the entry's whole compressed size: a
@@ -472,6 +480,8 @@ struct ZipEntryReader::Impl {
             if (in.bad())
                 throw ZipError("the entry \"" + std::string(name) + "\" cannot be read");
         } catch (const ZipError&) {
+            throw;
+        } catch (const std::bad_alloc&) {
             throw;
         } catch (const Poco::Exception& e) {
             throw ZipError("the entry \"" + std::string(name) +

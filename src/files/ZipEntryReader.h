@@ -30,11 +30,24 @@ struct ZipLimits {
     std::uint64_t ratioFloorBytes = 1 * MiB;
 };
 
+/// The cause of a `ZipError`, for a message that names it; `DAMAGED` covers every other one.
+enum class ZipErrorKind {
+    DAMAGED,          ///< no ZIP archive, corrupt records, a missing entry, a limit, a failure
+    TOO_MANY_ENTRIES, ///< more entries than `ZipLimits::maxEntries`
+    DUPLICATE_NAME,   ///< two entries of one name
+    DATA_MISMATCH,    ///< an entry's data differs from its records' size or checksum
+};
+
 /// Why an archive or one of its entries could not be read: not a ZIP, corrupt, a limit
 /// exceeded, a missing entry. The message is one line for the user or the log.
 class ZipError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    ZipError(ZipErrorKind kind, const std::string& what) : std::runtime_error(what), kind_(kind) {}
+    ZipErrorKind kind() const { return kind_; }
+
+private:
+    ZipErrorKind kind_ = ZipErrorKind::DAMAGED;
 };
 
 /// An entry's data as the archive stores it, read but not yet inflated, so that another thread

@@ -313,9 +313,12 @@ void PartReader::parse(std::string_view xml, PartHandler& handler) {
     } catch (const SAXException& e) {
         throw DocxError("malformed XML: " + XmlStrings::toUtf8(e.getMessage()));
     } catch (const OutOfMemoryException&) {
-        throw DocxError("out of memory");
+        throw DocxError(DocxErrorKind::OUT_OF_MEMORY, "out of memory");
     } catch (const XmlRefusedError& e) {
-        throw DocxError(e.what());
+        throw DocxError(e.cause() == XmlRefusedError::Cause::NAMESPACES
+                            ? DocxErrorKind::NAMESPACE_LIMIT
+                            : DocxErrorKind::DAMAGED,
+                        e.what());
     }
 }
 
@@ -484,6 +487,21 @@ ka::rtf::KaDocument parsePackage(PartReader& reader, ZipEntryReader& package,
     return parseDocument(reader, package.read(main, true), styles);
 }
 
+/// The package's cause of an archive's refusal.
+DocxErrorKind kindOf(const ZipError& e) {
+    switch (e.kind()) {
+    case ZipErrorKind::TOO_MANY_ENTRIES:
+        return DocxErrorKind::TOO_MANY_ENTRIES;
+    case ZipErrorKind::DUPLICATE_NAME:
+        return DocxErrorKind::DUPLICATE_ENTRY;
+    case ZipErrorKind::DATA_MISMATCH:
+        return DocxErrorKind::DATA_MISMATCH;
+    case ZipErrorKind::DAMAGED:
+        break;
+    }
+    return DocxErrorKind::DAMAGED;
+}
+
 } // namespace
 
 void DocxStyle::add(CommandEnum command) {
@@ -516,7 +534,7 @@ ka::rtf::KaDocument DocxReader::parseDocx(const std::filesystem::path& path) {
         PartReader reader;
         return parsePackage(reader, package);
     } catch (const ZipError& e) {
-        throw DocxError(e.what());
+        throw DocxError(kindOf(e), e.what());
     }
 }
 
@@ -537,6 +555,6 @@ ka::rtf::KaDocument DocxPackageReader::parseBytes(std::string bytes, const Reser
         auto package = ZipEntryReader::fromBytes(std::move(bytes));
         return parsePackage(impl_->reader, package, reserve);
     } catch (const ZipError& e) {
-        throw DocxError(e.what());
+        throw DocxError(kindOf(e), e.what());
     }
 }

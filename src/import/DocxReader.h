@@ -29,11 +29,28 @@ private:
     CommandList commands_;
 };
 
+/// The cause of a `DocxError` that a message names; `DAMAGED` covers every other one (no ZIP
+/// package at all, no document part, malformed or unsafe XML, a damaged archive, a limit).
+enum class DocxErrorKind {
+    DAMAGED,
+    DUPLICATE_ENTRY,  ///< the package holds two entries of one name
+    TOO_MANY_ENTRIES, ///< the package lists more entries than `ZipLimits::maxEntries`
+    DATA_MISMATCH,    ///< a part's data differs from its recorded size or checksum
+    NAMESPACE_LIMIT,  ///< an element declares, or has in scope, too many namespaces
+    OUT_OF_MEMORY,
+};
+
 /// Why a package could not be read: not a ZIP package, no document part, malformed or unsafe
-/// XML, a limit exceeded. One line.
+/// XML, a limit exceeded. One line, and its kind.
 class DocxError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    DocxError(DocxErrorKind kind, const std::string& what)
+        : std::runtime_error(what), kind_(kind) {}
+    DocxErrorKind kind() const { return kind_; }
+
+private:
+    DocxErrorKind kind_ = DocxErrorKind::DAMAGED;
 };
 
 /// Reads the text of a DOCX package into the import document model: the text of its runs, tabs,

@@ -721,7 +721,8 @@ void RefiProjectLoader::chargeDecoded(std::size_t units) {
 
 void RefiProjectLoader::chargeUses(std::size_t units, std::size_t paragraphs, std::size_t uses) {
     const std::uint64_t weight = static_cast<std::uint64_t>(units) * kCopyBytesPerUnit +
-                                 static_cast<std::uint64_t>(paragraphs) * kCopyBytesPerParagraph;
+                                 static_cast<std::uint64_t>(paragraphs) * kCopyBytesPerParagraph +
+                                 kCopyBytesPerUse;
     decodedBytes_ += weight * uses - static_cast<std::uint64_t>(units) * sizeof(char16_t);
     if (decodedBytes_ > options_.decodedTextBudget)
         throw LoadError(budgetMessage(options_.decodedTextBudget));

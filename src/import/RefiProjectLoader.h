@@ -201,13 +201,16 @@ private:
     void chargeDecoded(std::size_t units);
     /// Charges the uses of a text the archive holds once (a note used many times): each use
     /// is a document of its own, which costs its whole weight in the project (its UTF-16 text,
-    /// the UTF-8 text of the project file twice while it is written, and a few hundred bytes a
-    /// paragraph), while the archive grows by nothing for it. What decoding the text charged is
-    /// counted in. Throws like `chargeDecoded`.
+    /// the UTF-8 text of the project file twice while it is written, a few hundred bytes a
+    /// paragraph, and the memo with its comment and records however short its text), while the
+    /// archive grows by a reference of a few dozen bytes for it. What decoding the text charged
+    /// is counted in. Throws like `chargeDecoded`.
     void chargeUses(std::size_t units, std::size_t paragraphs, std::size_t uses);
-    /// What a unit and a paragraph of a copy cost against the budget (as measured, rounded up).
+    /// What a unit and a paragraph of a copy cost against the budget, and each copy besides
+    /// (as measured, rounded up: a one-letter note costs about 2.5 KB a use).
     static constexpr std::uint64_t kCopyBytesPerUnit = 6;
     static constexpr std::uint64_t kCopyBytesPerParagraph = 512;
+    static constexpr std::uint64_t kCopyBytesPerUse = 2048;
     /// Refuses, before anything is decoded, an archive whose plain-text sources alone would
     /// exceed the budget.
     void checkDecodedBudgetAhead();

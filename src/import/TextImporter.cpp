@@ -8,6 +8,7 @@
 #include "data/Memo.h"
 #include "data/PersonRegistry.h"
 #include "data/Text.h"
+#include "files/ZipEntryReader.h"
 #include "import/DocxReader.h"
 #include "import/RefiSourceText.h"
 #include "import/rtf/KaDocument.h"
@@ -424,13 +425,28 @@ bool TextImporter::importDocx(const fs::path& path) {
     } catch (const BudgetExceeded&) {
         showTooLargeDlg(fileNameOf(path));
         return false;
+    } catch (const DocxError& e) {
+        wxLogWarning("The word-processing file '%s' cannot be read: %s", fileNameOf(path),
+                     wxString::FromUTF8(e.what()));
+        showDocxRefusalDlg(fileNameOf(path), e.kind());
+        return false;
+    } catch (const std::bad_alloc&) {
+        // A package whose model would not fit is this file's refusal, never the program's end.
+        wxLogWarning("The word-processing file '%s' cannot be read: out of memory",
+                     fileNameOf(path));
+        model.reset();
+        showDocxRefusalDlg(fileNameOf(path), DocxErrorKind::OUT_OF_MEMORY);
+        return false;
     } catch (const std::exception& e) {
         wxLogWarning("The word-processing file '%s' cannot be read: %s", fileNameOf(path),
                      wxString::FromUTF8(e.what()));
     }
     stepPhase(1);
     if (!model || !finishTextImport(titleOf(path), *model, kastr(), kastr(), {})) {
-        showFileErrorDlg(fileNameOf(path));
+        if (outOfMemory_)
+            showDocxRefusalDlg(fileNameOf(path), DocxErrorKind::OUT_OF_MEMORY);
+        else
+            showFileErrorDlg(fileNameOf(path));
         return false;
     }
     return true;
@@ -460,10 +476,16 @@ bool TextImporter::importDocxString(const kastr& title, std::string docx, const 
 bool TextImporter::finishTextImport(const kastr& title, const ka::rtf::KaDocument& model,
                                     const kastr& mediaFile, const kastr& memo,
                                     const std::vector<int>& memoParaStarts) {
+    outOfMemory_ = false;
     try {
         runAsOneUndoStep(project_, [&](Command* start) {
             runImport(start, title, model, mediaFile, memo, memoParaStarts);
         });
+    } catch (const std::bad_alloc&) {
+        wxLogError("Importing the text '%s' failed and was taken back: out of memory",
+                   wxString::FromUTF8(Converter::kastr2str(title)));
+        outOfMemory_ = true;
+        return false;
     } catch (const std::exception& e) {
         wxLogError("Importing the text '%s' failed and was taken back: %s",
                    wxString::FromUTF8(Converter::kastr2str(title)), wxString::FromUTF8(e.what()));
@@ -626,6 +648,48 @@ void TextImporter::showTooLargeDlg(const wxString& fileName) const {
                                              "'%ls' is too large to import: its text would take "
                                              "more than %d MiB once decoded."),
                                     fileName, static_cast<int>(kDecodedSizeBudget >> 20));
+    message.buttons = MessageButtons::OK;
+    UserMessages::get().ask(message);
+}
+
+wxString TextImporter::docxRefusalText(const wxString& fileName, DocxErrorKind kind) {
+    switch (kind) {
+    case DocxErrorKind::DUPLICATE_ENTRY:
+        return wxString::Format(uiTextOr("IMPORT_DOCX_DUPLICATE_ENTRY",
+                                         "'%ls' cannot be imported: its package holds two "
+                                         "entries of the same name."),
+                                fileName);
+    case DocxErrorKind::TOO_MANY_ENTRIES:
+        return wxString::Format(uiTextOr("IMPORT_DOCX_TOO_MANY_ENTRIES",
+                                         "'%ls' cannot be imported: its package lists more than "
+                                         "%d entries."),
+                                fileName, static_cast<int>(ZipLimits().maxEntries));
+    case DocxErrorKind::DATA_MISMATCH:
+        return wxString::Format(uiTextOr("IMPORT_DOCX_DATA_MISMATCH",
+                                         "'%ls' is damaged: a part of its package differs from "
+                                         "its recorded size or checksum."),
+                                fileName);
+    case DocxErrorKind::NAMESPACE_LIMIT:
+        return wxString::Format(uiTextOr("IMPORT_DOCX_NAMESPACE_LIMIT",
+                                         "'%ls' cannot be imported: it declares more XML "
+                                         "namespaces than kat reads."),
+                                fileName);
+    case DocxErrorKind::OUT_OF_MEMORY:
+        return wxString::Format(uiTextOr("IMPORT_DOCX_OUT_OF_MEMORY",
+                                         "'%ls' cannot be imported: there is not enough memory "
+                                         "to read it."),
+                                fileName);
+    case DocxErrorKind::DAMAGED:
+        break;
+    }
+    return wxString::Format(
+        uiTextOr("FILE_ERROR", "'%ls' is damaged or in a format that kat does not support."),
+        fileName);
+}
+
+void TextImporter::showDocxRefusalDlg(const wxString& fileName, DocxErrorKind kind) const {
+    UserMessage message;
+    message.text = docxRefusalText(fileName, kind);
     message.buttons = MessageButtons::OK;
     UserMessages::get().ask(message);
 }

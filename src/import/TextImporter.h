@@ -16,6 +16,7 @@
 
 class Command;
 class Project;
+enum class DocxErrorKind;
 class Text;
 
 namespace ka::rtf {
@@ -35,10 +36,13 @@ class KaDocument;
 /// One importer serves one batch: the timestamp question is asked once per notation for all
 /// its imports. A file that cannot be read, and an import that fails half-way, show the file
 /// error (`FILE_ERROR`) through `UserMessages` and leave project and undo history as they
-/// were. A word-processing, RTF or plain-text file that would take more than
-/// `kDecodedSizeBudget` once decoded (the parts a package inflates for the parser, the text
-/// each gives), an RTF file larger than `kRtfFileBudget` and a plain-text file larger than
-/// `kDecodedSizeBudget` are refused before that cost with a message naming the file
+/// were; a word-processing file refused for a cause its reader names (two entries of one name,
+/// too many entries, a part that differs from its records, too many namespaces, too little
+/// memory) shows that cause's text instead (`docxRefusalText`). A word-processing, RTF or
+/// plain-text file that would take more than `kDecodedSizeBudget` once decoded (the parts a package
+/// inflates for the parser, the text each gives), an RTF file larger than `kRtfFileBudget` and a
+/// plain-text file larger than `kDecodedSizeBudget` are refused before that cost with a message
+/// naming the file
 /// (`IMPORT_TOO_LARGE`).
 /// GUI thread only.
 class TextImporter {
@@ -108,6 +112,10 @@ public:
 
     /// Shows `FILE_ERROR` with the file name.
     void showFileErrorDlg(const wxString& fileName) const;
+    /// The refusal of a word-processing file, naming its cause: one text per kind, `FILE_ERROR`
+    /// for `DAMAGED`.
+    static wxString docxRefusalText(const wxString& fileName, DocxErrorKind kind);
+    void showDocxRefusalDlg(const wxString& fileName, DocxErrorKind kind) const;
     /// The budget's refusal, naming the file (and logged).
     void showTooLargeDlg(const wxString& fileName) const;
     /// Whether the model stays within `kDecodedSizeBudget`: its text as UTF-16, and each of its
@@ -148,6 +156,8 @@ private:
     bool skipTsReplacement_ = false;
     bool skipPersonDetection_ = false;
     bool skipEmptyMemoCreation_ = false;
+    /// The last `finishTextImport` failed for want of memory.
+    bool outOfMemory_ = false;
     std::shared_ptr<Text> textToAutoLoad_;
     std::shared_ptr<Project> project_;
     /// The current file's share of the steps.

@@ -67,11 +67,13 @@ public:
             if (isDeclaration(attributes.elementAt(i)->getQName()))
                 ++declared;
         if (declared > perElement_)
-            throw XmlRefusedError("an element declares more than " + std::to_string(perElement_) +
-                                  " namespaces");
+            throw XmlRefusedError(XmlRefusedError::Cause::NAMESPACES,
+                                  "an element declares more than " + std::to_string(perElement_) +
+                                      " namespaces");
         if (total_ + declared > inScope_)
-            throw XmlRefusedError("more than " + std::to_string(inScope_) +
-                                  " namespace declarations are in scope");
+            throw XmlRefusedError(XmlRefusedError::Cause::NAMESPACES,
+                                  "more than " + std::to_string(inScope_) +
+                                      " namespace declarations are in scope");
         open_.push_back(declared);
         total_ += declared;
     }
@@ -301,8 +303,9 @@ private:
         const std::string_view n(name_, std::min(nameLength_, sizeof name_));
         if ((nameLength_ == 5 && n == "xmlns") || (nameLength_ > 5 && n == "xmlns:")) {
             if (++declarations_ > limit_)
-                throw XmlRefusedError("an element declares more than " + std::to_string(limit_) +
-                                      " namespaces");
+                throw XmlRefusedError(XmlRefusedError::Cause::NAMESPACES,
+                                      "an element declares more than " + std::to_string(limit_) +
+                                          " namespaces");
         }
     }
 

@@ -47,7 +47,15 @@ struct XercesParserOptions {
 /// nothing after it.
 class XmlRefusedError : public std::runtime_error {
 public:
+    /// What was refused, for a message that names it.
+    enum class Cause { OTHER, NAMESPACES };
     using std::runtime_error::runtime_error;
+    XmlRefusedError(Cause cause, const std::string& what)
+        : std::runtime_error(what), cause_(cause) {}
+    Cause cause() const { return cause_; }
+
+private:
+    Cause cause_ = Cause::OTHER;
 };
 
 /// A parser owned together with what it points to (its security manager, the schema location

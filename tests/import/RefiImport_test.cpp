@@ -1396,14 +1396,22 @@ std::vector<std::string> filesIn(const fs::path& folder) {
     return names;
 }
 
-/// An archive of one text whose one note, of these bytes, the text names `uses` times.
-fs::path noteUsedOften(const fs::path& file, int uses, const std::string& note) {
+/// An archive of one text whose one note, of these bytes, the text names `uses` times; a
+/// stored project document passes the inflation ratio's check however many uses repeat.
+fs::path noteUsedOften(const fs::path& file, int uses, const std::string& note,
+                       bool storedProject = false) {
     std::string refs;
     for (int i = 0; i < uses; ++i)
         refs += "<NoteRef targetGUID=\"" + guid(2, 0) + "\"/>";
     const std::string notes = "<Note guid=\"" + guid(2, 0) +
                               "\" name=\"n\" plainTextPath=\"internal://" + guid(2, 0) + ".txt\"/>";
-    return writeArchive(file, {{"project.qde", projectWithNotes(refs, notes)},
+    const std::string qde = projectWithNotes(refs, notes);
+    if (storedProject)
+        return writeArchive(
+            file,
+            {{"sources/" + guid(0, 0) + ".txt", "text"}, {"sources/" + guid(2, 0) + ".txt", note}},
+            "{\"name\":\"project.qde\",\"stored\":true,\"text\":" + jsonString(qde) + "}");
+    return writeArchive(file, {{"project.qde", qde},
                                {"sources/" + guid(0, 0) + ".txt", "text"},
                                {"sources/" + guid(2, 0) + ".txt", note}});
 }
@@ -1559,6 +1567,10 @@ TEST_F(RefiImportTest, HostileArchivesAreRefusedWithinTheirMemoryAndWriteNothing
         // Each use costs the note's whole weight in the project: 42 uses are the most.
         {"a 1 MiB note used 43 times",
          [&](const fs::path& f) { return noteUsedOften(f, 43, mebibyte); }, 1, "once decoded"},
+        // Each use is a memo of its own however short the note: a reference of a few dozen
+        // bytes costs what the memo costs.
+        {"a one-letter note used 110,000 times",
+         [&](const fs::path& f) { return noteUsedOften(f, 110000, "x", true); }, 7, "once decoded"},
         {"a 1 MiB note of half a million paragraphs used twice",
          [&](const fs::path& f) { return noteUsedOften(f, 2, paragraphs); }, 1, "once decoded"},
         {"a word-processing source whose main part is 400 MB",

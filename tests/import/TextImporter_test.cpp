@@ -24,6 +24,7 @@
 #include "data/StyleList.h"
 #include "data/Text.h"
 #include "export/KaProjectWriter.h"
+#include "files/ZipEntryReader.h"
 #include "uihooks/UiHook.h"
 #include "uihooks/UserMessages.h"
 #include "utils/Converter.h"
@@ -40,11 +41,14 @@
 #include <unistd.h>
 #include <wx/defs.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -810,46 +814,217 @@ TEST_F(TextImporterTest, RepeatedFormattingCostsWhatItsTextCosts) {
     }
 }
 
+namespace {
+
+std::uint32_t zipCrc32(std::string_view bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const char c : bytes) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+void zipLe(std::string& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+/// An entry of `storedZip`: its records may lie about its checksum or its size.
+struct StoredEntry {
+    std::string name;
+    std::string data;
+    std::uint32_t crcXor = 0;    ///< flipped bits of the recorded checksum
+    std::uint32_t extraSize = 0; ///< added to the recorded inflated size
+};
+
+/// A ZIP archive of stored (uncompressed) entries, both records of each agreeing with the
+/// other.
+std::string storedZip(const std::vector<StoredEntry>& entries) {
+    std::string out;
+    std::string directory;
+    for (const StoredEntry& e : entries) {
+        const auto at = static_cast<std::uint32_t>(out.size());
+        const std::uint32_t crc = zipCrc32(e.data) ^ e.crcXor;
+        const auto size = static_cast<std::uint32_t>(e.data.size());
+        const auto common = [&](std::string& record) {
+            zipLe(record, 20, 2); // version needed
+            zipLe(record, 0, 2);  // flags
+            zipLe(record, 0, 2);  // stored
+            zipLe(record, 0, 4);  // time and date
+            zipLe(record, crc, 4);
+            zipLe(record, size, 4);
+            zipLe(record, size + e.extraSize, 4);
+            zipLe(record, static_cast<std::uint32_t>(e.name.size()), 2);
+            zipLe(record, 0, 2); // extra field
+        };
+        out += "PK\x03\x04";
+        common(out);
+        out += e.name + e.data;
+        directory += "PK\x01\x02";
+        zipLe(directory, 20, 2); // version made by
+        common(directory);
+        zipLe(directory, 0, 2); // comment
+        zipLe(directory, 0, 2); // disk
+        zipLe(directory, 0, 2); // internal attributes
+        zipLe(directory, 0, 4); // external attributes
+        zipLe(directory, at, 4);
+        directory += e.name;
+    }
+    const auto directoryAt = static_cast<std::uint32_t>(out.size());
+    out += directory;
+    out += "PK\x05\x06";
+    zipLe(out, 0, 4);
+    const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(entries.size(), 0xFFFF));
+    zipLe(out, count, 2);
+    zipLe(out, count, 2);
+    zipLe(out, static_cast<std::uint32_t>(directory.size()), 4);
+    zipLe(out, directoryAt, 4);
+    zipLe(out, 0, 2);
+    return out;
+}
+
+std::string wordDocument(const std::string& rootAttributes = "") {
+    return "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"" +
+           rootAttributes + "><w:body><w:p><w:r><w:t>text</w:t></w:r></w:p></w:body></w:document>";
+}
+
+struct DocxRefusalCase {
+    const char* file;
+    std::function<std::string()> bytes;
+    const char* message; ///< after the quoted file name; empty for a package that is read
+};
+
+} // namespace
+
+// Each cause of a word-processing file's refusal has its own message, naming the file, in the
+// program's import and in projtool's: the packages are written here byte by byte, one fault
+// each, beside a sound one that the same writer makes.
+TEST_F(TextImporterTest, EachCauseOfARefusedDocxHasItsOwnMessage) {
+    const std::string document = "word/document.xml";
+    const std::vector<DocxRefusalCase> cases = {
+        {"sound.docx",
+         [&] {
+             return storedZip({{document, wordDocument()}});
+         },
+         ""},
+        {"plain.docx", [] { return std::string("a plain text, no package at all"); },
+         " is damaged or in a format that kat does not support."},
+        {"twice.docx",
+         [&] {
+             return storedZip({{document, wordDocument()}, {document, wordDocument()}});
+         },
+         " cannot be imported: its package holds two entries of the same name."},
+        {"crowded.docx",
+         [&] {
+             std::vector<StoredEntry> entries{{document, wordDocument()}};
+             for (std::size_t i = 0; i < ZipLimits().maxEntries; ++i)
+                 entries.push_back({"e/" + std::to_string(i), ""});
+             return storedZip(entries);
+         },
+         " cannot be imported: its package lists more than 100000 entries."},
+        {"checksum.docx",
+         [&] {
+             return storedZip({{document, wordDocument(), 0x10}});
+         },
+         " is damaged: a part of its package differs from its recorded size or checksum."},
+        {"short.docx",
+         [&] {
+             return storedZip({{document, wordDocument(), 0, 7}});
+         },
+         " is damaged: a part of its package differs from its recorded size or checksum."},
+        {"namespaces.docx",
+         [&] {
+             std::string declarations;
+             for (int i = 0; i < 1000; ++i)
+                 declarations +=
+                     " xmlns:n" + std::to_string(i) + "=\"urn:n" + std::to_string(i) + "\"";
+             return storedZip({{document, wordDocument(declarations)}});
+         },
+         " cannot be imported: it declares more XML namespaces than kat reads."},
+    };
+    for (const DocxRefusalCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        const fs::path file = write(c.file, c.bytes());
+        const std::string expected =
+            c.message[0] ? "'" + std::string(c.file) + "'" + c.message : std::string();
+        messages.asked.clear();
+        const std::size_t before = texts().size();
+        EXPECT_EQ(TextImporter(project).import(file), expected.empty());
+        EXPECT_EQ(texts().size(), before + (expected.empty() ? 1 : 0));
+        if (expected.empty()) {
+            EXPECT_TRUE(messages.asked.empty());
+            continue;
+        }
+        ASSERT_EQ(messages.asked.size(), 1u);
+        EXPECT_EQ(messages.asked[0], expected);
+        const auto tool =
+            katest::runCommand(katest::shellQuote(std::string(KA_PROJTOOL)) + " import - " +
+                               katest::shellQuote((dir / "out.kaproject").string()) + " " +
+                               katest::shellQuote(file.string()) + " 2>&1");
+        EXPECT_EQ(tool.status, 1);
+        EXPECT_NE(tool.output.find(": " + expected), std::string::npos) << tool.output;
+        EXPECT_FALSE(fs::exists(dir / "out.kaproject"));
+    }
+}
+
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // A valid file within every budget, imported where memory runs out half-way (an address-space
-// limit a little above what the process holds): the file is refused with the file error naming
-// it, and the program goes on. (The sanitizers reserve address space far beyond any such
-// limit.)
+// limit a little above what the process holds): the file is refused with the file's message
+// naming it (a word-processing file's naming the cause), and the program goes on. (The
+// sanitizers reserve address space far beyond any such limit.)
 TEST_F(TextImporterTest, AnImportThatRunsOutOfMemoryIsThatFilesRefusal) {
-    const fs::path file = write("large.rtf", "{\\rtf1\\ansi " + std::string(30u << 20, 'x') + "}");
-    int ends[2];
-    ASSERT_EQ(::pipe(ends), 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(ends[0]);
-        long pages = 0;
-        if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
-            if (std::fscanf(f, "%ld", &pages) != 1)
-                pages = 0;
-            std::fclose(f);
+    const std::string text(30u << 20, 'x');
+    const struct {
+        fs::path file;
+        std::string message; ///< the whole message, or its start when it ends in "'"
+    } cases[] = {
+        {write("large.rtf", "{\\rtf1\\ansi " + text + "}"), "'large.rtf'"},
+        {write("large.docx", storedZip({{"word/document.xml",
+                                         "<w:document xmlns:w=\"http://schemas.openxmlformats.org/"
+                                         "wordprocessingml/2006/main\"><w:body><w:p><w:r><w:t>" +
+                                             text + "</w:t></w:r></w:p></w:body></w:document>"}})),
+         "'large.docx' cannot be imported: there is not enough memory to read it."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.filename().string());
+        int ends[2];
+        ASSERT_EQ(::pipe(ends), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(ends[0]);
+            long pages = 0;
+            if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+                if (std::fscanf(f, "%ld", &pages) != 1)
+                    pages = 0;
+                std::fclose(f);
+            }
+            const rlim_t limit =
+                static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) +
+                (80u << 20);
+            const struct rlimit cap { limit, limit };
+            messages.asked.clear();
+            const bool capped = pages > 0 && ::setrlimit(RLIMIT_AS, &cap) == 0;
+            const bool imported = capped && TextImporter(project).import(c.file);
+            const bool named =
+                messages.asked.size() == 1 &&
+                (c.message.back() == '\'' ? messages.asked[0].rfind(c.message, 0) == 0
+                                          : messages.asked[0] == c.message);
+            const char result[3] = {capped ? 'c' : '-', imported ? 'i' : 'r', named ? 'm' : '-'};
+            const bool written = ::write(ends[1], result, sizeof result) == sizeof result;
+            ::_exit(written ? 0 : 1);
         }
-        const rlim_t limit =
-            static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (80u << 20);
-        const struct rlimit cap { limit, limit };
-        messages.asked.clear();
-        const bool capped = pages > 0 && ::setrlimit(RLIMIT_AS, &cap) == 0;
-        const bool imported = capped && TextImporter(project).import(file);
-        const char result[3] = {
-            capped ? 'c' : '-', imported ? 'i' : 'r',
-            messages.asked.size() == 1 && messages.asked[0].rfind("'large.rtf'", 0) == 0 ? 'm'
-                                                                                         : '-'};
-        const bool written = ::write(ends[1], result, sizeof result) == sizeof result;
-        ::_exit(written ? 0 : 1);
+        ::close(ends[1]);
+        char result[4] = {};
+        const bool read = pid > 0 && ::read(ends[0], result, 3) == 3;
+        ::close(ends[0]);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the program ended";
+        ASSERT_TRUE(read);
+        EXPECT_EQ(std::string(result), "crm") << "c: capped, r: refused, m: the file's message";
     }
-    ::close(ends[1]);
-    char result[4] = {};
-    const bool read = pid > 0 && ::read(ends[0], result, 3) == 3;
-    ::close(ends[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the program ended";
-    ASSERT_TRUE(read);
-    EXPECT_EQ(std::string(result), "crm") << "c: capped, r: refused, m: the file's message";
 }
 #endif
 
