@@ -242,24 +242,31 @@ void SearchFilter::layoutComponents() {
     optionsColumn->Add(grid, 0, wxEXPAND);
     optionsPanel->SetSizerAndFit(optionsColumn);
 
-    auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
-    addScalableBorderItem(buttonRow->Add(subcodeButton, 0, wxRIGHT, 0), BUTTON_SPACE_BASE);
-    buttonRow->Add(clearButton, 0);
-    buttonRow->AddStretchSpacer(1);
-    addScalableBorderItem(buttonRow->Add(autoCodeButton, 0, wxLEFT, 0), BUTTON_SPACE_BASE);
+    // Each column holds its own buttons below it, so that the auto-code button takes no height
+    // from the scope: while the scope is the whole project its buttons are hidden and the hint
+    // keeps the column's whole height.
+    auto* scopeButtonRow = new wxBoxSizer(wxHORIZONTAL);
+    addScalableBorderItem(scopeButtonRow->Add(subcodeButton, 0, wxRIGHT, 0), BUTTON_SPACE_BASE);
+    scopeButtonRow->Add(clearButton, 0);
+    auto* leftColumn = new wxBoxSizer(wxVERTICAL);
+    leftColumn->Add(scopePanel, 1, wxEXPAND);
+    addScalableBorderItem(leftColumn->Add(scopeButtonRow, 0, wxEXPAND | wxTOP, 0),
+                          FILTER_AREA_SPACE_BASE);
+    auto* rightColumn = new wxBoxSizer(wxVERTICAL);
+    rightColumn->Add(optionsPanel, 1, wxEXPAND);
+    addScalableBorderItem(rightColumn->Add(autoCodeButton, 0, wxALIGN_RIGHT | wxTOP, 0),
+                          FILTER_AREA_SPACE_BASE);
 
     auto* middleRow = new wxBoxSizer(wxHORIZONTAL);
-    middleRow->Add(scopePanel, 1, wxEXPAND);
+    middleRow->Add(leftColumn, 1, wxEXPAND);
     addScalableSpacer(middleRow, BaseSize<int>(32) - SCROLLBAR_DEFAULT_WIDTH);
-    middleRow->Add(optionsPanel, 1, wxEXPAND);
+    middleRow->Add(rightColumn, 1, wxEXPAND);
 
     auto* column = new wxBoxSizer(wxVERTICAL);
     addScalableSpacer(column, FILTER_PADDING_TOP_BOTTOM_BASE);
     column->Add(searchRow, 0, wxEXPAND);
     addScalableSpacer(column, FILTER_AREA_SPACE_BASE);
     column->Add(middleRow, 1, wxEXPAND);
-    addScalableSpacer(column, FILTER_AREA_SPACE_BASE);
-    column->Add(buttonRow, 0, wxEXPAND);
     addScalableSpacer(column, FILTER_PADDING_TOP_BOTTOM_BASE);
 
     auto* outer = new wxBoxSizer(wxHORIZONTAL);

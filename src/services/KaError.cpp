@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::array<const char*, 75> REASON_NAMES = {"NONE",
+constexpr std::array<const char*, 76> REASON_NAMES = {"NONE",
                                                       "UNKNOWN",
                                                       "WS_CONNECT_FAILED",
                                                       "WS_CLOSED_BY_ERROR",
@@ -87,7 +87,8 @@ constexpr std::array<const char*, 75> REASON_NAMES = {"NONE",
                                                       "SERVER_ERROR",
                                                       "SERVICE_UNAVAILABLE",
                                                       "ANSWER_TOO_LONG",
-                                                      "ANSWER_DEADLINE_PASSED"};
+                                                      "ANSWER_DEADLINE_PASSED",
+                                                      "SERVICE_NOT_CONFIGURED"};
 
 kastr ascii(const std::string& text) {
     return kastr(text.begin(), text.end());

@@ -93,6 +93,8 @@ enum class KaErrorReason : std::int32_t {
     ANSWER_TOO_LONG,
     /// The program's own end of an AI answer that was still streaming at its overall deadline.
     ANSWER_DEADLINE_PASSED,
+    /// The program's own refusal of a login on an installation that names no online service.
+    SERVICE_NOT_CONFIGURED,
 };
 
 /// Type tags of the error classes, also used as a bit set of a class and its ancestors.

@@ -493,6 +493,8 @@ constexpr UiTextEntry kDeTexts[] = {
     {u"RYN_KAE13_TITLE", u"Passwort zu schwach"},
     {u"RYN_KAE23_MESSAGE", u"Dieser Kontingentcode wurde nicht erkannt. Vielleicht enthält er einen Tippfehler, oder es wurde stattdessen eine andere Nummer eingegeben. Wenn es weiterhin nicht klappt, wende dich bitte an unseren Kundenservice."},
     {u"RYN_KAE23_TITLE", u"Kontingentcode nicht gefunden"},
+    {u"RYN_SERVICE_NOT_CONFIGURED_MESSAGE", u"In dieser Installation von kat ist kein Onlinedienst eingerichtet, deshalb kannst du dich nicht einloggen. Wer kat installiert hat, kann die Diensteinstellungen ergänzen."},
+    {u"RYN_SERVICE_NOT_CONFIGURED_TITLE", u"Onlinedienst nicht eingerichtet"},
     {u"PREF_ACCOUNT_ADDRESS", u"Adresse"},
     {u"PREF_ACCOUNT_LAST_NAME", u"Name"},
     {u"PREF_ACCOUNT_FIRST_NAME", u"Vorname"},

@@ -494,6 +494,8 @@ constexpr UiTextEntry kEnTexts[] = {
     {u"RYN_KAE13_TITLE", u"Password too weak"},
     {u"RYN_KAE23_MESSAGE", u"This quota code was not recognised. It may contain a typo, or a different kind of number may have been entered instead. If it still does not work, please contact our customer service."},
     {u"RYN_KAE23_TITLE", u"Quota code not found"},
+    {u"RYN_SERVICE_NOT_CONFIGURED_MESSAGE", u"This installation of kat names no online service, so signing in is not possible. Whoever installed kat can add the service settings."},
+    {u"RYN_SERVICE_NOT_CONFIGURED_TITLE", u"Online service not configured"},
     {u"PREF_ACCOUNT_ADDRESS", u"Address"},
     {u"PREF_ACCOUNT_LAST_NAME", u"Last name"},
     {u"PREF_ACCOUNT_FIRST_NAME", u"First name"},

@@ -490,6 +490,8 @@ constexpr UiTextEntry kEsTexts[] = {
     {u"RYN_KAE13_TITLE", u"Contraseña demasiado débil"},
     {u"RYN_KAE23_MESSAGE", u"No se ha reconocido este código de cuota. Puede que contenga un error de escritura o que se haya introducido otro tipo de número. Si sigue sin funcionar, contacta con nuestro servicio de atención al cliente."},
     {u"RYN_KAE23_TITLE", u"Código de cuota no encontrado"},
+    {u"RYN_SERVICE_NOT_CONFIGURED_MESSAGE", u"Esta instalación de kat no tiene ningún servicio en línea configurado, así que no puedes iniciar sesión. Quien instaló kat puede añadir la configuración del servicio."},
+    {u"RYN_SERVICE_NOT_CONFIGURED_TITLE", u"Servicio en línea no configurado"},
     {u"PREF_ACCOUNT_ADDRESS", u"Dirección"},
     {u"PREF_ACCOUNT_LAST_NAME", u"Apellidos"},
     {u"PREF_ACCOUNT_FIRST_NAME", u"Nombre"},

@@ -490,6 +490,8 @@ constexpr UiTextEntry kFrTexts[] = {
     {u"RYN_KAE13_TITLE", u"Mot de passe trop faible"},
     {u"RYN_KAE23_MESSAGE", u"Ce code de quota n'a pas été reconnu. Il contient peut-être une faute de frappe, ou un autre type de numéro a été saisi à sa place. Si cela ne fonctionne toujours pas, veuillez contacter notre service client."},
     {u"RYN_KAE23_TITLE", u"Code de quota introuvable"},
+    {u"RYN_SERVICE_NOT_CONFIGURED_MESSAGE", u"Aucun service en ligne n'est configuré dans cette installation de kat, tu ne peux donc pas te connecter. La personne qui a installé kat peut ajouter les réglages du service."},
+    {u"RYN_SERVICE_NOT_CONFIGURED_TITLE", u"Service en ligne non configuré"},
     {u"PREF_ACCOUNT_ADDRESS", u"Adresse"},
     {u"PREF_ACCOUNT_LAST_NAME", u"Nom"},
     {u"PREF_ACCOUNT_FIRST_NAME", u"Prénom"},

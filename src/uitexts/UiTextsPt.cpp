@@ -490,6 +490,8 @@ constexpr UiTextEntry kPtTexts[] = {
     {u"RYN_KAE13_TITLE", u"Senha fraca demais"},
     {u"RYN_KAE23_MESSAGE", u"Este código de cota não foi reconhecido. Ele pode conter um erro de digitação, ou outro tipo de número pode ter sido informado. Se ainda assim não funcionar, entre em contato com nosso atendimento ao cliente."},
     {u"RYN_KAE23_TITLE", u"Código de cota não encontrado"},
+    {u"RYN_SERVICE_NOT_CONFIGURED_MESSAGE", u"Esta instalação do kat não tem nenhum serviço online configurado, por isso não é possível entrar. Quem instalou o kat pode adicionar as configurações do serviço."},
+    {u"RYN_SERVICE_NOT_CONFIGURED_TITLE", u"Serviço online não configurado"},
     {u"PREF_ACCOUNT_ADDRESS", u"Endereço"},
     {u"PREF_ACCOUNT_LAST_NAME", u"Sobrenome"},
     {u"PREF_ACCOUNT_FIRST_NAME", u"Nome"},

@@ -490,6 +490,8 @@ constexpr UiTextEntry kTrTexts[] = {
     {u"RYN_KAE13_TITLE", u"Parola çok zayıf"},
     {u"RYN_KAE23_MESSAGE", u"Bu kota kodu tanınmadı. Bir yazım hatası içeriyor olabilir veya bunun yerine farklı türde bir numara girilmiş olabilir. Hâlâ çalışmıyorsa lütfen müşteri hizmetlerimizle iletişime geçin."},
     {u"RYN_KAE23_TITLE", u"Kota kodu bulunamadı"},
+    {u"RYN_SERVICE_NOT_CONFIGURED_MESSAGE", u"Bu kat kurulumunda çevrimiçi hizmet yapılandırılmamış, bu yüzden oturum açamazsınız. kat'ı kuran kişi hizmet ayarlarını ekleyebilir."},
+    {u"RYN_SERVICE_NOT_CONFIGURED_TITLE", u"Çevrimiçi hizmet yapılandırılmamış"},
     {u"PREF_ACCOUNT_ADDRESS", u"Adres"},
     {u"PREF_ACCOUNT_LAST_NAME", u"Soyadı"},
     {u"PREF_ACCOUNT_FIRST_NAME", u"Adı"},

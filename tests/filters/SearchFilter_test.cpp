@@ -751,3 +751,51 @@ TEST_F(SearchFilterTest, Screenshot) {
         katest::processEvents();
     }
 }
+
+// After a search that found passages the auto-code button shows; the scope's hint stays drawn
+// whole beside it, also in a panel hardly taller than its rows.
+TEST_F(SearchFilterTest, TheHintStaysWholeAfterASearch) {
+    frame->SetSize(wxSize(760, 310));
+    frame->Layout();
+    ASSERT_TRUE(katest::waitFor([this] { return frame->GetSize() == wxSize(760, 310); }));
+    KaExtendedLabel* hint = panel->getHintLabel();
+    ASSERT_TRUE(hint->IsShown());
+    const auto hintArea = [&] {
+        return wxRect(panel->ScreenToClient(hint->GetScreenPosition()), hint->GetSize());
+    };
+    const auto ink = [&](const wxImage& image) {
+        return katest::countNear(image, hintArea(), LABEL_CLR);
+    };
+    // What the display shows of the hint before the search, once the layout has settled.
+    int before = 0;
+    ASSERT_TRUE(katest::waitForScreen(panel,
+                                      [&](const wxImage& image) {
+                                          before = ink(image);
+                                          return hint->GetSize().y >=
+                                                     hint->measure(hint->GetSize().x).y &&
+                                                 before > 0;
+                                      }))
+        << "hint " << hint->GetSize().x << "x" << hint->GetSize().y;
+
+    panel->getInputCtrl()->setValue("term");
+    katest::processEvents();
+    Reaction search{[&] {
+        panel->setResultCount(3);
+        panel->setPassageCount(2);
+    }};
+    ScopedConnections connections;
+    connections += panel->connectSearchFilterAction(
+        SearchFilterAction::START_SEARCH, &Reaction::on<SearchFilterActionSlotData>, &search);
+    panel->startSearch();
+    ASSERT_TRUE(panel->getAutoCodeButton()->IsShown());
+    ASSERT_TRUE(hint->IsShown());
+    int after = 0;
+    EXPECT_TRUE(katest::waitForScreen(panel,
+                                      [&](const wxImage& image) {
+                                          after = ink(image);
+                                          return after == before;
+                                      }))
+        << "the hint shows " << after << " of its " << before << " text pixels";
+    EXPECT_GE(hint->GetSize().y, hint->measure(hint->GetSize().x).y);
+    EXPECT_LE(hint->GetRect().GetBottom(), hint->GetParent()->GetClientSize().y - 1);
+}

@@ -28,12 +28,13 @@ TEST(KaErrorTest, ReasonTexts) {
           Case{u"SERVICE_UNAVAILABLE", static_cast<KaErrorReason>(72)},
           Case{u"ANSWER_TOO_LONG", static_cast<KaErrorReason>(73)},
           Case{u"ANSWER_DEADLINE_PASSED", static_cast<KaErrorReason>(74)},
+          Case{u"SERVICE_NOT_CONFIGURED", static_cast<KaErrorReason>(75)},
           // Units are narrowed to their low byte: U+014B reads as "K".
           Case{kastr{char16_t(0x14B), u'A', u'E', u'0', u'5'}, KaErrorReason::KAE05}}) {
         EXPECT_EQ(KaError::stringToReason(test.text), test.reason);
     }
     // Every value maps to its name and back; KAE numbers from 04 on are the value minus 17.
-    for (int value = 0; value <= 74; ++value) {
+    for (int value = 0; value <= 75; ++value) {
         SCOPED_TRACE(value);
         const kastr name = KaError::reasonToString(static_cast<KaErrorReason>(value));
         ASSERT_FALSE(name.empty());
@@ -45,10 +46,10 @@ TEST(KaErrorTest, ReasonTexts) {
             EXPECT_EQ(name, expected);
         }
     }
-    EXPECT_EQ(KaError::reasonToString(static_cast<KaErrorReason>(75)), u"");
+    EXPECT_EQ(KaError::reasonToString(static_cast<KaErrorReason>(76)), u"");
     EXPECT_FALSE(KaError().hasReason(KaErrorReason::NONE)); // no reason text at all
     KaError blank(u"t", u"m", u"");
-    EXPECT_TRUE(blank.hasReason(static_cast<KaErrorReason>(75)));
+    EXPECT_TRUE(blank.hasReason(static_cast<KaErrorReason>(76)));
     EXPECT_EQ(blank.getReason(), KaErrorReason::UNKNOWN);
 }
 

@@ -83,6 +83,27 @@ TEST(UiTextTables, RefusalStatusAndProgramNameInEveryLanguage) {
     }
 }
 
+// A login on an installation without an online service says so in every language, with texts
+// of its own rather than those of an unknown error.
+TEST(UiTextTables, ServiceNotConfiguredHasItsOwnTextsInEveryLanguage) {
+    for (const UiTextLanguage& language : uiTextLanguages()) {
+        SCOPED_TRACE(language.id);
+        UiTextTable table = language.table();
+        const auto text = [&table](std::u16string_view key) {
+            const UiTextEntry* e = UiTextTables::find(table, key);
+            return e ? e->text : std::u16string_view();
+        };
+        const std::u16string_view title = text(u"RYN_SERVICE_NOT_CONFIGURED_TITLE");
+        const std::u16string_view message = text(u"RYN_SERVICE_NOT_CONFIGURED_MESSAGE");
+        ASSERT_FALSE(title.empty());
+        ASSERT_FALSE(message.empty());
+        EXPECT_NE(title, text(u"RYN_KACE00_TITLE"));
+        EXPECT_NE(message, text(u"RYN_KACE00_MESSAGE"));
+        EXPECT_EQ(title.find(u'\n'), std::u16string_view::npos) << "one title line";
+        EXPECT_NE(message.find(u"kat"), std::u16string_view::npos) << utf8(message);
+    }
+}
+
 // A lookup finds every key of every table at its own row, and nothing for a key no table has.
 TEST(UiTextTables, LookupFindsEveryRow) {
     ASSERT_FALSE(uiTextTableEn().empty());

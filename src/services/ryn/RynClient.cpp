@@ -400,7 +400,8 @@ std::shared_ptr<KaRestClient> RynClient::doLogin(bool fetchUser, RequestContextT
         if (forLogin && getServers().empty()) {
             handleError(RynEvent::LOGIN_FAILED,
                         KaRestError(-1, u"Online service not configured",
-                                    u"This installation names no online service.", u"KACE00"),
+                                    u"This installation names no online service.",
+                                    u"SERVICE_NOT_CONFIGURED"),
                         RequestContextType::LOGIN);
             return nullptr;
         }

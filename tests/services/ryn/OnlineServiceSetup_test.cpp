@@ -1,6 +1,7 @@
 #include "services/ryn/OnlineServiceSetup.h"
 
 #include "services/Credentials.h"
+#include "services/KaError.h"
 #include "services/ServerConfiguration.h"
 #include "services/ryn/PasswordPolicyService.h"
 #include "services/ryn/RynClient.h"
@@ -134,6 +135,15 @@ TEST_F(OnlineServiceSetupTest, WithoutUsableSettingsNothingIsConfigured) {
     const auto failed = ryn_.getErrors(RynEvent::LOGIN_FAILED);
     ASSERT_EQ(failed.size(), 1U);
     EXPECT_EQ(failed[0].getTitle(), u"Online service not configured");
+    // The reason is its own, so the shown texts are not those of an unknown error.
+    EXPECT_TRUE(failed[0].hasReason(KaErrorReason::SERVICE_NOT_CONFIGURED));
+    KaRestError shown = failed[0];
+    KaErrorUtil::i18n(shown, "RYN_");
+    EXPECT_EQ(shown.getTitle(), u"Online service not configured");
+    EXPECT_NE(shown.getMessage().find(u"no online service"), kastr::npos);
+    KaRestError unknown(-1, u"", u"", u"KACE00");
+    KaErrorUtil::i18n(unknown, "RYN_");
+    EXPECT_NE(shown.getMessage(), unknown.getMessage());
 }
 
 TEST_F(OnlineServiceSetupTest, TheEnvironmentNamesTheFile) {
