@@ -41,9 +41,11 @@ struct MainWindow : public wxFrame, public KaDialogEventProvider {
 };
 
 /// What the display shows of the window once the event loop has gone idle, read from the X
-/// server as it is (no window is made to repaint), into artifactDir()/<name>.png.
+/// server as it is (no window is made to repaint), into artifactDir()/<name>.png. A timer of
+/// the test (a message box answerer polls every 10 ms) keeps the loop from ever going quiet:
+/// the picture is then taken after a few seconds, as the display shows it.
 inline void saveShot(wxWindow* window, const std::string& name) {
-    katest::waitForIdle();
+    katest::waitForIdle(std::chrono::seconds(3));
     katest::screenImage(window).SaveFile((katest::artifactDir() / (name + ".png")).string(),
                                          wxBITMAP_TYPE_PNG);
 }

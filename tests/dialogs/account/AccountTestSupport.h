@@ -113,7 +113,8 @@ protected:
     /// What the display shows of the dialog once the event loop has gone idle, read from the X
     /// server as it is (no window is made to repaint), into artifactDir()/<name>.png.
     static void screenshot(wxWindow* dialog, const std::string& name) {
-        katest::waitForIdle();
+        // Bounded: a test's polling timer (a message box answerer) keeps the loop busy.
+        katest::waitForIdle(std::chrono::seconds(3));
         EXPECT_TRUE(katest::screenImage(dialog).SaveFile(
             (katest::artifactDir() / (name + ".png")).string(), wxBITMAP_TYPE_PNG));
     }
