@@ -48,10 +48,14 @@ void TableFilter::setFilterData(FilterData incoming) {
         data.setGroups(incoming.getGroups());
         data.setAIDialogs(incoming.getAIDialogs());
     }
+    // The announcements go by this call's changes: a manager's answer to the first one comes
+    // back here as a call of its own and records its own (none) in the members.
+    const bool codesChanged = codesChange != UNCHANGED;
+    const bool leftItemsChanged = leftItemsChange != UNCHANGED;
     applyFilter();
-    if (codesChange != UNCHANGED)
+    if (codesChanged)
         notifyCodeFilterAction(CodeFilterAction::CODE_SELECTION_CHANGED);
-    if (leftItemsChange != UNCHANGED) {
+    if (leftItemsChanged) {
         notifyAIDialogFilterAction(AIDialogFilterAction::AIDIALOG_SELECTION_CHANGED);
         notifyTextFilterAction(TextFilterAction::TEXT_SELECTION_CHANGED);
         notifyGroupFilterAction(GroupFilterAction::GROUP_SELECTION_CHANGED);

@@ -134,9 +134,12 @@ StyledText StyleLayers::getStyledTextForBlock(Block& block,
     }
 
     if (!state.searchTerm.empty()) {
-        // An invalid pattern finds nothing; the search bar reports it.
-        for (const Range& hit :
-             document->find(state.searchTerm, block.getRange(), state.searchMode))
+        // An invalid pattern finds nothing; the search bar reports it. A block ends at a line
+        // feed inside its paragraph, and a hit may run over one: the search reads the block's
+        // whole paragraph (a wildcard never runs past a paragraph's end) and each block marks
+        // its part of every hit.
+        const Range paragraph = document->getRangeByParagraphBounding(block.getRange());
+        for (const Range& hit : document->find(state.searchTerm, paragraph, state.searchMode))
             addLayer(text, block, hit, clrStyle{SEARCH_HIT_CLR, {}, {}});
     }
     for (const auto& [highlight, colour] :

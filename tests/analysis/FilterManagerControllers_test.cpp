@@ -222,6 +222,33 @@ TEST_F(ControllersTest, OneActiveFilterGetsTheManagersAnswerBack) {
     EXPECT_EQ(filter.getCodesChange(), 1);
 }
 
+// Emptying both axes at once (the table's reset) empties every manager, although the code
+// manager's answer to the first announcement comes back into the filter before the others go
+// out; a click on a former row then selects it again.
+TEST_F(ControllersTest, EmptyingCodesAndRowsTogetherEmptiesEveryManager) {
+    TableFilter filter;
+    filter.setActive(true);
+    filter.setCodeFilterData({a, b});
+    filter.setTextFilterData(TextFilterData{t1});
+    filter.setGroupFilterData(GroupFilterData{g1});
+    filter.setAIDialogFilterData(AIDialogFilterData{d1});
+    ASSERT_EQ(codes.selection(), identities(std::vector{a, b}));
+    ASSERT_EQ(texts.selection(), identities(std::vector{t1}));
+    ASSERT_EQ(groups.selection(), identities(std::vector{g1}));
+    ASSERT_EQ(dialogs.selection(), identities(std::vector{d1}));
+
+    filter.clear();
+    EXPECT_TRUE(filter.getData().empty());
+    EXPECT_TRUE(codes.selection().empty());
+    EXPECT_TRUE(texts.selection().empty());
+    EXPECT_TRUE(groups.selection().empty());
+    EXPECT_TRUE(dialogs.selection().empty());
+
+    texts.userSelects({t1});
+    EXPECT_EQ(identities(filter.getTextFilterData()), identities(std::vector{t1}));
+    EXPECT_EQ(texts.selection(), identities(std::vector{t1}));
+}
+
 TEST_F(ControllersTest, ManagerChangesWhileNothingIsActiveChangeNoFilter) {
     TableFilter filter;
     filter.setCodeFilterData({a});

@@ -234,4 +234,40 @@ TEST_F(EditorSearchWindowTest, ScreenshotOfHitsTheCurrentHitAndBothHighlights) {
     EXPECT_EQ(countNear(invalid, first, colourOf(corecolours::SEARCH_HIT_CLR), 10), 0);
 }
 
+// A wildcard hit that runs over a line feed inside its paragraph shows the hit colour on the
+// screen on both lines it covers.
+TEST_F(EditorSearchWindowTest, AHitOverALineFeedShowsOnBothLines) {
+    const struct {
+        kastr content;
+        kastr term;
+        Range before, after; // the hit's parts on the two lines
+    } cases[] = {{u"xx Familie\nArbeit yy", u"Fam*Arb", Range(3, 7), Range(11, 3)},
+                 {u"xx a\nb yy", u"a*b", Range(3, 1), Range(5, 1)}};
+    for (const auto& c : cases) {
+        const std::string term(c.term.begin(), c.term.end());
+        const auto text = showText(c.content);
+        // The search of the document (what the search view counts) finds the one hit.
+        ASSERT_EQ(text->find(c.term, 0).size(), 1u) << term;
+        editor->getModel().setSearchString(c.term, 0);
+        const wxRect before = rectOf(c.before.getStart(), c.before.getLength());
+        const wxRect after = rectOf(c.after.getStart(), c.after.getLength());
+        ASSERT_FALSE(before.IsEmpty()) << term;
+        ASSERT_FALSE(after.IsEmpty()) << term;
+        ASSERT_GT(after.y, before.y) << term << ": the parts stand on two lines";
+        const auto share = [](const wxImage& image, const wxRect& r) {
+            return countNear(image, r, colourOf(corecolours::SEARCH_HIT_CLR), 10) * 100 /
+                   std::max(1, r.width * r.height);
+        };
+        wxImage shown;
+        EXPECT_TRUE(katest::waitForScreen(editor,
+                                          [&](const wxImage& image) {
+                                              shown = image;
+                                              return share(image, before) > 30 &&
+                                                     share(image, after) > 30;
+                                          }))
+            << term << ": before the break " << share(shown, before) << " %, after it "
+            << share(shown, after) << " %";
+    }
+}
+
 } // namespace

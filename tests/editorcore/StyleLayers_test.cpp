@@ -291,3 +291,41 @@ TEST_F(SpeakerLayersTest, SpeakersInTheirPersonsColours) {
 }
 
 } // namespace
+
+// A hit that runs over a line feed inside a paragraph, which the editor shows as blocks of
+// their own, is marked in every part, before and after the break.
+TEST_F(StyleLayersTest, AHitOverALineBreakIsMarkedInEveryBlock) {
+    const std::string hit = "bg " + hexOf(SEARCH_HIT_CLR) + " fg - ul";
+    const struct {
+        kastr content;
+        kastr term;
+        int from, to; // the hit's code units
+    } cases[] = {{u"xx Familie\nArbeit yy", u"Fam*Arb", 3, 14},
+                 {u"xx a\nb yy", u"a*b", 3, 6},
+                 {u"xx a\n\nb yy", u"a*b", 3, 7}};
+    for (const auto& c : cases) {
+        const std::string term(c.term.begin(), c.term.end());
+        auto broken = std::make_shared<Text>(u"B", project);
+        broken->setContent(c.content, Document::computeParaStarts(c.content));
+        const int length = static_cast<int>(c.content.size());
+        Block* first = new Block(broken, 0, length, 10, &measurer, false, 0, 2, 0, 0);
+        first->autoSplitBlock();
+        ASSERT_NE(first->getNextBlock(), nullptr) << term << ": a block per line";
+        StyleLayerState state;
+        state.searchTerm = c.term;
+        int covered = 0;
+        for (Block* b = first; b; b = b->getNextBlock()) {
+            const StyledText styled = StyleLayers::getStyledTextForBlock(*b, {}, -1, state);
+            for (int pos = b->getStart(); pos < b->getEnd(); ++pos) {
+                const kachar unit = c.content[std::size_t(pos)];
+                if (unit == u'\n' || unit == PAR_CHAR)
+                    continue;
+                ++covered;
+                EXPECT_EQ(look(styled, pos - b->getStart()) == hit, pos >= c.from && pos < c.to)
+                    << term << " at " << pos;
+            }
+        }
+        EXPECT_GT(covered, 0) << term;
+        Block::deleteAllBlock(first);
+    }
+}

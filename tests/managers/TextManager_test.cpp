@@ -4,6 +4,12 @@
 
 #include "ManagerTestSupport.h"
 
+#include "analysis/FilterManagerControllers.h"
+#include "analysis/TableFilter.h"
+#include "commands/CodeCommand.h"
+#include "data/CodeRegistry.h"
+#include "managers/CodeManager.h"
+
 #include "commands/CommandBundle.h"
 #include "commands/CommandChain.h"
 #include "commands/CommandStack.h"
@@ -766,4 +772,45 @@ TEST_F(TextManagerTest, PinEntriesPinTheTextOnlyWhileAPinBoardIsThere) {
         EXPECT_TRUE(pins.pins.front().search.empty());
         EXPECT_EQ(pins.pins.front().mode, 0);
     }
+}
+
+// The table's reset empties its codes and rows at once: the texts' rows are then no longer
+// selected, and a click on a former row selects it and gives it to the table again.
+TEST_F(TextManagerTest, ATableResetLeavesNoRowSelectedAndAClickSelectsAFormerOne) {
+    const auto a = newText(u"A");
+    const auto b = newText(u"B");
+    Command::execute(CodeCommand::createNewCodeCommand(u"C1", project->getRootCode(), -1));
+    const auto code = CodeRegistry::getRecent();
+    manager->initManager();
+    // As in the analysis mode: a click adds a row to the selection, a second one removes it.
+    manager->enableMutliSelection();
+    show(manager);
+    // The code manager answers the table's first announcement (its codes) before the rows'.
+    CodeManager* codes = CodeManager::create(frame);
+    CodeFilterManagerController::getInstance().setCodeManager(codes);
+    auto& controller = TextFilterManagerController::getInstance();
+    controller.setTextManager(manager);
+    {
+        TableFilter table;
+        table.setActive(true);
+        table.setCodeFilterData(CodeFilterData{code});
+        table.setTextFilterData(TextFilterData{a, b});
+        ASSERT_EQ(selected(), "AB");
+        ASSERT_EQ(codes->getData().selection.size(), 1u);
+
+        table.clear();
+        EXPECT_TRUE(table.getData().empty());
+        EXPECT_EQ(selected(), "");
+        EXPECT_TRUE(codes->getData().selection.empty());
+        EXPECT_FALSE(rowOf(a->getId())->isSelected());
+        EXPECT_FALSE(rowOf(b->getId())->isSelected());
+
+        clickText(a);
+        EXPECT_TRUE(katest::waitFor([&] { return selected() == "A"; })) << selected();
+        EXPECT_TRUE(rowOf(a->getId())->isSelected());
+        ASSERT_EQ(table.getTextFilterData().size(), 1u);
+        EXPECT_EQ(table.getTextFilterData()[0].lock(), a);
+    }
+    controller.setTextManager(nullptr);
+    CodeFilterManagerController::getInstance().setCodeManager(nullptr);
 }
