@@ -6,8 +6,8 @@
 #include "services/KaRestClient.h"
 #include "services/ryn/DtoReading.h"
 #include "services/ryn/RynClient.h"
+#include "services/ryn/RynLog.h"
 #include "utils/Converter.h"
-#include "utils/LogManager.h"
 
 #include <Poco/Net/NetException.h>
 #include <jansson.h>
@@ -20,10 +20,6 @@
 namespace {
 
 using dto::JsonHolder;
-
-void rynPollingLogLine(const std::string& text) {
-    LogManager::getInstance().log("RynClient: " + text);
-}
 
 const char* rynPollingStringMember(const json_t* object, const char* key) {
     const json_t* value = json_object_get(object, key);
@@ -91,8 +87,8 @@ struct PollFlagReset {
 
 void RynPolling::copyJobObject(RynJob& job, const json_t* object) {
     if (const std::string wrong = wronglyTypedMembers(object); !wrong.empty())
-        rynPollingLogLine("Job " + job.getTechnicalId() +
-                          ": members of another type left out: " + wrong);
+        logRynClientLine("Job " + job.getTechnicalId() +
+                         ": members of another type left out: " + wrong);
     if (const char* status = rynPollingStringMember(object, "status"))
         job.setStateByKaRecJobState(status);
     if (const char* text = rynPollingStringMember(object, "statusText"))
@@ -166,7 +162,7 @@ void RynPolling::poll(const std::vector<std::shared_ptr<RynJob>>& polled,
     json_error_t parseError;
     const JsonHolder body(json_loads(client->getResponseString().c_str(), 0, &parseError));
     if (!json_is_object(body.json)) {
-        rynPollingLogLine("No valid JSON in the job list");
+        logRynClientLine("No valid JSON in the job list");
         return;
     }
     const json_t* embedded = json_object_get(body.json, "_embedded");
@@ -184,8 +180,8 @@ void RynPolling::poll(const std::vector<std::shared_ptr<RynJob>>& polled,
         if (id == nullptr) {
             // Such an entry names no record; a record it may stand for is asked at its own
             // address below, like a job the list leaves out.
-            rynPollingLogLine("Entry " + std::to_string(i) +
-                              " of the job list left out: not a job object with a technical id");
+            logRynClientLine("Entry " + std::to_string(i) +
+                             " of the job list left out: not a job object with a technical id");
             continue;
         }
         const auto named = [&](const auto& job) { return job->getTechnicalId() == id; };
@@ -225,9 +221,9 @@ void RynPolling::poll(const std::vector<std::shared_ptr<RynJob>>& polled,
             const int status = client->getResponseStatusCode();
             if (!saysGone(status, client->getResponseString())) {
                 if (status == 404) {
-                    rynPollingLogLine("Job " + id +
-                                      ": its address answered 404 without the service's "
-                                      "error; the job stays");
+                    logRynClientLine("Job " + id +
+                                     ": its address answered 404 without the service's "
+                                     "error; the job stays");
                     continue;
                 }
                 throw;
@@ -236,8 +232,8 @@ void RynPolling::poll(const std::vector<std::shared_ptr<RynJob>>& polled,
             if (++goneAnswers[id] >= 2)
                 gone.push_back(job);
             else
-                rynPollingLogLine("Job " + id +
-                                  ": the service says it is gone; asked again next poll");
+                logRynClientLine("Job " + id +
+                                 ": the service says it is gone; asked again next poll");
         }
     }
     if (gone.empty())
