@@ -26,11 +26,6 @@ namespace {
 
 using dto::JsonHolder;
 
-const char* rynClientPollingStringMember(const json_t* object, const char* key) {
-    const json_t* value = json_object_get(object, key);
-    return json_is_string(value) ? json_string_value(value) : nullptr;
-}
-
 } // namespace
 
 SlotResult RynClientJobs::onJobChanged(RynJobEventSlotData /*data*/) {
@@ -108,14 +103,14 @@ void RynClientJobs::adoptUnconfirmedJobs(const std::shared_ptr<KaRestClient>& cl
             return false;
         const std::vector<std::string> notJobs = record.getNotJobs();
         return std::find(notJobs.begin(), notJobs.end(),
-                         rynClientPollingStringMember(object, "technicalId")) == notJobs.end();
+                         dto::stringMember(object, "technicalId")) == notJobs.end();
     };
     // The jobs of the list the client has no record of.
     std::vector<const json_t*> strangers;
     for (std::size_t i = 0; i < json_array_size(list); ++i) {
         const json_t* object = json_array_get(list, i);
         const char* id =
-            json_is_object(object) ? rynClientPollingStringMember(object, "technicalId") : nullptr;
+            json_is_object(object) ? dto::stringMember(object, "technicalId") : nullptr;
         if (id != nullptr && RynClientJobs::isValidTechnicalId(id) &&
             std::find(known.begin(), known.end(), id) == known.end())
             strangers.push_back(object);
@@ -142,7 +137,7 @@ void RynClientJobs::adoptUnconfirmedJobs(const std::shared_ptr<KaRestClient>& cl
     }
     bool listedAny = false;
     for (const auto& [record, object] : adopted) {
-        record->setTechnicalId(rynClientPollingStringMember(object, "technicalId"));
+        record->setTechnicalId(dto::stringMember(object, "technicalId"));
         record->setAdopted(true);
         RynPolling::copyJobObject(*record, object);
         if (!saveJob(record)) {
