@@ -11,10 +11,6 @@
 
 namespace {
 
-const Document* blockDocOf(const Block* block) {
-    return block->getDocument().get();
-}
-
 /// Only paragraph signs, carriage returns and line feeds between the two ranges of the
 /// document, in either order (nothing between them counts too).
 bool blockOnlySeparatorsBetween(const Document& document, const Range& a, const Range& b) {
@@ -139,14 +135,14 @@ Block* Block::getPrevBlock(int docType) const {
 
 Block* Block::getNextBlockForSameDoc() const {
     for (Block* b = nextBlock; b; b = b->nextBlock)
-        if (blockDocOf(b) == blockDocOf(this))
+        if (documentOf(b) == documentOf(this))
             return b;
     return nullptr;
 }
 
 Block* Block::getPrevBlockForSameDoc() const {
     for (Block* b = prevBlock; b; b = b->prevBlock)
-        if (blockDocOf(b) == blockDocOf(this))
+        if (documentOf(b) == documentOf(this))
             return b;
     return nullptr;
 }
@@ -161,7 +157,7 @@ Block* Block::getLastBlock(Block* block) {
 
 Block* Block::findFirstBlockForDoc(Block* block, const Document* document) {
     for (; block; block = block->nextBlock)
-        if (blockDocOf(block) == document)
+        if (documentOf(block) == document)
             return block;
     return nullptr;
 }
@@ -169,7 +165,7 @@ Block* Block::findFirstBlockForDoc(Block* block, const Document* document) {
 Block* Block::findLastBlockForDoc(Block* block, const Document* document, bool stop) {
     Block* found = nullptr;
     for (; block; block = block->nextBlock) {
-        if (blockDocOf(block) == document)
+        if (documentOf(block) == document)
             found = block;
         else if (stop && found)
             break;
@@ -180,7 +176,7 @@ Block* Block::findLastBlockForDoc(Block* block, const Document* document, bool s
 Block* Block::findPreviousLastBlockForDoc(Block* block, const Document* document, bool stop) {
     Block* found = nullptr;
     for (; block; block = block->prevBlock) {
-        if (blockDocOf(block) == document)
+        if (documentOf(block) == document)
             found = block;
         else if (stop && found)
             break;
@@ -219,7 +215,7 @@ Block* Block::findLastBlockOfPassage(Block* block, const Passage* passage, int& 
 Block* Block::findInsertBlockForSameDoc(Block* first, Block* block) {
     if (!block)
         return nullptr;
-    Block* firstOfDoc = findFirstBlockForDoc(first, blockDocOf(block));
+    Block* firstOfDoc = findFirstBlockForDoc(first, documentOf(block));
     if (!firstOfDoc)
         return nullptr;
     if (firstOfDoc->getStart() > block->getStart())
@@ -233,7 +229,7 @@ Block* Block::findInsertBlockForSameDoc(Block* first, Block* block) {
 
 void Block::printBlocks(Block* block) {
     for (; block; block = block->nextBlock)
-        std::printf("BLOCK: DOC %p RANGE %d -> %d\n", static_cast<const void*>(blockDocOf(block)),
+        std::printf("BLOCK: DOC %p RANGE %d -> %d\n", static_cast<const void*>(documentOf(block)),
                     block->getStart(), block->getEnd());
 }
 
@@ -311,7 +307,7 @@ int Block::getRealParNum() const {
 Block* Block::getParaBegin() {
     Block* begin = this;
     const int par = getRealParNum();
-    while (begin->prevBlock && blockDocOf(begin->prevBlock) == blockDocOf(this) &&
+    while (begin->prevBlock && documentOf(begin->prevBlock) == documentOf(this) &&
            begin->prevBlock->getRealParNum() == par && begin->prevBlock->groupLeader == groupLeader)
         begin = begin->prevBlock;
     return begin;
@@ -319,7 +315,7 @@ Block* Block::getParaBegin() {
 
 bool Block::isEmptyPara() const {
     const Block* next = nextBlock;
-    if (next && blockDocOf(next) == blockDocOf(this) && next->getParNum() == getParNum())
+    if (next && documentOf(next) == documentOf(this) && next->getParNum() == getParNum())
         return isEmpty() && next->isEmptyPara();
     return isEmpty();
 }
@@ -329,7 +325,7 @@ bool Block::hasCaretInPara() {
         return true;
     if (hasCaret() && getParaBegin() != this)
         return true;
-    if (nextBlock && blockDocOf(nextBlock) == blockDocOf(this) &&
+    if (nextBlock && documentOf(nextBlock) == documentOf(this) &&
         nextBlock->getRealParNum() == getRealParNum())
         return nextBlock->hasCaretInPara();
     return false;
@@ -349,7 +345,7 @@ Block* Block::getNextParaForNavigation(bool byType, int docType, Block* fallback
             from = next;
             continue;
         }
-        if (blockDocOf(next) != blockDocOf(from))
+        if (documentOf(next) != documentOf(from))
             return next;
         if (next->getRealParNum() == from->getRealParNum() &&
             next->groupLeader == from->groupLeader) {
@@ -426,7 +422,7 @@ bool Block::isLastDocBlockOfGroup() const {
     if (!last || last == this)
         return true;
     for (Block* b = last; b && b != this; b = b->prevBlock)
-        if (blockDocOf(b) == blockDocOf(this))
+        if (documentOf(b) == documentOf(this))
             return false;
     return true;
 }

@@ -479,6 +479,12 @@ private:
     std::map<int, CoreRect> lineStarts;
 };
 
+/// The document the block shows, without a share in owning it: for telling which blocks show
+/// the same document.
+inline const Document* documentOf(const Block* block) {
+    return block->getDocument().get();
+}
+
 /// The last block of the run of following blocks of the same document with the paragraph
 /// number; the block itself when the next one has another; null for null.
 Block* findLastBlockOfParagraph(Block* block, int parNum);

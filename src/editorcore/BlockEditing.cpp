@@ -15,12 +15,8 @@
 
 namespace {
 
-const Document* blockEditingDocOf(const Block* block) {
-    return block->getDocument().get();
-}
-
 const Memo* memoOf(const Block* block) {
-    return dynamic_cast<const Memo*>(blockEditingDocOf(block));
+    return dynamic_cast<const Memo*>(documentOf(block));
 }
 
 std::shared_ptr<Memoable> blockEditingOwnerOf(const Block* block) {
@@ -58,14 +54,14 @@ bool Block::placedByOwnDocumentOnly(const Block* block) {
 Block* Block::getInsertionBlock(Block* first, Block* block, Block* last) {
     if (!block)
         return nullptr;
-    const Document* document = blockEditingDocOf(block);
+    const Document* document = documentOf(block);
     const Memo* memo = memoOf(block);
     const std::shared_ptr<Memoable> owner = memo ? memo->getOwner().lock() : nullptr;
     const auto ownerText = std::dynamic_pointer_cast<Text>(owner);
     const auto ownerCode = std::dynamic_pointer_cast<Code>(owner);
     const auto ownerComment = std::dynamic_pointer_cast<Comment>(owner);
     for (Block* c = last ? last : getLastBlock(first); c; c = c->prevBlock) {
-        if (blockEditingDocOf(c) == document && c->getStart() <= block->getStart())
+        if (documentOf(c) == document && c->getStart() <= block->getStart())
             return c;
         if (!owner)
             continue;
@@ -251,8 +247,7 @@ Block* Block::autoSplitOneBlock() {
         } else {
             taker = makeSibling(getEnd(), 0);
             Block* last = nextBlock;
-            while (last->nextBlock &&
-                   blockEditingDocOf(last->nextBlock) == blockEditingDocOf(nextBlock))
+            while (last->nextBlock && documentOf(last->nextBlock) == documentOf(nextBlock))
                 last = last->nextBlock;
             last->insert(taker, false);
             taker->prepend(1);
@@ -368,8 +363,7 @@ Block* Block::deleteBlock(Block* block) {
 
 Block* Block::deleteBlocksForDocument(Block* first, const Document* document, Block* leader) {
     for (Block* b = first; b; b = b->nextBlock)
-        b->pendingDelete =
-            blockEditingDocOf(b) == document && (!leader || b->groupLeader == leader);
+        b->pendingDelete = documentOf(b) == document && (!leader || b->groupLeader == leader);
     Block* b = first;
     while (b) {
         if (!b->pendingDelete) {
@@ -388,7 +382,7 @@ Block* Block::deleteBlocksForDocument(Block* first, const Document* document, Bl
 void Block::narrowBlock(Block* block, const Range& removed, Block*& head) {
     if (!block || removed.getLength() <= 0)
         return;
-    const Document* document = blockEditingDocOf(block);
+    const Document* document = documentOf(block);
     const int s = removed.getStart();
     const int e = removed.getEnd();
     const int length = removed.getLength();
@@ -396,7 +390,7 @@ void Block::narrowBlock(Block* block, const Range& removed, Block*& head) {
     Block* const before = block->prevBlock;
     const auto following = [before] {
         const Block* next = before ? before->nextBlock : nullptr;
-        return std::make_pair(next ? blockEditingDocOf(next) : nullptr, next && next->isEmpty());
+        return std::make_pair(next ? documentOf(next) : nullptr, next && next->isEmpty());
     };
     const auto followingBefore = following();
     Block* current = block;
@@ -445,7 +439,7 @@ void Block::narrowBlock(Block* block, const Range& removed, Block*& head) {
 Block* Block::extendBlock(Block* block, const Range& inserted) {
     if (!block || inserted.getLength() <= 0)
         return nullptr;
-    const Document* document = blockEditingDocOf(block);
+    const Document* document = documentOf(block);
     const int s = inserted.getStart();
     const int length = inserted.getLength();
     Block* grower = nullptr;
@@ -480,7 +474,7 @@ Block* Block::extendBlock(Block* block, const Range& inserted) {
 void Block::moveBlocks(Block* block, int n) {
     if (!block)
         return;
-    const Document* document = blockEditingDocOf(block);
+    const Document* document = documentOf(block);
     Block* from = block;
     if (n < 0 && block->prevBlock) {
         block->move(n);
@@ -493,6 +487,6 @@ void Block::moveBlocks(Block* block, int n) {
         from = survivor->nextBlock;
     }
     for (Block* b = from; b; b = b->nextBlock)
-        if (blockEditingDocOf(b) == document)
+        if (documentOf(b) == document)
             b->move(n);
 }

@@ -40,10 +40,6 @@ constexpr double MIN_ZOOM = 1.0;
 constexpr double MAX_ZOOM = 2.5;
 constexpr double DEFAULT_LOCAL_ZOOM = 0.3999999999999999;
 
-const Document* editorModelDocOf(const Block* block) {
-    return block->getDocument().get();
-}
-
 /// Whether the block's text holds a timestamp sign (the only place it shows a stamp).
 bool holdsTimestampSign(const Document& document, const Block& block) {
     const kastr& content = document.getContent();
@@ -73,7 +69,7 @@ std::shared_ptr<Passage> owningPassageOf(const Document* document) {
 
 /// The passage owning a memo block's memo; null for other blocks.
 std::shared_ptr<Passage> owningPassage(const Block* block) {
-    return isMemoDocumentBlock(block) ? owningPassageOf(editorModelDocOf(block)) : nullptr;
+    return isMemoDocumentBlock(block) ? owningPassageOf(documentOf(block)) : nullptr;
 }
 
 } // namespace
@@ -234,7 +230,7 @@ void EditorModel::addTextWithCursor(const std::shared_ptr<Document>& document, i
     // Only blocks of the new block's document can go in a merge: blocks of other documents
     // (among them the block after the document's last one) stand for sure.
     const Document* const tailDocument =
-        cursor && cursor->tail ? editorModelDocOf(cursor->tail) : nullptr;
+        cursor && cursor->tail ? documentOf(cursor->tail) : nullptr;
     Block* const afterDocumentLast = documentLast ? documentLast->getNextBlock() : nullptr;
     if (anchor) {
         if (!Block::mergeIfMergeable(anchor, block))
@@ -263,7 +259,7 @@ void EditorModel::addTextWithCursor(const std::shared_ptr<Document>& document, i
         // that moved behind a memo), which is looked up again when next needed.
         bool together = lastPiece != nullptr;
         for (Block* b = block; b != lastPiece && together; b = b->getNextBlock())
-            together = b->getNextBlock() && editorModelDocOf(b->getNextBlock()) == document.get();
+            together = b->getNextBlock() && documentOf(b->getNextBlock()) == document.get();
         if (!together) {
             cursor->lastOfDocument.erase(document.get());
             return;
@@ -275,7 +271,7 @@ void EditorModel::addTextWithCursor(const std::shared_ptr<Document>& document, i
     // The document's first blocks: the pieces, when they stand one after the other.
     bool together = lastPiece != nullptr;
     for (Block* b = block; b != lastPiece && together; b = b->getNextBlock())
-        together = b->getNextBlock() && editorModelDocOf(b->getNextBlock()) == document.get();
+        together = b->getNextBlock() && documentOf(b->getNextBlock()) == document.get();
     if (together)
         cursor->lastOfDocument[document.get()] = lastPiece;
     else
@@ -405,7 +401,7 @@ bool EditorModel::isShown(const Document* document) const {
 
 int EditorModel::caretPosition(const Document*& document) const {
     Block* holder = Block::getBlockWithCaret(startBlock);
-    document = holder ? editorModelDocOf(holder) : nullptr;
+    document = holder ? documentOf(holder) : nullptr;
     return holder ? holder->getCaretPos() : -1;
 }
 
@@ -1053,7 +1049,7 @@ void EditorModel::layOutBlock(Block& block, int memoIndent) {
     block.render(block.createStyledText(zoom, width), width);
     // Only a block in front of the change can move what the change's band leaves as it was.
     if (localEdit.depth > 0 && block.getSize().height != height &&
-        (localEdit.position < 0 || editorModelDocOf(&block) != localEdit.document ||
+        (localEdit.position < 0 || documentOf(&block) != localEdit.document ||
          block.getStart() <= localEdit.position)) {
         constexpr std::size_t MOST_RESIZED = 8;
         if (localEdit.resized.size() < MOST_RESIZED)
@@ -1061,7 +1057,7 @@ void EditorModel::layOutBlock(Block& block, int memoIndent) {
         else
             localEdit.manyResized = true;
     }
-    if (stampsFollowing.document && editorModelDocOf(&block) == stampsFollowing.document) {
+    if (stampsFollowing.document && documentOf(&block) == stampsFollowing.document) {
         // Many blocks laid out meanwhile: the stamps' move refreshes them all.
         if (stampsFollowing.laidOut.size() < 32)
             stampsFollowing.laidOut.push_back(&block);
@@ -1583,7 +1579,7 @@ ScrollPos EditorModel::getScrollPos() const {
     } else {
         relative = block->getCaret(CorePoint{0, y}, rect);
     }
-    anchor.document = editorModelDocOf(block);
+    anchor.document = documentOf(block);
     anchor.pos = block->getStart() + relative;
     anchor.offset = viewRect.y - (top + (rect == NULL_RECT ? 0 : rect.y));
     anchor.block = block;
@@ -1607,7 +1603,7 @@ ScrollPos EditorModel::getScrollPos(bool keepMemoAnchor) const {
     };
     if (next && nextTop >= viewTop && nextTop - viewTop < getLineSpace()) {
         if (!isMemoDocumentBlock(next)) {
-            anchor.document = editorModelDocOf(next);
+            anchor.document = documentOf(next);
             anchor.pos = next->getStart();
             anchor.offset = viewTop - nextTop;
             anchor.block = next;
@@ -1655,8 +1651,7 @@ void EditorModel::scrollForwardToCaret(Block* start, int pos, const Document* do
     Block* target = nullptr;
     for (Block* b = startBlock; b; b = b->getNextBlock()) {
         candidate = candidate || b == start;
-        if (candidate && editorModelDocOf(b) == document && b->getStart() <= pos &&
-            pos <= b->getEnd()) {
+        if (candidate && documentOf(b) == document && b->getStart() <= pos && pos <= b->getEnd()) {
             target = b;
             break;
         }

@@ -54,6 +54,11 @@ std::int32_t readInt32(const json_t* object, const char* key) {
     return static_cast<std::int32_t>(value);
 }
 
+const char* stringMember(const json_t* object, const char* key) {
+    const json_t* value = json_object_get(object, key);
+    return json_is_string(value) ? json_string_value(value) : nullptr;
+}
+
 const json_t* objectMember(const json_t* object, const char* key) {
     const json_t* member = json_object_get(object, key);
     return json_is_object(member) ? member : nullptr;

@@ -33,6 +33,8 @@ bool readBool(const json_t* object, const char* key);
 /// other character (leading white space and a sign allowed); 0 for anything else, for a string
 /// without digits and for a number outside 32 bits.
 std::int32_t readInt32(const json_t* object, const char* key);
+/// The member's UTF-8 bytes when it is a JSON string, else null; valid while the object lives.
+const char* stringMember(const json_t* object, const char* key);
 /// The member when it is a JSON object, else null.
 const json_t* objectMember(const json_t* object, const char* key);
 /// The member when it is a JSON array, else null.

@@ -12,6 +12,7 @@
 #include "services/ryn/DtoReading.h"
 #include "services/ryn/RynJobList.h"
 #include "services/ryn/RynJobStore.h"
+#include "services/ryn/RynLog.h"
 #include "services/ryn/RynPolling.h"
 #include "services/ryn/RynTakeOver.h"
 #include "services/ryn/RynTask.h"
@@ -19,7 +20,6 @@
 #include "services/status/StatusManager.h"
 #include "utils/Converter.h"
 #include "utils/DateUtils.h"
-#include "utils/LogManager.h"
 #include "utils/PrefIds.h"
 #include "utils/SafeThread.h"
 #include "utils/Version.h"
@@ -43,10 +43,6 @@ const bool RynClient::errorLocalization = true;
 namespace {
 
 constexpr std::int64_t kQuotaRefreshPeriodMicroseconds = 300LL * 1000 * 1000;
-
-void rynClientLogLine(const std::string& text) {
-    LogManager::getInstance().log("RynClient: " + text);
-}
 
 std::int64_t nowMicroseconds() {
     return Poco::Timestamp().epochMicroseconds();
@@ -206,7 +202,7 @@ std::shared_ptr<KaRestClient> RynClient::doCreateRawClient(const Credentials& cr
         client.reset(KaRestClient::createClientToCustomServer(
             *url, std::string(credentials.getUser()), credentials.getPassword(), VERSION));
     } catch (const std::invalid_argument& e) {
-        rynClientLogLine(e.what());
+        logRynClientLine(e.what());
         return nullptr;
     }
     ClientFactory::configureClient(client, getLocale());
@@ -235,7 +231,7 @@ std::shared_ptr<KaRestClient> RynClient::doCreateClient(const Credentials& crede
                 error, client->getLastResponse().getRetryAfterSeconds());
             return nullptr;
         }
-        rynClientLogLine("Connection to " + *url + " not working");
+        logRynClientLine("Connection to " + *url + " not working");
         servers.rotate(*url);
     }
     return nullptr;
@@ -838,7 +834,7 @@ std::shared_ptr<RynTask> RynClient::startTask(const char* name, std::function<vo
         try {
             body(*task);
         } catch (const std::exception& e) {
-            rynClientLogLine(std::string("an account operation failed: ") + e.what());
+            logRynClientLine(std::string("an account operation failed: ") + e.what());
         }
         RynTask::enter(nullptr);
         task->ended.store(true);
@@ -919,7 +915,7 @@ RynClient::fetchPendingMessages(const std::shared_ptr<KaRestClient>& client) {
     const std::string& body = client->getResponseString();
     json_t* parsed = json_loadb(body.data(), body.size(), 0, nullptr);
     if (parsed == nullptr) {
-        rynClientLogLine("No valid JSON");
+        logRynClientLine("No valid JSON");
         client->restoreHalNavigationPoint(position);
         return found;
     }

@@ -10,9 +10,9 @@
 #include "services/ryn/DtoReading.h"
 #include "services/ryn/RynJobList.h"
 #include "services/ryn/RynJobStore.h"
+#include "services/ryn/RynLog.h"
 #include "services/ryn/RynPolling.h"
 #include "utils/Converter.h"
-#include "utils/LogManager.h"
 
 #include <Poco/Net/NetException.h>
 #include <jansson.h>
@@ -25,15 +25,6 @@
 namespace {
 
 using dto::JsonHolder;
-
-void rynClientPollingLogLine(const std::string& text) {
-    LogManager::getInstance().log("RynClient: " + text);
-}
-
-const char* rynClientPollingStringMember(const json_t* object, const char* key) {
-    const json_t* value = json_object_get(object, key);
-    return json_is_string(value) ? json_string_value(value) : nullptr;
-}
 
 } // namespace
 
@@ -112,14 +103,14 @@ void RynClientJobs::adoptUnconfirmedJobs(const std::shared_ptr<KaRestClient>& cl
             return false;
         const std::vector<std::string> notJobs = record.getNotJobs();
         return std::find(notJobs.begin(), notJobs.end(),
-                         rynClientPollingStringMember(object, "technicalId")) == notJobs.end();
+                         dto::stringMember(object, "technicalId")) == notJobs.end();
     };
     // The jobs of the list the client has no record of.
     std::vector<const json_t*> strangers;
     for (std::size_t i = 0; i < json_array_size(list); ++i) {
         const json_t* object = json_array_get(list, i);
         const char* id =
-            json_is_object(object) ? rynClientPollingStringMember(object, "technicalId") : nullptr;
+            json_is_object(object) ? dto::stringMember(object, "technicalId") : nullptr;
         if (id != nullptr && RynClientJobs::isValidTechnicalId(id) &&
             std::find(known.begin(), known.end(), id) == known.end())
             strangers.push_back(object);
@@ -137,17 +128,16 @@ void RynClientJobs::adoptUnconfirmedJobs(const std::shared_ptr<KaRestClient>& cl
                                 return other != record && canBe(*other, matches[0]);
                             });
         if (matches.size() != 1 || shared) {
-            rynClientPollingLogLine("An unconfirmed job record matches " +
-                                    std::to_string(matches.size()) +
-                                    (shared ? " job, which another record matches too," : " jobs") +
-                                    " of the service's list; it stays as it is");
+            logRynClientLine("An unconfirmed job record matches " + std::to_string(matches.size()) +
+                             (shared ? " job, which another record matches too," : " jobs") +
+                             " of the service's list; it stays as it is");
             continue;
         }
         adopted.emplace_back(record, matches[0]);
     }
     bool listedAny = false;
     for (const auto& [record, object] : adopted) {
-        record->setTechnicalId(rynClientPollingStringMember(object, "technicalId"));
+        record->setTechnicalId(dto::stringMember(object, "technicalId"));
         record->setAdopted(true);
         RynPolling::copyJobObject(*record, object);
         if (!saveJob(record)) {
@@ -155,8 +145,8 @@ void RynClientJobs::adoptUnconfirmedJobs(const std::shared_ptr<KaRestClient>& cl
             record->setAdopted(false);
             continue;
         }
-        rynClientPollingLogLine("An unconfirmed job record is job " + record->getTechnicalId() +
-                                " of the service");
+        logRynClientLine("An unconfirmed job record is job " + record->getTechnicalId() +
+                         " of the service");
         {
             RynJobList::Locked listed(*jobList);
             std::erase(listed.unconfirmed(), record);
@@ -185,9 +175,8 @@ void RynClientJobs::returnToUnconfirmed(const std::shared_ptr<RynJob>& job) {
     job->setUri({});
     job->setState(RynJob::State::CREATED);
     if (!saveJob(job))
-        rynClientPollingLogLine("A record returned to unconfirmed could not be saved");
-    rynClientPollingLogLine("Job " + id +
-                            " was sent from elsewhere; its record is unconfirmed again");
+        logRynClientLine("A record returned to unconfirmed could not be saved");
+    logRynClientLine("Job " + id + " was sent from elsewhere; its record is unconfirmed again");
     RynJobList::Locked(*jobList).unconfirmed().push_back(job);
     owner.notify(RynEvent::JOB_DELETED);
 }

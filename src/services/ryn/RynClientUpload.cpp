@@ -10,11 +10,11 @@
 #include "services/KaRestClient.h"
 #include "services/ryn/DtoReading.h"
 #include "services/ryn/RynJobList.h"
+#include "services/ryn/RynLog.h"
 #include "services/ryn/RynTask.h"
 #include "services/ryn/RynUploads.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
-#include "utils/LogManager.h"
 #include "utils/SafeThread.h"
 
 #include <Poco/Net/NetException.h>
@@ -34,10 +34,6 @@
 namespace {
 
 using dto::JsonHolder;
-
-void rynClientUploadLogLine(const std::string& text) {
-    LogManager::getInstance().log("RynClient: " + text);
-}
 
 std::string creationBody(const RynJob& job, const std::string& wordList) {
     const JsonHolder body(json_object());
@@ -92,13 +88,13 @@ bool RynClientJobs::createJobOnServer(const std::shared_ptr<RynJob>& job,
         return true;
     }
     // An id that cannot name a file: the job is given back, so that no minutes stay reserved.
-    rynClientUploadLogLine("A created job has no usable id and is deleted again");
+    logRynClientLine("A created job has no usable id and is deleted again");
     const std::string self = client->getResourceUrl(hal::rel::self);
     if (!self.empty()) {
         try {
             client->openUrl("DELETE", {}, self, "application/json", "application/json");
         } catch (const Poco::Net::HTTPException&) {
-            rynClientUploadLogLine("The refused job could not be deleted");
+            logRynClientLine("The refused job could not be deleted");
         }
     }
     return false;
@@ -136,7 +132,7 @@ bool RynClientJobs::isCreateJobResponseValid(const std::shared_ptr<RynJob>& job,
 }
 
 void RynClientJobs::onCreateJobResponseValidationFailed(const std::string& reason) {
-    rynClientUploadLogLine("Create job response validation failed: " + reason);
+    logRynClientLine("Create job response validation failed: " + reason);
 }
 
 void RynClientJobs::createNewJobs(const std::vector<std::wstring>& paths, const std::string& lang,
@@ -173,7 +169,7 @@ void RynClientJobs::resumeJobs(const std::shared_ptr<KaRestClient>& client) {
         adoptUnconfirmedJobs(client);
     } catch (const Poco::Net::HTTPException&) {
         // The records stay on disk for the next login.
-        rynClientUploadLogLine("The job list for the unconfirmed job records could not be read");
+        logRynClientLine("The job list for the unconfirmed job records could not be read");
     }
     const std::vector<std::shared_ptr<RynJob>> listed = getJobs();
     if (listed.empty())
@@ -244,7 +240,7 @@ RynJobOptions RynClientJobs::getUserJobOptions() {
     json_error_t parseError;
     const JsonHolder body(json_loads(client->getResponseString().c_str(), 0, &parseError));
     if (!json_is_object(body.json)) {
-        rynClientUploadLogLine("No valid JSON in the default job options");
+        logRynClientLine("No valid JSON in the default job options");
         return {};
     }
     return RynJobOptions(body.json);

@@ -2,6 +2,7 @@
 
 #include "files/FileUtils.h"
 #include "media/MediaUtils.h"
+#include "services/ryn/DtoReading.h"
 #include "utils/Converter.h"
 
 #include <jansson.h>
@@ -24,12 +25,6 @@
 namespace {
 
 constexpr std::size_t kCrcBlock = 1024 * 1024;
-
-/// A JSON string member, or null when missing or of another type.
-const char* stringMember(const json_t* object, const char* key) {
-    const json_t* value = json_object_get(object, key);
-    return json_is_string(value) ? json_string_value(value) : nullptr;
-}
 
 /// A JSON integer member, or `fallback` when missing or of another type.
 json_int_t integerMember(const json_t* object, const char* key, json_int_t fallback) {
@@ -85,11 +80,11 @@ RynJobOptions::RynJobOptions(std::string pattern, TsPosition placement, PauseTyp
       pauseTreshhold(thresholdMillis) {}
 
 RynJobOptions::RynJobOptions(const json_t* object) : tsPattern() {
-    if (const char* pattern = stringMember(object, "tsPattern"))
+    if (const char* pattern = dto::stringMember(object, "tsPattern"))
         tsPattern = pattern;
-    if (const char* placement = stringMember(object, "tsPlacement"))
+    if (const char* placement = dto::stringMember(object, "tsPlacement"))
         tsPlacement = stringToTsPosition(placement);
-    if (const char* pause = stringMember(object, "pauseType"))
+    if (const char* pause = dto::stringMember(object, "pauseType"))
         pauseType = stringToPauseType(pause);
     const json_int_t threshold = integerMember(object, "pauseThresholdSeconds", pauseTreshhold);
     if (threshold >= INT32_MIN && threshold <= INT32_MAX)
@@ -153,11 +148,11 @@ RynJob::Quality::Quality(const json_t* object) {
     const json_int_t read = integerMember(object, "grade", 0);
     if (read >= INT32_MIN && read <= INT32_MAX)
         grade = static_cast<std::int32_t>(read);
-    if (const char* text = stringMember(object, "gradeHeading"))
+    if (const char* text = dto::stringMember(object, "gradeHeading"))
         gradeHeading = text;
-    if (const char* text = stringMember(object, "title"))
+    if (const char* text = dto::stringMember(object, "title"))
         title = text;
-    if (const char* text = stringMember(object, "detail"))
+    if (const char* text = dto::stringMember(object, "detail"))
         detail = text;
 }
 
@@ -266,7 +261,7 @@ std::shared_ptr<RynJob> RynJob::createFromJson(const std::string& json) {
         return nullptr;
     }
     auto job = std::make_shared<RynJob>();
-    if (const char* text = stringMember(parsed, "FilePath"))
+    if (const char* text = dto::stringMember(parsed, "FilePath"))
         job->filePath = Converter::str2wstr(text);
     const json_int_t size = integerMember(parsed, "FileSize", 0);
     job->fileSize = size > 0 ? static_cast<std::uint64_t>(size) : 0;
@@ -275,21 +270,21 @@ std::shared_ptr<RynJob> RynJob::createFromJson(const std::string& json) {
         length > 0 && length <= INT32_MAX ? static_cast<std::int32_t>(length) : 0;
     const json_int_t sum = integerMember(parsed, "ChkSum", 0);
     job->chkSum = sum > 0 && sum <= UINT32_MAX ? static_cast<std::uint32_t>(sum) : 0;
-    if (const char* text = stringMember(parsed, "TechnicalId"))
+    if (const char* text = dto::stringMember(parsed, "TechnicalId"))
         job->technicalId = text;
-    if (const char* text = stringMember(parsed, "WordList"))
+    if (const char* text = dto::stringMember(parsed, "WordList"))
         job->wordList = text;
-    if (const char* text = stringMember(parsed, "PubKey"))
+    if (const char* text = dto::stringMember(parsed, "PubKey"))
         job->pubKey = CryptUtils::decodeBase64(text);
-    if (const char* text = stringMember(parsed, "PrivKey"))
+    if (const char* text = dto::stringMember(parsed, "PrivKey"))
         job->privKey = CryptUtils::decodeBase64(text);
     if (const json_t* options = json_object_get(parsed, "Options"); json_is_object(options))
         job->options = RynJobOptions(options);
-    if (const char* text = stringMember(parsed, "State"))
+    if (const char* text = dto::stringMember(parsed, "State"))
         job->state = stateOfName(text).value_or(State::CREATED);
-    if (const char* text = stringMember(parsed, "LocalId"))
+    if (const char* text = dto::stringMember(parsed, "LocalId"))
         job->localId = text;
-    if (const char* text = stringMember(parsed, "DeliveredTo"))
+    if (const char* text = dto::stringMember(parsed, "DeliveredTo"))
         job->deliveredTo = text;
     job->adopted = json_is_true(json_object_get(parsed, "Adopted"));
     job->creationStopped = json_is_true(json_object_get(parsed, "CreationStopped"));

@@ -8,10 +8,10 @@
 #include "services/Credentials.h"
 #include "services/ryn/RynClient.h"
 #include "services/ryn/RynJob.h"
+#include "services/ryn/RynLog.h"
 #include "uitexts/UiTexts.h"
 #include "utils/AsciiCase.h"
 #include "utils/Converter.h"
-#include "utils/LogManager.h"
 
 #include <wx/string.h>
 
@@ -29,10 +29,6 @@ namespace {
 constexpr const char* kJobExtension = ".rynj";
 /// Records written before the creation request are named by their local id after this.
 constexpr const char* kLocalPrefix = "local-";
-
-void rynJobStoreLogLine(const std::string& text) {
-    LogManager::getInstance().log("RynClient: " + text);
-}
 
 /// The password as a string that wipes itself.
 struct PasswordText {
@@ -147,7 +143,7 @@ const JobStoreKey* RynJobStore::openLocked() {
         std::size_t moved = 0;
         fs::rename(wanted / JobStoreKey::recordFileName, kept / JobStoreKey::recordFileName, ec);
         if (ec) {
-            rynJobStoreLogLine("The job store record cannot be moved aside: " + ec.message());
+            logRynClientLine("The job store record cannot be moved aside: " + ec.message());
             return nullptr;
         }
         for (const fs::path& file : jobFilesIn(wanted)) {
@@ -163,7 +159,7 @@ const JobStoreKey* RynJobStore::openLocked() {
     }
     if (status != JobStoreKey::OpenStatus::Ok) {
         // A damaged record or an unusable folder: nothing is written over it.
-        rynJobStoreLogLine("The job store cannot be opened");
+        logRynClientLine("The job store cannot be opened");
         if (!reported) {
             reported = true;
             owner.recordLocalError(RynEvent::KAREC_ERROR,
@@ -196,7 +192,7 @@ bool RynJobStore::save(const std::shared_ptr<RynJob>& job) {
     const bool written = FileUtils::writeBytesPrivate(opened->encrypt(json), target);
     SecretValue::wipe(json);
     if (!written) {
-        rynJobStoreLogLine("A job file could not be written");
+        logRynClientLine("A job file could not be written");
         return false;
     }
     // The record under its local name held the key until the service's id was on disk.
@@ -226,8 +222,8 @@ RynJobStore::Read RynJobStore::readAll() {
             file.filename() == localFileName(job->getLocalId())) {
             // Written before a creation that never got its answer: the key stays on disk until
             // the service's job list shows the job it stands for.
-            rynJobStoreLogLine("A job record without the service's id is kept: " +
-                               file.filename().string());
+            logRynClientLine("A job record without the service's id is kept: " +
+                             file.filename().string());
             read.unconfirmed.push_back(std::move(job));
             continue;
         }
@@ -260,7 +256,7 @@ void RynJobStore::remove(const std::shared_ptr<RynJob>& job) {
     if (!ec)
         return;
     const std::string message = "Cant remove jobFile: " + target.string();
-    rynJobStoreLogLine(message);
+    logRynClientLine(message);
     owner.addError(RynEvent::KAREC_ERROR, KaRestError(-1, u"Failed to delete local Job-File",
                                                       Converter::str2kastr(message), u""));
 }
@@ -279,12 +275,12 @@ void RynJobStore::keepVanished(const std::shared_ptr<RynJob>& job) {
     fs::rename(file, target, ec);
     if (ec) {
         // Left where it is: the next login lists the job again rather than losing its key.
-        rynJobStoreLogLine("The file of a vanished job cannot be moved aside: " + ec.message());
+        logRynClientLine("The file of a vanished job cannot be moved aside: " + ec.message());
         return;
     }
     // The time kept counts from the move.
     fs::last_write_time(target, fs::file_time_type::clock::now(), ec);
-    rynJobStoreLogLine("The file of vanished job " + job->getTechnicalId() + " is kept aside");
+    logRynClientLine("The file of vanished job " + job->getTechnicalId() + " is kept aside");
 }
 
 std::vector<fs::path> RynJobStore::vanishedFiles() const {
@@ -305,8 +301,8 @@ int RynJobStore::purgeVanished() {
             ++removed;
     }
     if (removed > 0)
-        rynJobStoreLogLine(std::to_string(removed) +
-                           " files of vanished jobs removed after their time");
+        logRynClientLine(std::to_string(removed) +
+                         " files of vanished jobs removed after their time");
     return removed;
 }
 
@@ -371,7 +367,7 @@ void RynJobStore::move(const Credentials& before, const Credentials& after) {
     if (from != to && fs::exists(from, ec) && !fs::exists(to, ec)) {
         fs::rename(from, to, ec);
         if (ec)
-            rynJobStoreLogLine("The job folder cannot be renamed: " + ec.message());
+            logRynClientLine("The job folder cannot be renamed: " + ec.message());
         if (folder == from && !ec)
             folder = to;
     }
@@ -379,7 +375,7 @@ void RynJobStore::move(const Credentials& before, const Credentials& after) {
         return;
     const PasswordText password(after.getPassword());
     if (!key->rewrap(to, password.text))
-        rynJobStoreLogLine("The job store key cannot be re-wrapped");
+        logRynClientLine("The job store key cannot be re-wrapped");
 }
 
 void RynJobStore::reset() {

@@ -6,8 +6,8 @@
 #include "services/KaRestClient.h"
 #include "services/ryn/DtoReading.h"
 #include "services/ryn/RynClient.h"
+#include "services/ryn/RynLog.h"
 #include "utils/Converter.h"
-#include "utils/LogManager.h"
 
 #include <Poco/Net/NetException.h>
 #include <jansson.h>
@@ -20,15 +20,6 @@
 namespace {
 
 using dto::JsonHolder;
-
-void rynPollingLogLine(const std::string& text) {
-    LogManager::getInstance().log("RynClient: " + text);
-}
-
-const char* rynPollingStringMember(const json_t* object, const char* key) {
-    const json_t* value = json_object_get(object, key);
-    return json_is_string(value) ? json_string_value(value) : nullptr;
-}
 
 /// A text of the service; bytes that are not UTF-8 give an empty text.
 std::wstring wide(const char* utf8) {
@@ -73,7 +64,7 @@ bool saysGone(int status, const std::string& body) {
     if (status != 404)
         return false;
     const JsonHolder parsed(json_loadb(body.data(), body.size(), 0, nullptr));
-    return json_is_object(parsed.json) && rynPollingStringMember(parsed.json, "reason") != nullptr;
+    return json_is_object(parsed.json) && dto::stringMember(parsed.json, "reason") != nullptr;
 }
 
 /// The error shown for a failure that has no answer of the service behind it.
@@ -91,17 +82,17 @@ struct PollFlagReset {
 
 void RynPolling::copyJobObject(RynJob& job, const json_t* object) {
     if (const std::string wrong = wronglyTypedMembers(object); !wrong.empty())
-        rynPollingLogLine("Job " + job.getTechnicalId() +
-                          ": members of another type left out: " + wrong);
-    if (const char* status = rynPollingStringMember(object, "status"))
+        logRynClientLine("Job " + job.getTechnicalId() +
+                         ": members of another type left out: " + wrong);
+    if (const char* status = dto::stringMember(object, "status"))
         job.setStateByKaRecJobState(status);
-    if (const char* text = rynPollingStringMember(object, "statusText"))
+    if (const char* text = dto::stringMember(object, "statusText"))
         job.setStateText(wide(text));
-    if (const char* message = rynPollingStringMember(object, "statusMessage"))
+    if (const char* message = dto::stringMember(object, "statusMessage"))
         job.setStateMessage(wide(message));
-    if (const char* finished = rynPollingStringMember(object, "finishedAround"))
+    if (const char* finished = dto::stringMember(object, "finishedAround"))
         job.setIsoFinishedAroundDateTime(finished);
-    if (const char* language = rynPollingStringMember(object, "language"))
+    if (const char* language = dto::stringMember(object, "language"))
         job.setLocalizedLanguage(wide(language));
     if (const json_t* deletable = json_object_get(object, "deletable"); json_is_boolean(deletable))
         job.setDeletable(json_is_true(deletable));
@@ -109,7 +100,7 @@ void RynPolling::copyJobObject(RynJob& job, const json_t* object) {
         job.setQuality(RynJob::Quality(quality));
     const json_t* links = json_object_get(object, "_links");
     const json_t* self = json_is_object(links) ? json_object_get(links, "self") : nullptr;
-    if (const char* href = json_is_object(self) ? rynPollingStringMember(self, "href") : nullptr)
+    if (const char* href = json_is_object(self) ? dto::stringMember(self, "href") : nullptr)
         job.setUri(href);
 }
 
@@ -166,7 +157,7 @@ void RynPolling::poll(const std::vector<std::shared_ptr<RynJob>>& polled,
     json_error_t parseError;
     const JsonHolder body(json_loads(client->getResponseString().c_str(), 0, &parseError));
     if (!json_is_object(body.json)) {
-        rynPollingLogLine("No valid JSON in the job list");
+        logRynClientLine("No valid JSON in the job list");
         return;
     }
     const json_t* embedded = json_object_get(body.json, "_embedded");
@@ -180,12 +171,12 @@ void RynPolling::poll(const std::vector<std::shared_ptr<RynJob>>& polled,
     for (std::size_t i = 0; json_is_array(list) && i < json_array_size(list); ++i) {
         const json_t* object = json_array_get(list, i);
         const char* id =
-            json_is_object(object) ? rynPollingStringMember(object, "technicalId") : nullptr;
+            json_is_object(object) ? dto::stringMember(object, "technicalId") : nullptr;
         if (id == nullptr) {
             // Such an entry names no record; a record it may stand for is asked at its own
             // address below, like a job the list leaves out.
-            rynPollingLogLine("Entry " + std::to_string(i) +
-                              " of the job list left out: not a job object with a technical id");
+            logRynClientLine("Entry " + std::to_string(i) +
+                             " of the job list left out: not a job object with a technical id");
             continue;
         }
         const auto named = [&](const auto& job) { return job->getTechnicalId() == id; };
@@ -225,9 +216,9 @@ void RynPolling::poll(const std::vector<std::shared_ptr<RynJob>>& polled,
             const int status = client->getResponseStatusCode();
             if (!saysGone(status, client->getResponseString())) {
                 if (status == 404) {
-                    rynPollingLogLine("Job " + id +
-                                      ": its address answered 404 without the service's "
-                                      "error; the job stays");
+                    logRynClientLine("Job " + id +
+                                     ": its address answered 404 without the service's "
+                                     "error; the job stays");
                     continue;
                 }
                 throw;
@@ -236,8 +227,8 @@ void RynPolling::poll(const std::vector<std::shared_ptr<RynJob>>& polled,
             if (++goneAnswers[id] >= 2)
                 gone.push_back(job);
             else
-                rynPollingLogLine("Job " + id +
-                                  ": the service says it is gone; asked again next poll");
+                logRynClientLine("Job " + id +
+                                 ": the service says it is gone; asked again next poll");
         }
     }
     if (gone.empty())

@@ -20,11 +20,11 @@
 #include "services/KaRestClient.h"
 #include "services/ServiceSession.h"
 #include "services/ryn/DtoReading.h"
+#include "services/ryn/RynLog.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
 #include "utils/DateUtils.h"
 #include "utils/IncomingText.h"
-#include "utils/LogManager.h"
 #include "utils/MainLoopGate.h"
 #include "utils/Markers.h"
 #include "utils/PrefIds.h"
@@ -48,7 +48,7 @@ void rynClientTakeOverLogLine(const std::string& format, const std::string& id,
         line.replace(at, 2, id);
     if (const auto at = line.find("%s"); at != std::string::npos)
         line.replace(at, 2, detail);
-    LogManager::getInstance().log("RynClient: " + line);
+    logRynClientLine(line);
 }
 
 bool isDownloadable(RynJob::State state) {

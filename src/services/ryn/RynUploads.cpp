@@ -9,10 +9,10 @@
 #include "services/ServiceSession.h"
 #include "services/ryn/DtoReading.h"
 #include "services/ryn/RynClient.h"
+#include "services/ryn/RynLog.h"
 #include "services/ryn/RynTask.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
-#include "utils/LogManager.h"
 
 #include <Poco/Net/NetException.h>
 
@@ -36,10 +36,6 @@ constexpr int kUploadAttempts = 3;
 constexpr auto kUploadRetryPause = std::chrono::milliseconds(500);
 /// Finish requests one upload sends at most.
 constexpr int kFinishTries = 10;
-
-void rynClientUploadLogLine(const std::string& text) {
-    LogManager::getInstance().log("RynClient: " + text);
-}
 
 /// The part of a chunk's multipart body before the chunk's bytes, byte for byte as the service
 /// reads it; multipartTail() follows the bytes.
@@ -105,8 +101,8 @@ void RynUploads::createNewJobs(const std::vector<std::wstring>& paths, const std
                 continue;
             }
             if (!owner.saveJob(job))
-                rynClientUploadLogLine("The record of job " + job->getTechnicalId() +
-                                       " stays under its local name");
+                logRynClientLine("The record of job " + job->getTechnicalId() +
+                                 " stays under its local name");
         } catch (const Poco::Net::HTTPException&) {
             const KaRestError error = dto::lastError(*client);
             const int status = error.getStatusCode();
@@ -123,11 +119,11 @@ void RynUploads::createNewJobs(const std::vector<std::wstring>& paths, const std
                     job->setCreationStopped(true);
                     owner.saveJob(job);
                     owner.addStoppedCreation(job);
-                    rynClientUploadLogLine(
+                    logRynClientLine(
                         "The creation of a job was cancelled before its answer; a job the "
                         "service made is listed to be deleted");
                 } else {
-                    rynClientUploadLogLine(
+                    logRynClientLine(
                         "The creation of a job was stopped before its answer; the record "
                         "stays unconfirmed");
                 }
@@ -215,8 +211,8 @@ void RynUploads::upload(const std::shared_ptr<RynJob>& job,
                 try {
                     owner->restart(job);
                 } catch (const std::exception& e) {
-                    rynClientUploadLogLine(std::string("The upload of a job cannot start again: ") +
-                                           e.what());
+                    logRynClientLine(std::string("The upload of a job cannot start again: ") +
+                                     e.what());
                 }
             }
         } done{this, job, *finished, again};
@@ -260,10 +256,10 @@ void RynUploads::upload(const std::shared_ptr<RynJob>& job,
                     owner.recordLocalError(RynEvent::UPLOAD_JOB_FAILED, *lost);
                 return;
             }
-            rynClientUploadLogLine("The upload of job " + job->getTechnicalId() +
-                                   " lost its connection; it starts again (try " +
-                                   std::to_string(attempt + 1) + " of " +
-                                   std::to_string(kUploadAttempts) + ")");
+            logRynClientLine("The upload of job " + job->getTechnicalId() +
+                             " lost its connection; it starts again (try " +
+                             std::to_string(attempt + 1) + " of " +
+                             std::to_string(kUploadAttempts) + ")");
         }
     };
     try {
@@ -281,12 +277,11 @@ void RynUploads::restart(const std::shared_ptr<RynJob>& job) {
     // A creation stopped before its answer may have been carried out: such a record waits for
     // the next login's job list rather than making a second job.
     if (job->getTechnicalId().empty()) {
-        rynClientUploadLogLine(
-            "An upload stopped before its job had an id waits for the next login");
+        logRynClientLine("An upload stopped before its job had an id waits for the next login");
         return;
     }
-    rynClientUploadLogLine("The upload of job " + job->getTechnicalId() +
-                           " was stopped by the end of its login; it starts again");
+    logRynClientLine("The upload of job " + job->getTechnicalId() +
+                     " was stopped by the end of its login; it starts again");
     owner.startWorkerThread(ServiceSession::getInstance().generation(), "RynClient::uploadJob",
                             [this, job] {
                                 const auto listed = owner.getJobs();
