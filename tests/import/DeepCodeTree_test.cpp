@@ -78,8 +78,10 @@ void expectChain(const std::shared_ptr<Project>& project, const kastr& title, in
 }
 
 #if defined(__SANITIZE_ADDRESS__)
-// AddressSanitizer's shadow memory and its quarantine of freed blocks about double a peak.
-constexpr double kDeepCodeTreeAllowance = 2.5;
+// AddressSanitizer's shadow memory doubles a peak, and its quarantine keeps up to 256 MB of freed
+// blocks on top (the 100,000-level chain: 495 MB above the start in the sanitizer's debug build,
+// 125 MB without).
+constexpr double kDeepCodeTreeAllowance = 4.0;
 #elif defined(__SANITIZE_THREAD__)
 constexpr double kDeepCodeTreeAllowance = 5.0;
 #else

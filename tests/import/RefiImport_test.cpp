@@ -1449,6 +1449,16 @@ fs::path bigMainParts(const fs::path& file, int count) {
     return writeBinaryArchive(file, entries);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer's shadow memory and its quarantine of freed blocks: projtool alone starts at
+// about 200 MB there, and a refusal's peak grows by about half as much again.
+constexpr double kHostilePeakAllowance = 2.5;
+#elif defined(__SANITIZE_THREAD__)
+constexpr double kHostilePeakAllowance = 5.0;
+#else
+constexpr double kHostilePeakAllowance = 1.0;
+#endif
+
 TEST_F(RefiImportTest, HostileArchivesAreRefusedWithinTheirMemoryAndWriteNothing) {
     const std::string oneText = project(source(selection(0, 2, "@c1")));
     std::string manySources = std::string(kCodes) + "<Sources>";
@@ -1594,7 +1604,7 @@ TEST_F(RefiImportTest, HostileArchivesAreRefusedWithinTheirMemoryAndWriteNothing
         EXPECT_NE(std::string::npos, m.err.find(c.error)) << m.err;
         EXPECT_EQ(1, std::count(m.err.begin(), m.err.end(), '\n')) << m.err;
         EXPECT_EQ(before, filesIn(folder)) << "nothing written on refusal";
-        EXPECT_LE(m.peakMB, std::max(4 * c.inflatedMB, 300.0));
+        EXPECT_LE(m.peakMB, std::max(4 * c.inflatedMB, 300.0) * kHostilePeakAllowance);
         std::printf("[ peak     ] %s: %.1f MB\n", c.label, m.peakMB);
         fs::remove_all(folder);
     }
@@ -1655,7 +1665,7 @@ TEST_F(RefiImportTest, OutsideFilesOfAHostileArchiveAreReadOnlyWithTheYesAnswer)
             args.push_back("--outside-sources");
         const Measured m = runMeasured(args, dir / "err");
         ASSERT_EQ(0, m.exit) << m.err;
-        EXPECT_LE(m.peakMB, 300.0);
+        EXPECT_LE(m.peakMB, 300.0 * kHostilePeakAllowance);
         std::string dump;
         ASSERT_EQ(0, importtest::run(std::string(KA_PROJTOOL) + " dump " + q(dir / "m.kaproject"),
                                      &dump));
