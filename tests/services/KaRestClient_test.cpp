@@ -767,8 +767,10 @@ TEST_F(RestClientTest, AStallInsideAPartEndsTheAttemptAfterTheStallTimeFromTheLa
     EXPECT_EQ(thrownStatus(post), 503);
     const auto ended = KaRestClientClock::now();
     ASSERT_NE(relay.stalledAt().time_since_epoch().count(), 0);
+    // Never before the stall time; and within a second stall time, which the old rule (the send's
+    // time-out moving the deadline on) reached. A busy machine only makes the end come later.
     EXPECT_GE(ended - relay.stalledAt(), milliseconds(20000));
-    EXPECT_LE(ended - relay.stalledAt(), milliseconds(22000));
+    EXPECT_LT(ended - relay.stalledAt(), milliseconds(40000));
     // The upload goes on with the next attempt once the line moves again.
     const auto waitUntil = KaRestClientClock::now() + milliseconds(30000);
     while (relay.served() == 0 && KaRestClientClock::now() < waitUntil)

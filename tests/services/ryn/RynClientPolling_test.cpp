@@ -15,6 +15,7 @@
 #include <jansson.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -333,15 +334,19 @@ TEST_F(RynClientPollingTest, PollsDuringAHeldDeletionLeaveTheRecordToTheDeletion
     held.nth = 1;
     held.fault.delay = std::chrono::milliseconds(3000);
     fake_->addFault(held);
-    std::thread deletion([&] { client_->deleteJob(job); });
+    std::atomic<bool> deleted{false};
+    std::thread deletion([&] {
+        client_->deleteJob(job);
+        deleted = true;
+    });
     // The fake carried the deletion out before it holds the answer.
     ASSERT_TRUE(katest::pumpUntil([&] {
         const auto atFake = fake_->job(job->getTechnicalId());
         return atFake && atFake->deleted;
     }));
-    const auto start = std::chrono::steady_clock::now();
+    // The read returns while the deletion still waits for its answer: it never waits on it.
     EXPECT_TRUE(listed(job));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
+    EXPECT_FALSE(deleted) << "the list's read waited for the deletion's answer";
     poll();
     poll();
     deletion.join();

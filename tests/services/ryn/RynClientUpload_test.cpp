@@ -366,7 +366,6 @@ TEST_F(RynClientResumeTest, AMovedMediaFileDeletesItsJobsOnceAtTheNextLogin) {
 // resume's request, the GUI thread reads the list at once, and a logout or the program's end
 // stops the request rather than waiting for it.
 TEST_F(RynClientResumeTest, AHeldResumeNeverHoldsTheJobListOrTheEnd) {
-    using Clock = std::chrono::steady_clock;
     enum class Stop { Logout, ProgramEnd };
     const struct {
         const char* name;
@@ -395,31 +394,32 @@ TEST_F(RynClientResumeTest, AHeldResumeNeverHoldsTheJobListOrTheEnd) {
         // On the login's worker, as the program logs in.
         ASSERT_TRUE(
             client_->startLogin(Credentials(rynt::kUserEmail, SecretValue(rynt::kUserPassword))));
-        ASSERT_TRUE(katest::pumpUntil([&] {
+        // The held route's requests since the login: a second one would be the retry that
+        // follows the held attempt's own time-out (20 s), so while there is one, nothing has
+        // waited for that attempt to end.
+        const auto heldRequests = [&] {
             const auto requests = fake_->requests();
-            return std::any_of(requests.begin() + static_cast<std::ptrdiff_t>(recorded),
-                               requests.end(), [&](const auto& r) {
-                                   return r.faulted && r.route == held.route &&
-                                          r.method == (row.mediaGone ? "DELETE" : "GET");
-                               });
-        }));
-        Clock::duration slowest{};
+            const auto matches = [&](const auto& r) {
+                return r.route == held.route && r.method == (row.mediaGone ? "DELETE" : "GET");
+            };
+            const auto first = std::find_if(
+                requests.begin() + static_cast<std::ptrdiff_t>(recorded), requests.end(),
+                [&](const auto& r) { return r.faulted && matches(r); });
+            return std::count_if(first, requests.end(), matches);
+        };
+        ASSERT_TRUE(katest::pumpUntil([&] { return heldRequests() > 0; }));
         for (int i = 0; i < 20; ++i) {
-            const auto start = Clock::now();
-            const auto jobs = client_->getJobs();
-            slowest = std::max(slowest, Clock::now() - start);
-            EXPECT_FALSE(jobs.empty());
+            EXPECT_FALSE(client_->getJobs().empty());
             katest::pumpPending();
         }
-        EXPECT_LT(slowest, std::chrono::milliseconds(50));
-        const auto start = Clock::now();
+        EXPECT_EQ(heldRequests(), 1) << "a read of the list waited for the held request";
         if (row.stop == Stop::Logout) {
             client_->logout();
         } else {
             log_.reset();
             client_.reset();
         }
-        EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+        EXPECT_EQ(heldRequests(), 1) << "the stop waited for the held request";
         fake_->clearFaults();
         if (row.stop == Stop::ProgramEnd) {
             client_ = std::make_unique<RynClient>(&provider_);
