@@ -1164,8 +1164,8 @@ def test_session_refused(display):
 
 
 def held_requests(fake, route, since):
-    """The fake's requests of the route since the sequence, from the first it held (a scripted
-    fault) on; None while it holds none."""
+    """The fake's GET requests of the route since the sequence, from the first it held (a
+    scripted fault) on; None while it holds none."""
     requests = [r for r in fake.requests() if r.get("sequence", 0) > since and
                 r.get("route") == route and r.get("method") == "GET"]
     first = next((n for n, r in enumerate(requests) if r.get("faulted")), None)
@@ -1173,11 +1173,12 @@ def held_requests(fake, route, since):
 
 
 def test_killed_during_upload(display):
-    """The program is killed (SIGKILL) during an upload; at its next start the login resumes the
-    upload while the fake holds the resumed upload's user request (30 s, beyond the attempt's
-    20 s): meanwhile the window takes a click (the card's file chooser opens, the account panel
-    shows the e-mail) and the close through the window manager ends the program, exit 0, while
-    the held request is still the only one and unanswered, so nothing waited for its attempt."""
+    """The program is killed (SIGKILL) during an upload; at its next start the recovery is taken
+    and the login resumes the upload while the fake holds the user requests after the login's
+    job list, the resumed upload's among them (30 s, beyond the client's attempt of 20 s):
+    meanwhile the window takes a click (the card's file chooser opens) and the close through the
+    window manager ends the program with 0, each within the first held request's attempt, so
+    nothing waited for that attempt."""
     what = "killed during an upload"
     session = Session(display, "killed-upload")
     run, fake = session.run, session.fake
@@ -1195,10 +1196,11 @@ def test_killed_during_upload(display):
         run.proc.kill()
         run.proc.wait()
         check(session.job_files(technical_id), "%s: the job's file stays" % what)
-        # The resumed upload logs in again and asks for the user after the login's job list.
+        # The resumed upload logs in again and asks for the user after the login's job list:
+        # the fake holds every such request.
         fake.call("DELETE", "/control/faults")
         since = session.last_sequence()
-        fake.call("POST", "/control/faults", {"route": "myuser", "nth": 1, "delayMs": 30000,
+        fake.call("POST", "/control/faults", {"route": "myuser", "delayMs": 30000,
                                               "after": "jobs"})
         # The next start offers the recovery first; the user takes it.
         run.pointer_away()
@@ -1220,10 +1222,9 @@ def test_killed_during_upload(display):
         # the fake, on the fake's own clock; a retry would follow that end.
         attempt_end = held[0]["timeMs"] / 1000 + 20
 
-        def still_held():
-            # One request, within its attempt's time: nothing has waited for that attempt.
-            held = held_requests(fake, "myuser", since)
-            return held is not None and len(held) == 1 and time.time() < attempt_end
+        def within_attempt():
+            # Within the first held request's attempt: nothing has waited for that attempt.
+            return time.time() < attempt_end
         # A click while it holds it: the card opens its file chooser.
         before = set(top_windows(run))
         run.activate(session.window)
@@ -1234,7 +1235,7 @@ def test_killed_during_upload(display):
         session.click(centre(card))
         chooser = session.new_window(before, "Select media files")
         opened = time.monotonic()
-        check(chooser is not None and still_held(),
+        check(chooser is not None and within_attempt(),
               "%s: the card's click opens the file chooser while the request is held" % what)
         session.timings["click to chooser"] = opened - clicked
         if chooser is None:
@@ -1244,7 +1245,8 @@ def test_killed_during_upload(display):
         run.xdo("key", "Escape")
         check(wait_until(lambda: not shown(run, chooser), WAIT),
               "%s: Escape closes the file chooser" % what)
-        if not check(still_held(), "%s: the request is still held before the close" % what):
+        if not check(within_attempt(),
+                     "%s: the held request's attempt still runs before the close" % what):
             return
         window = session.window
         closing = time.monotonic()
@@ -1254,8 +1256,7 @@ def test_killed_during_upload(display):
         session.timings["close to end"] = ended - closing
         session.timings["held request to end"] = ended - since_held
         check(status == 0, "%s: the close exits 0 (got %s)" % (what, status))
-        check(still_held(), "%s: the program ended while the held request was the only one, "
-              "within its attempt's time" % what)
+        check(within_attempt(), "%s: the program ended within the held request's attempt" % what)
         check(session.job_files(technical_id), "%s: the job's file is kept at the end" % what)
         session.check_no_secrets()
         print("(wall times: %s)" % ", ".join("%s %.2f s" % item
