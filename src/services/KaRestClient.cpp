@@ -592,7 +592,11 @@ RestResponse KaRestClient::sendRequest(const std::string& method, const std::str
                 static_cast<int>(std::min<std::size_t>(body.size() - at, kLargeBodyPart));
             int sent = -1;
             try {
-                sent = socket.sendBytes(body.data() + at, part);
+                sent = partSend ? partSend(body.data() + at, part, slice,
+                                           [&socket](const char* bytes, int length) {
+                                               return socket.sendBytes(bytes, length);
+                                           })
+                                : socket.sendBytes(body.data() + at, part);
             } catch (const Poco::TimeoutException&) {
                 // Nothing moved within the slice.
             } catch (const Poco::IOException& e) {

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -108,6 +109,12 @@ public:
     /// request ends, in place of 20 s. While its bytes move, such a body has no deadline of its
     /// own; the answer then has the whole time of one attempt.
     void setProgressStallForTests(std::chrono::milliseconds stall) { progressStall = stall; }
+    /// Tests only: each send of a large body's part goes through `send`, given the part, the
+    /// longest the send may wait for the line and the socket's own send. Like the socket's, it
+    /// returns the bytes taken, or throws Poco::TimeoutException when none were taken in time.
+    using PartSend = std::function<int(const char*, int, std::chrono::milliseconds,
+                                       const std::function<int(const char*, int)>&)>;
+    void setPartSendForTests(PartSend send) { partSend = std::move(send); }
 
     /// Reads a proxy preference ("host:port", "user:password@host:port", "http://" in front
     /// allowed). All parts empty when the text is not such a proxy. The text is wiped.
@@ -282,6 +289,7 @@ private:
     std::chrono::milliseconds timeout{20000};
     std::chrono::milliseconds retryBudget{30000};
     std::chrono::milliseconds progressStall{20000};
+    PartSend partSend;
     // When the attempts of the request under way must have ended.
     std::optional<std::chrono::steady_clock::time_point> attemptsEnd;
     std::size_t jsonAnswerLimit = 4 * 1024 * 1024;

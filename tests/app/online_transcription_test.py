@@ -29,7 +29,9 @@ byte and on to the take-over); a chunk refused with 500 (the job panel's box; th
 login finishes the upload); the fake's process ended in the middle of an upload (a new text takes
 typing, the close asks to save and exits 0 with the job's file kept); the account's credentials
 refused at a job poll (the session's end told, the same credentials log in again and the job goes
-on to the take-over). KA_PROGRAM_TESTS=name,name runs only the named test functions.
+on to the take-over). The program killed during an upload: the next start's recovery taken, the
+login resumes the upload while the fake holds its user request, and the window still takes a
+click and closes at once. KA_PROGRAM_TESTS=name,name runs only the named test functions.
 
 Every step leaves a screenshot in the artifacts folder; every wait is on a condition (the window
 list, the fake's control endpoint, the program's log, the screen), generous for a loaded
@@ -1160,6 +1162,109 @@ def test_session_refused(display):
         session.close()
 
 
+
+def held_requests(fake, route, since):
+    """The fake's GET requests of the route since the sequence, from the first it held (a
+    scripted fault) on; None while it holds none."""
+    requests = [r for r in fake.requests() if r.get("sequence", 0) > since and
+                r.get("route") == route and r.get("method") == "GET"]
+    first = next((n for n, r in enumerate(requests) if r.get("faulted")), None)
+    return None if first is None else requests[first:]
+
+
+def test_killed_during_upload(display):
+    """The program is killed (SIGKILL) during an upload; at its next start the recovery is taken
+    and the login resumes the upload while the fake holds the user requests after the login's
+    job list, the resumed upload's among them (30 s, beyond the client's attempt of 20 s):
+    meanwhile the window takes a click (the card's file chooser opens) and the close through the
+    window manager ends the program with 0, each within the first held request's attempt, so
+    nothing waited for that attempt."""
+    what = "killed during an upload"
+    session = Session(display, "killed-upload")
+    run, fake = session.run, session.fake
+    try:
+        if not session.start() or not session.login_through_panel():
+            return
+        session.hold_chunk(3)
+        job = session.start_upload()
+        if job is None:
+            return
+        technical_id = job["technicalId"]
+        if not check(wait_until(lambda: session.chunks_answered(technical_id, 3), WAIT,
+                                poll=0.3), "%s: the third chunk reaches the fake" % what):
+            return
+        run.proc.kill()
+        run.proc.wait()
+        check(session.job_files(technical_id), "%s: the job's file stays" % what)
+        # The resumed upload logs in again and asks for the user after the login's job list:
+        # the fake holds every such request.
+        fake.call("DELETE", "/control/faults")
+        since = session.last_sequence()
+        fake.call("POST", "/control/faults", {"route": "myuser", "delayMs": 30000,
+                                              "after": "jobs"})
+        # The next start offers the recovery first; the user takes it.
+        run.pointer_away()
+        run.start("-u", "127.0.0.1:%d" % closed_port(), session.project)
+        dialog = program_harness.message_box(run, "Project recovery will be tried")
+        if not check(dialog is not None, "%s: the next start offers the recovery" % what):
+            return
+        session.screen.shot("recovery")
+        program_harness.answer(run, dialog, "Return")
+        if not run.wait_started() or not session.find_window() or \
+                not session.login_through_panel():
+            return
+        held = wait_until(lambda: held_requests(fake, "myuser", since), WAIT, poll=0.1)
+        if not check(held, "%s: the fake holds the resumed upload's user request" % what):
+            return
+        since_held = time.monotonic()
+
+        # The held request's attempt ends at the client's attempt time (20 s) after it reached
+        # the fake, on the fake's own clock; a retry would follow that end.
+        attempt_end = held[0]["timeMs"] / 1000 + 20
+
+        def within_attempt():
+            # Within the first held request's attempt: nothing has waited for that attempt.
+            return time.time() < attempt_end
+        # A click while it holds it: the card opens its file chooser.
+        before = set(top_windows(run))
+        run.activate(session.window)
+        card = wait_until(lambda: session.card_280(session.screen.shot()), WAIT, poll=0.1)
+        if not check(card is not None, "%s: the text view shows its card" % what):
+            return
+        clicked = time.monotonic()
+        session.click(centre(card))
+        chooser = session.new_window(before, "Select media files")
+        opened = time.monotonic()
+        check(chooser is not None and within_attempt(),
+              "%s: the card's click opens the file chooser while the request is held" % what)
+        session.timings["click to chooser"] = opened - clicked
+        if chooser is None:
+            return
+        session.screen.shot("chooser-while-held")
+        run.activate(chooser)
+        run.xdo("key", "Escape")
+        check(wait_until(lambda: not shown(run, chooser), WAIT),
+              "%s: Escape closes the file chooser" % what)
+        if not check(within_attempt(),
+                     "%s: the held request's attempt still runs before the close" % what):
+            return
+        window = session.window
+        closing = time.monotonic()
+        subprocess.run(["wmctrl", "-i", "-c", window], env=run.env)
+        status = run.wait_exit()
+        ended = time.monotonic()
+        session.timings["close to end"] = ended - closing
+        session.timings["held request to end"] = ended - since_held
+        check(status == 0, "%s: the close exits 0 (got %s)" % (what, status))
+        check(within_attempt(), "%s: the program ended within the held request's attempt" % what)
+        check(session.job_files(technical_id), "%s: the job's file is kept at the end" % what)
+        session.check_no_secrets()
+        print("(wall times: %s)" % ", ".join("%s %.2f s" % item
+                                             for item in session.timings.items()), flush=True)
+    finally:
+        session.close()
+
+
 def main():
     if not prepare_artifacts(TOOLS, ARTIFACTS):
         return 1
@@ -1169,7 +1274,8 @@ def main():
         with Display("1600x1000") as display:
             for test in (test_walk_through, test_login_asked_for_by_the_card,
                          test_wrong_password, test_listener_stopped, test_chunk_refused,
-                         test_service_ended, test_session_refused):
+                         test_service_ended, test_session_refused,
+                         test_killed_during_upload):
                 if only and test.__name__ not in only:
                     continue
                 step[0] = test.__name__

@@ -981,6 +981,13 @@ TEST_F(FakeServiceControlTest, SeedsScriptsReadsAndResets) {
               "true");
     EXPECT_EQ(control("GET", "/control/counters", ".root | tostring"), "4");
     EXPECT_EQ(control("GET", "/control/connections", "length >= 1"), "true");
+    // A fault held back until a request of another route has come: it counts from there on.
+    control("POST", "/control/faults", ".ok",
+            R"({"route":"root","nth":1,"status":500,"after":"myuser"})");
+    EXPECT_EQ(get(root(), user).status, 200);
+    EXPECT_EQ(get(absolute(fake_->href("myuser")), user).status, 200);
+    EXPECT_EQ(get(root(), user).status, 500);
+    EXPECT_EQ(get(root(), user).status, 200);
 
     // Refusals: a body that is not an object, an unknown call, an unknown route.
     control("POST", "/control/maintenance", ".error", "[1]");

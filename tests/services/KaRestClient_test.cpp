@@ -780,6 +780,64 @@ TEST_F(RestClientTest, AStallInsideAPartEndsTheAttemptAfterTheStallTimeFromTheLa
     EXPECT_EQ(c->getInt64Value("size"), static_cast<std::int64_t>(size));
 }
 
+// A send that takes some bytes of a part at once and then waits for the line until its
+// time-out, as a socket's send does when the line stops inside a part: the stall counts from
+// those bytes, not from the send's return, so the attempt ends once the stall time has passed
+// since they moved (a rule that counted from the return would end it a whole stall time later);
+// once the line moves again the next attempt carries the body whole. (Stall time scaled to 4 s.)
+TEST_F(RestClientTest, ASendThatReturnsAtItsTimeOutCountsTheStallFromItsBytes) {
+    const std::size_t size = 1024 * 1024;
+    std::string body(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        body[i] = static_cast<char>((i * 2654435761u) >> 13);
+    const milliseconds stall(4000);
+    const std::string server = fake_->url(kafake::kHttp);
+    auto c = std::make_unique<KaRestClient>(kKaRestClientUserEmail,
+                                            SecretValue(kKaRestClientUserPassword), "1.0");
+    c->initSession(server);
+    c->setProgressStallForTests(stall);
+    c->setMaxRetries(1);
+    c->setRetryBudget(milliseconds(60000));
+    // The line stops after 256 KiB: the next send takes half of its part, then waits in vain.
+    bool stops = true;
+    std::size_t passed = 0;
+    std::optional<KaRestClientClock::time_point> lastByte;
+    c->setPartSendForTests([&](const char* bytes, int length, milliseconds wait,
+                               const std::function<int(const char*, int)>& send) -> int {
+        if (!stops || passed < 256 * 1024) {
+            const int taken = send(bytes, length);
+            passed += static_cast<std::size_t>(taken);
+            return taken;
+        }
+        if (!lastByte) {
+            const int taken = send(bytes, length / 2);
+            lastByte = KaRestClientClock::now();
+            std::this_thread::sleep_for(wait);
+            return taken;
+        }
+        std::this_thread::sleep_for(wait);
+        throw Poco::TimeoutException("no byte moved");
+    });
+    const auto post = [&] {
+        c->openUrl("POST", body, server + fake_->href("uploadSink"), "application/octet-stream",
+                   "application/json");
+    };
+    EXPECT_EQ(thrownStatus(post), 503);
+    const auto ended = KaRestClientClock::now();
+    ASSERT_TRUE(lastByte);
+    // Never before the stall time; well before a second one. A busy machine only makes the end
+    // come later.
+    EXPECT_GE(ended - *lastByte, stall);
+    EXPECT_LT(ended - *lastByte, stall + stall / 2);
+    stops = false;
+    ASSERT_NO_THROW(post());
+    EXPECT_EQ(c->getInt64Value("size"), static_cast<std::int64_t>(size));
+    EXPECT_EQ(c->getInt64Value("crc32"),
+              static_cast<std::int64_t>(crc32(crc32(0L, Z_NULL, 0),
+                                              reinterpret_cast<const Bytef*>(body.data()),
+                                              static_cast<uInt>(size))));
+}
+
 TEST(RestClientProxy, OneParserForEveryProxyText) {
     struct Case {
         const char* text;

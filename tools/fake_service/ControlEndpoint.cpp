@@ -378,7 +378,11 @@ HttpReply addFault(FakeService& service, const json_t* body) {
     fault.dropLink = stringOr(body, "dropLink", "");
     fault.retryAfterAsDate = boolMember(body, "retryAfterAsDate", false);
     fault.wrongWebSocketAccept = boolMember(body, "wrongWebSocketAccept", false);
-    service.addFault(rule);
+    // With "after", the rule counts only from the first request of that route on.
+    if (const std::string after = stringOr(body, "after", ""); !after.empty())
+        service.addFaultAfter(after, rule);
+    else
+        service.addFault(rule);
     return done();
 }
 

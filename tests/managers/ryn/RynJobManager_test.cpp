@@ -1001,6 +1001,94 @@ TEST_F(RynJobManagerTest, ABurstOfEventsAndBadJobRecords) {
     EXPECT_EQ(row(3)->getJobEntity()->getLabel(), wxString(L"\u00c4rztin \u011f\u0131.wav"));
 }
 
+// While the service holds the request of the upload that a login resumes (longer than the
+// request's attempt), the panel builds the rows of the listed jobs, shows "Take over all" for
+// the two ready ones and shows the hover bar under the real pointer: none of its reads of the
+// job list waits for the held request, and neither does the logout.
+TEST_F(RynJobManagerTest, AHeldResumedUploadNeverHoldsThePanel) {
+    ASSERT_NO_FATAL_FAILURE(login());
+    jobAtFake("a.wav", "TRANSCRIPT_PROVIDED");
+    jobAtFake("b.wav", "TRANSCRIPT_PROVIDED");
+    // An upload that the logout stops half way: the next login resumes it.
+    kafake::JobHooks hooks;
+    hooks.chunkSize = 8 * 1024;
+    fake->setJobHooks(hooks);
+    kafake::FaultRule slow;
+    slow.route = "jobChunk";
+    slow.fault.delay = std::chrono::milliseconds(150);
+    fake->addFault(slow);
+    ASSERT_NO_FATAL_FAILURE(upload({media("long.wav", 20)}));
+    ASSERT_TRUE(katest::waitFor([this] { return requestsOf("POST", "jobChunk").size() >= 2; },
+                                std::chrono::seconds(30)));
+    client->logout();
+    fake->clearFaults();
+    ASSERT_TRUE(rowsShow({}));
+
+    // The resumed upload's login asks for the user after the login's job list; the fake holds
+    // every such request 30 s, longer than the client's attempt (20 s). Each check below is made
+    // while the first held request's attempt still runs: nothing has waited for its end.
+    kafake::FaultRule held;
+    held.route = "myuser";
+    held.fault.delay = std::chrono::milliseconds(30000);
+    fake->addFaultAfter("jobs", held);
+    const std::size_t recorded = fake->requests().size();
+    const auto firstHeld = [&]() -> std::optional<kafake::Clock::time_point> {
+        const auto requests = fake->requests();
+        const auto first =
+            std::find_if(requests.begin() + static_cast<std::ptrdiff_t>(recorded), requests.end(),
+                         [](const auto& r) { return r.faulted && r.route == "myuser"; });
+        if (first == requests.end())
+            return std::nullopt;
+        return first->time;
+    };
+    const auto withinTheHeldAttempt = [&] {
+        return kafake::Clock::now() < *firstHeld() + std::chrono::seconds(20);
+    };
+    ASSERT_TRUE(
+        client->startLogin(Credentials(kRynJobManagerEmail, SecretValue(kRynJobManagerPassword))));
+    ASSERT_TRUE(katest::waitFor([&] { return firstHeld().has_value(); }));
+
+    // The rows of the three listed jobs (two ready, one in upload).
+    ASSERT_TRUE(katest::waitFor([this] {
+        int ready = 0;
+        int uploading = 0;
+        for (const auto& [index, painted] : manager->getRows()) {
+            const auto job = painted->getJob().lock();
+            ready += job && job->getState() == RynJob::State::TRANSCRIPT_PROVIDED;
+            uploading += job && job->getState() == RynJob::State::IN_UPLOAD;
+        }
+        return manager->getRows().size() == 3 && ready == 2 && uploading == 1;
+    }));
+    EXPECT_TRUE(katest::waitFor([this] {
+        return manager->getTakeOverAllButton()->IsShownOnScreen() &&
+               manager->getTakeOverAllButton()->getLabelText() ==
+                   RynJobManager::getTakeOverAllButtonLabel(2);
+    }));
+    // The panel as the display shows it, then with the delete bar of the uploading job's row
+    // under the pointer.
+    int uploading = -1;
+    for (const auto& [index, painted] : manager->getRows())
+        if (const auto job = painted->getJob().lock();
+            job && job->getState() == RynJob::State::IN_UPLOAD)
+            uploading = index;
+    KaCanvas* canvas = manager->getCanvas();
+    sim.MouseMove(canvas->GetScreenRect().GetBottomRight() + wxPoint(20, 20));
+    ASSERT_TRUE(katest::waitFor([&] { return !barShownAt(uploading); }));
+    katest::processEvents();
+    const wxImage plain = katest::screenImage(canvas);
+    ASSERT_TRUE(hover(uploading));
+    EXPECT_TRUE(katest::waitFor([&] {
+        return barShownAt(uploading) &&
+               katest::differingPixelCount(katest::screenImage(canvas), plain) > 0;
+    })) << "the delete bar does not show on the display";
+    EXPECT_TRUE(withinTheHeldAttempt()) << "the panel waited for the held request";
+
+    client->logout();
+    EXPECT_TRUE(withinTheHeldAttempt()) << "the logout waited for the held request";
+    EXPECT_TRUE(rowsShow({}));
+    fake->clearFaults();
+}
+
 TEST_F(RynJobManagerTest, AScreenshotOfThePanel) {
     ASSERT_NO_FATAL_FAILURE(login());
     struct Fixture {
