@@ -17,6 +17,7 @@
 #include "services/ryn/RynTakeOver.h"
 #include "services/ryn/RynTask.h"
 #include "services/ryn/RynUploads.h"
+#include "services/ryn/RynWorkerLogin.h"
 #include "services/status/StatusManager.h"
 #include "utils/Converter.h"
 #include "utils/DateUtils.h"
@@ -60,9 +61,6 @@ std::string answerReason(const KaRestClient& client) {
     return client.getStringValue("reason");
 }
 
-/// The login a worker of the service client was started under; empty on other threads.
-thread_local std::optional<std::uint64_t> workerLogin;
-
 /// Where the refusal of the credentials check goes: a login's is the login's failure; that of a
 /// request within the session is that request's error (the session's end, when it ends it, is
 /// told by the logout it brings, and a failed login would be told once more).
@@ -71,19 +69,6 @@ RynEvent refusalEvent(RequestContextType type) {
 }
 
 } // namespace
-
-std::uint64_t RynClient::currentLogin() {
-    return workerLogin ? *workerLogin : ServiceSession::getInstance().generation();
-}
-
-bool RynClient::onWorkerOfEndedLogin() {
-    return workerLogin && *workerLogin != ServiceSession::getInstance().generation();
-}
-
-void RynClient::carryOnUnderNextLogin() {
-    if (workerLogin)
-        workerLogin = ServiceSession::getInstance().generation();
-}
 
 /// The status monitor's way to this client's untested REST clients. The monitor may call it
 /// on a check worker at any time; the client cuts the link under the lock when it goes.
@@ -122,9 +107,11 @@ void RynClient::shutdownIfCreated(std::chrono::steady_clock::time_point until) {
 }
 
 RynClient::RynClient(CredentialsProvider* provider)
-    : RynClientJobs(*this), RynAccountOperations(*this),
+    : RynClientJobs(*this),
       credentialsProvider(provider != nullptr ? provider : &AppCredentialsProvider::getInstance()),
-      linkCache(std::make_shared<HalLinkCache>()), account(nowMicroseconds()) {
+      linkCache(std::make_shared<HalLinkCache>()), account(nowMicroseconds()),
+      accountOperations(*this, *this, account, sessionFlags, loginState, *credentialsProvider,
+                        *jobStore) {
     eventHandler = new wxEvtHandler();
     eventHandler->Bind(RYNCLIENT_EVENT, &RynClient::onEvent, this);
     eventHandler->Bind(RYNERROR_EVENT, &RynClient::onErrorEvent, this);
@@ -428,7 +415,7 @@ std::shared_ptr<KaRestClient> RynClient::doLogin(bool fetchUser, RequestContextT
                 client->resourcePost(HalRel("userVerification"), std::string());
                 const Verification verification = Verification::createFromDTO(client);
                 if (verification.verificationPending) {
-                    verificationPending = verification;
+                    accountOperations.setVerificationPending(verification);
                     notify(RynEvent::VERIFICATION_PENDING);
                 }
             } catch (const Poco::Net::HTTPException&) {
@@ -542,10 +529,7 @@ void RynClient::logout() {
 void RynClient::clear() {
     account.clearQuota();
     account.setAgbStatus(AgbStatus::UNKNOWN);
-    verificationPending = Verification();
-    passwordLossPending = PasswordLossResponse();
-    userCredentialsUpdatePending = UserCredentialsStatusDto();
-    setPendingCredentials(std::nullopt);
+    accountOperations.clearPending();
     account.clearAddress();
     account.clearAvvs();
     clearPendingMessages();
@@ -645,7 +629,7 @@ SlotResult RynClient::notifyRynEvent(RynEvent value) {
 
 void RynClient::addError(RynEvent event, const KaError& error) {
     const auto* restError = dynamic_cast<const KaRestError*>(&error);
-    if (sessionFlags.stopping.load() || restError == nullptr || onWorkerOfEndedLogin())
+    if (sessionFlags.stopping.load() || restError == nullptr || RynWorkerLogin::ended())
         return;
     KaRestError copy = *restError;
     const std::optional<RestRequestContext> context = copy.getRequestContext();
@@ -674,7 +658,7 @@ void RynClient::addError(RynEvent event, const KaError& error) {
 
 void RynClient::recordLocalError(RynEvent event, const KaRestError& error) {
     // What a worker of an ended login meets is that login's, not the user's present one.
-    if (sessionFlags.stopping.load() || onWorkerOfEndedLogin())
+    if (sessionFlags.stopping.load() || RynWorkerLogin::ended())
         return;
     errors.add(event, error, [&] { queueThreadEvent(RYNERROR_EVENT, static_cast<int>(event)); });
 }
@@ -693,7 +677,7 @@ bool RynClient::classifyError(const KaRestError& error, RequestContextType type)
 
 bool RynClient::handleError(RynEvent event, const KaRestError& error,
                             const RestRequestContext& context) {
-    if (sessionFlags.stopping.load() || onWorkerOfEndedLogin())
+    if (sessionFlags.stopping.load() || RynWorkerLogin::ended())
         return false;
     // The credentials being replaced were refused: the login goes on with the new ones.
     if (error.getStatusCode() == 401 && loginState.credentialsChanging.load())
@@ -739,7 +723,7 @@ void RynClient::clearErrors(RynEvent event) {
 
 void RynClient::registerWorkerThread(std::thread thread,
                                      std::shared_ptr<const std::atomic<bool>> ended) {
-    registerWorkerThread(currentLogin(), std::move(thread), std::move(ended));
+    registerWorkerThread(RynWorkerLogin::current(), std::move(thread), std::move(ended));
 }
 
 void RynClient::registerWorkerThread(std::uint64_t login, std::thread thread,
@@ -758,7 +742,7 @@ void RynClient::registerWorkerThread(std::uint64_t login, std::thread thread,
 }
 
 void RynClient::startWorkerThread(const char* name, std::function<void()> body) {
-    startWorkerThread(currentLogin(), name, std::move(body));
+    startWorkerThread(RynWorkerLogin::current(), name, std::move(body));
 }
 
 void RynClient::startWorkerThread(std::uint64_t login, const char* name,
@@ -769,7 +753,7 @@ void RynClient::startWorkerThread(std::uint64_t login, const char* name,
             std::atomic<bool>& flag;
             ~MarkEnded() { flag.store(true); }
         } mark{*ended};
-        workerLogin = login;
+        RynWorkerLogin::set(login);
         body();
     });
     registerWorkerThread(login, std::move(thread), std::move(ended));
@@ -808,7 +792,7 @@ void RynClient::registerActiveClient(const std::shared_ptr<KaRestClient>& client
         task->watch(client);
     activeClients.add(client, [&] {
         // The end of the login it serves stops it, wherever that end comes from.
-        ServiceSession::getInstance().watch(currentLogin(), client);
+        ServiceSession::getInstance().watch(RynWorkerLogin::current(), client);
         // A client made while the login is being torn down or cancelled must not outlive the
         // stop.
         if (sessionFlags.stopping.load() || loginState.loginCancelled.load())

@@ -4,13 +4,18 @@
 #include "services/Credentials.h"
 #include "services/KaError.h"
 #include "services/ServiceSession.h"
+#include "services/ryn/AGBClient.h"
 #include "services/ryn/AddressDto.h"
+#include "services/ryn/AddressesClient.h"
 #include "services/ryn/KaClientResult.h"
+#include "services/ryn/LanguageModelsClient.h"
 #include "services/ryn/QuotaDto.h"
+#include "services/ryn/QuotasClient.h"
 #include "services/ryn/RynAccountOperations.h"
 #include "services/ryn/RynAccountState.h"
 #include "services/ryn/RynActiveClients.h"
 #include "services/ryn/RynClientJobs.h"
+#include "services/ryn/RynClientServices.h"
 #include "services/ryn/RynErrorStore.h"
 #include "services/ryn/RynLogin.h"
 #include "services/ryn/RynLogoutContexts.h"
@@ -19,6 +24,8 @@
 #include "services/ryn/RynTask.h"
 #include "services/ryn/RynUpdateTimer.h"
 #include "services/ryn/UserDto.h"
+#include "services/ryn/UsersAvvClient.h"
+#include "services/ryn/UsersClient.h"
 #include "utils/SignalHub.h"
 
 #include <atomic>
@@ -45,9 +52,10 @@ KA_SIGNAL_HUB(RynEvent);
 /// The one object through which the program talks to the online service: logs a user in and
 /// out (with fail-over across the configured servers), keeps the account state (user, terms
 /// state, service messages, language models, quota, address, agreements) and raises
-/// `RynEvent`s. Its job calls come from `RynClientJobs` and its blocking account operations from
-/// `RynAccountOperations`, the parts it is made of, whose headers state their contracts; the
-/// work itself is done by the classes they hold. It stays the front the program calls.
+/// `RynEvent`s. Its job calls come from `RynClientJobs`; its blocking account operations are done
+/// by its member `RynAccountOperations`, whose header states their contracts, and which it gives
+/// only what they use of it (`RynClientServices`, `RynAccountOperations::Caches`). It stays the
+/// front the program calls.
 ///
 /// Events and recorded errors reach the subscribers on the GUI thread, queued in the order they
 /// were raised, never inside the operation that raised them: subscribers read the client's state
@@ -60,7 +68,8 @@ KA_SIGNAL_HUB(RynEvent);
 class RynClient : public RynEventObserveable,
                   public PreferenceObserver,
                   public RynClientJobs,
-                  public RynAccountOperations {
+                  private RynClientServices,
+                  private RynAccountOperations::Caches {
 public:
     /// The process-wide client, made on first use (with the application credentials provider)
     /// and never deleted.
@@ -92,14 +101,14 @@ public:
 
     /// A REST client for the stored user credentials that reached a server (fail-over), or
     /// null.
-    virtual std::shared_ptr<KaRestClient> createClient();
+    std::shared_ptr<KaRestClient> createClient() override;
     /// A REST client for the stored user credentials to the first server, untested; null
     /// without credentials or servers.
     virtual std::shared_ptr<KaRestClient> createRawClient();
     virtual std::shared_ptr<KaRestClient> doCreateClient(const Credentials& credentials);
     virtual std::shared_ptr<KaRestClient> doCreateRawClient(const Credentials& credentials);
     /// A tested REST client for the application's own account.
-    virtual std::shared_ptr<KaRestClient> createClientClient();
+    std::shared_ptr<KaRestClient> createClientClient() override;
 
     void setLastClientCreateError(const KaRestError& error);
     std::optional<KaRestError> consumeLastClientCreateError();
@@ -136,7 +145,7 @@ public:
     bool hasKeptLogin() const { return loginState.nextLogin.has_value(); }
     /// A REST client that reached the service root with the user's credentials, or null (the
     /// refusal recorded by the context's rules). Any thread.
-    std::shared_ptr<KaRestClient> doLogin(bool fetchUser, RequestContextType type);
+    std::shared_ptr<KaRestClient> doLogin(bool fetchUser, RequestContextType type) override;
     /// GUI thread, right after a successful `doLogin` of a login.
     /// `resumeService` false: a login on its worker, which must not undo a stop that a logout or
     /// the program's end made meanwhile.
@@ -151,7 +160,7 @@ public:
     /// Asks the GUI thread to log out; only the first request counts until it was carried out.
     /// Any thread.
     void requestLogout(const LogoutContext& context);
-    void requestLogout(LogoutReason reason);
+    void requestLogout(LogoutReason reason) override;
     void handleConnectivityLost();
     /// Tells the status monitor and logs out with the error kept for the logged-out view.
     void handleMaintenance(const KaRestError& error, std::optional<int> retryAfterSeconds);
@@ -178,9 +187,79 @@ public:
     std::shared_ptr<RynTask> startTask(const char* name, std::function<void(RynTask&)> body,
                                        std::function<void()> onEnd, bool holdEvents);
 
+    // Account operations (blocking; the GUI thread; `RynAccountOperations` does the work and its
+    // header states each contract) ------------------------------------------------------------
+    std::optional<UserDto> createUser(const Credentials& credentials) {
+        return accountOperations.createUser(credentials);
+    }
+    void finishVerification(const SecurityCode& code) {
+        accountOperations.finishVerification(code);
+    }
+    std::optional<PasswordLossResponse> requestPasswordReset(const Credentials& credentials) {
+        return accountOperations.requestPasswordReset(credentials);
+    }
+    void confirmPasswordReset(const SecurityCodeAndMail& code) {
+        accountOperations.confirmPasswordReset(code);
+    }
+    std::optional<UserCredentialsStatusDto>
+    requestUserCredentialsUpdate(const Credentials& update) {
+        return accountOperations.requestUserCredentialsUpdate(update);
+    }
+    bool confirmUserCredentialsUpdate(const SecurityCode& code) {
+        return accountOperations.confirmUserCredentialsUpdate(code);
+    }
+    std::optional<UserCredentialsStatusDto> getUserCredentialsStatus() {
+        return accountOperations.getUserCredentialsStatus();
+    }
+    Credentials mergeUserCredentialsForUpdate(const Credentials& update) const {
+        return accountOperations.mergeUserCredentialsForUpdate(update);
+    }
+    Credentials getUserCredentials() const { return accountOperations.getUserCredentials(); }
+    void updateUser(const UserDto& profile) { accountOperations.updateUser(profile); }
+    void updateUserLocale(const std::shared_ptr<KaRestClient>& client, const std::string& value) {
+        accountOperations.updateUserLocale(client, value);
+    }
+    std::optional<AddressDto> createUserAddress(const AddressDto& address) {
+        return accountOperations.createUserAddress(address);
+    }
+    std::optional<AddressDto> updateUserAddress(const AddressDto& address) {
+        return accountOperations.updateUserAddress(address);
+    }
+    std::optional<AddressDto> saveUserAddress(const AddressDto& address) {
+        return accountOperations.saveUserAddress(address);
+    }
+    std::optional<AvvDto> fetchAvv(const AvvDto& avv) { return accountOperations.fetchAvv(avv); }
+    std::optional<AvvDto> createAvv(const IncomingAvvDto& entries) {
+        return accountOperations.createAvv(entries);
+    }
+    std::optional<AvvDto> cancelAvv(const AvvDto& avv) { return accountOperations.cancelAvv(avv); }
+    bool resendAvv(const AvvDto& avv) { return accountOperations.resendAvv(avv); }
+    KaClientResult<NoValue, QuotaRedeemOutcome> tryRedeemVoucher(const std::string& code) {
+        return accountOperations.tryRedeemVoucher(code);
+    }
+    std::optional<CancellationDto> requestCancellation() {
+        return accountOperations.requestCancellation();
+    }
+    bool confirmCancellation(const SecurityCode& code) {
+        return accountOperations.confirmCancellation(code);
+    }
+    std::optional<BookingsPageDto> getBookings(const BookingsQuery& query) {
+        return accountOperations.getBookings(query);
+    }
+    const Verification& getVerificationPending() const {
+        return accountOperations.getVerificationPending();
+    }
+    const PasswordLossResponse& getPasswordLossPending() const {
+        return accountOperations.getPasswordLossPending();
+    }
+    const UserCredentialsStatusDto& getUserCredentialsUpdatePending() const {
+        return accountOperations.getUserCredentialsUpdatePending();
+    }
+    bool hasPendingCredentials() const { return accountOperations.hasPendingCredentials(); }
+
     // Events and errors ----------------------------------------------------------------------
     /// Queues the event for the GUI thread; dropped while stopping. Any thread.
-    void notify(RynEvent event);
+    void notify(RynEvent event) override;
     void onEvent(wxThreadEvent& event);
     void onErrorEvent(wxThreadEvent& event);
     SlotResult notifyRynEvent(RynEvent value) override;
@@ -188,10 +267,11 @@ public:
     /// Records a REST error under the event and queues its delivery; never logs out. Other
     /// error kinds, and lost connections or maintenance in user-action and background requests
     /// (which `handleError` turns into a logout), are not recorded.
-    void addError(RynEvent event, const KaError& error);
+    void addError(RynEvent event, const KaError& error) override;
     /// Records the error and asks for a logout when it ends the login; whether it does (false
     /// while stopping).
-    bool handleError(RynEvent event, const KaRestError& error, const RestRequestContext& context);
+    bool handleError(RynEvent event, const KaRestError& error,
+                     const RestRequestContext& context) override;
     bool handleError(RynEvent event, const KaRestError& error, RequestContextType type);
     /// Whether the error ends the login in that kind of request.
     bool classifyError(const KaRestError& error, RequestContextType type) const;
@@ -210,7 +290,7 @@ public:
     /// Starts `body` on a worker named `name` (`SafeThread`) and registers it with its end flag;
     /// it works for the login the caller works for. Throws std::system_error when no thread can
     /// be started.
-    void startWorkerThread(const char* name, std::function<void()> body);
+    void startWorkerThread(const char* name, std::function<void()> body) override;
     /// The worker handles the session keeps (ended ones not yet reaped included). Any thread.
     std::size_t keptWorkerCountForTests() const;
     /// How long a logout waits for the workers before it abandons the rest.
@@ -223,7 +303,7 @@ public:
     /// Stops every living REST client this client made, for good.
     void stopAllInFlight();
     /// A guard answering whether the login ended with an error; must not outlive this client.
-    RequestGuard makeRequestGuard() const;
+    RequestGuard makeRequestGuard() const override;
 
     /// Re-reads the UI language: "de" or "en".
     void onPreferenceEvent(wxString key, PreferenceEventType type) override;
@@ -288,7 +368,7 @@ public:
     bool hasQuotaLoaded() const;
     /// Stores the quota; QUOTA_CHANGED at the first store and when one of the numbers changed.
     void setQuota(QuotaDto value);
-    bool refreshQuota(const std::shared_ptr<KaRestClient>& client);
+    bool refreshQuota(const std::shared_ptr<KaRestClient>& client) override;
     void doRefreshQuota();
     void refreshQuotaAsync();
     void requestQuotaAsync();
@@ -299,7 +379,7 @@ public:
     bool hasUserAddressLoaded() const;
     /// Stores address and loaded flag; whether anything observable changed (the seven fields,
     /// presence or the flag; links are stored but not compared). Raises no event.
-    bool setUserAddress(std::optional<AddressDto> address, bool loaded);
+    bool setUserAddress(std::optional<AddressDto> address, bool loaded) override;
     /// A 404 is an account without address.
     bool refreshUserAddress(const std::shared_ptr<KaRestClient>& client);
     void doRefreshUserAddress();
@@ -311,7 +391,7 @@ public:
     bool hasAvvsLoaded() const;
     bool setAvvsLoaded(bool loaded);
     /// Reads the agreements and the valid template.
-    bool refreshAvvs(const std::shared_ptr<KaRestClient>& client);
+    bool refreshAvvs(const std::shared_ptr<KaRestClient>& client) override;
     void doRefreshAvvs();
     void refreshAvvsAsync();
     void requestAvvsAsync();
@@ -332,7 +412,6 @@ private:
     friend class RynTask;
     friend class RynPolling;
     friend class RynUploads;
-    friend class RynAccountOperations;
     friend class RynClientJobs;
     friend class RynJobStore;
     /// Queues a task's events in their order; a cancelled task's are dropped with the errors
@@ -340,21 +419,9 @@ private:
     void releaseTaskEvents(const std::vector<std::pair<int, int>>& events, bool drop);
 
     struct LoginEndNotice;
-    /// Stores false into a worker's refreshing flag on every way out of its body.
-    struct FlagReset {
-        std::atomic<bool>& flag;
-        ~FlagReset() { flag.store(false); }
-    };
+    using FlagReset = RynFlagReset;
     static const bool errorLocalization;
 
-    /// The login this thread works for: a worker's own, else the one under way
-    /// (`ServiceSession::generation`).
-    static std::uint64_t currentLogin();
-    /// Whether this thread is a worker of a login that has ended: what it meets belongs to that
-    /// login and is never reported.
-    static bool onWorkerOfEndedLogin();
-    /// A worker that ended its own login goes on under the next one.
-    static void carryOnUnderNextLogin();
     void registerWorkerThread(std::uint64_t login, std::thread thread,
                               std::shared_ptr<const std::atomic<bool>> ended);
     void startWorkerThread(std::uint64_t login, const char* name, std::function<void()> body);
@@ -363,7 +430,15 @@ private:
     void startRefreshWorker(RynAccountState::Read read, const char* name,
                             void (RynClient::*body)());
     /// Records an error whose texts are final (no lookup by reason) and queues its event.
-    void recordLocalError(RynEvent event, const KaRestError& error);
+    void recordLocalError(RynEvent event, const KaRestError& error) override;
+
+    /// The service's endpoint clients (stateless) of the login and the account reads.
+    UsersClient usersClient;
+    AGBClient agbClient;
+    LanguageModelsClient languageModelsClient;
+    AddressesClient addressesClient;
+    UsersAvvClient usersAvvClient;
+    QuotasClient quotasClient;
 
     RynErrorStore errors;
     /// The session's flags, and the login on its worker.
@@ -377,6 +452,7 @@ private:
     RynLogoutContexts logoutContexts;
     /// The user record, the terms' state and the account caches.
     RynAccountState account;
+    RynAccountOperations accountOperations;
     /// Gone with this client: work posted for later finds it expired.
     std::shared_ptr<int> lifeToken = std::make_shared<int>(0);
     RynUpdateTimer updateTimer{[this] { onUpdateTimer(); }};

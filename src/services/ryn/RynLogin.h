@@ -8,6 +8,12 @@
 #include <optional>
 #include <thread>
 
+/// Stores false into a worker's flag on every way out of its body.
+struct RynFlagReset {
+    std::atomic<bool>& flag;
+    ~RynFlagReset() { flag.store(false); }
+};
+
 /// The state of the login session the service client serves: written on the GUI thread, read
 /// by the workers.
 class RynSessionFlags {

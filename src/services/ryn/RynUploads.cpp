@@ -11,6 +11,7 @@
 #include "services/ryn/RynClient.h"
 #include "services/ryn/RynLog.h"
 #include "services/ryn/RynTask.h"
+#include "services/ryn/RynWorkerLogin.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
 
@@ -217,7 +218,7 @@ void RynUploads::upload(const std::shared_ptr<RynJob>& job,
             }
         } done{this, job, *finished, again};
         const auto stoppedByLoginEnd = [&] {
-            again = !cancelled->load() && RynClient::onWorkerOfEndedLogin();
+            again = !cancelled->load() && RynWorkerLogin::ended();
             return again;
         };
         // A lost connection is this upload's failure, not the login's: the upload starts again
@@ -310,7 +311,7 @@ void RynUploads::awaitCredentialChange(const std::atomic<bool>& cancelled) const
     // The change ends the login (then the upload starts again with the new credentials) or
     // fails within its request's deadline.
     while (owner.loginState.credentialsChanging.load() && !cancelled.load() &&
-           !owner.sessionFlags.stopping.load() && !RynClient::onWorkerOfEndedLogin())
+           !owner.sessionFlags.stopping.load() && !RynWorkerLogin::ended())
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
@@ -318,7 +319,7 @@ bool RynUploads::pauseBeforeRetry(int attempt, const std::atomic<bool>& cancelle
     const auto until = std::chrono::steady_clock::now() + kUploadRetryPause * (1 << (attempt - 1));
     while (std::chrono::steady_clock::now() < until) {
         if (cancelled.load() || owner.sessionFlags.stopping.load() ||
-            !owner.sessionFlags.loggedIn.load() || RynClient::onWorkerOfEndedLogin())
+            !owner.sessionFlags.loggedIn.load() || RynWorkerLogin::ended())
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }

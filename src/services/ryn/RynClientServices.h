@@ -1,0 +1,54 @@
+#pragma once
+
+#include "services/KaError.h"
+#include "services/ryn/KaClientResult.h"
+#include "services/ryn/RynLogoutContexts.h"
+#include "utils/EnumNames.h"
+
+#include <functional>
+#include <memory>
+
+class KaRestClient;
+
+/// What the parts of the service client (its account operations, job store, job poll, uploads
+/// and take-overs) use of the client itself: the login their requests go through, the records of
+/// errors and the events, and the workers. `RynClient` implements it; a part is given it, with the
+/// few objects of the client it works on, instead of the whole client. Each call keeps the
+/// contract `RynClient` states for it. Any thread.
+class RynClientServices {
+public:
+    /// A REST client that reached the service root with the user's credentials, or null (the
+    /// refusal recorded by the context's rules).
+    virtual std::shared_ptr<KaRestClient> doLogin(bool fetchUser, RequestContextType type) = 0;
+    /// A REST client for the stored user credentials that reached a server, or null.
+    virtual std::shared_ptr<KaRestClient> createClient() = 0;
+    /// A tested REST client for the application's own account.
+    virtual std::shared_ptr<KaRestClient> createClientClient() = 0;
+
+    /// Records the error and asks for a logout when it ends the login; whether it does.
+    virtual bool handleError(RynEvent event, const KaRestError& error,
+                             const RestRequestContext& context) = 0;
+    bool handleError(RynEvent event, const KaRestError& error, RequestContextType type) {
+        return handleError(event, error, RestRequestContext{type, nullptr});
+    }
+    /// Records a REST error under the event and queues its delivery; never logs out.
+    virtual void addError(RynEvent event, const KaError& error) = 0;
+    /// Records an error whose texts are final (no lookup by reason) and queues its event.
+    virtual void recordLocalError(RynEvent event, const KaRestError& error) = 0;
+    /// Queues the event for the GUI thread.
+    virtual void notify(RynEvent event) = 0;
+    /// Asks the GUI thread to log out.
+    virtual void requestLogout(LogoutReason reason) = 0;
+    /// A guard answering whether the login ended with an error.
+    virtual RequestGuard makeRequestGuard() const = 0;
+
+    /// Starts `body` on a named worker that works for the caller's login (see
+    /// `RynClient::startWorkerThread`).
+    virtual void startWorkerThread(const char* name, std::function<void()> body) = 0;
+
+protected:
+    RynClientServices() = default;
+    ~RynClientServices() = default;
+    RynClientServices(const RynClientServices&) = default;
+    RynClientServices& operator=(const RynClientServices&) = default;
+};
