@@ -45,12 +45,10 @@ RynEvent codeRefusal(const KaRestClient& client, RynEvent expired, RynEvent wron
 } // namespace
 
 RynAccountOperations::RynAccountOperations(RynClientServices& client, Caches& caches,
-                                           RynAccountState& account,
-                                           const RynSessionFlags& sessionFlags,
-                                           RynLogin& loginState, CredentialsProvider& credentials,
-                                           RynJobStore& jobStore)
+                                           RynAccountState& account, RynSessionFlags& sessionFlags,
+                                           CredentialsProvider& credentials, RynJobStore& jobStore)
     : services(client), caches(caches), account(account), sessionFlags(sessionFlags),
-      loginState(loginState), credentialsProvider(credentials), jobStore(jobStore) {}
+      credentialsProvider(credentials), jobStore(jobStore) {}
 
 RynAccountOperations::~RynAccountOperations() = default;
 
@@ -232,8 +230,8 @@ bool RynAccountOperations::confirmUserCredentialsUpdate(const SecurityCode& code
         return false;
     // From the service's answer on the old credentials are refused, until the end of the login
     // below has stopped what still uses them.
-    loginState.credentialsChanging.store(true);
-    const RynFlagReset changed{loginState.credentialsChanging};
+    sessionFlags.credentialsChanging.store(true);
+    const RynFlagReset changed{sessionFlags.credentialsChanging};
     auto result = usersCredentialClient.confirmUpdate(client, code, services.makeRequestGuard());
     const auto record = [&](RynEvent event) {
         if (result.error)

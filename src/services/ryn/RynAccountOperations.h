@@ -25,7 +25,6 @@ class KaRestClient;
 class RynAccountState;
 class RynClientServices;
 class RynJobStore;
-class RynLogin;
 class RynSessionFlags;
 
 /// The blocking account operations of the service client, for the account dialogs and pages
@@ -55,8 +54,8 @@ public:
     };
 
     RynAccountOperations(RynClientServices& client, Caches& caches, RynAccountState& account,
-                         const RynSessionFlags& sessionFlags, RynLogin& loginState,
-                         CredentialsProvider& credentials, RynJobStore& jobStore);
+                         RynSessionFlags& sessionFlags, CredentialsProvider& credentials,
+                         RynJobStore& jobStore);
     ~RynAccountOperations();
     RynAccountOperations(const RynAccountOperations&) = delete;
     RynAccountOperations& operator=(const RynAccountOperations&) = delete;
@@ -129,8 +128,7 @@ private:
     RynClientServices& services;
     Caches& caches;
     RynAccountState& account;
-    const RynSessionFlags& sessionFlags;
-    RynLogin& loginState;
+    RynSessionFlags& sessionFlags;
     CredentialsProvider& credentialsProvider;
     RynJobStore& jobStore;
 

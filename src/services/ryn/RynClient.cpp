@@ -107,11 +107,8 @@ void RynClient::shutdownIfCreated(std::chrono::steady_clock::time_point until) {
 }
 
 RynClient::RynClient(CredentialsProvider* provider)
-    : RynClientJobs(*this),
-      credentialsProvider(provider != nullptr ? provider : &AppCredentialsProvider::getInstance()),
-      linkCache(std::make_shared<HalLinkCache>()), account(nowMicroseconds()),
-      accountOperations(*this, *this, account, sessionFlags, loginState, *credentialsProvider,
-                        *jobStore) {
+    : credentialsProvider(provider != nullptr ? provider : &AppCredentialsProvider::getInstance()),
+      linkCache(std::make_shared<HalLinkCache>()), account(nowMicroseconds()) {
     eventHandler = new wxEvtHandler();
     eventHandler->Bind(RYNCLIENT_EVENT, &RynClient::onEvent, this);
     eventHandler->Bind(RYNERROR_EVENT, &RynClient::onErrorEvent, this);
@@ -248,6 +245,29 @@ std::optional<KaRestError> RynClient::consumeLastClientCreateError() {
 
 void RynClient::clearLastClientCreateError() {
     servers.clearCreateError();
+}
+
+// Local job store and job list -----------------------------------------------------------
+
+void RynClient::saveAllJobs() {
+    RynJobList::Locked listed(jobList);
+    for (const auto& job : listed.jobs())
+        jobStore.save(job);
+}
+
+void RynClient::importJobs() {
+    // The files are read without the job list's lock, which the GUI thread takes.
+    RynJobStore::Read read = jobStore.readAll();
+    jobList.addRead(std::move(read.records), std::move(read.unconfirmed));
+}
+
+int RynClient::unlockEarlierJobs(const std::string& previousPassword) {
+    std::vector<std::shared_ptr<RynJob>> moved = jobStore.unlockEarlier(previousPassword);
+    RynJobList::Locked listed(jobList);
+    const int count = static_cast<int>(moved.size());
+    for (auto& job : moved)
+        listed.add(std::move(job));
+    return count;
 }
 
 // Login and logout ------------------------------------------------------------------------
@@ -465,8 +485,8 @@ void RynClient::finalizeLogin(std::shared_ptr<KaRestClient>& client, bool resume
     StatusManager::getInstance().checkSubsystemsAsync();
     notify(RynEvent::LOGGED_IN);
 
-    updateUserLocale(client, getLocale());
-    resumeJobs(client);
+    accountOperations.updateUserLocale(client, getLocale());
+    uploads.resume(client);
     client->restoreHalNavigationPoint(position);
 
     account.setMessages(fetchPendingMessages(client));
@@ -534,9 +554,9 @@ void RynClient::clear() {
     account.clearAvvs();
     clearPendingMessages();
     account.clearModels();
-    jobList->clear();
-    polling->clear();
-    jobStore->reset();
+    jobList.clear();
+    polling.clear();
+    jobStore.reset();
 }
 
 void RynClient::requestLogout(const LogoutContext& context) {
@@ -680,7 +700,7 @@ bool RynClient::handleError(RynEvent event, const KaRestError& error,
     if (sessionFlags.stopping.load() || RynWorkerLogin::ended())
         return false;
     // The credentials being replaced were refused: the login goes on with the new ones.
-    if (error.getStatusCode() == 401 && loginState.credentialsChanging.load())
+    if (error.getStatusCode() == 401 && sessionFlags.credentialsChanging.load())
         return false;
     KaRestError copy = error;
     if (!copy.getRequestContext())
@@ -811,8 +831,9 @@ std::shared_ptr<RynTask> RynClient::startTask(const char* name, std::function<vo
         if (loginState.workerThreadsClosed)
             return nullptr;
     }
-    std::shared_ptr<RynTask> task(new RynTask(*this, holdEvents));
-    task->onEnd = std::move(onEnd);
+    auto task = std::make_shared<RynTask>([this](const std::vector<std::pair<int, int>>& events,
+                                                 bool drop) { releaseTaskEvents(events, drop); },
+                                          holdEvents, std::move(onEnd));
     startWorkerThread(name, [this, task, body = std::move(body)] {
         RynTask::enter(task.get());
         try {
@@ -821,24 +842,10 @@ std::shared_ptr<RynTask> RynClient::startTask(const char* name, std::function<vo
             logRynClientLine(std::string("an account operation failed: ") + e.what());
         }
         RynTask::enter(nullptr);
-        task->ended.store(true);
+        task->markEnded();
         // The worker's last act: its join at a logout is at most its return. The handler drops
         // the call when this client goes first.
-        eventHandler->CallAfter([task] {
-            task->finished = true;
-            // Taken out first: the end may drop what the function holds.
-            std::function<void()> end = std::move(task->onEnd);
-            if (end)
-                end();
-            bool holding = false;
-            {
-                std::lock_guard lock(task->mutex);
-                holding = task->holding;
-            }
-            // A cancelled task's events are dropped whoever waits.
-            if (!holding || task->isCancelled())
-                task->release();
-        });
+        eventHandler->CallAfter([task] { task->finish(); });
     });
     return task;
 }
@@ -1093,9 +1100,9 @@ void RynClient::onUpdateTimer() {
     bool listed = false;
     {
         // A copy: the tick holds the list's lock no longer than the copy takes.
-        const auto jobs = getJobs();
+        const auto jobs = jobList.copy();
         // A creation the user cancelled is polled for too: the service may have made its job.
-        listed = !jobs.empty() || hasStoppedCreations();
+        listed = !jobs.empty() || jobList.hasStoppedCreations();
         unfinished = std::any_of(jobs.begin(), jobs.end(), [](const auto& job) {
             const RynJob::State state = job->getState();
             return state != RynJob::State::TRANSCRIPT_PROVIDED &&
@@ -1103,7 +1110,7 @@ void RynClient::onUpdateTimer() {
         });
     }
     if (listed)
-        updateJobs();
+        polling.startBackgroundPoll();
     // While a job is not finished the quota follows every tick, otherwise every 5 minutes.
     const std::int64_t now = nowMicroseconds();
     if (unfinished || now - account.lastQuotaRead() >= kQuotaRefreshPeriodMicroseconds) {

@@ -5,10 +5,12 @@
 #include "services/ryn/RynLogoutContexts.h"
 #include "utils/EnumNames.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
 class KaRestClient;
+class RynTask;
 
 /// What the parts of the service client (its account operations, job store, job poll, uploads
 /// and take-overs) use of the client itself: the login their requests go through, the records of
@@ -45,6 +47,13 @@ public:
     /// Starts `body` on a named worker that works for the caller's login (see
     /// `RynClient::startWorkerThread`).
     virtual void startWorkerThread(const char* name, std::function<void()> body) = 0;
+    /// The same for the given login.
+    virtual void startWorkerThread(std::uint64_t login, const char* name,
+                                   std::function<void()> body) = 0;
+    /// Runs `body` on a worker as a task (`RynClient::startTask`); null while the workers are
+    /// closed.
+    virtual std::shared_ptr<RynTask> startTask(const char* name, std::function<void(RynTask&)> body,
+                                               std::function<void()> onEnd, bool holdEvents) = 0;
 
 protected:
     RynClientServices() = default;
