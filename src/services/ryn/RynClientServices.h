@@ -2,6 +2,7 @@
 
 #include "services/KaError.h"
 #include "services/ryn/KaClientResult.h"
+#include "services/ryn/RynClientEvents.h"
 #include "services/ryn/RynLogoutContexts.h"
 #include "utils/EnumNames.h"
 
@@ -12,12 +13,12 @@
 class KaRestClient;
 class RynTask;
 
-/// What the parts of the service client (its account operations, job store, job poll, uploads
-/// and take-overs) use of the client itself: the login their requests go through, the records of
-/// errors and the events, and the workers. `RynClient` implements it; a part is given it, with the
-/// few objects of the client it works on, instead of the whole client. Each call keeps the
-/// contract `RynClient` states for it. Any thread.
-class RynClientServices {
+/// What the parts of the service client that send requests (its account operations, job poll,
+/// uploads and take-overs) use of the client itself: the login their requests go through, the
+/// records of errors and the events (`RynClientEvents`), and the workers. `RynClient` implements
+/// it; a part is given it, with the few objects of the client it works on, instead of the whole
+/// client. Each call keeps the contract `RynClient` states for it. Any thread.
+class RynClientServices : public RynClientEvents {
 public:
     /// A REST client that reached the service root with the user's credentials, or null (the
     /// refusal recorded by the context's rules).
@@ -27,18 +28,6 @@ public:
     /// A tested REST client for the application's own account.
     virtual std::shared_ptr<KaRestClient> createClientClient() = 0;
 
-    /// Records the error and asks for a logout when it ends the login; whether it does.
-    virtual bool handleError(RynEvent event, const KaRestError& error,
-                             const RestRequestContext& context) = 0;
-    bool handleError(RynEvent event, const KaRestError& error, RequestContextType type) {
-        return handleError(event, error, RestRequestContext{type, nullptr});
-    }
-    /// Records a REST error under the event and queues its delivery; never logs out.
-    virtual void addError(RynEvent event, const KaError& error) = 0;
-    /// Records an error whose texts are final (no lookup by reason) and queues its event.
-    virtual void recordLocalError(RynEvent event, const KaRestError& error) = 0;
-    /// Queues the event for the GUI thread.
-    virtual void notify(RynEvent event) = 0;
     /// Asks the GUI thread to log out.
     virtual void requestLogout(LogoutReason reason) = 0;
     /// A guard answering whether the login ended with an error.

@@ -1,6 +1,6 @@
 #include "services/ryn/RynJobList.h"
 
-#include "services/ryn/RynClientServices.h"
+#include "services/ryn/RynClientEvents.h"
 #include "services/ryn/RynJob.h"
 
 #include <algorithm>
@@ -78,7 +78,7 @@ bool RynJobList::hasStoppedCreations() const {
 }
 
 SlotResult RynJobList::onJobChanged(RynJobEventSlotData /*data*/) {
-    services.notify(RynEvent::JOB_STATE_CHANGED);
+    events.notify(RynEvent::JOB_STATE_CHANGED);
     return SlotResult::NEXT_SLOT;
 }
 

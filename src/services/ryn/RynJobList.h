@@ -1,25 +1,25 @@
 #pragma once
 
+#include "services/ryn/RynJob.h"
 #include "utils/SignalHub.h"
 
 #include <memory>
 #include <mutex>
 #include <vector>
 
-class RynClientServices;
-class RynJob;
+class RynClientEvents;
 
-/// The service client's job records: the listed jobs, each with its CHANGED connection to the
-/// client, and the records whose creation was sent but never confirmed (no answer, a stop or a
-/// time-out), which the login matches with the service's job list. Any thread; one lock, taken
-/// before the job store's, and held only for steps on the list and the local files: no request
-/// to the service waits under it, since the GUI thread and the timer thread read the list.
-/// Goes with its client.
+/// The service client's job records: the listed jobs, each with its CHANGED connection (which
+/// raises the client's JOB_STATE_CHANGED through `RynClientEvents`), and the records whose creation
+/// was sent but never confirmed (no answer, a stop or a time-out), which the login matches with the
+/// service's job list. Any thread; one lock, taken before the job store's, and held only for steps
+/// on the list and the local files: no request to the service waits under it, since the GUI thread
+/// and the timer thread read the list. Goes with its client.
 class RynJobList {
 public:
     using Jobs = std::vector<std::shared_ptr<RynJob>>;
 
-    explicit RynJobList(RynClientServices& client) : services(client) {}
+    explicit RynJobList(RynClientEvents& client) : events(client) {}
     RynJobList(const RynJobList&) = delete;
     RynJobList& operator=(const RynJobList&) = delete;
 
@@ -67,7 +67,7 @@ public:
     void clear();
 
 private:
-    RynClientServices& services;
+    RynClientEvents& events;
     mutable std::mutex mutex;
     Jobs jobs;
     Jobs unconfirmed;

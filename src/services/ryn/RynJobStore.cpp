@@ -6,7 +6,7 @@
 #include "files/FileUtils.h"
 #include "files/SecretValue.h"
 #include "services/Credentials.h"
-#include "services/ryn/RynClientServices.h"
+#include "services/ryn/RynClientEvents.h"
 #include "services/ryn/RynJob.h"
 #include "services/ryn/RynLog.h"
 #include "uitexts/UiTexts.h"
@@ -88,9 +88,9 @@ std::string localFileName(const std::string& localId) {
 
 } // namespace
 
-RynJobStore::RynJobStore(RynClientServices& client, CredentialsProvider& credentials,
+RynJobStore::RynJobStore(RynClientEvents& client, CredentialsProvider& credentials,
                          std::function<fs::path()> folder)
-    : services(client), credentialsProvider(credentials), jobFolder(std::move(folder)) {}
+    : events(client), credentialsProvider(credentials), jobFolder(std::move(folder)) {}
 
 RynJobStore::~RynJobStore() = default;
 
@@ -155,18 +155,18 @@ const JobStoreKey* RynJobStore::openLocked() {
         }
         status = JobStoreKey::open(wanted, password.text, opened);
         if (moved > 0)
-            services.recordLocalError(RynEvent::KAREC_ERROR,
-                                      jobFilesError(uiText("RYN_JOBS_KEPT_TITLE"),
-                                                    uiText("RYN_JOBS_KEPT_MESSAGE"), moved));
+            events.recordLocalError(RynEvent::KAREC_ERROR,
+                                    jobFilesError(uiText("RYN_JOBS_KEPT_TITLE"),
+                                                  uiText("RYN_JOBS_KEPT_MESSAGE"), moved));
     }
     if (status != JobStoreKey::OpenStatus::Ok) {
         // A damaged record or an unusable folder: nothing is written over it.
         logRynClientLine("The job store cannot be opened");
         if (!reported) {
             reported = true;
-            services.recordLocalError(RynEvent::KAREC_ERROR,
-                                      jobFilesError(uiText("RYN_JOB_STORE_UNREADABLE_TITLE"),
-                                                    uiText("RYN_JOB_STORE_UNREADABLE_MESSAGE"), 0));
+            events.recordLocalError(RynEvent::KAREC_ERROR,
+                                    jobFilesError(uiText("RYN_JOB_STORE_UNREADABLE_TITLE"),
+                                                  uiText("RYN_JOB_STORE_UNREADABLE_MESSAGE"), 0));
         }
         return nullptr;
     }
@@ -238,9 +238,9 @@ RynJobStore::Read RynJobStore::readAll() {
     purgeVanished();
     if (unreadable > 0 && !reported) {
         reported = true;
-        services.recordLocalError(RynEvent::KAREC_ERROR,
-                                  jobFilesError(uiText("RYN_JOBS_UNREADABLE_TITLE"),
-                                                uiText("RYN_JOBS_UNREADABLE_MESSAGE"), unreadable));
+        events.recordLocalError(RynEvent::KAREC_ERROR,
+                                jobFilesError(uiText("RYN_JOBS_UNREADABLE_TITLE"),
+                                              uiText("RYN_JOBS_UNREADABLE_MESSAGE"), unreadable));
     }
     return read;
 }
@@ -259,8 +259,8 @@ void RynJobStore::remove(const std::shared_ptr<RynJob>& job) {
         return;
     const std::string message = "Cant remove jobFile: " + target.string();
     logRynClientLine(message);
-    services.addError(RynEvent::KAREC_ERROR, KaRestError(-1, u"Failed to delete local Job-File",
-                                                         Converter::str2kastr(message), u""));
+    events.addError(RynEvent::KAREC_ERROR, KaRestError(-1, u"Failed to delete local Job-File",
+                                                       Converter::str2kastr(message), u""));
 }
 
 void RynJobStore::keepVanished(const std::shared_ptr<RynJob>& job) {

@@ -12,7 +12,7 @@
 class Credentials;
 class CredentialsProvider;
 class JobStoreKey;
-class RynClientServices;
+class RynClientEvents;
 class RynJob;
 
 /// The local job store of the service client: one encrypted file per job. Each account has a
@@ -31,7 +31,7 @@ public:
     static constexpr std::chrono::hours kVanishedJobsKeptFor{24 * 30};
 
     /// `jobFolder` answers where the job files lie (any thread).
-    RynJobStore(RynClientServices& client, CredentialsProvider& credentials,
+    RynJobStore(RynClientEvents& client, CredentialsProvider& credentials,
                 std::function<std::filesystem::path()> jobFolder);
     ~RynJobStore();
     RynJobStore(const RynJobStore&) = delete;
@@ -88,7 +88,7 @@ private:
     /// `mutex`); null when it cannot be.
     const JobStoreKey* openLocked();
 
-    RynClientServices& services;
+    RynClientEvents& events;
     CredentialsProvider& credentialsProvider;
     const std::function<std::filesystem::path()> jobFolder;
     /// The opened store and the folder it was opened for.

@@ -21,6 +21,7 @@
 #include "utils/Converter.h"
 
 #include <Poco/Net/NetException.h>
+#include <jansson.h>
 
 #include <algorithm>
 #include <chrono>
