@@ -206,9 +206,12 @@ if (( cores < 8 )); then
     exit 0
 fi
 
+# Extra arguments go on to the configure. The ThreadSanitizer build compiles the libraries fifty
+# files to a unit instead of eight, so that they keep building at any batch size (a file-local
+# name that two files of one library share fails there); it costs no extra build.
 sanitizer_build() {
     "$root/scripts/build.sh" "$1" -DCMAKE_BUILD_TYPE=Debug -DKA_WERROR=ON -DKA_SANITIZE="$2" \
-        -DKA_BUILD_BENCH=OFF -DKA_TEST_DISPLAY_POOL=ON
+        -DKA_BUILD_BENCH=OFF -DKA_TEST_DISPLAY_POOL=ON "${@:3}"
 }
 
 # Every test under AddressSanitizer with leak checks, the window tests with `NO_AT_BRIDGE=1`: the
@@ -231,7 +234,7 @@ end_stage
 # The tests where threads meet, those labelled "<area>-threads" (see ka_test_executable in
 # cmake/KaTargets.cmake), the window tests' among them.
 begin_stage "ThreadSanitizer run"
-sanitizer_build "$root/build-thread" thread
+sanitizer_build "$root/build-thread" thread -DKA_LIBRARY_UNITY_BATCH=50
 NO_AT_BRIDGE=1 \
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$root/scripts/tsan.supp" \
     run_ctest "$root/build-thread" -L 'threads'

@@ -9,8 +9,11 @@
 #include "services/RestResponse.h"
 #include "services/ServiceSession.h"
 #include "services/ryn/DtoReading.h"
-#include "services/ryn/RynClient.h"
+#include "services/ryn/RynAccountState.h"
+#include "services/ryn/RynClientServices.h"
 #include "services/ryn/RynJobStore.h"
+#include "services/ryn/RynLogin.h"
+#include "services/ryn/RynWorkerLogin.h"
 
 #include <Poco/Net/NetException.h>
 
@@ -41,22 +44,33 @@ RynEvent codeRefusal(const KaRestClient& client, RynEvent expired, RynEvent wron
 
 } // namespace
 
-RynAccountOperations::RynAccountOperations(RynClient& client) : owner(client) {}
+RynAccountOperations::RynAccountOperations(RynClientServices& client, Caches& caches,
+                                           RynAccountState& account, RynSessionFlags& sessionFlags,
+                                           CredentialsProvider& credentials, RynJobStore& jobStore)
+    : services(client), caches(caches), account(account), sessionFlags(sessionFlags),
+      credentialsProvider(credentials), jobStore(jobStore) {}
 
 RynAccountOperations::~RynAccountOperations() = default;
+
+void RynAccountOperations::clearPending() {
+    verificationPending = Verification();
+    passwordLossPending = PasswordLossResponse();
+    userCredentialsUpdatePending = UserCredentialsStatusDto();
+    setPendingCredentials(std::nullopt);
+}
 
 // Account operations ----------------------------------------------------------------------
 
 std::shared_ptr<KaRestClient> RynAccountOperations::accountClient() {
-    if (!owner.sessionFlags.loggedIn.load() || owner.sessionFlags.logoutRequested.load())
+    if (!sessionFlags.loggedIn.load() || sessionFlags.logoutRequested.load())
         return nullptr;
-    return owner.doLogin(true, RequestContextType::USER_ACTION);
+    return services.doLogin(true, RequestContextType::USER_ACTION);
 }
 
 void RynAccountOperations::handleUserActionError(const std::optional<KaRestError>& error,
                                                  const std::shared_ptr<KaRestClient>& client) {
     if (error)
-        owner.handleError(RynEvent::KAREC_ERROR, *error, userAction(client));
+        services.handleError(RynEvent::KAREC_ERROR, *error, userAction(client));
 }
 
 void RynAccountOperations::setPendingCredentials(std::optional<Credentials> credentials) {
@@ -65,18 +79,18 @@ void RynAccountOperations::setPendingCredentials(std::optional<Credentials> cred
 }
 
 std::optional<UserDto> RynAccountOperations::createUser(const Credentials& credentials) {
-    const auto client = owner.createClientClient();
+    const auto client = services.createClientClient();
     if (!client) {
-        owner.addError(RynEvent::LOGIN_FAILED, connectionFailed());
+        services.addError(RynEvent::LOGIN_FAILED, connectionFailed());
         return std::nullopt;
     }
     auto result = usersClient.createUser(client, credentials);
     if (result.outcome == UserCreateOutcome::OK && result.value) {
-        owner.notify(RynEvent::USER_CREATED);
+        services.notify(RynEvent::USER_CREATED);
         return result.value;
     }
     if (result.error)
-        owner.addError(RynEvent::KAREC_ERROR, *result.error);
+        services.addError(RynEvent::KAREC_ERROR, *result.error);
     return std::nullopt;
 }
 
@@ -86,27 +100,27 @@ void RynAccountOperations::finishVerification(const SecurityCode& code) {
     if (link == links.end() || !verificationPending.verificationPending ||
         verificationPending.codeLength <= 0)
         return;
-    const auto client = owner.createClient();
+    const auto client = services.createClient();
     if (!client)
         return;
     try {
         client->openUrl("POST", code.serialize(), link->second, "application/json",
                         "application/json");
     } catch (const Poco::Net::HTTPException&) {
-        owner.addError(codeRefusal(*client, RynEvent::VERIFICATION_CODE_EXPIRED,
-                                   RynEvent::VERIFICATION_CODE_WRONG, RynEvent::KAREC_ERROR),
-                       KaRestError::createFromDTO(client));
+        services.addError(codeRefusal(*client, RynEvent::VERIFICATION_CODE_EXPIRED,
+                                      RynEvent::VERIFICATION_CODE_WRONG, RynEvent::KAREC_ERROR),
+                          KaRestError::createFromDTO(client));
         return;
     }
-    owner.notify(RynEvent::VERIFICATION_SUCCESSFUL);
+    services.notify(RynEvent::VERIFICATION_SUCCESSFUL);
     verificationPending = Verification();
 }
 
 std::optional<PasswordLossResponse>
 RynAccountOperations::requestPasswordReset(const Credentials& credentials) {
-    const auto client = owner.createClientClient();
+    const auto client = services.createClientClient();
     if (!client) {
-        owner.addError(RynEvent::PASSWORD_LOSS_FAILED, connectionFailed());
+        services.addError(RynEvent::PASSWORD_LOSS_FAILED, connectionFailed());
         return std::nullopt;
     }
     try {
@@ -114,15 +128,15 @@ RynAccountOperations::requestPasswordReset(const Credentials& credentials) {
         // The body holds the new password: wiped once sent.
         const dto::WipedText body(credentials.serialize());
         if (!client->resourcePost(HalRel("passwordLoss"), body.get())) {
-            owner.addError(RynEvent::PASSWORD_LOSS_FAILED, KaRestError::createFromDTO(client));
+            services.addError(RynEvent::PASSWORD_LOSS_FAILED, KaRestError::createFromDTO(client));
             return std::nullopt;
         }
     } catch (const Poco::Net::HTTPException&) {
-        owner.addError(RynEvent::PASSWORD_LOSS_FAILED, KaRestError::createFromDTO(client));
+        services.addError(RynEvent::PASSWORD_LOSS_FAILED, KaRestError::createFromDTO(client));
         return std::nullopt;
     }
     passwordLossPending = PasswordLossResponse::createFromDTO(client);
-    owner.notify(RynEvent::PASSWORD_LOSS_PENDING);
+    services.notify(RynEvent::PASSWORD_LOSS_PENDING);
     return passwordLossPending;
 }
 
@@ -133,24 +147,24 @@ void RynAccountOperations::confirmPasswordReset(const SecurityCodeAndMail& code)
         passwordLossPending.passwordCodeLength <= 0)
         return;
     const std::string href = link->second;
-    const auto client = owner.createClientClient();
+    const auto client = services.createClientClient();
     if (!client)
         return;
     try {
         client->openUrl("POST", code.serialize(), href, "application/json", "application/json");
     } catch (const Poco::Net::HTTPException&) {
-        owner.addError(codeRefusal(*client, RynEvent::PASSWORD_LOSS_CODE_EXPIRED,
-                                   RynEvent::PASSWORD_LOSS_CODE_WRONG,
-                                   RynEvent::PASSWORD_LOSS_FAILED),
-                       KaRestError::createFromDTO(client));
+        services.addError(codeRefusal(*client, RynEvent::PASSWORD_LOSS_CODE_EXPIRED,
+                                      RynEvent::PASSWORD_LOSS_CODE_WRONG,
+                                      RynEvent::PASSWORD_LOSS_FAILED),
+                          KaRestError::createFromDTO(client));
         return;
     }
-    owner.notify(RynEvent::PASSWORD_LOSS_SUCCESSFUL);
+    services.notify(RynEvent::PASSWORD_LOSS_SUCCESSFUL);
     passwordLossPending = PasswordLossResponse();
 }
 
 Credentials RynAccountOperations::mergeUserCredentialsForUpdate(const Credentials& update) const {
-    const std::optional<Credentials> stored = owner.credentialsProvider->getUserCredentials();
+    const std::optional<Credentials> stored = credentialsProvider.getUserCredentials();
     if (!stored)
         return update;
     // An empty e-mail or an empty password keeps the stored one: an e-mail change sends an
@@ -162,7 +176,7 @@ Credentials RynAccountOperations::mergeUserCredentialsForUpdate(const Credential
 }
 
 Credentials RynAccountOperations::getUserCredentials() const {
-    std::optional<Credentials> stored = owner.credentialsProvider->getUserCredentials();
+    std::optional<Credentials> stored = credentialsProvider.getUserCredentials();
     return stored ? std::move(*stored) : Credentials();
 }
 
@@ -171,10 +185,10 @@ RynAccountOperations::requestUserCredentialsUpdate(const Credentials& update) {
     const auto client = accountClient();
     if (!client)
         return std::nullopt;
-    auto result = usersCredentialClient.startUpdate(client, update, owner.makeRequestGuard());
+    auto result = usersCredentialClient.startUpdate(client, update, services.makeRequestGuard());
     const auto record = [&](RynEvent event) {
         if (result.error)
-            owner.addError(event, *result.error);
+            services.addError(event, *result.error);
     };
     if (result.outcome != UserCredentialsStartUpdateOutcome::CONFIRMATION_REQUIRED &&
         result.outcome != UserCredentialsStartUpdateOutcome::ABORTED)
@@ -186,7 +200,7 @@ RynAccountOperations::requestUserCredentialsUpdate(const Credentials& update) {
     case UserCredentialsStartUpdateOutcome::CONFIRMATION_REQUIRED:
         userCredentialsUpdatePending = result.value ? *result.value : UserCredentialsStatusDto();
         setPendingCredentials(mergeUserCredentialsForUpdate(update));
-        owner.notify(RynEvent::USER_CREDENTIALS_UPDATE_PENDING);
+        services.notify(RynEvent::USER_CREDENTIALS_UPDATE_PENDING);
         return result.value;
     case UserCredentialsStartUpdateOutcome::BAD_REQUEST:
         record(result.error && result.error->getReasonStr() == u"KAE13"
@@ -216,12 +230,12 @@ bool RynAccountOperations::confirmUserCredentialsUpdate(const SecurityCode& code
         return false;
     // From the service's answer on the old credentials are refused, until the end of the login
     // below has stopped what still uses them.
-    owner.loginState.credentialsChanging.store(true);
-    const RynClient::FlagReset changed{owner.loginState.credentialsChanging};
-    auto result = usersCredentialClient.confirmUpdate(client, code, owner.makeRequestGuard());
+    sessionFlags.credentialsChanging.store(true);
+    const RynFlagReset changed{sessionFlags.credentialsChanging};
+    auto result = usersCredentialClient.confirmUpdate(client, code, services.makeRequestGuard());
     const auto record = [&](RynEvent event) {
         if (result.error)
-            owner.addError(event, *result.error);
+            services.addError(event, *result.error);
     };
     using O = UserCredentialsConfirmUpdateOutcome;
     switch (result.outcome) {
@@ -229,18 +243,18 @@ bool RynAccountOperations::confirmUserCredentialsUpdate(const SecurityCode& code
         if (pendingCredentials) {
             const Credentials before = getUserCredentials();
             // Opened with the old password, so that its key can be wrapped anew.
-            owner.jobStore->open();
-            owner.credentialsProvider->setUserCredentials(*pendingCredentials);
-            owner.jobStore->move(before, *pendingCredentials);
+            jobStore.open();
+            credentialsProvider.setUserCredentials(*pendingCredentials);
+            jobStore.move(before, *pendingCredentials);
             // What was opened with the old credentials stops and its workers are joined; an
             // upload among them starts again with the new ones. This thread carries on with the
             // new credentials.
             ServiceSession::getInstance().end();
-            RynClient::carryOnUnderNextLogin();
+            RynWorkerLogin::carryOnUnderNext();
         }
         userCredentialsUpdatePending = UserCredentialsStatusDto();
         setPendingCredentials(std::nullopt);
-        owner.notify(RynEvent::USER_CREDENTIALS_UPDATE_SUCCESSFUL);
+        services.notify(RynEvent::USER_CREDENTIALS_UPDATE_SUCCESSFUL);
         return true;
     case O::FORBIDDEN:
         // A wrong code may be typed again: the change stays pending.
@@ -274,11 +288,11 @@ std::optional<UserCredentialsStatusDto> RynAccountOperations::getUserCredentials
     const auto client = accountClient();
     if (!client)
         return std::nullopt;
-    auto result = usersCredentialClient.getStatus(client, owner.makeRequestGuard());
+    auto result = usersCredentialClient.getStatus(client, services.makeRequestGuard());
     if (result.outcome == UserCredentialsGetStatusOutcome::OK && result.value)
         return result.value;
     if (result.outcome != UserCredentialsGetStatusOutcome::ABORTED && result.error)
-        owner.addError(RynEvent::USER_CREDENTIALS_UPDATE_FAILED, *result.error);
+        services.addError(RynEvent::USER_CREDENTIALS_UPDATE_FAILED, *result.error);
     return std::nullopt;
 }
 
@@ -287,15 +301,15 @@ void RynAccountOperations::updateUser(const UserDto& profile) {
     if (!client)
         return;
     {
-        const UserDto user = owner.account.user();
+        const UserDto user = account.user();
         if (user.firstName == profile.firstName && user.lastName == profile.lastName &&
             user.locale == profile.locale)
             return;
     }
     auto result = usersClient.updateUser(client, profile);
     if (result.outcome == UserUpdateOutcome::OK && result.value) {
-        owner.account.setUser(std::move(*result.value));
-        owner.notify(RynEvent::USER_CHANGED);
+        account.setUser(std::move(*result.value));
+        services.notify(RynEvent::USER_CHANGED);
         return;
     }
     handleUserActionError(result.error, client);
@@ -303,11 +317,11 @@ void RynAccountOperations::updateUser(const UserDto& profile) {
 
 void RynAccountOperations::updateUserLocale(const std::shared_ptr<KaRestClient>& client,
                                             const std::string& value) {
-    if (!owner.sessionFlags.loggedIn.load() || !client || owner.getUser().locale == value)
+    if (!sessionFlags.loggedIn.load() || !client || account.user().locale == value)
         return;
     auto result = usersClient.patchUserLocale(client, value);
     if (result.outcome == UserPatchOutcome::OK && result.value) {
-        owner.account.setUser(std::move(*result.value));
+        account.setUser(std::move(*result.value));
         return;
     }
     handleUserActionError(result.error, client);
@@ -319,8 +333,8 @@ RynAccountOperations::finishAddressSave(const KaClientResult<AddressDto, Outcome
     if (result.outcome == Outcome::OK) {
         if (!result.value)
             return std::nullopt;
-        owner.setUserAddress(*result.value, true);
-        owner.notify(RynEvent::USER_ADDRESS_CHANGED);
+        caches.setUserAddress(*result.value, true);
+        services.notify(RynEvent::USER_ADDRESS_CHANGED);
         return result.value;
     }
     if (result.outcome == Outcome::ABORTED || !result.error)
@@ -330,14 +344,14 @@ RynAccountOperations::finishAddressSave(const KaClientResult<AddressDto, Outcome
             return std::nullopt;
     } else {
         if (result.outcome == Outcome::CONFLICT) {
-            owner.addError(RynEvent::USER_ADDRESS_ALREADY_EXISTS, *result.error);
+            services.addError(RynEvent::USER_ADDRESS_ALREADY_EXISTS, *result.error);
             return std::nullopt;
         }
     }
-    owner.addError(result.outcome == Outcome::VALIDATION_FAILED
-                       ? RynEvent::USER_ADDRESS_VALIDATION_FAILED
-                       : RynEvent::USER_ADDRESS_FAILED,
-                   *result.error);
+    services.addError(result.outcome == Outcome::VALIDATION_FAILED
+                          ? RynEvent::USER_ADDRESS_VALIDATION_FAILED
+                          : RynEvent::USER_ADDRESS_FAILED,
+                      *result.error);
     return std::nullopt;
 }
 
@@ -346,7 +360,7 @@ std::optional<AddressDto> RynAccountOperations::createUserAddress(const AddressD
     if (!client)
         return std::nullopt;
     return finishAddressSave(
-        addressesClient.createAddress(client, address, owner.makeRequestGuard()));
+        addressesClient.createAddress(client, address, services.makeRequestGuard()));
 }
 
 std::optional<AddressDto> RynAccountOperations::updateUserAddress(const AddressDto& address) {
@@ -354,14 +368,14 @@ std::optional<AddressDto> RynAccountOperations::updateUserAddress(const AddressD
     if (!client)
         return std::nullopt;
     return finishAddressSave(
-        addressesClient.updateAddress(client, address, owner.makeRequestGuard()));
+        addressesClient.updateAddress(client, address, services.makeRequestGuard()));
 }
 
 std::optional<AddressDto> RynAccountOperations::saveUserAddress(const AddressDto& address) {
     const auto client = accountClient();
     if (!client)
         return std::nullopt;
-    const RequestGuard guard = owner.makeRequestGuard();
+    const RequestGuard guard = services.makeRequestGuard();
     const auto existing = addressesClient.getAddress(client, guard);
     switch (existing.outcome) {
     case AddressGetOutcome::NOT_FOUND:
@@ -370,7 +384,7 @@ std::optional<AddressDto> RynAccountOperations::saveUserAddress(const AddressDto
         return finishAddressSave(addressesClient.updateAddress(client, address, guard));
     case AddressGetOutcome::FAILED:
         if (existing.error)
-            owner.addError(RynEvent::USER_ADDRESS_FAILED, *existing.error);
+            services.addError(RynEvent::USER_ADDRESS_FAILED, *existing.error);
         return std::nullopt;
     case AddressGetOutcome::ABORTED:
         return std::nullopt;
@@ -382,7 +396,7 @@ std::optional<AvvDto> RynAccountOperations::fetchAvv(const AvvDto& avv) {
     const auto client = accountClient();
     if (!client)
         return std::nullopt;
-    auto result = usersAvvClient.getAvv(client, avv, owner.makeRequestGuard());
+    auto result = usersAvvClient.getAvv(client, avv, services.makeRequestGuard());
     if (result.outcome == UserAvvGetOutcome::OK && result.value)
         return result.value;
     if (result.outcome != UserAvvGetOutcome::ABORTED &&
@@ -395,10 +409,10 @@ std::optional<AvvDto> RynAccountOperations::createAvv(const IncomingAvvDto& entr
     const auto client = accountClient();
     if (!client)
         return std::nullopt;
-    auto result = usersAvvClient.createAvv(client, entries, owner.makeRequestGuard());
+    auto result = usersAvvClient.createAvv(client, entries, services.makeRequestGuard());
     if (result.outcome == UserAvvCreateOutcome::OK && result.value) {
-        owner.refreshAvvs(client);
-        owner.notify(RynEvent::USER_AVVS_CHANGED);
+        caches.refreshAvvs(client);
+        services.notify(RynEvent::USER_AVVS_CHANGED);
         return result.value;
     }
     if (result.outcome != UserAvvCreateOutcome::ABORTED)
@@ -410,10 +424,10 @@ std::optional<AvvDto> RynAccountOperations::cancelAvv(const AvvDto& avv) {
     const auto client = accountClient();
     if (!client)
         return std::nullopt;
-    auto result = usersAvvClient.cancelAvv(client, avv, owner.makeRequestGuard());
+    auto result = usersAvvClient.cancelAvv(client, avv, services.makeRequestGuard());
     if (result.outcome == UserAvvCancelOutcome::OK && result.value) {
-        owner.refreshAvvs(client);
-        owner.notify(RynEvent::USER_AVVS_CHANGED);
+        caches.refreshAvvs(client);
+        services.notify(RynEvent::USER_AVVS_CHANGED);
         return result.value;
     }
     if (result.outcome != UserAvvCancelOutcome::ABORTED)
@@ -425,10 +439,10 @@ bool RynAccountOperations::resendAvv(const AvvDto& avv) {
     const auto client = accountClient();
     if (!client)
         return false;
-    auto result = usersAvvClient.resendAvv(client, avv, owner.makeRequestGuard());
+    auto result = usersAvvClient.resendAvv(client, avv, services.makeRequestGuard());
     if (result.outcome == UserAvvResendOutcome::OK) {
-        owner.refreshAvvs(client);
-        owner.notify(RynEvent::USER_AVVS_CHANGED);
+        caches.refreshAvvs(client);
+        services.notify(RynEvent::USER_AVVS_CHANGED);
         return true;
     }
     if (result.outcome != UserAvvResendOutcome::ABORTED)
@@ -439,12 +453,12 @@ bool RynAccountOperations::resendAvv(const AvvDto& avv) {
 KaClientResult<NoValue, QuotaRedeemOutcome>
 RynAccountOperations::tryRedeemVoucher(const std::string& code) {
     using Result = KaClientResult<NoValue, QuotaRedeemOutcome>;
-    if (!owner.sessionFlags.loggedIn.load())
+    if (!sessionFlags.loggedIn.load())
         return Result::err(QuotaRedeemOutcome::FAILED,
                            KaRestError(-1, u"Not logged in",
                                        u"Redeeming a voucher requires an active login.",
                                        u"KACE00"));
-    const auto client = owner.doLogin(true, RequestContextType::USER_ACTION);
+    const auto client = services.doLogin(true, RequestContextType::USER_ACTION);
     if (!client)
         return Result::err(
             QuotaRedeemOutcome::FAILED,
@@ -455,18 +469,18 @@ RynAccountOperations::tryRedeemVoucher(const std::string& code) {
         result.error = result.error->withRequestContext(userAction(client));
     switch (result.outcome) {
     case QuotaRedeemOutcome::OK:
-        owner.refreshQuota(client);
-        owner.notify(RynEvent::QUOTA_ADDED);
+        caches.refreshQuota(client);
+        services.notify(RynEvent::QUOTA_ADDED);
         return Result::withoutValue(QuotaRedeemOutcome::OK);
     case QuotaRedeemOutcome::AGB_RECONFIRMATION_REQUIRED:
         break;
     case QuotaRedeemOutcome::ADD_QUOTA_FAILED:
         if (result.error)
-            owner.addError(RynEvent::ADD_QUOTA_FAILED, *result.error);
+            services.addError(RynEvent::ADD_QUOTA_FAILED, *result.error);
         break;
     case QuotaRedeemOutcome::FAILED:
         if (result.error)
-            owner.handleError(RynEvent::KAREC_ERROR, *result.error, userAction(client));
+            services.handleError(RynEvent::KAREC_ERROR, *result.error, userAction(client));
         break;
     }
     return result;
@@ -476,14 +490,14 @@ std::optional<CancellationDto> RynAccountOperations::requestCancellation() {
     const auto client = accountClient();
     if (!client)
         return std::nullopt;
-    auto result = cancellationsClient.startCancellation(client, owner.makeRequestGuard());
+    auto result = cancellationsClient.startCancellation(client, services.makeRequestGuard());
     switch (result.outcome) {
     case CancellationStartOutcome::OK:
-        owner.notify(RynEvent::CANCELLATION_PENDING);
+        services.notify(RynEvent::CANCELLATION_PENDING);
         return result.value;
     case CancellationStartOutcome::FAILED:
         if (result.error)
-            owner.addError(RynEvent::CANCELLATION_FAILED, *result.error);
+            services.addError(RynEvent::CANCELLATION_FAILED, *result.error);
         return std::nullopt;
     case CancellationStartOutcome::ABORTED:
         return std::nullopt;
@@ -495,16 +509,17 @@ bool RynAccountOperations::confirmCancellation(const SecurityCode& code) {
     const auto client = accountClient();
     if (!client)
         return false;
-    auto result = cancellationsClient.confirmCancellation(client, code, owner.makeRequestGuard());
+    auto result =
+        cancellationsClient.confirmCancellation(client, code, services.makeRequestGuard());
     const auto record = [&](RynEvent event) {
         if (result.error)
-            owner.addError(event, *result.error);
+            services.addError(event, *result.error);
     };
     using O = CancellationConfirmOutcome;
     switch (result.outcome) {
     case O::OK:
-        owner.notify(RynEvent::CANCELLATION_SUCCESSFUL);
-        owner.requestLogout(LogoutReason::NONE);
+        services.notify(RynEvent::CANCELLATION_SUCCESSFUL);
+        services.requestLogout(LogoutReason::NONE);
         return true;
     case O::FORBIDDEN:
         record(RynEvent::CANCELLATION_CODE_WRONG);

@@ -2,7 +2,6 @@
 
 #include "services/Credentials.h"
 #include "services/KaError.h"
-#include "services/ryn/AGBClient.h"
 #include "services/ryn/AddressDto.h"
 #include "services/ryn/AddressesClient.h"
 #include "services/ryn/AvvDto.h"
@@ -10,7 +9,6 @@
 #include "services/ryn/BookingsPageDto.h"
 #include "services/ryn/CancellationsClient.h"
 #include "services/ryn/KaClientResult.h"
-#include "services/ryn/LanguageModelsClient.h"
 #include "services/ryn/QuotasClient.h"
 #include "services/ryn/SecurityCode.h"
 #include "services/ryn/UserDto.h"
@@ -22,17 +20,43 @@
 #include <optional>
 #include <string>
 
+class CredentialsProvider;
 class KaRestClient;
-class RynClient;
+class RynAccountState;
+class RynClientServices;
+class RynJobStore;
+class RynSessionFlags;
 
 /// The blocking account operations of the service client, for the account dialogs and pages
 /// (registration, verification, password reset, credential change, profile, address,
 /// agreements, vouchers, cancellation, bookings), with what their flows keep between two steps
-/// and the service's endpoint clients. The service client is made of it (`RynClient` derives
-/// from it), so that these calls are the client's own; the requests go through the client's
-/// login, and the events and errors are the client's. Goes with its client.
+/// and the endpoint clients they use. A member of the service client, which calls them for the
+/// program: the requests go through the client's login (`RynClientServices`), the events and
+/// errors are the client's, and the account state, the credentials and the job store it changes
+/// are the client's objects given here. Goes with its client.
 class RynAccountOperations {
 public:
+    /// The account caches of the client that an operation brings up to date after its change.
+    class Caches {
+    public:
+        /// Reads the quota; whether one was read and stored.
+        virtual bool refreshQuota(const std::shared_ptr<KaRestClient>& client) = 0;
+        /// Reads the agreements and the valid template; whether the cache changed.
+        virtual bool refreshAvvs(const std::shared_ptr<KaRestClient>& client) = 0;
+        /// Stores the address and its loaded flag; whether anything observable changed.
+        virtual bool setUserAddress(std::optional<AddressDto> address, bool loaded) = 0;
+
+    protected:
+        Caches() = default;
+        ~Caches() = default;
+        Caches(const Caches&) = default;
+        Caches& operator=(const Caches&) = default;
+    };
+
+    RynAccountOperations(RynClientServices& client, Caches& caches, RynAccountState& account,
+                         RynSessionFlags& sessionFlags, CredentialsProvider& credentials,
+                         RynJobStore& jobStore);
+    ~RynAccountOperations();
     RynAccountOperations(const RynAccountOperations&) = delete;
     RynAccountOperations& operator=(const RynAccountOperations&) = delete;
 
@@ -83,11 +107,14 @@ public:
     }
     /// Whether a credential change waits for its code with new credentials kept for it.
     bool hasPendingCredentials() const { return pendingCredentials.has_value(); }
+    /// A login refused for a pending verification keeps the service's answer for the code.
+    void setVerificationPending(const Verification& verification) {
+        verificationPending = verification;
+    }
+    /// Forgets what the flows keep between their two steps (the login ended).
+    void clearPending();
 
-protected:
-    explicit RynAccountOperations(RynClient& client);
-    ~RynAccountOperations();
-
+private:
     /// The login step of the account operations: null unless logged in without a requested
     /// logout and a client reached the service with the user record read.
     std::shared_ptr<KaRestClient> accountClient();
@@ -98,11 +125,15 @@ protected:
                                const std::shared_ptr<KaRestClient>& client);
     void setPendingCredentials(std::optional<Credentials> credentials);
 
-    /// The service's endpoint clients (stateless), for the operations here and the client's
-    /// account reads.
+    RynClientServices& services;
+    Caches& caches;
+    RynAccountState& account;
+    RynSessionFlags& sessionFlags;
+    CredentialsProvider& credentialsProvider;
+    RynJobStore& jobStore;
+
+    /// The service's endpoint clients (stateless).
     UsersClient usersClient;
-    AGBClient agbClient;
-    LanguageModelsClient languageModelsClient;
     AddressesClient addressesClient;
     UsersAvvClient usersAvvClient;
     QuotasClient quotasClient;
@@ -116,7 +147,4 @@ protected:
     UserCredentialsStatusDto userCredentialsUpdatePending;
     /// The complete new credentials of a change waiting for its code; wiped when it ends.
     std::optional<Credentials> pendingCredentials;
-
-private:
-    RynClient& owner;
 };

@@ -17,6 +17,7 @@
 #include "services/ryn/RynTakeOver.h"
 #include "services/ryn/RynTask.h"
 #include "services/ryn/RynUploads.h"
+#include "services/ryn/RynWorkerLogin.h"
 #include "services/status/StatusManager.h"
 #include "utils/Converter.h"
 #include "utils/DateUtils.h"
@@ -60,9 +61,6 @@ std::string answerReason(const KaRestClient& client) {
     return client.getStringValue("reason");
 }
 
-/// The login a worker of the service client was started under; empty on other threads.
-thread_local std::optional<std::uint64_t> workerLogin;
-
 /// Where the refusal of the credentials check goes: a login's is the login's failure; that of a
 /// request within the session is that request's error (the session's end, when it ends it, is
 /// told by the logout it brings, and a failed login would be told once more).
@@ -71,19 +69,6 @@ RynEvent refusalEvent(RequestContextType type) {
 }
 
 } // namespace
-
-std::uint64_t RynClient::currentLogin() {
-    return workerLogin ? *workerLogin : ServiceSession::getInstance().generation();
-}
-
-bool RynClient::onWorkerOfEndedLogin() {
-    return workerLogin && *workerLogin != ServiceSession::getInstance().generation();
-}
-
-void RynClient::carryOnUnderNextLogin() {
-    if (workerLogin)
-        workerLogin = ServiceSession::getInstance().generation();
-}
 
 /// The status monitor's way to this client's untested REST clients. The monitor may call it
 /// on a check worker at any time; the client cuts the link under the lock when it goes.
@@ -122,8 +107,7 @@ void RynClient::shutdownIfCreated(std::chrono::steady_clock::time_point until) {
 }
 
 RynClient::RynClient(CredentialsProvider* provider)
-    : RynClientJobs(*this), RynAccountOperations(*this),
-      credentialsProvider(provider != nullptr ? provider : &AppCredentialsProvider::getInstance()),
+    : credentialsProvider(provider != nullptr ? provider : &AppCredentialsProvider::getInstance()),
       linkCache(std::make_shared<HalLinkCache>()), account(nowMicroseconds()) {
     eventHandler = new wxEvtHandler();
     eventHandler->Bind(RYNCLIENT_EVENT, &RynClient::onEvent, this);
@@ -261,6 +245,29 @@ std::optional<KaRestError> RynClient::consumeLastClientCreateError() {
 
 void RynClient::clearLastClientCreateError() {
     servers.clearCreateError();
+}
+
+// Local job store and job list -----------------------------------------------------------
+
+void RynClient::saveAllJobs() {
+    RynJobList::Locked listed(jobList);
+    for (const auto& job : listed.jobs())
+        jobStore.save(job);
+}
+
+void RynClient::importJobs() {
+    // The files are read without the job list's lock, which the GUI thread takes.
+    RynJobStore::Read read = jobStore.readAll();
+    jobList.addRead(std::move(read.records), std::move(read.unconfirmed));
+}
+
+int RynClient::unlockEarlierJobs(const std::string& previousPassword) {
+    std::vector<std::shared_ptr<RynJob>> moved = jobStore.unlockEarlier(previousPassword);
+    RynJobList::Locked listed(jobList);
+    const int count = static_cast<int>(moved.size());
+    for (auto& job : moved)
+        listed.add(std::move(job));
+    return count;
 }
 
 // Login and logout ------------------------------------------------------------------------
@@ -428,7 +435,7 @@ std::shared_ptr<KaRestClient> RynClient::doLogin(bool fetchUser, RequestContextT
                 client->resourcePost(HalRel("userVerification"), std::string());
                 const Verification verification = Verification::createFromDTO(client);
                 if (verification.verificationPending) {
-                    verificationPending = verification;
+                    accountOperations.setVerificationPending(verification);
                     notify(RynEvent::VERIFICATION_PENDING);
                 }
             } catch (const Poco::Net::HTTPException&) {
@@ -478,8 +485,8 @@ void RynClient::finalizeLogin(std::shared_ptr<KaRestClient>& client, bool resume
     StatusManager::getInstance().checkSubsystemsAsync();
     notify(RynEvent::LOGGED_IN);
 
-    updateUserLocale(client, getLocale());
-    resumeJobs(client);
+    accountOperations.updateUserLocale(client, getLocale());
+    uploads.resume(client);
     client->restoreHalNavigationPoint(position);
 
     account.setMessages(fetchPendingMessages(client));
@@ -542,17 +549,14 @@ void RynClient::logout() {
 void RynClient::clear() {
     account.clearQuota();
     account.setAgbStatus(AgbStatus::UNKNOWN);
-    verificationPending = Verification();
-    passwordLossPending = PasswordLossResponse();
-    userCredentialsUpdatePending = UserCredentialsStatusDto();
-    setPendingCredentials(std::nullopt);
+    accountOperations.clearPending();
     account.clearAddress();
     account.clearAvvs();
     clearPendingMessages();
     account.clearModels();
-    jobList->clear();
-    polling->clear();
-    jobStore->reset();
+    jobList.clear();
+    polling.clear();
+    jobStore.reset();
 }
 
 void RynClient::requestLogout(const LogoutContext& context) {
@@ -645,7 +649,7 @@ SlotResult RynClient::notifyRynEvent(RynEvent value) {
 
 void RynClient::addError(RynEvent event, const KaError& error) {
     const auto* restError = dynamic_cast<const KaRestError*>(&error);
-    if (sessionFlags.stopping.load() || restError == nullptr || onWorkerOfEndedLogin())
+    if (sessionFlags.stopping.load() || restError == nullptr || RynWorkerLogin::ended())
         return;
     KaRestError copy = *restError;
     const std::optional<RestRequestContext> context = copy.getRequestContext();
@@ -674,7 +678,7 @@ void RynClient::addError(RynEvent event, const KaError& error) {
 
 void RynClient::recordLocalError(RynEvent event, const KaRestError& error) {
     // What a worker of an ended login meets is that login's, not the user's present one.
-    if (sessionFlags.stopping.load() || onWorkerOfEndedLogin())
+    if (sessionFlags.stopping.load() || RynWorkerLogin::ended())
         return;
     errors.add(event, error, [&] { queueThreadEvent(RYNERROR_EVENT, static_cast<int>(event)); });
 }
@@ -693,10 +697,10 @@ bool RynClient::classifyError(const KaRestError& error, RequestContextType type)
 
 bool RynClient::handleError(RynEvent event, const KaRestError& error,
                             const RestRequestContext& context) {
-    if (sessionFlags.stopping.load() || onWorkerOfEndedLogin())
+    if (sessionFlags.stopping.load() || RynWorkerLogin::ended())
         return false;
     // The credentials being replaced were refused: the login goes on with the new ones.
-    if (error.getStatusCode() == 401 && loginState.credentialsChanging.load())
+    if (error.getStatusCode() == 401 && sessionFlags.credentialsChanging.load())
         return false;
     KaRestError copy = error;
     if (!copy.getRequestContext())
@@ -739,7 +743,7 @@ void RynClient::clearErrors(RynEvent event) {
 
 void RynClient::registerWorkerThread(std::thread thread,
                                      std::shared_ptr<const std::atomic<bool>> ended) {
-    registerWorkerThread(currentLogin(), std::move(thread), std::move(ended));
+    registerWorkerThread(RynWorkerLogin::current(), std::move(thread), std::move(ended));
 }
 
 void RynClient::registerWorkerThread(std::uint64_t login, std::thread thread,
@@ -758,7 +762,7 @@ void RynClient::registerWorkerThread(std::uint64_t login, std::thread thread,
 }
 
 void RynClient::startWorkerThread(const char* name, std::function<void()> body) {
-    startWorkerThread(currentLogin(), name, std::move(body));
+    startWorkerThread(RynWorkerLogin::current(), name, std::move(body));
 }
 
 void RynClient::startWorkerThread(std::uint64_t login, const char* name,
@@ -769,7 +773,7 @@ void RynClient::startWorkerThread(std::uint64_t login, const char* name,
             std::atomic<bool>& flag;
             ~MarkEnded() { flag.store(true); }
         } mark{*ended};
-        workerLogin = login;
+        RynWorkerLogin::set(login);
         body();
     });
     registerWorkerThread(login, std::move(thread), std::move(ended));
@@ -808,7 +812,7 @@ void RynClient::registerActiveClient(const std::shared_ptr<KaRestClient>& client
         task->watch(client);
     activeClients.add(client, [&] {
         // The end of the login it serves stops it, wherever that end comes from.
-        ServiceSession::getInstance().watch(currentLogin(), client);
+        ServiceSession::getInstance().watch(RynWorkerLogin::current(), client);
         // A client made while the login is being torn down or cancelled must not outlive the
         // stop.
         if (sessionFlags.stopping.load() || loginState.loginCancelled.load())
@@ -827,8 +831,9 @@ std::shared_ptr<RynTask> RynClient::startTask(const char* name, std::function<vo
         if (loginState.workerThreadsClosed)
             return nullptr;
     }
-    std::shared_ptr<RynTask> task(new RynTask(*this, holdEvents));
-    task->onEnd = std::move(onEnd);
+    auto task = std::make_shared<RynTask>([this](const std::vector<std::pair<int, int>>& events,
+                                                 bool drop) { releaseTaskEvents(events, drop); },
+                                          holdEvents, std::move(onEnd));
     startWorkerThread(name, [this, task, body = std::move(body)] {
         RynTask::enter(task.get());
         try {
@@ -837,24 +842,10 @@ std::shared_ptr<RynTask> RynClient::startTask(const char* name, std::function<vo
             logRynClientLine(std::string("an account operation failed: ") + e.what());
         }
         RynTask::enter(nullptr);
-        task->ended.store(true);
+        task->markEnded();
         // The worker's last act: its join at a logout is at most its return. The handler drops
         // the call when this client goes first.
-        eventHandler->CallAfter([task] {
-            task->finished = true;
-            // Taken out first: the end may drop what the function holds.
-            std::function<void()> end = std::move(task->onEnd);
-            if (end)
-                end();
-            bool holding = false;
-            {
-                std::lock_guard lock(task->mutex);
-                holding = task->holding;
-            }
-            // A cancelled task's events are dropped whoever waits.
-            if (!holding || task->isCancelled())
-                task->release();
-        });
+        eventHandler->CallAfter([task] { task->finish(); });
     });
     return task;
 }
@@ -1109,9 +1100,9 @@ void RynClient::onUpdateTimer() {
     bool listed = false;
     {
         // A copy: the tick holds the list's lock no longer than the copy takes.
-        const auto jobs = getJobs();
+        const auto jobs = jobList.copy();
         // A creation the user cancelled is polled for too: the service may have made its job.
-        listed = !jobs.empty() || hasStoppedCreations();
+        listed = !jobs.empty() || jobList.hasStoppedCreations();
         unfinished = std::any_of(jobs.begin(), jobs.end(), [](const auto& job) {
             const RynJob::State state = job->getState();
             return state != RynJob::State::TRANSCRIPT_PROVIDED &&
@@ -1119,7 +1110,7 @@ void RynClient::onUpdateTimer() {
         });
     }
     if (listed)
-        updateJobs();
+        polling.startBackgroundPoll();
     // While a job is not finished the quota follows every tick, otherwise every 5 minutes.
     const std::int64_t now = nowMicroseconds();
     if (unfinished || now - account.lastQuotaRead() >= kQuotaRefreshPeriodMicroseconds) {

@@ -4,21 +4,33 @@
 #include "services/Credentials.h"
 #include "services/KaError.h"
 #include "services/ServiceSession.h"
+#include "services/ryn/AGBClient.h"
 #include "services/ryn/AddressDto.h"
+#include "services/ryn/AddressesClient.h"
 #include "services/ryn/KaClientResult.h"
+#include "services/ryn/LanguageModelsClient.h"
 #include "services/ryn/QuotaDto.h"
+#include "services/ryn/QuotasClient.h"
 #include "services/ryn/RynAccountOperations.h"
 #include "services/ryn/RynAccountState.h"
 #include "services/ryn/RynActiveClients.h"
-#include "services/ryn/RynClientJobs.h"
+#include "services/ryn/RynClientServices.h"
 #include "services/ryn/RynErrorStore.h"
+#include "services/ryn/RynJob.h"
+#include "services/ryn/RynJobList.h"
+#include "services/ryn/RynJobStore.h"
 #include "services/ryn/RynLogin.h"
 #include "services/ryn/RynLogoutContexts.h"
 #include "services/ryn/RynModel.h"
+#include "services/ryn/RynPolling.h"
 #include "services/ryn/RynServers.h"
+#include "services/ryn/RynTakeOver.h"
 #include "services/ryn/RynTask.h"
 #include "services/ryn/RynUpdateTimer.h"
+#include "services/ryn/RynUploads.h"
 #include "services/ryn/UserDto.h"
+#include "services/ryn/UsersAvvClient.h"
+#include "services/ryn/UsersClient.h"
 #include "utils/SignalHub.h"
 
 #include <atomic>
@@ -45,9 +57,12 @@ KA_SIGNAL_HUB(RynEvent);
 /// The one object through which the program talks to the online service: logs a user in and
 /// out (with fail-over across the configured servers), keeps the account state (user, terms
 /// state, service messages, language models, quota, address, agreements) and raises
-/// `RynEvent`s. Its job calls come from `RynClientJobs` and its blocking account operations from
-/// `RynAccountOperations`, the parts it is made of, whose headers state their contracts; the
-/// work itself is done by the classes they hold. It stays the front the program calls.
+/// `RynEvent`s. It stays the front the program calls; the work is done by its members, each of
+/// which it gives only what that member uses of it (`RynClientServices`, the objects the member
+/// works on) and whose headers state their contracts: the job records (`RynJobList`) and their
+/// files (`RynJobStore`), the job poll (`RynPolling`), the creation, upload and deletion of jobs
+/// (`RynUploads`), the take-over of results (`RynTakeOver`) and the blocking account operations
+/// (`RynAccountOperations`).
 ///
 /// Events and recorded errors reach the subscribers on the GUI thread, queued in the order they
 /// were raised, never inside the operation that raised them: subscribers read the client's state
@@ -59,8 +74,8 @@ KA_SIGNAL_HUB(RynEvent);
 /// joined and REST clients stopped without holding any lock.
 class RynClient : public RynEventObserveable,
                   public PreferenceObserver,
-                  public RynClientJobs,
-                  public RynAccountOperations {
+                  private RynClientServices,
+                  private RynAccountOperations::Caches {
 public:
     /// The process-wide client, made on first use (with the application credentials provider)
     /// and never deleted.
@@ -92,14 +107,14 @@ public:
 
     /// A REST client for the stored user credentials that reached a server (fail-over), or
     /// null.
-    virtual std::shared_ptr<KaRestClient> createClient();
+    std::shared_ptr<KaRestClient> createClient() override;
     /// A REST client for the stored user credentials to the first server, untested; null
     /// without credentials or servers.
     virtual std::shared_ptr<KaRestClient> createRawClient();
     virtual std::shared_ptr<KaRestClient> doCreateClient(const Credentials& credentials);
     virtual std::shared_ptr<KaRestClient> doCreateRawClient(const Credentials& credentials);
     /// A tested REST client for the application's own account.
-    virtual std::shared_ptr<KaRestClient> createClientClient();
+    std::shared_ptr<KaRestClient> createClientClient() override;
 
     void setLastClientCreateError(const KaRestError& error);
     std::optional<KaRestError> consumeLastClientCreateError();
@@ -136,7 +151,7 @@ public:
     bool hasKeptLogin() const { return loginState.nextLogin.has_value(); }
     /// A REST client that reached the service root with the user's credentials, or null (the
     /// refusal recorded by the context's rules). Any thread.
-    std::shared_ptr<KaRestClient> doLogin(bool fetchUser, RequestContextType type);
+    std::shared_ptr<KaRestClient> doLogin(bool fetchUser, RequestContextType type) override;
     /// GUI thread, right after a successful `doLogin` of a login.
     /// `resumeService` false: a login on its worker, which must not undo a stop that a logout or
     /// the program's end made meanwhile.
@@ -151,7 +166,7 @@ public:
     /// Asks the GUI thread to log out; only the first request counts until it was carried out.
     /// Any thread.
     void requestLogout(const LogoutContext& context);
-    void requestLogout(LogoutReason reason);
+    void requestLogout(LogoutReason reason) override;
     void handleConnectivityLost();
     /// Tells the status monitor and logs out with the error kept for the logged-out view.
     void handleMaintenance(const KaRestError& error, std::optional<int> retryAfterSeconds);
@@ -176,11 +191,220 @@ public:
     /// for the caller's `RynTask::release` after that, else they go out as they are raised.
     /// Null, and nothing run, while the workers are closed (the program's end). GUI thread.
     std::shared_ptr<RynTask> startTask(const char* name, std::function<void(RynTask&)> body,
-                                       std::function<void()> onEnd, bool holdEvents);
+                                       std::function<void()> onEnd, bool holdEvents) override;
+
+    // Local job store (`RynJobStore`) and job list (`RynJobList`) ---------------------------
+    static bool isValidTechnicalId(const std::string& id) {
+        return RynJobStore::isValidTechnicalId(id);
+    }
+    static std::filesystem::path accountJobFolder(const std::filesystem::path& jobFolder,
+                                                  std::string_view email) {
+        return RynJobStore::accountFolder(jobFolder, email);
+    }
+    std::filesystem::path getJobFilePath(const RynJob& job) const { return jobStore.filePath(job); }
+    bool saveJob(const std::shared_ptr<RynJob>& job) { return jobStore.save(job); }
+    /// Writes every listed job's file.
+    void saveAllJobs();
+    /// Reads the account's job files into the job list (no duplicates).
+    void importJobs();
+    void deleteJobFile(const std::shared_ptr<RynJob>& job) { jobStore.remove(job); }
+    int purgeVanishedJobFiles() { return jobStore.purgeVanished(); }
+    std::vector<std::filesystem::path> vanishedJobFiles() const { return jobStore.vanishedFiles(); }
+    bool deleteVanishedJobFile(const std::string& technicalId) {
+        return jobStore.deleteVanished(technicalId);
+    }
+    /// Moves the jobs kept after a password reset back into the current store and the job list
+    /// when `previousPassword` opens them; the number moved (0 with a wrong password).
+    int unlockEarlierJobs(const std::string& previousPassword);
+    /// Appends a job to the job list and connects its CHANGED signal (JOB_STATE_CHANGED).
+    void addJob(std::shared_ptr<RynJob> job) {
+        if (job)
+            jobList.add(std::move(job));
+    }
+    std::vector<std::shared_ptr<RynJob>> getJobs() const { return jobList.copy(); }
+    static constexpr const char* kKeptJobsFolder = RynJobStore::kKeptJobsFolder;
+    static constexpr const char* kVanishedJobsFolder = RynJobStore::kVanishedJobsFolder;
+    static constexpr std::chrono::hours kVanishedJobsKeptFor = RynJobStore::kVanishedJobsKeptFor;
+
+    // Job polling (`RynPolling`) --------------------------------------------------------------
+    /// Starts one background poll of all jobs, its login check included, on a worker; nothing
+    /// while the previous poll still runs.
+    void updateJobs() { polling.startBackgroundPoll(); }
+    /// Polls for the given jobs on the caller's thread with a client of its own.
+    void updateJobs(const std::vector<std::shared_ptr<RynJob>>& polled) { polling.poll(polled); }
+    /// The poll itself: copies the listed jobs' fields into the records. A record the list does
+    /// not name is asked at its own address; it goes only when that answers 410 or 404 with the
+    /// service's own error, on two polls in a row, and its file is kept aside then. A record
+    /// without id is never removed here. Throws the transport's exceptions.
+    void updateJobs(const std::vector<std::shared_ptr<RynJob>>& polled,
+                    const std::shared_ptr<KaRestClient>& client) {
+        polling.poll(polled, client);
+    }
+
+    // Job creation, upload and deletion (`RynUploads`) -----------------------------------------
+    /// Creates one job per media file at the service, lists and saves them, then uploads them.
+    /// Any thread: the job panel runs it on a task (`startTask`). Without a logged-in client
+    /// nothing happens.
+    void createNewJobs(const std::vector<std::wstring>& paths, const std::string& lang,
+                       const RynJobOptions& options, const std::string& wordList) {
+        uploads.createNewJobs(paths, lang, options, wordList);
+    }
+    /// Creates the job at the service and stores its technical id. An id that is not a valid
+    /// file name refuses the job: it is deleted at its address and false is returned. Throws the
+    /// transport's exceptions.
+    /// `posted`, when given, tells after a throw whether the creation request itself may have
+    /// reached the service (the job may exist there).
+    bool createJobOnServer(const std::shared_ptr<RynJob>& job,
+                           const std::shared_ptr<KaRestClient>& client, const std::string& wordList,
+                           bool* posted = nullptr) {
+        return uploads.createOnServer(job, client, wordList, posted);
+    }
+    /// Starts the upload worker of one job (nothing while logged out or stopping).
+    void uploadJob(const std::shared_ptr<RynJob>& job) { uploads.upload(job); }
+    void uploadJob(const std::shared_ptr<RynJob>& job,
+                   const std::shared_ptr<KaRestClient>& client) {
+        uploads.upload(job, client);
+    }
+    /// The upload protocol, on the upload worker; throws on failure.
+    void doUpload(const std::shared_ptr<RynJob>& job, const std::shared_ptr<KaRestClient>& client) {
+        uploads.doUpload(job, client);
+    }
+    /// Deletes the job at the service and then locally; GUI thread.
+    void deleteJob(const std::shared_ptr<RynJob>& job) { uploads.deleteJob(job); }
+    /// The DELETE request to the address of a job with an id (nothing without an address);
+    /// throws the transport's exceptions.
+    static void deleteJobFromKaRec(const std::shared_ptr<RynJob>& job,
+                                   const std::shared_ptr<KaRestClient>& client) {
+        RynUploads::deleteFromService(job, client);
+    }
+    /// The user's default job options at the service; the built-in defaults when they cannot be
+    /// read.
+    RynJobOptions getUserJobOptions() { return uploads.userJobOptions(); }
+    void setUserJobOptions(const RynJobOptions& options) { uploads.setUserJobOptions(options); }
+    /// The largest chunk a descriptor may ask for.
+    static constexpr std::int64_t kMaxChunkSize = RynUploads::kMaxChunkSize;
+
+    // Job download and take-over (`RynTakeOver`; GUI thread) -----------------------------------
+    /// The decrypted body of the job resource's link, or empty: the job is not ready (no
+    /// request is sent), the download failed or the bytes do not decrypt with the job's key
+    /// (KACE08); the error is recorded under KAREC_ERROR.
+    std::string downloadJob(const std::shared_ptr<RynJob>& job, const std::string& linkName) {
+        return takeOvers.download(job, linkName);
+    }
+    std::string downloadJob(const std::shared_ptr<RynJob>& job, const std::string& linkName,
+                            const std::shared_ptr<KaRestClient>& client) {
+        return takeOvers.download(job, linkName, client);
+    }
+    /// Takes a finished job's result over into a new text of the active project, titled after
+    /// the media file's stem, with the transcript, a memo by the user's choice and the media
+    /// file, all one undo step. Then the job counts as delivered, its file is written anew and
+    /// JOB_PICKED_UP follows. On failure the project and its undo history stay as they were and
+    /// the error (naming the job, never its transcript) is recorded under KAREC_ERROR.
+    /// A job taken over before is taken over again, into another new text (when a question is
+    /// set with `setTakeOverAgainQuestion`, it decides first); a take-over of a job whose
+    /// take-over still runs is refused. The job keeps the final name of the text it went to
+    /// last.
+    bool transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job) {
+        return takeOvers.transfer(job);
+    }
+    bool transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job,
+                                       const std::shared_ptr<KaRestClient>& client) {
+        return takeOvers.transfer(job, client);
+    }
+    /// The same take-over with its download on a worker of this client, so that the window
+    /// stays responsive: the refusals and the question about a job taken over before come first
+    /// on the caller's thread; the result is then fetched as a task (`startTask`: a logout, the
+    /// program's end or the task's `cancel` stop its requests, the request's deadline bounds
+    /// them), and the text is made from it on the GUI thread at the top of the main loop, never
+    /// inside a nested wait. A cancelled take-over, or one whose login ended meanwhile, changes
+    /// nothing and reports nothing. `onEnd` (GUI thread) hears of every take-over started,
+    /// with whether the text was made; it does not run when this client goes first. Null, with
+    /// the refusal recorded as by `transferJobToDocumentRegistry`, when nothing was started.
+    /// GUI thread.
+    std::shared_ptr<RynTask> startTakeOver(const std::shared_ptr<RynJob>& job,
+                                           std::function<void(bool taken)> onEnd = {}) {
+        return takeOvers.start(job, std::move(onEnd));
+    }
+    /// Asked with the name of the text a job went to last; true takes it over again. None is
+    /// set by default: the job panel's "take over again" needs no question.
+    using TakeOverAgainQuestion = RynTakeOver::AgainQuestion;
+    void setTakeOverAgainQuestion(TakeOverAgainQuestion question) {
+        takeOvers.setAgainQuestion(std::move(question));
+    }
+
+    // Account operations (blocking; the GUI thread; `RynAccountOperations` does the work and its
+    // header states each contract) ------------------------------------------------------------
+    std::optional<UserDto> createUser(const Credentials& credentials) {
+        return accountOperations.createUser(credentials);
+    }
+    void finishVerification(const SecurityCode& code) {
+        accountOperations.finishVerification(code);
+    }
+    std::optional<PasswordLossResponse> requestPasswordReset(const Credentials& credentials) {
+        return accountOperations.requestPasswordReset(credentials);
+    }
+    void confirmPasswordReset(const SecurityCodeAndMail& code) {
+        accountOperations.confirmPasswordReset(code);
+    }
+    std::optional<UserCredentialsStatusDto>
+    requestUserCredentialsUpdate(const Credentials& update) {
+        return accountOperations.requestUserCredentialsUpdate(update);
+    }
+    bool confirmUserCredentialsUpdate(const SecurityCode& code) {
+        return accountOperations.confirmUserCredentialsUpdate(code);
+    }
+    std::optional<UserCredentialsStatusDto> getUserCredentialsStatus() {
+        return accountOperations.getUserCredentialsStatus();
+    }
+    Credentials mergeUserCredentialsForUpdate(const Credentials& update) const {
+        return accountOperations.mergeUserCredentialsForUpdate(update);
+    }
+    Credentials getUserCredentials() const { return accountOperations.getUserCredentials(); }
+    void updateUser(const UserDto& profile) { accountOperations.updateUser(profile); }
+    void updateUserLocale(const std::shared_ptr<KaRestClient>& client, const std::string& value) {
+        accountOperations.updateUserLocale(client, value);
+    }
+    std::optional<AddressDto> createUserAddress(const AddressDto& address) {
+        return accountOperations.createUserAddress(address);
+    }
+    std::optional<AddressDto> updateUserAddress(const AddressDto& address) {
+        return accountOperations.updateUserAddress(address);
+    }
+    std::optional<AddressDto> saveUserAddress(const AddressDto& address) {
+        return accountOperations.saveUserAddress(address);
+    }
+    std::optional<AvvDto> fetchAvv(const AvvDto& avv) { return accountOperations.fetchAvv(avv); }
+    std::optional<AvvDto> createAvv(const IncomingAvvDto& entries) {
+        return accountOperations.createAvv(entries);
+    }
+    std::optional<AvvDto> cancelAvv(const AvvDto& avv) { return accountOperations.cancelAvv(avv); }
+    bool resendAvv(const AvvDto& avv) { return accountOperations.resendAvv(avv); }
+    KaClientResult<NoValue, QuotaRedeemOutcome> tryRedeemVoucher(const std::string& code) {
+        return accountOperations.tryRedeemVoucher(code);
+    }
+    std::optional<CancellationDto> requestCancellation() {
+        return accountOperations.requestCancellation();
+    }
+    bool confirmCancellation(const SecurityCode& code) {
+        return accountOperations.confirmCancellation(code);
+    }
+    std::optional<BookingsPageDto> getBookings(const BookingsQuery& query) {
+        return accountOperations.getBookings(query);
+    }
+    const Verification& getVerificationPending() const {
+        return accountOperations.getVerificationPending();
+    }
+    const PasswordLossResponse& getPasswordLossPending() const {
+        return accountOperations.getPasswordLossPending();
+    }
+    const UserCredentialsStatusDto& getUserCredentialsUpdatePending() const {
+        return accountOperations.getUserCredentialsUpdatePending();
+    }
+    bool hasPendingCredentials() const { return accountOperations.hasPendingCredentials(); }
 
     // Events and errors ----------------------------------------------------------------------
     /// Queues the event for the GUI thread; dropped while stopping. Any thread.
-    void notify(RynEvent event);
+    void notify(RynEvent event) override;
     void onEvent(wxThreadEvent& event);
     void onErrorEvent(wxThreadEvent& event);
     SlotResult notifyRynEvent(RynEvent value) override;
@@ -188,10 +412,11 @@ public:
     /// Records a REST error under the event and queues its delivery; never logs out. Other
     /// error kinds, and lost connections or maintenance in user-action and background requests
     /// (which `handleError` turns into a logout), are not recorded.
-    void addError(RynEvent event, const KaError& error);
+    void addError(RynEvent event, const KaError& error) override;
     /// Records the error and asks for a logout when it ends the login; whether it does (false
     /// while stopping).
-    bool handleError(RynEvent event, const KaRestError& error, const RestRequestContext& context);
+    bool handleError(RynEvent event, const KaRestError& error,
+                     const RestRequestContext& context) override;
     bool handleError(RynEvent event, const KaRestError& error, RequestContextType type);
     /// Whether the error ends the login in that kind of request.
     bool classifyError(const KaRestError& error, RequestContextType type) const;
@@ -210,7 +435,7 @@ public:
     /// Starts `body` on a worker named `name` (`SafeThread`) and registers it with its end flag;
     /// it works for the login the caller works for. Throws std::system_error when no thread can
     /// be started.
-    void startWorkerThread(const char* name, std::function<void()> body);
+    void startWorkerThread(const char* name, std::function<void()> body) override;
     /// The worker handles the session keeps (ended ones not yet reaped included). Any thread.
     std::size_t keptWorkerCountForTests() const;
     /// How long a logout waits for the workers before it abandons the rest.
@@ -223,7 +448,7 @@ public:
     /// Stops every living REST client this client made, for good.
     void stopAllInFlight();
     /// A guard answering whether the login ended with an error; must not outlive this client.
-    RequestGuard makeRequestGuard() const;
+    RequestGuard makeRequestGuard() const override;
 
     /// Re-reads the UI language: "de" or "en".
     void onPreferenceEvent(wxString key, PreferenceEventType type) override;
@@ -288,7 +513,7 @@ public:
     bool hasQuotaLoaded() const;
     /// Stores the quota; QUOTA_CHANGED at the first store and when one of the numbers changed.
     void setQuota(QuotaDto value);
-    bool refreshQuota(const std::shared_ptr<KaRestClient>& client);
+    bool refreshQuota(const std::shared_ptr<KaRestClient>& client) override;
     void doRefreshQuota();
     void refreshQuotaAsync();
     void requestQuotaAsync();
@@ -299,7 +524,7 @@ public:
     bool hasUserAddressLoaded() const;
     /// Stores address and loaded flag; whether anything observable changed (the seven fields,
     /// presence or the flag; links are stored but not compared). Raises no event.
-    bool setUserAddress(std::optional<AddressDto> address, bool loaded);
+    bool setUserAddress(std::optional<AddressDto> address, bool loaded) override;
     /// A 404 is an account without address.
     bool refreshUserAddress(const std::shared_ptr<KaRestClient>& client);
     void doRefreshUserAddress();
@@ -311,7 +536,7 @@ public:
     bool hasAvvsLoaded() const;
     bool setAvvsLoaded(bool loaded);
     /// Reads the agreements and the valid template.
-    bool refreshAvvs(const std::shared_ptr<KaRestClient>& client);
+    bool refreshAvvs(const std::shared_ptr<KaRestClient>& client) override;
     void doRefreshAvvs();
     void refreshAvvsAsync();
     void requestAvvsAsync();
@@ -329,41 +554,32 @@ protected:
 
 private:
     static std::atomic<bool> rynClientCreated;
-    friend class RynTask;
-    friend class RynPolling;
-    friend class RynUploads;
-    friend class RynAccountOperations;
-    friend class RynClientJobs;
-    friend class RynJobStore;
     /// Queues a task's events in their order; a cancelled task's are dropped with the errors
     /// recorded for them, its logout requests queued all the same. GUI thread.
     void releaseTaskEvents(const std::vector<std::pair<int, int>>& events, bool drop);
 
     struct LoginEndNotice;
-    /// Stores false into a worker's refreshing flag on every way out of its body.
-    struct FlagReset {
-        std::atomic<bool>& flag;
-        ~FlagReset() { flag.store(false); }
-    };
+    using FlagReset = RynFlagReset;
     static const bool errorLocalization;
 
-    /// The login this thread works for: a worker's own, else the one under way
-    /// (`ServiceSession::generation`).
-    static std::uint64_t currentLogin();
-    /// Whether this thread is a worker of a login that has ended: what it meets belongs to that
-    /// login and is never reported.
-    static bool onWorkerOfEndedLogin();
-    /// A worker that ended its own login goes on under the next one.
-    static void carryOnUnderNextLogin();
     void registerWorkerThread(std::uint64_t login, std::thread thread,
                               std::shared_ptr<const std::atomic<bool>> ended);
-    void startWorkerThread(std::uint64_t login, const char* name, std::function<void()> body);
+    void startWorkerThread(std::uint64_t login, const char* name,
+                           std::function<void()> body) override;
     void queueThreadEvent(int type, int payload);
     /// Starts `body` on a named worker unless logged out or a worker of that flag runs.
     void startRefreshWorker(RynAccountState::Read read, const char* name,
                             void (RynClient::*body)());
     /// Records an error whose texts are final (no lookup by reason) and queues its event.
-    void recordLocalError(RynEvent event, const KaRestError& error);
+    void recordLocalError(RynEvent event, const KaRestError& error) override;
+
+    /// The service's endpoint clients (stateless) of the login and the account reads.
+    UsersClient usersClient;
+    AGBClient agbClient;
+    LanguageModelsClient languageModelsClient;
+    AddressesClient addressesClient;
+    UsersAvvClient usersAvvClient;
+    QuotasClient quotasClient;
 
     RynErrorStore errors;
     /// The session's flags, and the login on its worker.
@@ -377,6 +593,15 @@ private:
     RynLogoutContexts logoutContexts;
     /// The user record, the terms' state and the account caches.
     RynAccountState account;
+    /// The parts that do the job calls and the account operations, each given what it uses.
+    RynJobList jobList{*this};
+    RynJobStore jobStore{*this, *credentialsProvider, [this] { return servers.jobPath(); }};
+    RynPolling polling{*this, sessionFlags, jobList, jobStore};
+    RynUploads uploads{*this,    sessionFlags, jobList,
+                       jobStore, polling,      [this] { refreshQuotaAsync(); }};
+    RynTakeOver takeOvers{*this, sessionFlags, jobStore, polling};
+    RynAccountOperations accountOperations{
+        *this, *this, account, sessionFlags, *credentialsProvider, jobStore};
     /// Gone with this client: work posted for later finds it expired.
     std::shared_ptr<int> lifeToken = std::make_shared<int>(0);
     RynUpdateTimer updateTimer{[this] { onUpdateTimer(); }};

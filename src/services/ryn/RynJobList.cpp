@@ -1,13 +1,13 @@
 #include "services/ryn/RynJobList.h"
 
-#include "services/ryn/RynClient.h"
+#include "services/ryn/RynClientEvents.h"
 #include "services/ryn/RynJob.h"
 
 #include <algorithm>
 
 void RynJobList::Locked::add(std::shared_ptr<RynJob> job) {
-    list.connections += job->connectRynJobEvent(RynJobEvent::CHANGED, &RynClientJobs::onJobChanged,
-                                                static_cast<RynClientJobs*>(&list.owner));
+    list.connections +=
+        job->connectRynJobEvent(RynJobEvent::CHANGED, &RynJobList::onJobChanged, &list);
     list.jobs.push_back(std::move(job));
 }
 
@@ -51,6 +51,35 @@ RynJobList::Jobs RynJobList::unconfirmedCopy() const {
 
 void RynJobList::add(std::shared_ptr<RynJob> job) {
     Locked(*this).add(std::move(job));
+}
+
+void RynJobList::addRead(Jobs records, Jobs unconfirmedRecords) {
+    Locked listed(*this);
+    listed.unconfirmed() = std::move(unconfirmedRecords);
+    for (auto& job : records) {
+        const bool known = std::any_of(jobs.begin(), jobs.end(), [&](const auto& other) {
+            return other->getTechnicalId() == job->getTechnicalId() &&
+                   other->getFilePath() == job->getFilePath();
+        });
+        if (!known)
+            listed.add(std::move(job));
+    }
+}
+
+void RynJobList::addStoppedCreation(std::shared_ptr<RynJob> job) {
+    if (job)
+        Locked(*this).unconfirmed().push_back(std::move(job));
+}
+
+bool RynJobList::hasStoppedCreations() const {
+    const auto records = unconfirmedCopy();
+    return std::any_of(records.begin(), records.end(),
+                       [](const auto& job) { return job->isCreationStopped(); });
+}
+
+SlotResult RynJobList::onJobChanged(RynJobEventSlotData /*data*/) {
+    events.notify(RynEvent::JOB_STATE_CHANGED);
+    return SlotResult::NEXT_SLOT;
 }
 
 void RynJobList::clear() {

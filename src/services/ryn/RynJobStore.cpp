@@ -6,7 +6,7 @@
 #include "files/FileUtils.h"
 #include "files/SecretValue.h"
 #include "services/Credentials.h"
-#include "services/ryn/RynClient.h"
+#include "services/ryn/RynClientEvents.h"
 #include "services/ryn/RynJob.h"
 #include "services/ryn/RynLog.h"
 #include "uitexts/UiTexts.h"
@@ -88,7 +88,9 @@ std::string localFileName(const std::string& localId) {
 
 } // namespace
 
-RynJobStore::RynJobStore(RynClient& client) : owner(client) {}
+RynJobStore::RynJobStore(RynClientEvents& client, CredentialsProvider& credentials,
+                         std::function<fs::path()> folder)
+    : events(client), credentialsProvider(credentials), jobFolder(std::move(folder)) {}
 
 RynJobStore::~RynJobStore() = default;
 
@@ -108,8 +110,8 @@ fs::path RynJobStore::accountFolder(const fs::path& jobFolder, std::string_view 
 fs::path RynJobStore::filePath(const RynJob& job) const {
     const std::string id = job.getTechnicalId();
     const std::string localId = job.getLocalId();
-    const std::optional<Credentials> stored = owner.credentialsProvider->getUserCredentials();
-    const fs::path root = owner.getJobPath();
+    const std::optional<Credentials> stored = credentialsProvider.getUserCredentials();
+    const fs::path root = jobFolder();
     if (!stored || root.empty())
         return {};
     const fs::path account = accountFolder(root, stored->getUser());
@@ -121,8 +123,8 @@ fs::path RynJobStore::filePath(const RynJob& job) const {
 }
 
 const JobStoreKey* RynJobStore::openLocked() {
-    const std::optional<Credentials> stored = owner.credentialsProvider->getUserCredentials();
-    const fs::path root = owner.getJobPath();
+    const std::optional<Credentials> stored = credentialsProvider.getUserCredentials();
+    const fs::path root = jobFolder();
     if (!stored || !stored->isOk() || root.empty())
         return nullptr;
     const fs::path wanted = accountFolder(root, stored->getUser());
@@ -153,18 +155,18 @@ const JobStoreKey* RynJobStore::openLocked() {
         }
         status = JobStoreKey::open(wanted, password.text, opened);
         if (moved > 0)
-            owner.recordLocalError(RynEvent::KAREC_ERROR,
-                                   jobFilesError(uiText("RYN_JOBS_KEPT_TITLE"),
-                                                 uiText("RYN_JOBS_KEPT_MESSAGE"), moved));
+            events.recordLocalError(RynEvent::KAREC_ERROR,
+                                    jobFilesError(uiText("RYN_JOBS_KEPT_TITLE"),
+                                                  uiText("RYN_JOBS_KEPT_MESSAGE"), moved));
     }
     if (status != JobStoreKey::OpenStatus::Ok) {
         // A damaged record or an unusable folder: nothing is written over it.
         logRynClientLine("The job store cannot be opened");
         if (!reported) {
             reported = true;
-            owner.recordLocalError(RynEvent::KAREC_ERROR,
-                                   jobFilesError(uiText("RYN_JOB_STORE_UNREADABLE_TITLE"),
-                                                 uiText("RYN_JOB_STORE_UNREADABLE_MESSAGE"), 0));
+            events.recordLocalError(RynEvent::KAREC_ERROR,
+                                    jobFilesError(uiText("RYN_JOB_STORE_UNREADABLE_TITLE"),
+                                                  uiText("RYN_JOB_STORE_UNREADABLE_MESSAGE"), 0));
         }
         return nullptr;
     }
@@ -236,9 +238,9 @@ RynJobStore::Read RynJobStore::readAll() {
     purgeVanished();
     if (unreadable > 0 && !reported) {
         reported = true;
-        owner.recordLocalError(RynEvent::KAREC_ERROR,
-                               jobFilesError(uiText("RYN_JOBS_UNREADABLE_TITLE"),
-                                             uiText("RYN_JOBS_UNREADABLE_MESSAGE"), unreadable));
+        events.recordLocalError(RynEvent::KAREC_ERROR,
+                                jobFilesError(uiText("RYN_JOBS_UNREADABLE_TITLE"),
+                                              uiText("RYN_JOBS_UNREADABLE_MESSAGE"), unreadable));
     }
     return read;
 }
@@ -257,8 +259,8 @@ void RynJobStore::remove(const std::shared_ptr<RynJob>& job) {
         return;
     const std::string message = "Cant remove jobFile: " + target.string();
     logRynClientLine(message);
-    owner.addError(RynEvent::KAREC_ERROR, KaRestError(-1, u"Failed to delete local Job-File",
-                                                      Converter::str2kastr(message), u""));
+    events.addError(RynEvent::KAREC_ERROR, KaRestError(-1, u"Failed to delete local Job-File",
+                                                       Converter::str2kastr(message), u""));
 }
 
 void RynJobStore::keepVanished(const std::shared_ptr<RynJob>& job) {
@@ -284,8 +286,8 @@ void RynJobStore::keepVanished(const std::shared_ptr<RynJob>& job) {
 }
 
 std::vector<fs::path> RynJobStore::vanishedFiles() const {
-    const std::optional<Credentials> stored = owner.credentialsProvider->getUserCredentials();
-    const fs::path root = owner.getJobPath();
+    const std::optional<Credentials> stored = credentialsProvider.getUserCredentials();
+    const fs::path root = jobFolder();
     if (!stored || root.empty())
         return {};
     return jobFilesIn(accountFolder(root, stored->getUser()) / kVanishedJobsFolder);
@@ -357,7 +359,7 @@ RynJobStore::unlockEarlier(const std::string& previousPassword) {
 }
 
 void RynJobStore::move(const Credentials& before, const Credentials& after) {
-    const fs::path root = owner.getJobPath();
+    const fs::path root = jobFolder();
     if (root.empty())
         return;
     std::lock_guard lock(mutex);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -9,16 +10,18 @@
 #include <vector>
 
 class Credentials;
+class CredentialsProvider;
 class JobStoreKey;
-class RynClient;
+class RynClientEvents;
 class RynJob;
 
 /// The local job store of the service client: one encrypted file per job. Each account has a
 /// folder of its own below the job folder, named by the SHA-256 of its lower-cased e-mail; its
 /// files are readable only with the store key that the account's password opens (once per
-/// login). The account is the client's stored user; failures are recorded with the client
-/// under KAREC_ERROR. The client's front (`RynClient::saveJob`, `importJobs`, ...) hands its
-/// calls here. Any thread; the opened store has one lock, taken after the job list's.
+/// login). The account is the stored user of the client's credentials; failures are recorded
+/// with the client under KAREC_ERROR. The client's job calls (`RynClient::saveJob`,
+/// `importJobs`, ...) are done here. Any thread; the opened store has one lock, taken after the
+/// job list's.
 class RynJobStore {
 public:
     /// The name of the subfolder job files are moved into when the store no longer opens.
@@ -27,7 +30,9 @@ public:
     static constexpr const char* kVanishedJobsFolder = "vanished";
     static constexpr std::chrono::hours kVanishedJobsKeptFor{24 * 30};
 
-    explicit RynJobStore(RynClient& client);
+    /// `jobFolder` answers where the job files lie (any thread).
+    RynJobStore(RynClientEvents& client, CredentialsProvider& credentials,
+                std::function<std::filesystem::path()> jobFolder);
     ~RynJobStore();
     RynJobStore(const RynJobStore&) = delete;
     RynJobStore& operator=(const RynJobStore&) = delete;
@@ -83,7 +88,9 @@ private:
     /// `mutex`); null when it cannot be.
     const JobStoreKey* openLocked();
 
-    RynClient& owner;
+    RynClientEvents& events;
+    CredentialsProvider& credentialsProvider;
+    const std::function<std::filesystem::path()> jobFolder;
     /// The opened store and the folder it was opened for.
     std::unique_ptr<JobStoreKey> key;
     std::filesystem::path folder;

@@ -8,6 +8,12 @@
 #include <optional>
 #include <thread>
 
+/// Stores false into a worker's flag on every way out of its body.
+struct RynFlagReset {
+    std::atomic<bool>& flag;
+    ~RynFlagReset() { flag.store(false); }
+};
+
 /// The state of the login session the service client serves: written on the GUI thread, read
 /// by the workers.
 class RynSessionFlags {
@@ -17,6 +23,9 @@ public:
     std::atomic<bool> logoutPending{false};
     /// Set by a logout and at the program's end: workers stop and their outcome is dropped.
     std::atomic<bool> stopping{false};
+    /// Set while a credential change is being confirmed: until its end, a refusal of the
+    /// credentials it replaces is no refusal of the login.
+    std::atomic<bool> credentialsChanging{false};
 };
 
 /// The login on its worker: its flags, the worker of the newest login, the numbers that tell
@@ -29,9 +38,6 @@ public:
 
     std::atomic<bool> loginRunning{false};
     std::atomic<bool> loginCancelled{false};
-    /// Set while a credential change is being confirmed: until its end, a refusal of the
-    /// credentials it replaces is no refusal of the login.
-    std::atomic<bool> credentialsChanging{false};
     /// The worker of the newest login started by `startLogin` (under `workerThreadsMutex`; the
     /// joins of the workers take it too) and the numbers of that login and of the last one
     /// that announced its end (GUI thread).

@@ -5,8 +5,12 @@
 #include "services/HalLink.h"
 #include "services/KaRestClient.h"
 #include "services/ryn/DtoReading.h"
-#include "services/ryn/RynClient.h"
+#include "services/ryn/RynClientServices.h"
+#include "services/ryn/RynJob.h"
+#include "services/ryn/RynJobList.h"
+#include "services/ryn/RynJobStore.h"
 #include "services/ryn/RynLog.h"
+#include "services/ryn/RynLogin.h"
 #include "utils/Converter.h"
 
 #include <Poco/Net/NetException.h>
@@ -72,12 +76,6 @@ KaRestError localError(const std::string& title, const std::string& message) {
     return KaRestError(-1, Converter::str2kastr(title), Converter::str2kastr(message), u"KACE00");
 }
 
-/// Stores false into the poll's flag on every way out of its worker's body.
-struct PollFlagReset {
-    std::atomic<bool>& flag;
-    ~PollFlagReset() { flag.store(false); }
-};
-
 } // namespace
 
 void RynPolling::copyJobObject(RynJob& job, const json_t* object) {
@@ -105,8 +103,8 @@ void RynPolling::copyJobObject(RynJob& job, const json_t* object) {
 }
 
 void RynPolling::startBackgroundPoll() {
-    if (owner.sessionFlags.stopping.load() || !owner.sessionFlags.loggedIn.load() ||
-        owner.sessionFlags.logoutRequested.load())
+    if (sessionFlags.stopping.load() || !sessionFlags.loggedIn.load() ||
+        sessionFlags.logoutRequested.load())
         return;
     bool expected = false;
     if (!running.compare_exchange_strong(expected, true))
@@ -114,26 +112,26 @@ void RynPolling::startBackgroundPoll() {
     // The login check is the worker's first request: the timer thread only starts the worker,
     // so that a service that holds the check never holds the ticks after it.
     auto body = [this] {
-        const PollFlagReset clearFlag{running};
+        const RynFlagReset clearFlag{running};
         const std::shared_ptr<KaRestClient> client =
-            owner.doLogin(true, RequestContextType::BACKGROUND);
-        if (!client || owner.sessionFlags.stopping.load())
+            services.doLogin(true, RequestContextType::BACKGROUND);
+        if (!client || sessionFlags.stopping.load())
             return;
         try {
-            if (owner.hasStoppedCreations())
-                owner.adoptUnconfirmedJobs(client);
-            poll(owner.getJobs(), client);
+            if (jobList.hasStoppedCreations())
+                adoptUnconfirmed(client);
+            poll(jobList.copy(), client);
         } catch (const Poco::Net::HTTPException&) {
-            owner.handleError(RynEvent::KAREC_ERROR, dto::lastError(*client),
-                              RestRequestContext{RequestContextType::BACKGROUND, client});
+            services.handleError(RynEvent::KAREC_ERROR, dto::lastError(*client),
+                                 RestRequestContext{RequestContextType::BACKGROUND, client});
         } catch (const std::exception& e) {
-            owner.recordLocalError(
+            services.recordLocalError(
                 RynEvent::KAREC_ERROR,
                 localError("The job list could not be read", std::string(e.what())));
         }
     };
     try {
-        owner.startWorkerThread("RynClient::updateJobs", body);
+        services.startWorkerThread("RynClient::updateJobs", body);
     } catch (...) {
         running.store(false);
         throw;
@@ -141,10 +139,10 @@ void RynPolling::startBackgroundPoll() {
 }
 
 void RynPolling::poll(const std::vector<std::shared_ptr<RynJob>>& polled) {
-    if (owner.sessionFlags.stopping.load() || !owner.sessionFlags.loggedIn.load() ||
-        owner.sessionFlags.logoutRequested.load())
+    if (sessionFlags.stopping.load() || !sessionFlags.loggedIn.load() ||
+        sessionFlags.logoutRequested.load())
         return;
-    if (const auto client = owner.doLogin(true, RequestContextType::USER_ACTION))
+    if (const auto client = services.doLogin(true, RequestContextType::USER_ACTION))
         poll(polled, client);
 }
 
@@ -198,7 +196,7 @@ void RynPolling::poll(const std::vector<std::shared_ptr<RynJob>>& polled,
     std::vector<std::shared_ptr<RynJob>> gone;
     for (const auto& job : pending) {
         const std::string uri = job->getUri();
-        if (uri.empty() || owner.sessionFlags.stopping.load())
+        if (uri.empty() || sessionFlags.stopping.load())
             continue;
         const std::string id = job->getTechnicalId();
         try {
@@ -238,7 +236,150 @@ void RynPolling::poll(const std::vector<std::shared_ptr<RynJob>>& polled,
         for (const auto& job : gone)
             goneAnswers.erase(job->getTechnicalId());
     }
-    owner.dropVanishedJobs(gone);
+    dropVanished(gone);
+}
+
+void RynPolling::adoptUnconfirmed(const std::shared_ptr<KaRestClient>& client) {
+    std::vector<std::shared_ptr<RynJob>> records;
+    std::vector<std::string> known;
+    {
+        RynJobList::Locked listed(jobList);
+        records = listed.unconfirmed();
+        for (const auto& job : listed.jobs())
+            known.push_back(job->getTechnicalId());
+    }
+    if (records.empty())
+        return;
+    HalPath path = hal::path::myuser();
+    path.push_back(hal::rel::jobs);
+    if (!client->resourceGet(path))
+        return;
+    const JsonHolder body(json_loads(client->getResponseString().c_str(), 0, nullptr));
+    const json_t* embedded =
+        json_is_object(body.json) ? json_object_get(body.json, "_embedded") : nullptr;
+    const json_t* list = json_is_object(embedded) ? json_object_get(embedded, "jobs") : nullptr;
+    if (!json_is_array(list))
+        return;
+    // A job of the list can be a record's only when what the list tells of it is the record's:
+    // size and length must be there and equal; the checksum and the public key, where the list
+    // carries them, too. A job the record was found not to be is passed by.
+    const auto canBe = [](const RynJob& record, const json_t* object) {
+        const json_t* size = json_object_get(object, "fileSize");
+        const json_t* duration = json_object_get(object, "duration");
+        if (!json_is_integer(size) || !json_is_integer(duration) ||
+            static_cast<std::uint64_t>(json_integer_value(size)) != record.getFileSize() ||
+            json_integer_value(duration) != record.getMediaLengthSeconds())
+            return false;
+        if (const json_t* sum = json_object_get(object, "checksum");
+            sum != nullptr &&
+            (!json_is_integer(sum) || json_integer_value(sum) != record.getChkSum()))
+            return false;
+        if (const json_t* key = json_object_get(object, "encryptionKey");
+            key != nullptr &&
+            (!json_is_string(key) || record.getPubKey() != json_string_value(key)))
+            return false;
+        const std::vector<std::string> notJobs = record.getNotJobs();
+        return std::find(notJobs.begin(), notJobs.end(),
+                         dto::stringMember(object, "technicalId")) == notJobs.end();
+    };
+    // The jobs of the list the client has no record of.
+    std::vector<const json_t*> strangers;
+    for (std::size_t i = 0; i < json_array_size(list); ++i) {
+        const json_t* object = json_array_get(list, i);
+        const char* id =
+            json_is_object(object) ? dto::stringMember(object, "technicalId") : nullptr;
+        if (id != nullptr && RynJobStore::isValidTechnicalId(id) &&
+            std::find(known.begin(), known.end(), id) == known.end())
+            strangers.push_back(object);
+    }
+    // A record is adopted only when exactly one job can be it and no other record can be that
+    // job: a wrong match would make the result unreadable with the record's key.
+    std::vector<std::pair<std::shared_ptr<RynJob>, const json_t*>> adopted;
+    for (const auto& record : records) {
+        std::vector<const json_t*> matches;
+        for (const json_t* object : strangers)
+            if (canBe(*record, object))
+                matches.push_back(object);
+        const bool shared = matches.size() == 1 &&
+                            std::any_of(records.begin(), records.end(), [&](const auto& other) {
+                                return other != record && canBe(*other, matches[0]);
+                            });
+        if (matches.size() != 1 || shared) {
+            logRynClientLine("An unconfirmed job record matches " + std::to_string(matches.size()) +
+                             (shared ? " job, which another record matches too," : " jobs") +
+                             " of the service's list; it stays as it is");
+            continue;
+        }
+        adopted.emplace_back(record, matches[0]);
+    }
+    bool listedAny = false;
+    for (const auto& [record, object] : adopted) {
+        record->setTechnicalId(dto::stringMember(object, "technicalId"));
+        record->setAdopted(true);
+        copyJobObject(*record, object);
+        if (!jobStore.save(record)) {
+            record->setTechnicalId({});
+            record->setAdopted(false);
+            continue;
+        }
+        logRynClientLine("An unconfirmed job record is job " + record->getTechnicalId() +
+                         " of the service");
+        {
+            RynJobList::Locked listed(jobList);
+            std::erase(listed.unconfirmed(), record);
+            listed.add(record);
+        }
+        listedAny = true;
+    }
+    // The job panel makes rows for the jobs that joined the list.
+    if (listedAny)
+        services.notify(RynEvent::BULK_CREATED);
+}
+
+void RynPolling::returnToUnconfirmed(const std::shared_ptr<RynJob>& job) {
+    const std::string id = job->getTechnicalId();
+    {
+        RynJobList::Locked listed(jobList);
+        if (!listed.erase(job))
+            return;
+    }
+    // The record's file under the job's id goes; the record, with its key, is saved under its
+    // local name again and waits, unconfirmed, for its own job.
+    jobStore.remove(job);
+    job->addNotJob(id);
+    job->setAdopted(false);
+    job->setTechnicalId({});
+    job->setUri({});
+    job->setState(RynJob::State::CREATED);
+    if (!jobStore.save(job))
+        logRynClientLine("A record returned to unconfirmed could not be saved");
+    logRynClientLine("Job " + id + " was sent from elsewhere; its record is unconfirmed again");
+    RynJobList::Locked(jobList).unconfirmed().push_back(job);
+    services.notify(RynEvent::JOB_DELETED);
+}
+
+std::string RynPolling::jobUri(const std::shared_ptr<RynJob>& job) {
+    if (!job)
+        return {};
+    if (job->getUri().empty())
+        poll(std::vector<std::shared_ptr<RynJob>>{job});
+    return job->getUri();
+}
+
+void RynPolling::dropVanished(const std::vector<std::shared_ptr<RynJob>>& gone) {
+    RynJobList::Locked listed(jobList);
+    for (const auto& job : gone) {
+        // A job whose deletion is under way is the deletion's to take off the list: its record
+        // goes, rather than into the vanished records.
+        if (listed.isDeleting(job))
+            continue;
+        services.notify(RynEvent::JOB_VANISHED);
+        if (!listed.contains(job))
+            continue;
+        jobStore.keepVanished(job);
+        services.notify(RynEvent::JOB_DELETED);
+        listed.erase(job);
+    }
 }
 
 void RynPolling::clear() {

@@ -8,18 +8,25 @@
 #include <vector>
 
 class KaRestClient;
-class RynClient;
+class RynClientServices;
 class RynJob;
+class RynJobList;
+class RynJobStore;
+class RynSessionFlags;
 struct json_t;
 
 /// The job poll of the service client: the service's job list copied into the records; a record
 /// the list leaves out is asked at its own address and goes only when that address says, in the
-/// service's words, that it is gone, on two polls in a row. The client's front
-/// (`RynClient::updateJobs`) hands its calls here with the same contracts; requests, events and
-/// errors stay the client's. Goes with its client. Any thread.
+/// service's words, that it is gone, on two polls in a row. Also the matching of the records
+/// whose creation was never confirmed with the service's list. It works on the client's job list
+/// and job store; its requests, events and errors go through the client (`RynClientServices`).
+/// `RynClient::updateJobs` comes here with the contract the client states. Goes with its client.
+/// Any thread.
 class RynPolling {
 public:
-    explicit RynPolling(RynClient& client) : owner(client) {}
+    RynPolling(RynClientServices& client, const RynSessionFlags& sessionFlags, RynJobList& jobList,
+               RynJobStore& jobStore)
+        : services(client), sessionFlags(sessionFlags), jobList(jobList), jobStore(jobStore) {}
     RynPolling(const RynPolling&) = delete;
     RynPolling& operator=(const RynPolling&) = delete;
 
@@ -30,6 +37,18 @@ public:
     /// The poll itself; throws the transport's exceptions.
     void poll(const std::vector<std::shared_ptr<RynJob>>& polled,
               const std::shared_ptr<KaRestClient>& client);
+    /// Gives each unconfirmed record (see `RynJobList`) the job of the service's list it
+    /// stands for: the one job the client has no record of with the record's file size and
+    /// length (and checksum and public key where the list carries them), when no other record
+    /// can be that job. The matched record is saved under its id, marked adopted and listed;
+    /// the others stay on disk as they are. Throws the transport's exceptions.
+    void adoptUnconfirmed(const std::shared_ptr<KaRestClient>& client);
+    /// Takes an adopted record off the job list when its job turned out to be another's (its
+    /// key does not open the result): its file under the job's id goes, the record is saved
+    /// under its local name and is unconfirmed again, and an adoption passes that job by.
+    void returnToUnconfirmed(const std::shared_ptr<RynJob>& job);
+    /// The job's address at the service (polled once when the record has none yet).
+    std::string jobUri(const std::shared_ptr<RynJob>& job);
     /// Forgets the answers counted so far (the login ended).
     void clear();
 
@@ -39,7 +58,14 @@ public:
     static void copyJobObject(RynJob& job, const json_t* object);
 
 private:
-    RynClient& owner;
+    /// Removes the records the poll found gone, their files kept aside (JOB_VANISHED for each,
+    /// JOB_DELETED for each one listed).
+    void dropVanished(const std::vector<std::shared_ptr<RynJob>>& gone);
+
+    RynClientServices& services;
+    const RynSessionFlags& sessionFlags;
+    RynJobList& jobList;
+    RynJobStore& jobStore;
     /// Set while a background poll runs, so that a tick never overlaps it.
     std::atomic<bool> running{false};
     /// Jobs whose address said "gone", and on how many polls in a row.

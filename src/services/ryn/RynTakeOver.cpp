@@ -3,7 +3,12 @@
 
 #include "services/ryn/RynTakeOver.h"
 
-#include "services/ryn/RynClient.h"
+#include "services/ryn/RynClientServices.h"
+#include "services/ryn/RynJob.h"
+#include "services/ryn/RynJobStore.h"
+#include "services/ryn/RynLogin.h"
+#include "services/ryn/RynPolling.h"
+#include "services/ryn/RynTask.h"
 
 #include "commands/Command.h"
 #include "commands/DocumentCommand.h"
@@ -173,11 +178,11 @@ std::string RynTakeOver::download(const std::shared_ptr<RynJob>& job, const std:
     // Checked before the login, so that a job that is not ready sends no request.
     if (!isDownloadable(job->getState())) {
         rynClientTakeOverLogLine("Download of job %s failed", job->getTechnicalId());
-        owner.handleError(RynEvent::KAREC_ERROR, notDownloadable(),
-                          RequestContextType::USER_ACTION);
+        services.handleError(RynEvent::KAREC_ERROR, notDownloadable(),
+                             RequestContextType::USER_ACTION);
         return {};
     }
-    const auto client = owner.doLogin(true, RequestContextType::USER_ACTION);
+    const auto client = services.doLogin(true, RequestContextType::USER_ACTION);
     if (!client)
         return {};
     return download(job, linkName, client);
@@ -190,13 +195,13 @@ std::string RynTakeOver::download(const std::shared_ptr<RynJob>& job, const std:
     const std::string id = job->getTechnicalId();
     if (!isDownloadable(job->getState())) {
         rynClientTakeOverLogLine("Download of job %s failed", id);
-        owner.handleError(RynEvent::KAREC_ERROR, notDownloadable(),
-                          RequestContextType::USER_ACTION);
+        services.handleError(RynEvent::KAREC_ERROR, notDownloadable(),
+                             RequestContextType::USER_ACTION);
         return {};
     }
-    const std::string uri = owner.getJobUri(job);
+    const std::string uri = polling.jobUri(job);
     // The result streams into a file under its bound, never whole into memory on its way.
-    const std::filesystem::path resultFile = resultFileFor(owner.getJobFilePath(*job));
+    const std::filesystem::path resultFile = resultFileFor(jobStore.filePath(*job));
     const std::size_t resultLimit = resultLimitFor(*job, client->getOtherAnswerLimit());
     try {
         if (uri.empty())
@@ -217,20 +222,20 @@ std::string RynTakeOver::download(const std::shared_ptr<RynJob>& job, const std:
         } restore{*client, transportLimit};
         client->downloadToFile(url, "application/octet-stream", resultFile);
     } catch (const Poco::Net::HTTPException& e) {
-        owner.handleError(RynEvent::KAREC_ERROR, dto::lastError(*client),
-                          RestRequestContext{RequestContextType::USER_ACTION, client});
+        services.handleError(RynEvent::KAREC_ERROR, dto::lastError(*client),
+                             RestRequestContext{RequestContextType::USER_ACTION, client});
         rynClientTakeOverLogLine("Download of job %s failed: %s", id, e.displayText());
         return {};
     } catch (const std::filesystem::filesystem_error& e) {
         rynClientTakeOverLogLine("Download of job %s failed: %s", id, e.what());
-        owner.handleError(RynEvent::KAREC_ERROR, resultNotStorable(),
-                          RequestContextType::USER_ACTION);
+        services.handleError(RynEvent::KAREC_ERROR, resultNotStorable(),
+                             RequestContextType::USER_ACTION);
         return {};
     } catch (const std::runtime_error& e) {
         // A job resource without the result's link: the service does not offer it (yet).
         rynClientTakeOverLogLine("Download of job %s failed: %s", id, e.what());
-        owner.handleError(RynEvent::KAREC_ERROR, notDownloadable(),
-                          RequestContextType::USER_ACTION);
+        services.handleError(RynEvent::KAREC_ERROR, notDownloadable(),
+                             RequestContextType::USER_ACTION);
         return {};
     }
     rynClientTakeOverLogLine("Download of job %s finished", id);
@@ -240,8 +245,8 @@ std::string RynTakeOver::download(const std::shared_ptr<RynJob>& job, const std:
     if (!downloaded) {
         rynClientTakeOverLogLine("Download of job %s failed: %s", id,
                                  "the downloaded result cannot be read");
-        owner.handleError(RynEvent::KAREC_ERROR, resultNotStorable(),
-                          RequestContextType::USER_ACTION);
+        services.handleError(RynEvent::KAREC_ERROR, resultNotStorable(),
+                             RequestContextType::USER_ACTION);
         return {};
     }
     try {
@@ -256,15 +261,15 @@ std::string RynTakeOver::download(const std::shared_ptr<RynJob>& job, const std:
             // The record took this job from the service's list, and its key does not open the
             // result: the job was sent from elsewhere, with another record's key. Nothing is
             // taken over, and the record waits for its own job again.
-            owner.handleError(RynEvent::KAREC_ERROR,
-                              KaRestError(-1, ui("RYN_JOB_SENT_ELSEWHERE_TITLE"),
-                                          ui("RYN_JOB_SENT_ELSEWHERE_MESSAGE"), kastr()),
-                              RequestContextType::USER_ACTION);
-            owner.returnToUnconfirmed(job);
+            services.handleError(RynEvent::KAREC_ERROR,
+                                 KaRestError(-1, ui("RYN_JOB_SENT_ELSEWHERE_TITLE"),
+                                             ui("RYN_JOB_SENT_ELSEWHERE_MESSAGE"), kastr()),
+                                 RequestContextType::USER_ACTION);
+            polling.returnToUnconfirmed(job);
             return {};
         }
-        owner.handleError(RynEvent::KAREC_ERROR, KaRestError(KaErrorReason::KACE08),
-                          RequestContextType::USER_ACTION);
+        services.handleError(RynEvent::KAREC_ERROR, KaRestError(KaErrorReason::KACE08),
+                             RequestContextType::USER_ACTION);
         return {};
     }
 }
@@ -277,7 +282,7 @@ bool RynTakeOver::transfer(const std::shared_ptr<RynJob>& job) {
         download(job, "json"); // reports the job as not downloadable, without a request
         return false;
     }
-    const auto client = owner.doLogin(true, RequestContextType::USER_ACTION);
+    const auto client = services.doLogin(true, RequestContextType::USER_ACTION);
     if (!client)
         return false;
     return transfer(job, client);
@@ -299,9 +304,9 @@ std::shared_ptr<void> RynTakeOver::begin(const std::shared_ptr<RynJob>& job) {
             rynClientTakeOverLogLine("Take over of job %s refused: it runs already", id);
             wxString message = uiText("RYN_TAKE_OVER_RUNNING_MESSAGE");
             message.Replace("%s", wxString::FromUTF8(id));
-            owner.addError(RynEvent::KAREC_ERROR,
-                           KaRestError(-1, u"Job is being taken over",
-                                       Converter::wxstr2kastr(message), kastr()));
+            services.addError(RynEvent::KAREC_ERROR,
+                              KaRestError(-1, u"Job is being taken over",
+                                          Converter::wxstr2kastr(message), kastr()));
             return nullptr;
         }
         runningIds.push_back(id);
@@ -384,8 +389,8 @@ std::shared_ptr<RynTask> RynTakeOver::start(const std::shared_ptr<RynJob>& job,
         const std::shared_ptr<RynTask> task = self->lock();
         const std::shared_ptr<Project> project = startedFor.lock();
         const bool sameProject = project && project == Project::getActiveProject();
-        const bool current = task && !task->isCancelled() && !owner.isStopping() &&
-                             owner.isLoggedIn() &&
+        const bool current = task && !task->isCancelled() && !sessionFlags.stopping.load() &&
+                             sessionFlags.loggedIn.load() &&
                              ServiceSession::getInstance().generation() == session && sameProject;
         bool taken = false;
         if (!sameProject)
@@ -413,10 +418,10 @@ std::shared_ptr<RynTask> RynTakeOver::start(const std::shared_ptr<RynJob>& job,
         if (onEnd)
             onEnd(taken);
     };
-    const std::shared_ptr<RynTask> task = owner.startTask(
+    const std::shared_ptr<RynTask> task = services.startTask(
         "RynClient::takeOver",
         [this, job, json](RynTask& fetch) {
-            const auto client = owner.doLogin(true, RequestContextType::USER_ACTION);
+            const auto client = services.doLogin(true, RequestContextType::USER_ACTION);
             if (!client || fetch.isCancelled())
                 return;
             *json = download(job, "json", client);
@@ -443,8 +448,8 @@ bool RynTakeOver::complete(const std::shared_ptr<RynJob>& job, const std::string
     // before anything of the project changes.
     if (const auto why = JsonImporter::checkResult(json)) {
         rynClientTakeOverLogLine("Take over of job %s aborted: %s", id, *why);
-        owner.handleError(RynEvent::KAREC_ERROR, KaRestError(KaErrorReason::KACE08),
-                          RequestContextType::USER_ACTION);
+        services.handleError(RynEvent::KAREC_ERROR, KaRestError(KaErrorReason::KACE08),
+                             RequestContextType::USER_ACTION);
         return false;
     }
 
@@ -496,10 +501,10 @@ bool RynTakeOver::complete(const std::shared_ptr<RynJob>& job, const std::string
         rynClientTakeOverLogLine("Take over of job %s failed: %s", id, e.what());
         wxString message = uiText("RYN_TAKE_OVER_FAILED_MESSAGE");
         message.Replace("%s", wxString::FromUTF8(id));
-        owner.handleError(RynEvent::KAREC_ERROR,
-                          KaRestError(-1, u"Cant transfer JSON from Job into Registry",
-                                      Converter::wxstr2kastr(message), kastr()),
-                          RequestContextType::USER_ACTION);
+        services.handleError(RynEvent::KAREC_ERROR,
+                             KaRestError(-1, u"Cant transfer JSON from Job into Registry",
+                                         Converter::wxstr2kastr(message), kastr()),
+                             RequestContextType::USER_ACTION);
         return false;
     }
     rynClientTakeOverLogLine("Take over of job %s finished", id);
@@ -508,8 +513,8 @@ bool RynTakeOver::complete(const std::shared_ptr<RynJob>& job, const std::string
     } catch (const std::exception&) {
         job->setDelivered(id);
     }
-    if (!owner.saveJob(job))
+    if (!jobStore.save(job))
         rynClientTakeOverLogLine("The delivered state of job %s could not be written", id);
-    owner.notify(RynEvent::JOB_PICKED_UP);
+    services.notify(RynEvent::JOB_PICKED_UP);
     return true;
 }

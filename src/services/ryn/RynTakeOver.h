@@ -7,22 +7,28 @@
 #include <vector>
 
 class KaRestClient;
-class RynClient;
+class RynClientServices;
 class RynJob;
+class RynJobStore;
+class RynPolling;
+class RynSessionFlags;
 class RynTask;
 
 /// The take-over of finished jobs for the service client: the download and decryption of a
 /// job's result, the new text of the active project made from it as one undo step, the marks
-/// of the take-overs that run and the question before a job is taken over again. The client's
-/// front (`RynClient::downloadJob`, `transferJobToDocumentRegistry`, `startTakeOver`) hands its
-/// calls here, with the same contracts; requests, events and errors stay the client's. Goes
-/// with its client.
+/// of the take-overs that run and the question before a job is taken over again. It works on the
+/// client's job store and asks the job poll for a job's address or to give an adopted record
+/// back; requests, tasks, events and errors go through the client (`RynClientServices`).
+/// `RynClient::downloadJob`, `transferJobToDocumentRegistry` and `startTakeOver` come here, with
+/// the contracts the client states. Goes with its client.
 class RynTakeOver {
 public:
     /// Asked with the name of the text a job went to last; true takes it over again.
     using AgainQuestion = std::function<bool(const std::string& textTitle)>;
 
-    explicit RynTakeOver(RynClient& client) : owner(client) {}
+    RynTakeOver(RynClientServices& client, const RynSessionFlags& sessionFlags,
+                RynJobStore& jobStore, RynPolling& polling)
+        : services(client), sessionFlags(sessionFlags), jobStore(jobStore), polling(polling) {}
     RynTakeOver(const RynTakeOver&) = delete;
     RynTakeOver& operator=(const RynTakeOver&) = delete;
 
@@ -43,7 +49,10 @@ private:
     /// as one undo step, the job marked delivered. GUI thread.
     bool complete(const std::shared_ptr<RynJob>& job, const std::string& json);
 
-    RynClient& owner;
+    RynClientServices& services;
+    const RynSessionFlags& sessionFlags;
+    RynJobStore& jobStore;
+    RynPolling& polling;
     /// The jobs whose take-over runs, and the question before a second one.
     std::mutex mutex;
     std::vector<std::string> runningIds;

@@ -1,7 +1,5 @@
 #include "services/ryn/RynTask.h"
 
-#include "services/ryn/RynClient.h"
-
 namespace {
 
 /// The task whose body runs on this thread.
@@ -9,7 +7,8 @@ thread_local RynTask* runningTask = nullptr;
 
 } // namespace
 
-RynTask::RynTask(RynClient& owner, bool holdEvents) : owner(owner), holding(holdEvents) {}
+RynTask::RynTask(EventRelease release, bool holdEvents, std::function<void()> end)
+    : releaseEvents(std::move(release)), holding(holdEvents), onEnd(std::move(end)) {}
 
 RynTask* RynTask::current() {
     return runningTask;
@@ -39,7 +38,23 @@ void RynTask::release() {
         holding = false;
         taken.swap(held);
     }
-    owner.releaseTaskEvents(taken, requests.stopped());
+    releaseEvents(taken, requests.stopped());
+}
+
+void RynTask::finish() {
+    finished = true;
+    // Taken out first: the end may drop what the function holds.
+    std::function<void()> end = std::move(onEnd);
+    if (end)
+        end();
+    bool held = false;
+    {
+        std::lock_guard lock(mutex);
+        held = holding;
+    }
+    // A cancelled task's events are dropped whoever waits.
+    if (!held || isCancelled())
+        release();
 }
 
 void RynTask::enter(RynTask* task) {

@@ -11,8 +11,6 @@
 #include <vector>
 
 class KaRestClient;
-class RynClient;
-
 /// One account operation of the service client on a worker (`RynClient::startTask`): the
 /// requests it makes can be stopped from the GUI thread, and the events it raises are held for
 /// whoever waits for it. Shared between the worker, the GUI thread and the waiter.
@@ -26,6 +24,14 @@ class RynClient;
 /// nobody waits for releases at its end by itself.
 class RynTask {
 public:
+    /// Queues held events in their order, or drops them with their recorded errors (`drop`; a
+    /// logout request is queued all the same): `RynClient::releaseTaskEvents`.
+    using EventRelease =
+        std::function<void(const std::vector<std::pair<int, int>>& events, bool drop)>;
+
+    /// A task whose events wait for `release` when `holdEvents`, else go out as they are raised;
+    /// `onEnd` runs at `finish`. Made by `RynClient::startTask`, whose `release` it is given.
+    RynTask(EventRelease release, bool holdEvents, std::function<void()> onEnd);
     RynTask(const RynTask&) = delete;
     RynTask& operator=(const RynTask&) = delete;
 
@@ -46,16 +52,18 @@ public:
     /// The task whose body runs on this thread, or null.
     static RynTask* current();
 
-private:
-    friend class RynClient;
-    RynTask(RynClient& owner, bool holdEvents);
-
-    /// Keeps an event the body raised; false when it is to be queued at once.
+    /// Keeps an event the body raised; false when it is to be queued at once. Any thread.
     bool hold(int type, int payload);
-    /// Makes the task the one of this thread (null: none).
+    /// Makes the task the one of this thread (null: none); the worker's first and last step.
     static void enter(RynTask* task);
+    /// The body has returned (the worker's last step).
+    void markEnded() { ended.store(true); }
+    /// The end on the GUI thread: `onEnd` runs, then the events go out unless a waiter holds
+    /// them (a cancelled task's are dropped whoever waits).
+    void finish();
 
-    RynClient& owner;
+private:
+    const EventRelease releaseEvents;
     /// The requests of the body, stopped by `cancel`.
     RequestStop requests;
     std::atomic<bool> ended{false};

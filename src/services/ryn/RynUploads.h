@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -8,21 +10,33 @@
 #include <string>
 #include <vector>
 
-class KaRestClient;
-class RynClient;
-class RynJob;
-class RynJobOptions;
+#include "services/KaError.h"
 
-/// The uploads of the service client: the creation of jobs for media files and the chunked
-/// upload of each job on a worker of the client, one upload of a job at a time. An upload
-/// stopped by the end of its login while the user stays logged in (a credential change) starts
-/// again under the next login, with its credentials, and is never reported as failed. The
-/// client's front (`RynClient::createNewJobs`, `uploadJob`, `doUpload`, `cancelUpload`) hands its
-/// calls here with the same contracts; requests, records, events and errors stay the client's.
-/// Goes with its client. Any thread.
+class KaRestClient;
+class RynClientServices;
+class RynJob;
+class RynJobList;
+class RynJobOptions;
+class RynJobStore;
+class RynPolling;
+class RynSessionFlags;
+
+/// The jobs of the service client at the service: the creation of jobs for media files, the
+/// chunked upload of each job on a worker of the client (one upload of a job at a time), the
+/// login's resumption of the uploads left in the middle, the deletion of jobs, and the user's
+/// default job options. An upload stopped by the end of its login while the user stays logged in
+/// (a credential change) starts again under the next login, with its credentials, and is never
+/// reported as failed. It works on the client's job list and job store and asks the job poll for
+/// addresses; requests, workers, events and errors go through the client (`RynClientServices`).
+/// The client's job calls (`RynClient::createNewJobs`, `uploadJob`, `deleteJob`, ...) come here
+/// with the contracts the client states. Goes with its client. Any thread.
 class RynUploads {
 public:
-    explicit RynUploads(RynClient& client) : owner(client) {}
+    /// `quotaUsed` runs when jobs were created (their minutes are taken from the quota).
+    RynUploads(RynClientServices& client, const RynSessionFlags& sessionFlags, RynJobList& jobList,
+               RynJobStore& jobStore, RynPolling& polling, std::function<void()> quotaUsed)
+        : services(client), sessionFlags(sessionFlags), jobList(jobList), jobStore(jobStore),
+          polling(polling), quotaUsed(std::move(quotaUsed)) {}
     RynUploads(const RynUploads&) = delete;
     RynUploads& operator=(const RynUploads&) = delete;
 
@@ -35,8 +49,34 @@ public:
     void doUpload(const std::shared_ptr<RynJob>& job, const std::shared_ptr<KaRestClient>& client);
     /// Stops the job's upload, if one runs, and waits for its worker to end.
     void cancel(const RynJob& job);
+    /// `RynClient::createJobOnServer`; throws the transport's exceptions.
+    bool createOnServer(const std::shared_ptr<RynJob>& job,
+                        const std::shared_ptr<KaRestClient>& client, const std::string& wordList,
+                        bool* posted = nullptr);
+    /// The login's job steps: the saved jobs read and brought up to date, uploads left in the
+    /// middle resumed, and jobs whose media file went away deleted (MEDIA_VANISHED once).
+    void resume(const std::shared_ptr<KaRestClient>& client);
+    /// `RynClient::deleteJob`; GUI thread.
+    void deleteJob(const std::shared_ptr<RynJob>& job);
+    /// `RynClient::deleteJobFromKaRec`; throws the transport's exceptions.
+    static void deleteFromService(const std::shared_ptr<RynJob>& job,
+                                  const std::shared_ptr<KaRestClient>& client);
+    /// `RynClient::getUserJobOptions` and `setUserJobOptions`.
+    RynJobOptions userJobOptions();
+    void setUserJobOptions(const RynJobOptions& options);
+    /// The largest chunk a descriptor may ask for.
+    static constexpr std::int64_t kMaxChunkSize = 64LL * 1024 * 1024;
 
 private:
+    /// Checks the creation answer; `reason` collects every problem.
+    static bool isCreateResponseValid(const std::shared_ptr<RynJob>& job,
+                                      const std::shared_ptr<KaRestClient>& client,
+                                      const std::string& wordList, std::string& reason);
+    /// The deletion at the service of a job marked as being deleted (`RynJobList`), through
+    /// `client` or a login of its own; whether the service no longer has it (a 404 or 410 says
+    /// so too). A refusal is handled as an error of `type` and takes the mark off.
+    bool deleteAtService(const std::shared_ptr<RynJob>& job, RequestContextType type,
+                         const std::shared_ptr<KaRestClient>& client = nullptr);
     /// Starts the job's upload again under the login under way.
     void restart(const std::shared_ptr<RynJob>& job);
     /// Waits before the next try of an upload (longer with each try); false when the upload was
@@ -46,7 +86,12 @@ private:
     /// waits for the change's outcome.
     void awaitCredentialChange(const std::atomic<bool>& cancelled) const;
 
-    RynClient& owner;
+    RynClientServices& services;
+    const RynSessionFlags& sessionFlags;
+    RynJobList& jobList;
+    RynJobStore& jobStore;
+    RynPolling& polling;
+    const std::function<void()> quotaUsed;
     /// The running uploads by record: their client (stopped when the job is deleted), the end
     /// of their worker, and whether the deletion cancelled them.
     struct Running {
