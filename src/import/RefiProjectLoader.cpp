@@ -384,7 +384,9 @@ bool RefiProjectLoader::loadProject(const std::filesystem::path& path) {
         loadCodes();
         if (archive_) {
             loadTexts();
+            listCodings();
             loadNotes();
+            listCodings();
             loadGroups();
         }
         ensureSingleMemos();
@@ -553,6 +555,7 @@ void RefiProjectLoader::clear() {
     sourcesByGuid_.clear();
     textsInOrder_.clear();
     noteUses_.clear();
+    codings_.clear();
     lifeCycles_.clear();
     descriptions_.clear();
     importedGroups_.clear();
@@ -1046,10 +1049,17 @@ void RefiProjectLoader::importCoding(const XmlElement* coding, const XmlElement*
     auto passage = std::make_shared<Coding>(document, Range(start, length), code->second);
     passage->trim();
     passage->extendEmptyPassage();
-    PassageRegistry::insert(passage, false);
+    codings_.push_back(passage);
     // The selection's dates first; the coding's own override them.
     lifeCycles_.emplace_back(passage, selection);
     lifeCycles_.emplace_back(passage, coding);
+}
+
+void RefiProjectLoader::listCodings() {
+    // At once: an archive's selections need not come in text order, and codings listed one by
+    // one out of order would each shift the document's sorted list.
+    PassageRegistry::bulkInsert(codings_);
+    codings_.clear();
 }
 
 std::shared_ptr<Memo> RefiProjectLoader::addMemo(const std::shared_ptr<Memoable>& owner,

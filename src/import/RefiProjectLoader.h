@@ -19,6 +19,7 @@
 #include <vector>
 
 class Code;
+class Coding;
 class Document;
 class DocxPackageReader;
 class Group;
@@ -222,6 +223,8 @@ private:
                                                       bool& dropped) const;
     void importCoding(const XmlElement* coding, const XmlElement* selection, int start, int length,
                       const std::shared_ptr<Document>& document);
+    /// Lists the codings made since the last call, in the order they were made.
+    void listCodings();
     using NoteUses = std::pair<std::multimap<std::string, NoteUse>::const_iterator,
                                std::multimap<std::string, NoteUse>::const_iterator>;
     /// Makes the note's memos, one for each of its uses.
@@ -269,6 +272,8 @@ private:
     std::map<std::string, std::shared_ptr<Text>> sourcesByGuid_;
     std::vector<std::shared_ptr<Text>> textsInOrder_;
     std::multimap<std::string, NoteUse> noteUses_;
+    /// The codings made and not yet listed (`listCodings`).
+    std::vector<std::shared_ptr<Coding>> codings_;
     std::vector<std::pair<std::shared_ptr<LifeCycle>, const XmlElement*>> lifeCycles_;
     std::map<const Memoable*, const XmlElement*> descriptions_;
     std::vector<std::shared_ptr<Group>> importedGroups_;
