@@ -20,6 +20,7 @@
 
 class Code;
 class Coding;
+enum class DocxErrorKind;
 class Document;
 class DocxPackageReader;
 class Group;
@@ -79,6 +80,9 @@ public:
 
     /// Warnings collected by the last load, in order, as full lines for the user.
     const std::vector<std::string>& getWarnings() const { return warnings_; }
+    /// Why the last load failed, as a package's refusal is told (`DAMAGED` for every cause
+    /// without a message of its own, and after a load that succeeded).
+    DocxErrorKind getRefusalKind() const { return refusalKind_; }
 
     /// The text of the question whether files outside the archive are read too (the files
     /// follow as lines); a yes reads them.
@@ -266,6 +270,7 @@ private:
     /// budget); a part larger than that is refused before it is inflated.
     std::unique_ptr<ParseBudget> parseBudget_;
     std::uint64_t decodedBytes_ = 0;
+    DocxErrorKind refusalKind_{};
 
     std::map<std::string, std::shared_ptr<Code>> codesByGuid_;
     std::vector<std::shared_ptr<Code>> codesInOrder_;
