@@ -380,11 +380,14 @@ std::string dumpProject(const std::shared_ptr<Project>& project, const DumpOptio
     // The persons document by document in the order each document lists them, then any others
     // the registry holds: the registry's own order is not part of the content.
     std::vector<std::shared_ptr<Person>> personsInOrder;
+    std::unordered_set<const Person*> listed;
+    const auto addPerson = [&](const std::shared_ptr<Person>& person) {
+        if (listed.insert(person.get()).second)
+            personsInOrder.push_back(person);
+    };
     const auto addPersonsOf = [&](const Document* document) {
         for (const auto& person : PersonRegistry::getPersons(document))
-            if (std::find(personsInOrder.begin(), personsInOrder.end(), person) ==
-                personsInOrder.end())
-                personsInOrder.push_back(person);
+            addPerson(person);
     };
     for (const auto& t : texts)
         addPersonsOf(t.get());
@@ -395,8 +398,7 @@ std::string dumpProject(const std::shared_ptr<Project>& project, const DumpOptio
             addPersonsOf(dialog->getDialogText().get());
     }
     for (const auto& person : persons)
-        if (std::find(personsInOrder.begin(), personsInOrder.end(), person) == personsInOrder.end())
-            personsInOrder.push_back(person);
+        addPerson(person);
     j.key("persons");
     j.open('[');
     for (const auto& person : personsInOrder) {

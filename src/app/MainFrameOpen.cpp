@@ -388,7 +388,11 @@ void MainFrame::runRefiLoad(const std::string& extension, const wxString& path) 
         } else {
             wxLogWarning("REFI-QDA file could not be loaded: %s: %s", path,
                          wxString::FromUTF8(loader.getLastError()));
-            showFileErrorDlg(fileNameOf(path));
+            // The causes an archive shares with a word-processing package are named as there.
+            UserMessage message;
+            message.text = TextImporter::docxRefusalText(messageUserText(fileNameOf(path)),
+                                                         loader.getRefusalKind());
+            UserMessages::get().ask(message);
             showError("PROJECT_LOAD_FAILED");
         }
     }

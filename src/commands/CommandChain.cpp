@@ -102,7 +102,7 @@ Command* CommandChain::fire() {
     }
     stack->setMode(mode);
     if (mode != ExecMode::NO_STACK) {
-        stack->retain(head);
+        stack->retain(head, mark);
         stack->cleanupNoStack(mark);
     }
     stack->setDirty(true);

@@ -85,9 +85,14 @@ void CommandStack::cleanupNoStack(std::size_t keep) {
     }
 }
 
-void CommandStack::retain(Command* command) {
-    auto it = std::find_if(toDelete_.begin(), toDelete_.end(),
-                           [command](const auto& owned) { return owned.get() == command; });
+void CommandStack::retain(Command* command, std::size_t from) {
+    if (!command || from >= toDelete_.size())
+        return;
+    // Only among those collected from `from` on: a long running step (an import of many
+    // speakers) collects many commands before the fire whose head is kept.
+    const auto begin = toDelete_.begin() + static_cast<std::ptrdiff_t>(from);
+    const auto it = std::find_if(begin, toDelete_.end(),
+                                 [command](const auto& owned) { return owned.get() == command; });
     if (it == toDelete_.end())
         return;
     retained_.push_back(std::move(*it));

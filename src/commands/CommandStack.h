@@ -109,8 +109,9 @@ public:
     /// The number of commands collected for deletion (a fire notes it when it starts).
     std::size_t getToDeleteCount() const { return toDelete_.size(); }
     /// Takes a command out of the deletion list and keeps it until `cleanUp` or the stack's end
-    /// (the head that a fired chain returns to its caller).
-    void retain(Command* command);
+    /// (the head that a fired chain returns to its caller); only the commands collected from the
+    /// `from`-th on are searched (a fire passes the count it found when it started).
+    void retain(Command* command, std::size_t from = 0);
 
     /// Takes a new command that is about to run (see the table in the .cpp).
     void appendRedo(std::unique_ptr<Command> command);

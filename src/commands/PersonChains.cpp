@@ -28,11 +28,7 @@ bool isPersonMetaInfoOf(const MetaInfo* metaInfo, const Person* person) {
 
 /// The first registered person meta information of the person in its project; null when none.
 std::shared_ptr<PersonMetaInfo> findPersonMetaInfo(const std::shared_ptr<Person>& person) {
-    for (const std::shared_ptr<MetaInfo>& info :
-         MetaInfoRegistry::registeredItems(person->getProject()))
-        if (isPersonMetaInfoOf(info.get(), person.get()))
-            return std::static_pointer_cast<PersonMetaInfo>(info);
-    return nullptr;
+    return MetaInfoRegistry::findPersonMetaInfo(person, person->getProject());
 }
 
 /// The person ranges of the document that belong to the person, in position order.

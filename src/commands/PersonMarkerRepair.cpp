@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -165,13 +166,22 @@ int PersonMarkerRepair::moveRangeStartsToTheirMarkers(const std::shared_ptr<Text
 void PersonMarkerRepair::removePersonCharsWithoutRange(const std::shared_ptr<Text>& text) {
     if (!text)
         return;
-    const auto ranges = personMarkerRepairPersonRanges(*text);
+    // A marker is superfluous when it lies strictly inside a range that opens with a marker.
+    // The ranges are taken by start and the markers in text order, so that one sweep keeps the
+    // farthest end of the ranges opened before each marker (a project of many speakers has
+    // as many markers as ranges).
+    std::vector<std::pair<int, int>> opened; // (start, end) of the ranges opening with a marker
+    for (const auto& r : personMarkerRepairPersonRanges(*text))
+        if (text->isPersonCharAt(r->getStart()))
+            opened.emplace_back(r->getStart(), r->getEnd());
+    std::sort(opened.begin(), opened.end());
     std::vector<int> superfluous;
+    std::size_t next = 0;
+    int farthestEnd = std::numeric_limits<int>::min();
     for (int b : text->getPersonCharPositions()) {
-        const bool inside = std::any_of(ranges.begin(), ranges.end(), [&](const auto& r) {
-            return r->getStart() < b && b < r->getEnd() && text->isPersonCharAt(r->getStart());
-        });
-        if (inside)
+        for (; next < opened.size() && opened[next].first < b; ++next)
+            farthestEnd = std::max(farthestEnd, opened[next].second);
+        if (b < farthestEnd)
             superfluous.push_back(b);
     }
     for (auto it = superfluous.rbegin(); it != superfluous.rend(); ++it)

@@ -99,12 +99,7 @@ void PassageCommand::chainPersonRangeOp(CommandChain& chain, const PersonRangeOp
         std::shared_ptr<MetaInfo> meta = op.metaInfo;
         if (!meta && op.document && op.person) {
             const std::shared_ptr<Project> project = op.document->getProject();
-            for (const std::shared_ptr<MetaInfo>& info : MetaInfoRegistry::registeredItems(project))
-                if (auto personInfo = std::dynamic_pointer_cast<PersonMetaInfo>(info);
-                    personInfo && personInfo->getPerson() == op.person) {
-                    meta = personInfo;
-                    break;
-                }
+            meta = MetaInfoRegistry::findPersonMetaInfo(op.person, project);
             if (!meta) {
                 // Registered by a step of the chain, so that undo takes it out again.
                 meta = std::make_shared<PersonMetaInfo>(op.person, project);

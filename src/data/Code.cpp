@@ -90,17 +90,35 @@ void Code::addChild(const std::shared_ptr<Code>& child, int index) {
     if (!child)
         return;
     child->setProject(getProject());
-    if (index < 0 || index >= static_cast<int>(children_.size()))
+    if (index < 0 || index >= static_cast<int>(children_.size())) {
+        childPlaces_.try_emplace(child.get(), children_.size());
         children_.push_back(child);
-    else
+    } else {
         children_.insert(children_.begin() + index, child);
+        placeChildrenFrom(static_cast<std::size_t>(index));
+    }
 }
 
 int Code::eraseChild(const Code* child) {
     const int index = getIndexOfChild(child);
-    if (index >= 0)
+    if (index >= 0) {
         children_.erase(children_.begin() + index);
+        childPlaces_.erase(child);
+        placeChildrenFrom(static_cast<std::size_t>(index));
+    }
     return index;
+}
+
+void Code::placeChildrenFrom(std::size_t from) {
+    // A child listed before `from` keeps its place; the others are placed anew, each at its
+    // first index (a child may be listed twice).
+    for (std::size_t i = from; i < children_.size(); ++i) {
+        const auto at = childPlaces_.find(children_[i].get());
+        if (at != childPlaces_.end() && at->second >= from)
+            childPlaces_.erase(at);
+    }
+    for (std::size_t i = from; i < children_.size(); ++i)
+        childPlaces_.try_emplace(children_[i].get(), i);
 }
 
 std::shared_ptr<Code> Code::getChild(int position) const {
@@ -110,10 +128,8 @@ std::shared_ptr<Code> Code::getChild(int position) const {
 }
 
 int Code::getIndexOfChild(const Code* child) const {
-    for (size_t i = 0; i < children_.size(); ++i)
-        if (children_[i].get() == child)
-            return static_cast<int>(i);
-    return -1;
+    const auto at = childPlaces_.find(child);
+    return at == childPlaces_.end() ? -1 : static_cast<int>(at->second);
 }
 
 bool Code::hasChildren(const std::vector<std::weak_ptr<Code>>& codes) {

@@ -6,8 +6,10 @@
 #include "data/Memoable.h"
 #include "utils/CoreColour.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 /// A code of the project's code tree. A code holds its children (shared, in order) and its
@@ -86,10 +88,16 @@ private:
     /// The ancestors from the direct parent upward, without the root (a parentless ancestor).
     std::vector<std::shared_ptr<Code>> ancestorsBelowRoot() const;
 
+    /// Files every child from the index on under its first place (after a change there).
+    void placeChildrenFrom(std::size_t from);
+
     kastr name_;
     CoreColour colour_;
     std::weak_ptr<Code> parent_;
     std::vector<std::shared_ptr<Code>> children_;
+    /// Each child's first index in `children_`, so that a child's index costs no walk of a
+    /// long list of children (a flat code system, taken apart child by child at its end).
+    std::unordered_map<const Code*, std::size_t> childPlaces_;
 };
 
 /// The null object of codes: no parent, no project, never registered; it carries no `Code`

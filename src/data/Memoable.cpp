@@ -29,7 +29,23 @@ int Memoable::indexOfMemo(const Memo* memo) const {
     const auto place = places_.find(memo);
     if (place == places_.end())
         return -1;
-    return static_cast<int>(std::distance(memos_.begin(), MemoList::const_iterator(place->second)));
+    // Walked from both ends at once, so that a memo near either end (the newest, just appended,
+    // as when many comments are merged into one) costs no walk of the whole list.
+    const MemoList::const_iterator target(place->second);
+    auto front = memos_.begin();
+    auto back = memos_.end();
+    int forward = 0;
+    int backward = static_cast<int>(memos_.size());
+    while (true) {
+        if (front == target)
+            return forward;
+        --back;
+        --backward;
+        if (back == target)
+            return backward;
+        ++front;
+        ++forward;
+    }
 }
 
 void Memoable::addMemo(const std::shared_ptr<Memo>& memo) {

@@ -2,6 +2,7 @@
 
 #include "data/Document.h"
 #include "data/MetaInfoRange.h"
+#include "data/MetaInfoRegistry.h"
 #include "data/Person.h"
 #include "data/Text.h"
 #include "uitexts/UiTexts.h"
@@ -27,6 +28,13 @@ PersonMetaInfo::PersonMetaInfo(const std::shared_ptr<Person>& person,
                                const std::shared_ptr<Project>& project)
     : MetaInfo(project), person_(person) {
     initType(typeBits(MetaInfoType::MetaInfo), MetaInfoType::PersonMetaInfo);
+}
+
+void PersonMetaInfo::setPerson(const std::shared_ptr<Person>& person) {
+    const void* old = person_.get();
+    person_ = person;
+    if (old != person_.get())
+        MetaInfoRegistry::rekey(this, old);
 }
 
 bool PersonMetaInfo::equals(const MetaInfo& other) const {

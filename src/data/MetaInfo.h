@@ -26,6 +26,9 @@ public:
     /// A new meta information of the same kind with the same data.
     virtual std::shared_ptr<MetaInfo> clone() const;
     std::string toString() const override;
+    /// What the meta information stands for, by which the registry finds it; null for kinds
+    /// it is not looked up by.
+    virtual const void* registryKey() const { return nullptr; }
 };
 
 /// The speaker of person ranges; equal when it refers to the same person object.
@@ -33,8 +36,10 @@ class PersonMetaInfo : public MetaInfo {
 public:
     PersonMetaInfo(const std::shared_ptr<Person>& person, const std::shared_ptr<Project>& project);
     const std::shared_ptr<Person>& getPerson() const { return person_; }
-    void setPerson(const std::shared_ptr<Person>& person) { person_ = person; }
+    /// Also re-files a registered meta information under its new person.
+    void setPerson(const std::shared_ptr<Person>& person);
     bool equals(const MetaInfo& other) const override;
+    const void* registryKey() const override { return person_.get(); }
     std::shared_ptr<MetaInfo> clone() const override;
 
 private:

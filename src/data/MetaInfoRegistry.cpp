@@ -15,13 +15,23 @@ MetaInfoRegistry::createAnchor(const Document* document, const Range& range,
 }
 
 std::shared_ptr<PersonMetaInfo>
+MetaInfoRegistry::findPersonMetaInfo(const std::shared_ptr<Person>& person,
+                                     const std::shared_ptr<Project>& project) {
+    // Only a person meta information has a person as its key.
+    return person ? std::dynamic_pointer_cast<PersonMetaInfo>(findByKey(project, person.get()))
+                  : nullptr;
+}
+
+std::shared_ptr<PersonMetaInfo>
 MetaInfoRegistry::createAndInsertPersonMetaInfo(const std::shared_ptr<Person>& person,
                                                 const std::shared_ptr<Project>& project) {
-    for (const auto& m : registeredItems(project)) {
-        auto p = std::dynamic_pointer_cast<PersonMetaInfo>(m);
-        if (p && p->getPerson() == person)
-            return p;
-    }
+    if (auto found = findPersonMetaInfo(person, project))
+        return found;
+    if (!person)
+        // A speaker without a person is filed under no key.
+        for (const auto& m : registeredItems(project))
+            if (auto p = std::dynamic_pointer_cast<PersonMetaInfo>(m); p && !p->getPerson())
+                return p;
     auto info = std::make_shared<PersonMetaInfo>(person, project);
     insert(info, -1, true);
     return info;

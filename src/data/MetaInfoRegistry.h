@@ -21,6 +21,10 @@ public:
     static std::shared_ptr<AnchorMetaInfo> createAnchor(const Document* document,
                                                         const Range& range,
                                                         const std::shared_ptr<Project>& project);
+    /// The project's first registered person meta information of the person; null when none.
+    static std::shared_ptr<PersonMetaInfo>
+    findPersonMetaInfo(const std::shared_ptr<Person>& person,
+                       const std::shared_ptr<Project>& project);
     /// The project's person meta information of the person; created and appended at once
     /// (CREATED) when there is none.
     static std::shared_ptr<PersonMetaInfo>

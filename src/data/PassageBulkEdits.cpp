@@ -30,7 +30,7 @@ void insertAllInto(State& s, const std::vector<std::shared_ptr<T>>& passages, in
         List& list = entry->lists[kind];
         if (list.contains(passage.get()))
             continue;
-        list.add(passage);
+        list.append(passage);
         recent = passage;
     }
     if (!recent)

@@ -180,6 +180,20 @@ struct List {
         listedChanged();
     }
 
+    /// Appends the passage without looking for its place; when that breaks the order, the list
+    /// waits for its stable sort, which puts every passage where `add` after `add` would have
+    /// put it. Many passages out of order (a bulk load) thus cost one sort, not a shift each.
+    void append(const PassagePtr& passage) {
+        if (!dirty && !items.empty() && PassageRegistry::compare_pos_code(passage, items.back()))
+            dirty = true;
+        items.push_back(passage);
+        index.emplace(passage.get(), passage);
+        count(passage);
+        maxLength = std::max(maxLength, passage->getLength());
+        byCodeValid = false;
+        listedChanged();
+    }
+
     bool erase(const Passage* passage) {
         if (index.erase(passage) == 0)
             return false;

@@ -25,14 +25,50 @@
 
 namespace {
 
-struct DocumentPersons {
-    std::weak_ptr<Document> document;
+/// Persons in order with each one's place, so that a lookup, an append and a removal from the
+/// end cost no walk of the list (a transcript may have many thousands of speakers).
+struct OrderedPersons {
     std::vector<std::shared_ptr<Person>> persons;
+    std::unordered_map<const Person*, std::size_t> positions;
+
+    bool contains(const Person* person) const { return positions.contains(person); }
+    /// −1 when absent.
+    int indexOf(const Person* person) const {
+        const auto at = positions.find(person);
+        return at == positions.end() ? -1 : static_cast<int>(at->second);
+    }
+    /// Before the index-th person; negative or too large: appended.
+    void insert(const std::shared_ptr<Person>& person, int index) {
+        if (index < 0 || index >= static_cast<int>(persons.size())) {
+            positions.emplace(person.get(), persons.size());
+            persons.push_back(person);
+            return;
+        }
+        persons.insert(persons.begin() + index, person);
+        renumberFrom(static_cast<std::size_t>(index));
+    }
+    /// False when absent.
+    bool erase(const Person* person) {
+        const auto at = positions.find(person);
+        if (at == positions.end())
+            return false;
+        const std::size_t from = at->second;
+        positions.erase(at);
+        persons.erase(persons.begin() + static_cast<std::ptrdiff_t>(from));
+        renumberFrom(from);
+        return true;
+    }
+    void renumberFrom(std::size_t from) {
+        for (std::size_t i = from; i < persons.size(); ++i)
+            positions[persons[i].get()] = i;
+    }
 };
 
-struct ProjectPersons {
-    std::vector<std::shared_ptr<Person>> persons;
-    std::unordered_set<const Person*> members; ///< the persons of `persons`
+struct DocumentPersons : OrderedPersons {
+    std::weak_ptr<Document> document;
+};
+
+struct ProjectPersons : OrderedPersons {
     std::weak_ptr<Person> recent;
 };
 
@@ -55,13 +91,6 @@ PersonRegistryState& personRegistryState() {
         return new PersonRegistryState;
     }();
     return *s;
-}
-
-int personRegistryIndexIn(const std::vector<std::shared_ptr<Person>>& list, const Person* person) {
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].get() == person)
-            return static_cast<int>(i);
-    return -1;
 }
 
 /// The document entry holding the person (under the caller's lock); end() when none. Of
@@ -215,17 +244,14 @@ void PersonRegistry::insert(const std::shared_ptr<Person>& person,
         std::unique_lock lock(personRegistryState().mutex);
         DocumentPersons& d = personRegistryState().documents[document.get()];
         d.document = document;
-        if (isHeldBy(person.get(), document.get()))
+        if (d.contains(person.get()))
             return;
-        if (index < 0 || index >= static_cast<int>(d.persons.size()))
-            d.persons.push_back(person);
-        else
-            d.persons.insert(d.persons.begin() + index, person);
+        d.insert(person, index);
         personRegistryState().holders[person.get()].push_back(document.get());
         person->setParent(document);
         ProjectPersons& p = personRegistryState().projects[person->getProject().get()];
-        if (p.members.insert(person.get()).second)
-            p.persons.push_back(person);
+        if (!p.contains(person.get()))
+            p.insert(person, -1);
         p.recent = person;
     }
     if (notify)
@@ -243,37 +269,33 @@ void PersonRegistry::remove(const std::shared_ptr<Person>& person) {
         auto it = findHolder(person.get());
         if (it != personRegistryState().documents.end()) {
             dropHolder(person.get(), it->first);
-            auto& list = it->second.persons;
-            // From the end, where the newest are.
-            const auto at = std::find(list.rbegin(), list.rend(), person);
-            if (at != list.rend())
-                list.erase(std::next(at).base());
-            if (list.empty())
+            it->second.erase(person.get());
+            if (it->second.persons.empty())
                 personRegistryState().documents.erase(it);
         }
         auto p = personRegistryState().projects.find(person->getProject().get());
-        if (p != personRegistryState().projects.end() && p->second.members.erase(person.get())) {
-            auto& list = p->second.persons;
-            // Most often the newest: searched from the end.
-            const auto at = std::find(list.rbegin(), list.rend(), person);
-            if (at != list.rend())
-                list.erase(std::next(at).base());
-        }
+        if (p != personRegistryState().projects.end())
+            p->second.erase(person.get());
     }
     if (document)
         PersonNotifier::notify(PersonAction::DELETED, person, document);
 }
 
+// The removals below go from the last person to the first: the lists stay in order and each
+// removal takes the end, so that clearing many persons costs no shifting of the rest.
+
 void PersonRegistry::removeAll(const Document* document) {
-    for (const auto& p : getPersons(document))
-        remove(p);
+    const auto persons = getPersons(document);
+    for (auto p = persons.rbegin(); p != persons.rend(); ++p)
+        remove(*p);
 }
 
 void PersonRegistry::removeAll(const std::shared_ptr<Project>& project) {
     if (!project)
         return;
-    for (const auto& p : getProjectPersons(project))
-        remove(p);
+    const auto persons = getProjectPersons(project);
+    for (auto p = persons.rbegin(); p != persons.rend(); ++p)
+        remove(*p);
     std::vector<std::shared_ptr<Person>> held;
     {
         std::shared_lock lock(personRegistryState().mutex);
@@ -282,8 +304,8 @@ void PersonRegistry::removeAll(const std::shared_ptr<Project>& project) {
                 if (p->getProject() == project)
                     held.push_back(p);
     }
-    for (const auto& p : held)
-        remove(p);
+    for (auto p = held.rbegin(); p != held.rend(); ++p)
+        remove(*p);
     std::unique_lock lock(personRegistryState().mutex);
     personRegistryState().projects.erase(project.get());
 }
@@ -321,18 +343,26 @@ bool PersonRegistry::hasPerson(const Document* document, const Person* person) {
 }
 
 std::shared_ptr<Person> PersonRegistry::getNthPerson(const Document* document, int n) {
-    const auto persons = getPersons(document);
-    if (n < 1 || n > static_cast<int>(persons.size()))
+    std::shared_lock lock(personRegistryState().mutex);
+    const auto it = personRegistryState().documents.find(document);
+    if (it == personRegistryState().documents.end() || n < 1 ||
+        n > static_cast<int>(it->second.persons.size()))
         return nullptr;
-    return persons[n - 1];
+    return it->second.persons[static_cast<std::size_t>(n - 1)];
+}
+
+std::shared_ptr<Person> PersonRegistry::getLastPerson(const Document* document) {
+    std::shared_lock lock(personRegistryState().mutex);
+    const auto it = personRegistryState().documents.find(document);
+    return it == personRegistryState().documents.end() || it->second.persons.empty()
+               ? nullptr
+               : it->second.persons.back();
 }
 
 int PersonRegistry::getPersonPosition(const Person* person) {
     std::shared_lock lock(personRegistryState().mutex);
     auto it = findHolder(person);
-    return it == personRegistryState().documents.end()
-               ? -1
-               : personRegistryIndexIn(it->second.persons, person);
+    return it == personRegistryState().documents.end() ? -1 : it->second.indexOf(person);
 }
 
 std::shared_ptr<Document> PersonRegistry::getDocument(const Person* person) {
@@ -353,17 +383,16 @@ bool PersonRegistry::movePerson(const std::shared_ptr<Person>& person,
             logModelWarning("PersonRegistry::moveBefore: Person not in registry");
             return false;
         }
-        auto& list = it->second.persons;
-        const int from = personRegistryIndexIn(list, person.get());
-        const int rel = relative ? personRegistryIndexIn(list, relative.get()) : -1;
+        DocumentPersons& list = it->second;
+        const int from = list.indexOf(person.get());
+        const int rel = relative ? list.indexOf(relative.get()) : -1;
         if (rel < 0 || person == relative)
             return false;
         if (position == RelativePosition::BEFORE ? from + 1 == rel : from == rel + 1)
             return false;
-        list.erase(list.begin() + from);
-        const int target = personRegistryIndexIn(list, relative.get());
-        list.insert(list.begin() + (position == RelativePosition::BEFORE ? target : target + 1),
-                    person);
+        list.erase(person.get());
+        const int target = list.indexOf(relative.get());
+        list.insert(person, position == RelativePosition::BEFORE ? target : target + 1);
         document = it->second.document.lock();
     }
     PersonNotifier::notify(PersonAction::MOVED, person, document);
@@ -429,16 +458,22 @@ void PersonRegistry::adjustRangeToPersons(const Document* document, Range& range
 
 kastr PersonRegistry::getNewPersonName(const Document* document, const kastr& format) {
     const auto persons = getPersons(document);
+    return getNewPersonName(format, static_cast<int>(persons.size()), [&](const kastr& name) {
+        return std::any_of(persons.begin(), persons.end(),
+                           [&](const auto& p) { return p->getName() == name; });
+    });
+}
+
+kastr PersonRegistry::getNewPersonName(const kastr& format, int count,
+                                       const std::function<bool(const kastr&)>& taken) {
     const size_t at = format.find(u"%d");
     // Counting starts after the persons there are, so a numbered name says roughly how many
     // persons the document has.
-    for (int n = static_cast<int>(persons.size()) + 1;; ++n) {
+    for (int n = count + 1;; ++n) {
         kastr name = format;
         if (at != kastr::npos)
             name.replace(at, 2, Converter::int2kastr(n));
-        const bool taken = std::any_of(persons.begin(), persons.end(),
-                                       [&](const auto& p) { return p->getName() == name; });
-        if (!taken || at == kastr::npos)
+        if (at == kastr::npos || !taken(name))
             return name;
     }
 }

@@ -6,6 +6,7 @@
 #include "utils/Range.h"
 #include "utils/kastr.h"
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -65,6 +66,8 @@ public:
     static bool hasPerson(const Document* document, const Person* person);
     /// The n-th person (from 1) of the document; null when absent.
     static std::shared_ptr<Person> getNthPerson(const Document* document, int n);
+    /// The last person of the document's list; null when it has none.
+    static std::shared_ptr<Person> getLastPerson(const Document* document);
     /// The index in its document's list; −1 when in none.
     static int getPersonPosition(const Person* person);
     /// The document whose list holds the person; null when none.
@@ -100,6 +103,10 @@ public:
     /// The format (holding one "%d") with the first n from the document's person count plus 1
     /// that no person of the document has as name.
     static kastr getNewPersonName(const Document* document, const kastr& format);
+    /// The same rule for a caller that keeps the names itself: the first n from count + 1 whose
+    /// name is not taken (without "%d" in the format: the format).
+    static kastr getNewPersonName(const kastr& format, int count,
+                                  const std::function<bool(const kastr&)>& taken);
 
     /// A speaker label at a paragraph start: the speaker's name and the label's range (from
     /// the paragraph start, or from the end of a timestamp that opens the paragraph, through

@@ -6,11 +6,13 @@
 #include "data/RegistryActionObserveable.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 /// The data sent with a registry action: the item concerned.
@@ -76,12 +78,17 @@ public:
         {
             std::unique_lock lock(state().mutex);
             auto& p = state().projects[item->getProject().get()];
-            if (indexIn(p.items, item.get()) >= 0)
+            if (p.positions.contains(item.get()))
                 return;
-            if (index < 0 || index >= static_cast<int>(p.items.size()))
+            if (index < 0 || index >= static_cast<int>(p.items.size())) {
+                p.positions.emplace(item.get(), p.items.size());
                 p.items.push_back(item);
-            else
+            } else {
                 p.items.insert(p.items.begin() + index, item);
+                p.renumberFrom(static_cast<std::size_t>(index));
+            }
+            if (const void* key = keyOf(*item))
+                p.byKey.emplace(key, item.get());
             p.recent = item;
         }
         if (notify)
@@ -96,10 +103,8 @@ public:
         {
             std::unique_lock lock(state().mutex);
             auto it = state().projects.find(item->getProject().get());
-            if (it != state().projects.end()) {
-                auto& list = it->second.items;
-                list.erase(std::remove(list.begin(), list.end(), item), list.end());
-            }
+            if (it != state().projects.end())
+                it->second.erase(item.get());
         }
         Notifier::doNotifyAfterRemove(actions(), item);
     }
@@ -112,22 +117,59 @@ public:
         {
             std::unique_lock lock(state().mutex);
             auto it = state().projects.find(item->getProject().get());
-            const int from =
-                it == state().projects.end() ? -1 : indexIn(it->second.items, item.get());
+            const int from = it == state().projects.end() ? -1 : indexIn(it->second, item.get());
             if (from < 0) {
                 lock.unlock();
                 logModelWarning("Registry::moveBefore: Item not in registry");
                 return;
             }
-            auto& list = it->second.items;
-            list.erase(list.begin() + from);
-            const int to = indexIn(list, before.get());
-            if (to < 0)
-                list.push_back(item);
-            else
-                list.insert(list.begin() + to, item);
+            auto& p = it->second;
+            p.items.erase(p.items.begin() + from);
+            p.positions.erase(item.get());
+            p.renumberFrom(static_cast<std::size_t>(from));
+            const int to = indexIn(p, before.get());
+            if (to < 0) {
+                p.positions.emplace(item.get(), p.items.size());
+                p.items.push_back(item);
+            } else {
+                p.items.insert(p.items.begin() + to, item);
+                p.renumberFrom(static_cast<std::size_t>(to));
+            }
         }
         Notifier::doNotifyOnMove(actions(), item);
+    }
+
+    /// The project's first item (in order) whose `registryKey()` is the key; null when none or
+    /// for a null key. Constant time, for items that name what they stand for (a speaker's
+    /// meta information names its person).
+    static std::shared_ptr<Item> findByKey(const std::shared_ptr<Project>& project,
+                                           const void* key) {
+        if (!key)
+            return nullptr;
+        std::shared_lock lock(state().mutex);
+        auto it = state().projects.find(project.get());
+        if (it == state().projects.end())
+            return nullptr;
+        const auto& p = it->second;
+        const auto [first, last] = p.byKey.equal_range(key);
+        std::size_t best = p.items.size();
+        for (auto k = first; k != last; ++k)
+            if (const auto at = p.positions.find(k->second); at != p.positions.end())
+                best = std::min(best, at->second);
+        return best < p.items.size() ? p.items[best] : nullptr;
+    }
+
+    /// Follows a change of the listed item's key (it was `oldKey`); nothing for an unlisted one.
+    static void rekey(const Item* item, const void* oldKey) {
+        if (!item)
+            return;
+        std::unique_lock lock(state().mutex);
+        auto it = state().projects.find(item->getProject().get());
+        if (it == state().projects.end() || !it->second.positions.contains(item))
+            return;
+        it->second.dropKey(oldKey, item);
+        if (const void* key = keyOf(*item))
+            it->second.byKey.emplace(key, item);
     }
 
     static std::shared_ptr<Item> getItem(const Item* item) {
@@ -137,8 +179,8 @@ public:
         auto it = state().projects.find(item->getProject().get());
         if (it == state().projects.end())
             return nullptr;
-        const int i = indexIn(it->second.items, item);
-        return i < 0 ? nullptr : it->second.items[i];
+        const int i = indexIn(it->second, item);
+        return i < 0 ? nullptr : it->second.items[static_cast<std::size_t>(i)];
     }
 
     static int getIndex(const Item* item) {
@@ -146,7 +188,7 @@ public:
             return -1;
         std::shared_lock lock(state().mutex);
         auto it = state().projects.find(item->getProject().get());
-        return it == state().projects.end() ? -1 : indexIn(it->second.items, item);
+        return it == state().projects.end() ? -1 : indexIn(it->second, item);
     }
 
     static std::shared_ptr<Item> getRecent(const std::shared_ptr<Project>& project) {
@@ -174,9 +216,37 @@ public:
     }
 
 private:
+    /// The items in order, with each item's place and the items by key, so that no lookup,
+    /// insertion or removal at the end walks the list (a project holds one speaker meta
+    /// information per person, and a transcript may have many thousands of speakers).
     struct PerProject {
         std::vector<std::shared_ptr<Item>> items;
+        std::unordered_map<const Item*, std::size_t> positions;
+        std::unordered_multimap<const void*, const Item*> byKey;
         std::weak_ptr<Item> recent;
+
+        void renumberFrom(std::size_t from) {
+            for (std::size_t i = from; i < items.size(); ++i)
+                positions[items[i].get()] = i;
+        }
+        void dropKey(const void* key, const Item* item) {
+            const auto [first, last] = byKey.equal_range(key);
+            for (auto k = first; k != last; ++k)
+                if (k->second == item) {
+                    byKey.erase(k);
+                    return;
+                }
+        }
+        void erase(const Item* item) {
+            const auto at = positions.find(item);
+            if (at == positions.end())
+                return;
+            const std::size_t from = at->second;
+            positions.erase(at);
+            dropKey(keyOf(*item), item);
+            items.erase(items.begin() + static_cast<std::ptrdiff_t>(from));
+            renumberFrom(from);
+        }
     };
     struct State {
         std::shared_mutex mutex;
@@ -193,10 +263,14 @@ private:
         }();
         return *s;
     }
-    static int indexIn(const std::vector<std::shared_ptr<Item>>& list, const Item* item) {
-        for (size_t i = 0; i < list.size(); ++i)
-            if (list[i].get() == item)
-                return static_cast<int>(i);
-        return -1;
+    static int indexIn(const PerProject& p, const Item* item) {
+        const auto at = p.positions.find(item);
+        return at == p.positions.end() ? -1 : static_cast<int>(at->second);
+    }
+    static const void* keyOf(const Item& item) {
+        if constexpr (requires { item.registryKey(); })
+            return item.registryKey();
+        else
+            return nullptr;
     }
 };

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <limits>
 #include <map>
+#include <unordered_set>
 #include <vector>
 
 bool JsonImporter::nextTokenWithoutLeadingWhitespace = true;
@@ -93,14 +94,26 @@ public:
     std::shared_ptr<Person> personFor(const std::string& label) {
         if (const auto found = persons_.find(label); found != persons_.end())
             return found->second;
+        if (!namesRead_) {
+            // The text's names are read once; from then on the writer knows every name it
+            // gives, so that a result of many speakers costs no walk of the list per speaker.
+            const auto persons = PersonRegistry::getPersons(text_.get());
+            for (const auto& person : persons)
+                names_.insert(person->getName());
+            count_ = static_cast<int>(persons.size());
+            namesRead_ = true;
+        }
         const kastr name = PersonRegistry::getNewPersonName(
-            text_.get(), Converter::wxstr2kastr(uiTextOr("PERSON_NEW_NUMBERED", "Person %d")));
+            Converter::wxstr2kastr(uiTextOr("PERSON_NEW_NUMBERED", "Person %d")), count_,
+            [this](const kastr& candidate) { return names_.contains(candidate); });
         Command::execute(PersonCommand::createNewPersonCommand(name, text_));
-        const auto all = PersonRegistry::getPersons(text_.get());
-        if (all.empty() || all.back()->getName() != name)
+        const auto made = PersonRegistry::getLastPerson(text_.get());
+        if (!made || made->getName() != name)
             throw std::logic_error("the new person is not in the text");
-        persons_.emplace(label, all.back());
-        return all.back();
+        names_.insert(name);
+        ++count_;
+        persons_.emplace(label, made);
+        return made;
     }
 
     void paragraphBegin(int startTime) {
@@ -191,6 +204,10 @@ private:
     std::shared_ptr<Text> text_;
     const JsonImporter::Options& options_;
     std::map<std::string, std::shared_ptr<Person>> persons_;
+    /// The names of the text's persons and their count, read at the first new person.
+    std::unordered_set<kastr> names_;
+    int count_ = 0;
+    bool namesRead_ = false;
     kastr pending_;
     Text::TimestampList times_;
     int begin_ = 0;

@@ -32,6 +32,7 @@
 #include "utils/OrderedJobs.h"
 #include "utils/TextReplacementMap.h"
 #include "xml/KaSchemaResolver.h"
+#include "xml/XercesParserFactory.h"
 #include "xml/XmlLoader.h"
 #include "xml/XmlTree.h"
 #include "xml/XmlValidator.h"
@@ -51,6 +52,7 @@
 #include <deque>
 #include <fstream>
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <thread>
 #include <unordered_set>
@@ -250,12 +252,13 @@ struct RefiProjectLoader::GrowingDocument {
         clean(false);
     }
     /// No more bytes come; `failure` (when not empty) is what `failure()` reports from then on.
-    void finish(std::string failure = {}) {
+    void finish(std::string failure = {}, ZipErrorKind kind = ZipErrorKind::DAMAGED) {
         clean(true);
         {
             const std::lock_guard lock(mutex_);
             done_ = true;
             failure_ = std::move(failure);
+            failureKind_ = kind;
         }
         grown_.notify_all();
     }
@@ -277,6 +280,11 @@ struct RefiProjectLoader::GrowingDocument {
     std::string failure() {
         const std::lock_guard lock(mutex_);
         return failure_;
+    }
+    /// What kind of archive failure that was.
+    ZipErrorKind failureKind() {
+        const std::lock_guard lock(mutex_);
+        return failureKind_;
     }
     std::function<std::size_t(char*, std::size_t)> reader() {
         return [this, at = std::size_t{0}](char* out, std::size_t most) mutable {
@@ -317,6 +325,7 @@ private:
     std::size_t size_ = 0;
     bool done_ = false;
     std::string failure_;
+    ZipErrorKind failureKind_ = ZipErrorKind::DAMAGED;
 };
 
 struct RefiProjectLoader::ParseBudget {
@@ -351,6 +360,25 @@ struct RefiProjectLoader::NoteUse {
     const XmlElement* selection = nullptr;
 };
 
+namespace {
+
+/// How an archive's refusal is told to the user.
+DocxErrorKind refusalKindOf(const ZipError& e) {
+    switch (e.kind()) {
+    case ZipErrorKind::TOO_MANY_ENTRIES:
+        return DocxErrorKind::TOO_MANY_ENTRIES;
+    case ZipErrorKind::DUPLICATE_NAME:
+        return DocxErrorKind::DUPLICATE_ENTRY;
+    case ZipErrorKind::DATA_MISMATCH:
+        return DocxErrorKind::DATA_MISMATCH;
+    case ZipErrorKind::DAMAGED:
+        break;
+    }
+    return DocxErrorKind::DAMAGED;
+}
+
+} // namespace
+
 RefiProjectLoader::RefiProjectLoader() : RefiProjectLoader(Options{}) {}
 
 RefiProjectLoader::RefiProjectLoader(Options options)
@@ -366,6 +394,7 @@ void RefiProjectLoader::addWarning(const char* key, const std::string& subject) 
 bool RefiProjectLoader::loadProject(const std::filesystem::path& path) {
     ScopedMainWindowLock lock;
     lastError_.clear();
+    refusalKind_ = DocxErrorKind::DAMAGED;
     warnings_.clear();
     if (!getProject()) {
         lastError_ = "no project to load into";
@@ -384,7 +413,9 @@ bool RefiProjectLoader::loadProject(const std::filesystem::path& path) {
         loadCodes();
         if (archive_) {
             loadTexts();
+            listCodings();
             loadNotes();
+            listCodings();
             loadGroups();
         }
         ensureSingleMemos();
@@ -405,12 +436,23 @@ bool RefiProjectLoader::loadProject(const std::filesystem::path& path) {
         clear();
         discardProject();
         return false;
+    } catch (const ZipError& e) {
+        lastError_ = e.what();
+        refusalKind_ = refusalKindOf(e);
+    } catch (const XmlRefusedError& e) {
+        lastError_ = e.what();
+        if (e.cause() == XmlRefusedError::Cause::NAMESPACES)
+            refusalKind_ = DocxErrorKind::NAMESPACE_LIMIT;
+    } catch (const std::bad_alloc& e) {
+        lastError_ = e.what();
+        refusalKind_ = DocxErrorKind::OUT_OF_MEMORY;
     } catch (const std::exception& e) {
         lastError_ = e.what();
     } catch (const xercesc::XMLException&) {
         lastError_ = "invalid value in the document";
     } catch (const xercesc::OutOfMemoryException&) {
         lastError_ = "out of memory";
+        refusalKind_ = DocxErrorKind::OUT_OF_MEMORY;
     } catch (...) {
         lastError_ = "unexpected error";
     }
@@ -457,6 +499,8 @@ bool RefiProjectLoader::readDocument(const std::filesystem::path& path) {
                                                 document->append(data, size);
                                             });
                     document->finish();
+                } catch (const ZipError& e) {
+                    document->finish(e.what(), e.kind());
                 } catch (const std::exception& e) {
                     document->finish(e.what());
                 } catch (...) {
@@ -502,11 +546,17 @@ bool RefiProjectLoader::readDocument(const std::filesystem::path& path) {
     const bool read = xml_->importReader(document->reader());
     inflation_.reset(); // done: this parser has read to the end, or stopped
     const std::string failure = document->failure();
+    const ZipErrorKind failureKind = document->failureKind();
     document.reset(); // the validation lets it go when it is done
+    // The archive's own words, as when it was read at once.
+    if (!failure.empty() && failureKind != ZipErrorKind::DAMAGED)
+        throw ZipError(failureKind, failure);
     if (!failure.empty())
-        throw LoadError(failure); // the archive's own words, as when it was read at once
+        throw LoadError(failure);
     if (!read) {
         lastError_ = xml_->getLastError();
+        if (xml_->refusedNamespaces())
+            refusalKind_ = DocxErrorKind::NAMESPACE_LIMIT;
         awaitValidation(); // the validating parser's words, as before
         return false;
     }
@@ -553,6 +603,7 @@ void RefiProjectLoader::clear() {
     sourcesByGuid_.clear();
     textsInOrder_.clear();
     noteUses_.clear();
+    codings_.clear();
     lifeCycles_.clear();
     descriptions_.clear();
     importedGroups_.clear();
@@ -1046,10 +1097,17 @@ void RefiProjectLoader::importCoding(const XmlElement* coding, const XmlElement*
     auto passage = std::make_shared<Coding>(document, Range(start, length), code->second);
     passage->trim();
     passage->extendEmptyPassage();
-    PassageRegistry::insert(passage, false);
+    codings_.push_back(passage);
     // The selection's dates first; the coding's own override them.
     lifeCycles_.emplace_back(passage, selection);
     lifeCycles_.emplace_back(passage, coding);
+}
+
+void RefiProjectLoader::listCodings() {
+    // At once: an archive's selections need not come in text order, and codings listed one by
+    // one out of order would each shift the document's sorted list.
+    PassageRegistry::bulkInsert(codings_);
+    codings_.clear();
 }
 
 std::shared_ptr<Memo> RefiProjectLoader::addMemo(const std::shared_ptr<Memoable>& owner,

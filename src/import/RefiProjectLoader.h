@@ -19,6 +19,8 @@
 #include <vector>
 
 class Code;
+class Coding;
+enum class DocxErrorKind;
 class Document;
 class DocxPackageReader;
 class Group;
@@ -78,6 +80,9 @@ public:
 
     /// Warnings collected by the last load, in order, as full lines for the user.
     const std::vector<std::string>& getWarnings() const { return warnings_; }
+    /// Why the last load failed, as a package's refusal is told (`DAMAGED` for every cause
+    /// without a message of its own, and after a load that succeeded).
+    DocxErrorKind getRefusalKind() const { return refusalKind_; }
 
     /// The text of the question whether files outside the archive are read too (the files
     /// follow as lines); a yes reads them.
@@ -222,6 +227,8 @@ private:
                                                       bool& dropped) const;
     void importCoding(const XmlElement* coding, const XmlElement* selection, int start, int length,
                       const std::shared_ptr<Document>& document);
+    /// Lists the codings made since the last call, in the order they were made.
+    void listCodings();
     using NoteUses = std::pair<std::multimap<std::string, NoteUse>::const_iterator,
                                std::multimap<std::string, NoteUse>::const_iterator>;
     /// Makes the note's memos, one for each of its uses.
@@ -263,12 +270,15 @@ private:
     /// budget); a part larger than that is refused before it is inflated.
     std::unique_ptr<ParseBudget> parseBudget_;
     std::uint64_t decodedBytes_ = 0;
+    DocxErrorKind refusalKind_{};
 
     std::map<std::string, std::shared_ptr<Code>> codesByGuid_;
     std::vector<std::shared_ptr<Code>> codesInOrder_;
     std::map<std::string, std::shared_ptr<Text>> sourcesByGuid_;
     std::vector<std::shared_ptr<Text>> textsInOrder_;
     std::multimap<std::string, NoteUse> noteUses_;
+    /// The codings made and not yet listed (`listCodings`).
+    std::vector<std::shared_ptr<Coding>> codings_;
     std::vector<std::pair<std::shared_ptr<LifeCycle>, const XmlElement*>> lifeCycles_;
     std::map<const Memoable*, const XmlElement*> descriptions_;
     std::vector<std::shared_ptr<Group>> importedGroups_;

@@ -147,6 +147,7 @@ struct XmlTree::Impl {
     XMLEntityResolver& resolver;
     XmlErrorRecorder errorHandler;
     std::string lastError;
+    bool refusedNamespaces = false;
     std::u16string externalSchemaLocation;
     bool validating = true;
     ReadProgress onRead;
@@ -261,6 +262,10 @@ const std::string& XmlTree::getLastError() const {
     return d_->lastError;
 }
 
+bool XmlTree::refusedNamespaces() const {
+    return d_->refusedNamespaces;
+}
+
 bool XmlTree::importFile(const std::filesystem::path& path) {
     {
         // A folder opens as a file but fails the first read, inside Xerces's reader constructor,
@@ -308,6 +313,7 @@ void XmlTree::setReadProgress(ReadProgress onRead) {
 bool XmlTree::parse(const xercesc::InputSource& source) {
     d_->reset();
     d_->lastError.clear();
+    d_->refusedNamespaces = false;
     d_->errorHandler.resetErrors();
     d_->readFailure.clear();
     Builder builder(*d_);
@@ -330,6 +336,9 @@ bool XmlTree::parse(const xercesc::InputSource& source) {
         d_->lastError = XmlStrings::toUtf8(e.getMessage());
     } catch (const OutOfMemoryException&) {
         d_->lastError = "out of memory";
+    } catch (const XmlRefusedError& e) {
+        d_->lastError = e.what();
+        d_->refusedNamespaces = e.cause() == XmlRefusedError::Cause::NAMESPACES;
     } catch (const std::exception& e) {
         d_->lastError = e.what();
     }

@@ -103,6 +103,9 @@ public:
     /// The document element; null before a successful import.
     const XmlElement* getRootElement() const;
     const std::string& getLastError() const;
+    /// Whether the last import was refused for holding more namespace declarations than the
+    /// reader takes (a limit, not a damaged document).
+    bool refusedNamespaces() const;
 
     /// Builds the tree from the parser's events (internal).
     struct Builder;

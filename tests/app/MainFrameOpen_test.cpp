@@ -295,6 +295,70 @@ TEST_F(MainFrameOpenTest, ExchangeFileIsConvertedAndOfferedForSaving) {
     }
 }
 
+// A refused exchange file names its cause where it shares one with a word-processing package:
+// two entries of one name, more entries than the archive reader takes, more namespaces than
+// the XML reader takes, a part whose checksum differs. Each leaves an empty project.
+TEST_F(MainFrameOpenTest, RefusedExchangeFilesNameTheirCause) {
+    struct Case {
+        const char* name;
+        const char* script; ///< writes the archive named by sys.argv[1]
+        std::string expected;
+    };
+    const std::string qde = "'<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                            "<Project xmlns=\"urn:QDA-XML:project:1.0\" name=\"t\"/>'";
+    const Case cases[] = {
+        {"twice.qdpx",
+         "import sys, warnings, zipfile\nwarnings.simplefilter('ignore')\n"
+         "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+         "z.writestr('project.qde', QDE)\nz.writestr('project.qde', QDE)\nz.close()\n",
+         "'twice.qdpx' cannot be imported: its package holds two entries of the same name."},
+        {"many.qdpx",
+         "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w')\n"
+         "z.writestr('project.qde', QDE)\n"
+         "[z.writestr('e%d' % i, '') for i in range(100001)]\nz.close()\n",
+         "'many.qdpx' cannot be imported: its package lists more than 100000 entries."},
+        {"namespaces.qdpx",
+         "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w')\n"
+         "ns = ''.join(' xmlns:n%d=\"urn:n%d\"' % (i, i) for i in range(100000))\n"
+         "z.writestr('project.qde', '<?xml version=\"1.0\"?><Project' + ns + "
+         "' xmlns=\"urn:QDA-XML:project:1.0\" name=\"t\"/>')\nz.close()\n",
+         "'namespaces.qdpx' cannot be imported: it declares more XML namespaces than kat reads."},
+        // The project document's checksum changed in both of its records.
+        {"checksum.qdpx",
+         "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w')\n"
+         "z.writestr('project.qde', QDE)\nz.close()\n"
+         "b = bytearray(open(sys.argv[1], 'rb').read())\n"
+         "b[14] ^= 1\nb[b.find(b'PK\\x01\\x02') + 16] ^= 1\n"
+         "open(sys.argv[1], 'wb').write(b)\n",
+         "'checksum.qdpx' is damaged: a part of its package differs from its recorded size or "
+         "checksum."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path archive = folder / c.name;
+        std::string script = c.script;
+        for (std::size_t at = script.find("QDE"); at != std::string::npos; at = script.find("QDE"))
+            script.replace(at, 3, qde);
+        katest::writeFile(folder / "make.py", script);
+        const katest::CommandResult made = katest::runCommand(
+            "/usr/bin/python3 " + katest::shellQuote((folder / "make.py").string()) + " " +
+            katest::shellQuote(archive.string()));
+        ASSERT_EQ(made.status, 0) << made.output;
+        CommandRegistry::setDirty(Project::getActiveProject(), false);
+        RecordedMessages messages;
+        ScopedUiHook<UserMessages> hook(messages);
+        BoxAnswerer hint(MessageDlg::ID_OK);
+        wxArrayString files;
+        files.Add(wx(archive));
+        frame->open(files);
+        hint.Stop();
+        ASSERT_EQ(messages.texts.size(), 1u);
+        EXPECT_EQ(messages.texts[0], c.expected);
+        EXPECT_EQ(textCount(), 0u);
+        EXPECT_EQ(frame->getProjectFile(), "");
+    }
+}
+
 /// Handles the conversion hint when it shows: keeps its text and its link's address, follows
 /// the link, ticks "Do not show again" when asked to and confirms; then cancels the save
 /// dialog that follows.

@@ -18,6 +18,7 @@
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
 #include "data/Text.h"
+#include "utils/Converter.h"
 
 #include <gtest/gtest.h>
 
@@ -220,6 +221,52 @@ TEST_F(PersonMarkerRepairTest, MarkersInsideATurnThatStartsWithOneGo) {
     // Nothing to do: nothing changes.
     PersonMarkerRepair::removePersonCharsWithoutRange(text);
     EXPECT_EQ(text->getContent(), u"\uF476Hello big world\u2029\uF476Hi\uF476x\uF476");
+}
+
+// Which markers go when turns overlap: a marker stays unless it lies strictly inside a turn
+// that opens with a marker, wherever that turn opened and whatever shorter turns lie between.
+// "$" is a marker; each turn is (start, length).
+TEST_F(PersonMarkerRepairTest, AMarkerGoesOnlyInsideATurnThatOpensWithOne) {
+    struct Case {
+        const char* name;
+        std::u16string content;
+        std::vector<Range> turns;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {"a long turn outlasts a short one opened inside it",
+         u"$ab$c$de$f",
+         {Range(0, 9), Range(3, 2)},
+         u"$abcdef"},
+        {"a short turn before a long one changes nothing after it",
+         u"$a$bc$d",
+         {Range(0, 2), Range(2, 5)},
+         u"$a$bcd"},
+        {"a marker at a turn's end and one after every turn stay",
+         u"$ab$c$",
+         {Range(0, 3)},
+         u"$ab$c$"},
+        {"two turns opening at the same marker", u"$a$b$c", {Range(0, 2), Range(0, 5)}, u"$abc"},
+        {"a turn that does not open with a marker takes none", u"x$a$b", {Range(0, 5)}, u"x$a$b"},
+        {"no turns", u"$a$", {}, u"$a$"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kastr content = c.content;
+        for (auto& unit : content)
+            if (unit == u'$')
+                unit = u'\uF476';
+        auto text = newText(content);
+        for (std::size_t i = 0; i < c.turns.size(); ++i)
+            speak(text, u"P" + Converter::int2kastr(static_cast<int>(i)), c.turns[i]);
+        PersonMarkerRepair::removePersonCharsWithoutRange(text);
+        kastr shown = text->getContent();
+        for (auto& unit : shown)
+            if (unit == u'\uF476')
+                unit = u'$';
+        EXPECT_EQ(shown, c.expected);
+        EXPECT_TRUE(undoStackEmpty());
+    }
 }
 
 TEST_F(PersonMarkerRepairTest, NullTextsAreIgnored) {

@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 class CodeTest : public ProjectTest {
 protected:
     std::shared_ptr<Code> add(const std::shared_ptr<Code>& parent, const kastr& name) {
@@ -77,6 +81,53 @@ TEST_F(CodeTest, ChildOperations) {
     EXPECT_EQ(root->getChild(2), b);
     EXPECT_TRUE(Code::hasChildren({root, a}));
     EXPECT_FALSE(Code::hasChildren({a, b}));
+}
+
+// A child's index is its first place among the children after every kind of change, also for
+// a child listed twice (adding does not test for a second entry).
+TEST_F(CodeTest, ChildIndexesFollowEveryChange) {
+    const auto parent = std::make_shared<Code>(u"P", project);
+    std::vector<std::shared_ptr<Code>> kids;
+    for (const char16_t* name : {u"A", u"B", u"C", u"D", u"E"})
+        kids.push_back(std::make_shared<Code>(name, project));
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        const char* expected;
+    };
+    const auto& k = kids;
+    const Step steps[] = {
+        {"appended",
+         [&] {
+             for (int i = 0; i < 4; ++i)
+                 parent->addChild(k[i]);
+         },
+         "ABCD"},
+        {"inserted at the front", [&] { parent->addChild(k[4], 0); }, "EABCD"},
+        {"inserted in the middle", [&] { parent->addChild(k[3], 2); }, "EADBCD"},
+        {"a second entry appended", [&] { parent->addChild(k[0]); }, "EADBCDA"},
+        {"the first entry of a twice listed child taken out",
+         [&] { parent->eraseChild(k[3].get()); }, "EABCDA"},
+        {"taken out from the front", [&] { parent->eraseChild(k[4].get()); }, "ABCDA"},
+        {"taken out once more: its later entry stays", [&] { parent->eraseChild(k[0].get()); },
+         "BCDA"},
+        {"inserted before its own later entry", [&] { parent->addChild(k[0], 1); }, "BACDA"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        kastr shown;
+        for (const auto& child : parent->getChildren())
+            shown += child->getName();
+        ASSERT_EQ(Converter::kastr2str(shown), step.expected);
+        const auto children = parent->getChildren();
+        for (const auto& kid : kids) {
+            const auto first = std::find(children.begin(), children.end(), kid);
+            EXPECT_EQ(parent->getIndexOfChild(kid.get()),
+                      first == children.end() ? -1 : static_cast<int>(first - children.begin()))
+                << Converter::kastr2str(kid->getName());
+        }
+    }
 }
 
 TEST_F(CodeTest, TestTitle) {

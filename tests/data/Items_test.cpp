@@ -98,6 +98,33 @@ TEST(MemoableTest, InsertRemoveAndFilters) {
     EXPECT_EQ(m1->getOwner().lock(), code);
 }
 
+// A memo's index is its place in the list for lists of odd and even lengths, at both ends and
+// in the middle, after insertions at the front and removals.
+TEST(MemoableTest, EveryMemoIsFoundAtItsPlace) {
+    for (const int count : {1, 2, 5, 8}) {
+        SCOPED_TRACE(count);
+        auto code = std::make_shared<Code>(u"c", nullptr);
+        std::vector<std::shared_ptr<Memo>> memos;
+        for (int i = 0; i < count; ++i) {
+            memos.push_back(std::make_shared<Memo>(code));
+            if (i % 2 == 0)
+                code->addMemo(memos.back());
+            else
+                code->insertMemo(memos.back(), 0);
+        }
+        auto listed = code->getMemos(Memoable::memosAndImpulses());
+        for (std::size_t i = 0; i < listed.size(); ++i)
+            EXPECT_EQ(code->indexOfMemo(listed[i].get()), static_cast<int>(i));
+        code->removeMemo(listed[listed.size() / 2]);
+        listed = code->getMemos(Memoable::memosAndImpulses());
+        for (std::size_t i = 0; i < listed.size(); ++i)
+            EXPECT_EQ(code->indexOfMemo(listed[i].get()), static_cast<int>(i));
+        EXPECT_EQ(code->getMemoCount(), count - 1);
+        const auto stranger = std::make_shared<Memo>(code);
+        EXPECT_EQ(code->indexOfMemo(stranger.get()), -1);
+    }
+}
+
 namespace {
 struct DialogEvents {
     std::vector<std::string> log;

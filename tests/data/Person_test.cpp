@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 namespace {
 struct PersonEvents {
     std::vector<std::string> log;
@@ -127,6 +131,106 @@ TEST_F(PersonTest, RegistryRulesAndActions) {
     hub.disconnect(PersonAction::DELETED, &PersonEvents::onDeleted, &events);
     EXPECT_EQ(events.log, (std::vector<std::string>{"created", "before listed", "deleted"}));
     ProjectRegistry::remove(inactive);
+}
+
+// The registry answers places by index: after every kind of change each listed person's place,
+// the n-th person and the last one agree with the list, and a removed person has no place.
+TEST_F(PersonTest, PlacesFollowInsertionsMovesAndRemovals) {
+    auto e = std::make_shared<Person>(u"E", doc, project);
+    auto f = std::make_shared<Person>(u"F", doc, project);
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        const char* expected;
+    };
+    const Step steps[] = {
+        {"insert in the middle", [&] { PersonRegistry::insert(e, doc, 1, false); }, "AEBCD"},
+        {"insert at the front", [&] { PersonRegistry::insert(f, doc, 0, false); }, "FAEBCD"},
+        {"remove from the middle", [&] { PersonRegistry::remove(persons[1]); }, "FAECD"},
+        {"move to the front",
+         [&] { PersonRegistry::movePerson(persons[3], f, RelativePosition::BEFORE); }, "DFAEC"},
+        {"move behind the last",
+         [&] { PersonRegistry::movePerson(f, persons[2], RelativePosition::AFTER); }, "DAECF"},
+        {"remove the last", [&] { PersonRegistry::remove(f); }, "DAEC"},
+        {"remove the first", [&] { PersonRegistry::remove(persons[3]); }, "AEC"},
+        {"insert again", [&] { PersonRegistry::insert(persons[1], doc, 2, false); }, "AEBC"},
+    };
+    const std::vector<std::shared_ptr<Person>> everyone{persons[0], persons[1], persons[2],
+                                                        persons[3], e,          f};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        ASSERT_EQ(order(), step.expected);
+        const auto listed = PersonRegistry::getPersons(doc.get());
+        for (std::size_t i = 0; i < listed.size(); ++i) {
+            EXPECT_EQ(PersonRegistry::getPersonPosition(listed[i].get()), static_cast<int>(i));
+            EXPECT_EQ(PersonRegistry::getNthPerson(doc.get(), static_cast<int>(i) + 1), listed[i]);
+            EXPECT_TRUE(PersonRegistry::hasPerson(doc.get(), listed[i].get()));
+        }
+        EXPECT_EQ(PersonRegistry::getLastPerson(doc.get()), listed.back());
+        for (const auto& p : everyone)
+            if (std::find(listed.begin(), listed.end(), p) == listed.end()) {
+                EXPECT_EQ(PersonRegistry::getPersonPosition(p.get()), -1);
+                EXPECT_FALSE(PersonRegistry::hasPerson(doc.get(), p.get()));
+            }
+        // The project's list holds the same persons.
+        auto members = PersonRegistry::getProjectPersons(project);
+        std::vector<std::shared_ptr<Person>> sortedListed = listed;
+        std::sort(members.begin(), members.end());
+        std::sort(sortedListed.begin(), sortedListed.end());
+        EXPECT_EQ(members, sortedListed);
+    }
+    PersonRegistry::removeAll(doc.get());
+    EXPECT_EQ(order(), "");
+    EXPECT_EQ(PersonRegistry::getLastPerson(doc.get()), nullptr);
+    EXPECT_TRUE(PersonRegistry::getProjectPersons(project).empty());
+}
+
+// A speaker's meta information is found by its person: the first registered one in the
+// registry's order, also after a second one is put in front of it, after a person is changed
+// and after a removal; places stay those of the registry's list.
+TEST_F(PersonTest, SpeakerMetaInformationIsFoundByItsPerson) {
+    const auto a = persons[0];
+    const auto b = persons[1];
+    const auto anchor = MetaInfoRegistry::createAnchor(u"ref", project);
+    MetaInfoRegistry::insert(anchor, -1, false);
+    const auto first = MetaInfoRegistry::createAndInsertPersonMetaInfo(a, project);
+    EXPECT_EQ(MetaInfoRegistry::createAndInsertPersonMetaInfo(a, project), first);
+    EXPECT_EQ(MetaInfoRegistry::findPersonMetaInfo(b, project), nullptr);
+
+    const auto second = std::make_shared<PersonMetaInfo>(a, project);
+    MetaInfoRegistry::insert(second, 0, false);
+    EXPECT_EQ(MetaInfoRegistry::findPersonMetaInfo(a, project), second);
+    const auto checkPlaces = [&] {
+        const auto items = MetaInfoRegistry::registeredItems(project);
+        for (std::size_t i = 0; i < items.size(); ++i)
+            EXPECT_EQ(MetaInfoRegistry::getIndex(items[i].get()), static_cast<int>(i));
+    };
+    checkPlaces();
+
+    second->setPerson(b); // a registered one changes its person
+    EXPECT_EQ(MetaInfoRegistry::findPersonMetaInfo(a, project), first);
+    EXPECT_EQ(MetaInfoRegistry::findPersonMetaInfo(b, project), second);
+    EXPECT_EQ(MetaInfoRegistry::createAndInsertPersonMetaInfo(b, project), second);
+
+    MetaInfoRegistry::moveBefore(first, second); // first, second, anchor
+    EXPECT_EQ(MetaInfoRegistry::getIndex(first.get()), 0);
+    checkPlaces();
+    const auto unlisted = std::make_shared<PersonMetaInfo>(b, project);
+    unlisted->setPerson(a); // not registered: found by neither person
+    EXPECT_EQ(MetaInfoRegistry::findPersonMetaInfo(a, project), first);
+
+    MetaInfoRegistry::remove(first);
+    EXPECT_EQ(MetaInfoRegistry::getItem(first.get()), nullptr);
+    EXPECT_EQ(MetaInfoRegistry::findPersonMetaInfo(a, project), nullptr);
+    checkPlaces();
+    const auto made = MetaInfoRegistry::createAndInsertPersonMetaInfo(a, project);
+    EXPECT_NE(made, first);
+    EXPECT_EQ(MetaInfoRegistry::getIndex(made.get()), 2); // appended behind second and anchor
+    checkPlaces();
+    auto otherProject = ProjectRegistry::create();
+    EXPECT_EQ(MetaInfoRegistry::findPersonMetaInfo(a, otherProject), nullptr);
+    ProjectRegistry::remove(otherProject);
 }
 
 TEST_F(PersonTest, NewPersonNames) {
