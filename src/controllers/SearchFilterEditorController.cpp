@@ -286,8 +286,10 @@ SlotResult SearchFilterEditorController::onStartSearch(SearchFilterActionSlotDat
     } else if (job->next >= job->passages.size()) {
         finishFill(*target, panel, *job);
     } else {
-        // The first screen now, the rest from the timer.
+        // The first screen now, the rest from the timer. Painted at once: the timer's next
+        // slice is due before the toolkit would paint of its own.
         target->getModel().renderVisibleFirst();
+        target->Update();
         fill = std::move(job);
         if (!fillTimer)
             fillTimer = std::make_unique<FillTimer>(*this);
@@ -353,8 +355,10 @@ void SearchFilterEditorController::continueFill() {
         // estimated once, at the end, not in every slice.
         EditorModel& model = target->getModel();
         const int windowHeight = std::max(model.getViewRect().height, target->GetClientSize().y);
-        if (model.getContentSize().height < model.getViewRect().y + 2 * windowHeight)
+        if (model.getContentSize().height < model.getViewRect().y + 2 * windowHeight) {
             model.renderVisibleFirst();
+            target->Update();
+        }
         fillTimer->StartOnce(1);
         return;
     }
