@@ -397,8 +397,8 @@ void SearchFilterEditorController::showStopped(Editor* target, SearchFilter* pan
         const std::shared_ptr<int> now = current.lock();
         if (!shownIn || !now || *now != results)
             return;
-        shownIn->getModel().updateShowMemos();
-        shownIn->renderAll(true, Converter::wxstr2kastr(uiText("PROCESSING_SEARCH")));
+        // What the window shows is laid out now, the rest by the idle layout.
+        shownIn->getModel().updateShowMemosVisibleFirst();
         if (countedBy && countedBy->getPassageCount() >= 0) {
             countedBy->setPassageCount(static_cast<int>(
                 Block::getPassagesFrom(shownIn->getModel().getStartBlock()).size()));

@@ -189,7 +189,8 @@ private:
     void continueFill();
     /// The end of a fill that handed every passage over.
     void finishFill(Editor& target, SearchFilter* panel, const Fill& job);
-    /// A fill stopped before its end: what it showed is laid out and counted from the event loop.
+    /// A fill stopped before its end: what it showed is counted, laid out as it is shown (the
+    /// window first) and counted again from the event loop.
     void showStopped(Editor* target, SearchFilter* panel);
     /// Ends a fill in progress without a trace.
     void dropFill();
