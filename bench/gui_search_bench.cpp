@@ -5,19 +5,22 @@
 //     (what the "Search" button runs) until SEARCH_FINISHED with the results painted; also over
 //     400 texts (twice the text and the hits). Budget 3 s; growth at most 2.4 times.
 //   escape: the same search with Escape pressed through the display half a second in (or half
-//     way through the fill, if that comes first), from the key press until the main window is
-//     unlocked. Budget 100 ms.
+//     way through the fill, if that comes first), from the key press until the fill has stopped
+//     and the main window is unlocked. Budget 100 ms.
 //   autocode: auto-coding 10,000 (and 1,000) passages shown alone (WORD mode over the texts
 //     that hold them), from the click until the last coding is in the project. Budget 3 s;
 //     10,000 at most 12 times 1,000.
 //   three_million_words: a whole-project search for "Schule;caf*" (about 250,000 hits) in the
 //     default result display over 100 texts of 30,000 words (200 codes, 20,000 codings, seed 7),
-//     from the start of the search until the results are painted. Budget 5 s. Beside it each
-//     part alone: the finding, the ordering, the widening of the ranges, the editor's fill, and
-//     a full layout with its paint (which the search leaves to the idle layout but for what the
-//     window shows).
+//     as the user waits for it: Return pressed through the display in the search field of a
+//     fresh view, until the first hits and then the complete result (the passage count on its
+//     button) are read from the display, with the process's CPU time beside it. Budgets 1.5 s
+//     for the first hits, 5 s for the complete result. Beside it each part alone: the finding, the
+//     ordering, the widening of the ranges, the editor's fill, and a full layout with its paint
+//     (which the search leaves to the idle layout but for what the window shows).
 //   display_change: after a search, the result display changed (paragraph, word, words around)
-//     and the search run again with the same term: the hits found before are taken.
+//     and the search run again with the same term: the hits found before are taken; from Return
+//     to the display as above.
 //   clear_registries: the registries' clearing of a close with the three-million-word result
 //     scrolled to its end, until the view has painted after it. Budget 2 s.
 // Yardsticks beside them: `Document::find` over the same documents plus the editor's own fill
@@ -34,6 +37,7 @@
 #include "commands/PassageCommand.h"
 #include "commands/UndoContexts.h"
 #include "controllers/SearchFilterEditorController.h"
+#include "controls/KaButton.h"
 #include "controls/KaTextCtrl.h"
 #include "data/Code.h"
 #include "data/CodeRegistry.h"
@@ -61,15 +65,23 @@
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
+#include <wx/utils.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
+
+// Last: its macros would reach into the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -105,8 +117,56 @@ std::shared_ptr<Project> generated(int texts) {
     return project;
 }
 
-/// The search view shown in its frame, active, with the main window's lock list.
+/// The process's CPU time (user and system) in milliseconds.
+double cpuMillis() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+}
+
+/// The pixels of a rectangle of the screen as the display shows them: asked from the X server
+/// on a connection of its own after the toolkit's requests have been carried out.
+wxImage onScreen(const wxRect& area) {
+    static Display* const display = XOpenDisplay(nullptr);
+    wxImage image(std::max(area.width, 1), std::max(area.height, 1));
+    if (!display || area.width <= 0 || area.height <= 0)
+        return image;
+    const wxDisplayInfo toolkit = wxGetDisplayInfo();
+    if (toolkit.type == wxDisplayX11 && toolkit.dpy)
+        XSync(static_cast<Display*>(toolkit.dpy), False);
+    XImage* shot = XGetImage(display, DefaultRootWindow(display), area.x, area.y,
+                             static_cast<unsigned>(area.width), static_cast<unsigned>(area.height),
+                             AllPlanes, ZPixmap);
+    if (!shot)
+        return image;
+    for (int y = 0; y < area.height; ++y)
+        for (int x = 0; x < area.width; ++x) {
+            const unsigned long pixel = XGetPixel(shot, x, y);
+            image.SetRGB(x, y, static_cast<unsigned char>((pixel & shot->red_mask) >> 16),
+                         static_cast<unsigned char>((pixel & shot->green_mask) >> 8),
+                         static_cast<unsigned char>(pixel & shot->blue_mask));
+        }
+    XDestroyImage(shot);
+    return image;
+}
+
+/// Whether a pixel of the image has the hit colour of the editor.
+bool showsHitColour(const wxImage& image) {
+    const unsigned char* rgb = image.GetData();
+    const long pixels = static_cast<long>(image.GetWidth()) * image.GetHeight();
+    for (long i = 0; i < pixels; ++i, rgb += 3)
+        if (rgb[0] == 255 && rgb[1] == 230 && rgb[2] == 30)
+            return true;
+    return false;
+}
+
+/// The search view shown in its frame, active, with the main window's lock list. Its events
+/// run in a loop of its own, never in a yield: the fill of a large result goes on from the
+/// loop and waits while the toolkit yields.
 struct SearchWindow {
+    wxGUIEventLoop loop;
+    wxEventLoopActivator activator{&loop};
     wxFrame* frame = nullptr;
     SearchViewArea* view = nullptr;
     MainWindowLocks locks;
@@ -141,13 +201,87 @@ struct SearchWindow {
         std::vector<std::weak_ptr<Text>> weak(texts.begin(), texts.end());
         filter()->setTextFilterData(TextFilterData(weak.begin(), weak.end()));
     }
-    /// The search as the button runs it, until the editor has painted its results.
+    /// One turn of the loop: what is due of the display, the timers, queued events, idle work.
+    void turn() {
+        loop.DispatchTimeout(1);
+        wxTheApp->ProcessPendingEvents();
+        wxTheApp->ProcessIdle();
+    }
+    /// Turns the loop until the condition holds, a minute at the most.
+    template <typename F> bool runUntil(F condition) {
+        const auto end = Clock::now() + std::chrono::seconds(60);
+        while (!condition() && Clock::now() < end)
+            turn();
+        return condition();
+    }
+    /// The search as the button runs it, until the fill has ended and the editor has painted
+    /// its results.
     double search() {
         const auto start = Clock::now();
         filter()->startSearch();
+        runUntil([&] { return filter()->getPassageCount() >= 0; });
         view->getEditor()->Refresh();
         view->getEditor()->Update();
         return millis(Clock::now() - start);
+    }
+    /// The search field focused with the display's keyboard input on the frame.
+    bool focusField() {
+        wxTextCtrl* field = filter()->getInputCtrl()->textCtrl;
+        wxUIActionSimulator sim;
+        const wxPoint over = field->GetScreenRect().GetPosition() + wxPoint(10, 5);
+        sim.MouseMove(over);
+        if (!runUntil([&] { return wxGetMousePosition() == over; }))
+            return false;
+        frame->Raise();
+        field->SetFocus();
+        return runUntil([&] { return wxWindow::FindFocus() == field; });
+    }
+    /// Times for one search as the user starts it: Return pressed in the search field, until
+    /// the first hits and then the complete result (its passage count on the auto-code
+    /// button) are on the display.
+    struct KeyToPixels {
+        double firstMs = -1;
+        double completeMs = -1;
+        double cpuMs = -1;
+    };
+    KeyToPixels searchByReturn() {
+        KeyToPixels times;
+        if (!focusField()) {
+            times.cpuMs = -2;
+            return times;
+        }
+        const wxRect editorArea = view->getEditor()->GetScreenRect();
+        const wxImage before = onScreen(filter()->GetScreenRect());
+        wxUIActionSimulator sim;
+        const double cpu = cpuMillis();
+        const auto start = Clock::now();
+        sim.Char(WXK_RETURN);
+        // The display is read about every 10 ms: each reading asks the display server.
+        auto nextLook = start;
+        const auto end = start + std::chrono::seconds(60);
+        while (Clock::now() < end) {
+            turn();
+            if (Clock::now() < nextLook)
+                continue;
+            nextLook = Clock::now() + std::chrono::milliseconds(10);
+            if (times.firstMs < 0 && showsHitColour(onScreen(editorArea)))
+                times.firstMs = millis(Clock::now() - start);
+            KaButton* button = filter()->getAutoCodeButton();
+            if (times.firstMs >= 0 && filter()->getPassageCount() >= 0 && button->IsShown()) {
+                const wxRect area = button->GetScreenRect();
+                const wxRect inPanel(area.GetPosition() - filter()->GetScreenPosition(),
+                                     area.GetSize());
+                if (onScreen(area).GetData() && !std::equal(before.GetSubImage(inPanel).GetData(),
+                                                            before.GetSubImage(inPanel).GetData() +
+                                                                area.width * area.height * 3,
+                                                            onScreen(area).GetData())) {
+                    times.completeMs = millis(Clock::now() - start);
+                    times.cpuMs = cpuMillis() - cpu;
+                    break;
+                }
+            }
+        }
+        return times;
     }
 };
 
@@ -209,17 +343,38 @@ const wxString TWO_TERMS = "Schule;caf*";
 
 void BM_SearchThreeMillionWords(benchmark::State& state) {
     const auto project = threeMillionWords();
-    SearchWindow window;
-    window.setTerm(TWO_TERMS);
-    std::vector<double> times;
+    std::vector<double> first;
+    std::vector<double> complete;
+    std::vector<double> cpu;
+    int hits = 0;
+    int shown = 0;
     for (auto _ : state) {
-        const double ms = window.search();
-        times.push_back(ms);
-        state.SetIterationTime(ms / 1000.0);
+        // A fresh view each time: no hits of an earlier search to take.
+        SearchWindow window;
+        window.setTerm(TWO_TERMS);
+        const SearchWindow::KeyToPixels times = window.searchByReturn();
+        if (times.completeMs < 0) {
+            state.SkipWithError(times.firstMs >= 0  ? "the complete result did not come"
+                                : times.cpuMs == -2 ? "the search field took no focus"
+                                : window.filter()->getResultCount() < 0
+                                    ? "Return started no search"
+                                    : "no hit came on the display");
+            return;
+        }
+        first.push_back(times.firstMs);
+        complete.push_back(times.completeMs);
+        cpu.push_back(times.cpuMs);
+        hits = window.filter()->getResultCount();
+        shown = window.filter()->getPassageCount();
+        state.SetIterationTime(times.completeMs / 1000.0);
     }
-    guibench::report(state, "search", times, {});
-    state.counters["hits"] = window.filter()->getResultCount();
-    state.counters["passages"] = window.filter()->getPassageCount();
+    guibench::report(state, "complete", complete, {});
+    state.counters["first_hits_median_ms"] = guibench::median(first);
+    state.counters["cpu_median_ms"] = guibench::median(cpu);
+    state.counters["hits"] = hits;
+    state.counters["passages"] = shown;
+
+    SearchWindow window;
 
     // Where the time goes, each part alone: the finding, the ordering of the hits, the fill of
     // the editor with their ranges (words around each), its layout and paint.
@@ -272,13 +427,23 @@ void BM_SearchDisplayChange(benchmark::State& state) {
                          SearchFilter::WORD_COUNT_ID};
     std::size_t next = 0;
     std::vector<double> times;
+    std::vector<double> first;
+    std::vector<double> cpu;
     for (auto _ : state) {
         window.setMode(modes[next++ % 3]);
-        const double ms = window.search();
-        times.push_back(ms);
-        state.SetIterationTime(ms / 1000.0);
+        const SearchWindow::KeyToPixels measured = window.searchByReturn();
+        if (measured.completeMs < 0) {
+            state.SkipWithError("the result did not come on the display");
+            return;
+        }
+        times.push_back(measured.completeMs);
+        first.push_back(measured.firstMs);
+        cpu.push_back(measured.cpuMs);
+        state.SetIterationTime(measured.completeMs / 1000.0);
     }
     guibench::report(state, "display_change", times, {});
+    state.counters["first_hits_median_ms"] = guibench::median(first);
+    state.counters["cpu_median_ms"] = guibench::median(cpu);
     state.counters["passages"] = window.filter()->getPassageCount();
 }
 BENCHMARK(BM_SearchDisplayChange)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -305,6 +470,7 @@ void BM_SearchEscape(benchmark::State& state) {
             }
         };
         window.filter()->startSearch();
+        window.runUntil([&] { return window.filter()->getPassageCount() >= 0; });
         const auto unlocked = Clock::now();
         SearchFilterEditorController::onFillForTests = nullptr;
         sim.KeyUp(WXK_ESCAPE);

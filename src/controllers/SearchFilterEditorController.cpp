@@ -43,9 +43,13 @@
 #include "utils/PrefIds.h"
 
 #include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/timer.h>
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string_view>
 #include <unordered_set>
@@ -123,12 +127,43 @@ const TypeFilter<DataItemType>& ownMemos() {
     return filter;
 }
 
+Range widened(const Document& document, const Range& hit, SearchFilterResultMode mode,
+              int wordRange) {
+    if (mode == SearchFilterResultMode::WORD_COUNT)
+        return document.getRangeByWords(hit, wordRange);
+    if (mode == SearchFilterResultMode::PARAGRAPH)
+        return document.getRangeByParagraphBounding(hit);
+    return hit;
+}
+
+/// Whether the GUI thread is inside a nested event loop or a yield, where no slice of a fill
+/// runs.
+bool insideNestedLoop() {
+    const wxEventLoopBase* active = wxEventLoopBase::GetActive();
+    if (!active)
+        return false;
+    if (active->IsYielding())
+        return true;
+    const wxEventLoopBase* main = wxTheApp ? wxTheApp->GetMainLoop() : nullptr;
+    return main && active != main;
+}
+
 int searchModeOf(const SearchFilterData& data) {
     return (data.caseSensitive ? SEARCH_CASE_SENSITIVE : 0) |
            (data.wholeWord ? SEARCH_WHOLE_WORD : 0);
 }
 
 } // namespace
+
+/// The one-shot timer of a fill's slices.
+class SearchFilterEditorController::FillTimer : public wxTimer {
+public:
+    explicit FillTimer(SearchFilterEditorController& owner) : owner(owner) {}
+    void Notify() override { owner.continueFill(); }
+
+private:
+    SearchFilterEditorController& owner;
+};
 
 SearchFilterEditorController::SearchFilterEditorController() {
     registrations +=
@@ -168,10 +203,13 @@ SlotResult SearchFilterEditorController::onStartSearch(SearchFilterActionSlotDat
     Editor* target = editor.get();
     if (!panel || !target || searching)
         return SlotResult::NEXT_SLOT;
+    dropFill();
     resultsAutocoded = false;
     resetPending = false;
     ++*generation;
     panel->setAborted(false);
+    // The count of the results shown before is not this search's.
+    panel->setPassageCount(-1);
     searching = true;
     // Whatever way the search ends: not searching, the cursor reset, the progress ended (its
     // scope below), and a reset asked for meanwhile run.
@@ -185,14 +223,14 @@ SlotResult SearchFilterEditorController::onStartSearch(SearchFilterActionSlotDat
     const SearchFilterData data = panel->getData();
     const kastr term = Converter::wxstr2kastr(data.searchTerm);
     const std::shared_ptr<Project> project = Project::getActiveProject();
-    std::vector<std::shared_ptr<DocRange>> passages;
-    std::vector<std::shared_ptr<DataItem>> sortOrder;
+    auto job = std::make_unique<Fill>();
     {
         StatusProgress progress(uiText("PROCESSING_SEARCH"));
         const std::vector<std::weak_ptr<Code>> codes = data.getCodes(data.withSubcodes);
         const std::vector<std::weak_ptr<Memoable>> leftItems = data.getTextAndGroups();
         const std::vector<std::shared_ptr<Memoable>> items = createFilterItems(leftItems, codes);
-        sortOrder = createSortOrder(leftItems, codes, project);
+        const std::vector<std::shared_ptr<DataItem>> sortOrder =
+            createSortOrder(leftItems, codes, project);
         const int mode = searchModeOf(data);
 
         std::vector<SearchedDocument> searched;
@@ -210,79 +248,169 @@ SlotResult SearchFilterEditorController::onStartSearch(SearchFilterActionSlotDat
 
         target->clear();
         target->setEditorStyle(RESULT_EDITOR_STYLE);
-        for (const auto& [document, hits] : groups)
-            for (const Range& hit : hits)
-                passages.push_back(std::make_shared<DocRange>(document, hit));
-        const int total = static_cast<int>(passages.size());
+        job->project = project;
+        job->passages = orderForFill(groups, sortOrder);
+        job->mode = data.resultMode;
+        job->wordRange = wordRangeFromPreferences();
+        job->term = term;
+        job->searchMode = mode;
+        const int total = static_cast<int>(job->passages.size());
         panel->setResultCount(total);
+        // The hits are marked in every block as it is laid out.
+        target->getModel().setSearchString(term, mode);
 
-        int processed = 0;
         int calls = 0;
         // Reading the keyboard's state asks the display server and waits for its answer: once
         // every few passages, which stops a fill as soon for the user as every passage did.
         constexpr int ESCAPE_POLL_INTERVAL = 32;
-        const ProgressFunction onPassage = [&]() {
+        handOver(*job, *target, [&]() {
             if (calls % ESCAPE_POLL_INTERVAL == 0 && wxGetKeyState(WXK_ESCAPE)) {
                 if (SearchFilter* live = filter.get())
                     live->setAborted(true);
                 return false;
             }
-            ++processed;
-            const bool advanced = progress.update(processed, total);
-            if (!advanced && calls % YIELD_INTERVAL == 0 && wxTheApp)
-                wxTheApp->Yield(true);
-            ++calls;
-            return searching;
-        };
-        setContentToEditor(target, passages, sortOrder, data.resultMode, wordRangeFromPreferences(),
-                           onPassage);
+            progress.update(calls, total);
+            return searching && calls++ < FIRST_SLICE;
+        });
     }
 
-    // The yields may have let the editor or the panel go.
     target = editor.get();
     panel = filter.get();
+    if (!target) {
+        searching = false;
+        return SlotResult::BREAK_HANDLING;
+    }
+    if (!searching) {
+        // Stopped: the window comes back at once, the rest follows from the event loop.
+        showStopped(target, panel);
+    } else if (job->next >= job->passages.size()) {
+        finishFill(*target, panel, *job);
+    } else {
+        // The first screen now, the rest from the timer. Painted at once: the timer's next
+        // slice is due before the toolkit would paint of its own.
+        target->getModel().renderVisibleFirst();
+        target->Update();
+        fill = std::move(job);
+        if (!fillTimer)
+            fillTimer = std::make_unique<FillTimer>(*this);
+        fillTimer->StartOnce(1);
+    }
     const bool ranToEnd = searching;
-    if (target) {
-        target->getModel().setSearchString(term, searchModeOf(data));
-        if (ranToEnd) {
-            // The memo switch first, so that the blocks are laid out once, as they are shown:
-            // those in the window now, the others (a whole project's hits may cover most of its
-            // text) by the idle layout while the results can already be read.
-            target->getModel().updateShowMemosVisibleFirst();
-        } else {
-            // A stopped search hands the window back at once: the memos of what it shows, its
-            // layout and the passage count follow from the event loop.
-            const wxWeakRef<Editor> shownIn(target);
-            const wxWeakRef<SearchFilter> countedBy(panel);
-            // Only while these results stand: not after a later search or reset, nor after the
-            // controller went.
-            const std::weak_ptr<int> current = generation;
-            const int results = *generation;
-            target->CallAfter([shownIn, countedBy, current, results] {
-                const std::shared_ptr<int> now = current.lock();
-                if (!shownIn || !now || *now != results)
-                    return;
-                shownIn->getModel().updateShowMemos();
-                shownIn->renderAll(true, Converter::wxstr2kastr(uiText("PROCESSING_SEARCH")));
-                if (countedBy && countedBy->getPassageCount() >= 0) {
-                    countedBy->setPassageCount(static_cast<int>(
-                        Block::getPassagesFrom(shownIn->getModel().getStartBlock()).size()));
-                    countedBy->refreshAutoCodeButton();
-                }
-            });
-        }
-    }
-    if (panel && target) {
-        const int shown =
-            static_cast<int>(Block::getPassagesFrom(target->getModel().getStartBlock()).size());
-        panel->setPassageCount(shown);
-    }
     searching = false;
     if (resetPending && panel) {
         resetPending = false;
         panel->resetSearch();
     }
     return ranToEnd ? SlotResult::NEXT_SLOT : SlotResult::BREAK_HANDLING;
+}
+
+void SearchFilterEditorController::handOver(Fill& job, Editor& target,
+                                            const std::function<bool()>& goOn) {
+    const wxWeakRef<Editor> alive(&target);
+    // Handed over at once: the editor finds the chain's end once per part.
+    EditorData batch;
+    while (job.next < job.passages.size() && goOn()) {
+        if (onFillForTests)
+            onFillForTests();
+        const auto& [document, hit] = job.passages[job.next++];
+        const Range range = widened(*document, hit, job.mode, job.wordRange);
+        // A range of no length would stand for the whole document.
+        if (range.getLength() < 1)
+            continue;
+        batch.emplace_back(document, range);
+    }
+    if (alive && !batch.empty())
+        target.getModel().appendTexts(batch);
+}
+
+void SearchFilterEditorController::continueFill() {
+    if (!fill)
+        return;
+    Editor* target = editor.get();
+    SearchFilter* panel = filter.get();
+    const std::shared_ptr<Project> project = fill->project.lock();
+    if (!target || !panel || !project || project != Project::getActiveProject()) {
+        dropFill();
+        return;
+    }
+    // Never inside another loop or an open undo context: later, when it has ended.
+    if (insideNestedLoop() || CommandRegistry::getContext(project) != -1) {
+        fillTimer->StartOnce(20);
+        return;
+    }
+    if (wxGetKeyState(WXK_ESCAPE)) {
+        dropFill();
+        panel->setAborted(true);
+        showStopped(target, panel);
+        return;
+    }
+    // Half the slice for the widening of the ranges, about as much for their blocks.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(SLICE_MILLIS / 2);
+    int calls = 0;
+    handOver(*fill, *target,
+             [&] { return ++calls % 16 != 0 || std::chrono::steady_clock::now() < deadline; });
+    if (fill->next < fill->passages.size()) {
+        // Laid out again only while the window is not yet full: the blocks added below it are
+        // estimated once, at the end, not in every slice.
+        EditorModel& model = target->getModel();
+        const int windowHeight = std::max(model.getViewRect().height, target->GetClientSize().y);
+        if (model.getContentSize().height < model.getViewRect().y + 2 * windowHeight) {
+            model.renderVisibleFirst();
+            target->Update();
+        }
+        fillTimer->StartOnce(1);
+        return;
+    }
+    const std::unique_ptr<Fill> done = std::move(fill);
+    finishFill(*target, panel, *done);
+}
+
+void SearchFilterEditorController::finishFill(Editor& target, SearchFilter* panel,
+                                              const Fill& job) {
+    // Counted again over what the editor holds now.
+    target.getModel().setSearchString(job.term, job.searchMode);
+    // The memo switch first, so that the blocks are laid out once, as they are shown: those in
+    // the window now, the others (a whole project's hits may cover most of its text) by the
+    // idle layout while the results can already be read.
+    target.getModel().updateShowMemosVisibleFirst();
+    if (panel) {
+        panel->setPassageCount(
+            static_cast<int>(Block::getPassagesFrom(target.getModel().getStartBlock()).size()));
+        panel->refreshAutoCodeButton();
+    }
+}
+
+void SearchFilterEditorController::showStopped(Editor* target, SearchFilter* panel) {
+    if (!target)
+        return;
+    const wxWeakRef<Editor> shownIn(target);
+    const wxWeakRef<SearchFilter> countedBy(panel);
+    // Only while these results stand: not after a later search or reset, nor after the
+    // controller went.
+    const std::weak_ptr<int> current = generation;
+    const int results = *generation;
+    if (panel)
+        panel->setPassageCount(
+            static_cast<int>(Block::getPassagesFrom(target->getModel().getStartBlock()).size()));
+    target->CallAfter([shownIn, countedBy, current, results] {
+        const std::shared_ptr<int> now = current.lock();
+        if (!shownIn || !now || *now != results)
+            return;
+        // What the window shows is laid out now, the rest by the idle layout.
+        shownIn->getModel().updateShowMemosVisibleFirst();
+        if (countedBy && countedBy->getPassageCount() >= 0) {
+            countedBy->setPassageCount(static_cast<int>(
+                Block::getPassagesFrom(shownIn->getModel().getStartBlock()).size()));
+            countedBy->refreshAutoCodeButton();
+        }
+    });
+}
+
+void SearchFilterEditorController::dropFill() {
+    fill.reset();
+    if (fillTimer)
+        fillTimer->Stop();
 }
 
 bool SearchFilterEditorController::SearchedDocument::operator==(
@@ -350,6 +478,7 @@ SlotResult SearchFilterEditorController::onAbortSearch(SearchFilterActionSlotDat
 
 SlotResult SearchFilterEditorController::onResetSearch(SearchFilterActionSlotData) {
     resultsAutocoded = false;
+    dropFill();
     ++*generation;
     if (searching) {
         // Emptied once the fill has stopped, never under it.
@@ -507,6 +636,65 @@ SearchFilterEditorController::createSortOrder(const std::vector<std::weak_ptr<Me
     return order;
 }
 
+std::vector<SearchFilterEditorController::SearchItem> SearchFilterEditorController::orderForFill(
+    const HitGroups& groups, const std::vector<std::shared_ptr<DataItem>>& sortOrder) {
+    const PassageOrder order(
+        std::vector<std::shared_ptr<DataItem>>(sortOrder.rbegin(), sortOrder.rend()));
+    // The sort keys of the hits: one look-up per document, the hit's start beside it.
+    struct Key {
+        PassageIndex index;
+        std::uint32_t group;
+        std::uint32_t hit;
+    };
+    std::vector<Key> keys;
+    std::size_t total = 0;
+    for (const auto& group : groups)
+        total += group.second.size();
+    keys.reserve(total);
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        const auto& [document, hits] = groups[g];
+        if (hits.empty() || !document)
+            continue;
+        PassageIndex index =
+            order.getPassageIndex(std::make_shared<DocRange>(document, hits.front()));
+        for (std::size_t h = 0; h < hits.size(); ++h) {
+            index.position = hits[h].getStart();
+            keys.push_back({index, static_cast<std::uint32_t>(g), static_cast<std::uint32_t>(h)});
+        }
+    }
+    std::stable_sort(keys.begin(), keys.end(),
+                     [](const Key& a, const Key& b) { return a.index < b.index; });
+    // The editor puts a document it does not show yet in front of all others when the hits
+    // come in the sort order: the documents that stand by their own blocks go in the reverse
+    // order of their first hits, each with its hits in order; the memos of an owner after.
+    std::unordered_map<const Document*, std::size_t> runOf;
+    std::vector<std::vector<const Key*>> runs;
+    std::vector<const Key*> ownerPlaced;
+    for (const Key& key : keys) {
+        const Document* document = groups[key.group].first.get();
+        const auto* memo = dynamic_cast<const Memo*>(document);
+        if (memo && memo->getOwner().lock()) {
+            ownerPlaced.push_back(&key);
+            continue;
+        }
+        const auto [at, added] = runOf.try_emplace(document, runs.size());
+        if (added)
+            runs.emplace_back();
+        runs[at->second].push_back(&key);
+    }
+    std::vector<SearchItem> result;
+    result.reserve(keys.size());
+    const auto take = [&](const Key* key) {
+        result.emplace_back(groups[key->group].first, groups[key->group].second[key->hit]);
+    };
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run)
+        for (const Key* key : *run)
+            take(key);
+    for (const Key* key : ownerPlaced)
+        take(key);
+    return result;
+}
+
 void SearchFilterEditorController::setContentToEditor(
     Editor* editor, std::vector<std::shared_ptr<DocRange>> passages,
     const std::vector<std::shared_ptr<DataItem>>& sortOrder, SearchFilterResultMode mode,
@@ -527,8 +715,9 @@ void SearchFilterEditorController::setContentToEditor(
     // what was added before it, so that those walks cost about as much as the adding itself
     // however many hits there are, and at most that eighth, so that a batch is added quickly
     // whenever it comes (the progress function runs between the passages, not inside a batch).
+    constexpr std::size_t LEAST_BATCH = 50;
     EditorData batch;
-    batch.reserve(YIELD_INTERVAL);
+    batch.reserve(LEAST_BATCH);
     std::size_t added = 0;
     const auto flush = [&] {
         if (target && !batch.empty())
@@ -556,7 +745,7 @@ void SearchFilterEditorController::setContentToEditor(
         if (range.getLength() < 1)
             continue;
         batch.emplace_back(document, range);
-        if (batch.size() >= std::max<std::size_t>(YIELD_INTERVAL, added / 8))
+        if (batch.size() >= std::max<std::size_t>(LEAST_BATCH, added / 8))
             flush();
     }
     flush();
@@ -681,6 +870,16 @@ std::shared_ptr<Code> SearchFilterEditorController::autocode() {
 void SearchFilterEditorController::onCommandEvent(CommandEvent* event) {
     if (!event)
         return;
+    // A change of the project during a fill: the passages still to come may no longer be
+    // where they were found, so the fill stops with what it shows.
+    if (fill && (event->getEventType() == CommandEventType::BEFORE_EXECUTE ||
+                 event->getEventType() == CommandEventType::UNDONE ||
+                 event->getEventType() == CommandEventType::REDONE)) {
+        dropFill();
+        if (SearchFilter* panel = filter.get())
+            panel->setAborted(true);
+        showStopped(editor.get(), filter.get());
+    }
     const int context = CommandRegistry::getContext(Project::getActiveProject());
     switch (event->getEventType()) {
     case CommandEventType::UNDONE:

@@ -33,9 +33,13 @@ class SearchFilterData;
 /// editor shows with a new code named after the term, in one undo step; ranges an AI answer is
 /// being written into are left and counted in the status line.
 ///
-/// The fill yields to the event loop now and then; Escape held at such a moment, the panel's
-/// abort, a change of the term, an option or the scope end it. A change during the fill resets
-/// the results only once the fill has stopped, so nothing is added into a cleared editor.
+/// The search finds every hit and sets the total first; then the fill hands the passages to the
+/// editor in the order they stand on the screen, the first `FIRST_SLICE` of them before the
+/// search returns and the rest in slices of about `SLICE_MILLIS` from a timer, each followed by
+/// the layout of what the window shows, so that the window paints as the result grows and
+/// takes input between the slices. Escape held, the panel's abort, a change of the term, an
+/// option or the scope, a new search, a command and the end of the project end a fill; a
+/// slice that falls into a nested event loop or an open undo context waits for its end.
 ///
 /// The editor and the panel are not owned and are held weakly; the connections to the panel
 /// and the command registration end with the controller. GUI thread only.
@@ -50,8 +54,10 @@ public:
     static constexpr int RESULT_EDITOR_STYLE = 5932;
     /// The palette index of a new search code's colour (239, 124, 0).
     static constexpr int AUTOCODE_COLOUR_INDEX = 13;
-    /// Events are processed at most once per this many passages of a fill.
-    static constexpr int YIELD_INTERVAL = 50;
+    /// How many passages the search hands to the editor before it returns.
+    static constexpr int FIRST_SLICE = 1000;
+    /// How long one later slice of a fill hands passages over.
+    static constexpr int SLICE_MILLIS = 30;
 
     SearchFilterEditorController();
     ~SearchFilterEditorController() override;
@@ -84,6 +90,8 @@ public:
     /// How many passages the last auto-coding left because an AI answer is written into them.
     int getLastSkippedCount() const { return lastSkipped; }
     bool isSearching() const { return searching; }
+    /// Whether passages of the last search are still to be handed to the editor.
+    bool isFilling() const { return fill != nullptr; }
     bool areResultsAutocoded() const { return resultsAutocoded; }
 
     /// Called once per passage of a fill before it is added (a test makes a fill fail there).
@@ -114,6 +122,15 @@ public:
     createSortOrder(const std::vector<std::weak_ptr<Memoable>>& leftItems,
                     const std::vector<std::weak_ptr<Code>>& codes,
                     const std::shared_ptr<Project>& project);
+    /// Hits of documents in the order found, with the documents.
+    using HitGroups = std::vector<std::pair<std::shared_ptr<Document>, std::vector<Range>>>;
+    /// The hits in the order a fill hands them to the editor with `EditorModel::appendTexts`:
+    /// first the documents that stand by their own blocks, in the order they stand on the
+    /// screen (the reverse of the sort order), each in position order; then the hits in memos
+    /// with an owner, in the sort order. The editor then holds what `setContentToEditor` gives
+    /// for the same hits.
+    static std::vector<SearchItem>
+    orderForFill(const HitGroups& groups, const std::vector<std::shared_ptr<DataItem>>& sortOrder);
     /// Adds the passages, each widened by the result mode, so that the editor shows their
     /// documents in the sort order and each document's passages by position; stops when the
     /// progress function returns false (the passages before stay). Does not render.
@@ -140,7 +157,6 @@ private:
         std::size_t fingerprint = 0;
         bool operator==(const SearchedDocument& other) const;
     };
-    using HitGroups = std::vector<std::pair<std::shared_ptr<Document>, std::vector<Range>>>;
     /// The hits of the searched documents, in their order: those of the last search when the
     /// term, the options and the searched documents with their ranges and contents are the
     /// same (a change of the result display only), else found anew and kept for the next.
@@ -156,6 +172,31 @@ private:
         std::vector<std::pair<std::weak_ptr<Document>, std::vector<Range>>> groups;
     };
     std::unique_ptr<FoundHits> lastHits;
+
+    /// A fill that goes on in slices after the search returned.
+    struct Fill {
+        std::weak_ptr<Project> project;
+        std::vector<SearchItem> passages;
+        std::size_t next = 0;
+        SearchFilterResultMode mode{};
+        int wordRange = 0;
+        kastr term;
+        int searchMode = 0;
+    };
+    /// Hands the fill's next passages to the editor while `goOn` allows.
+    static void handOver(Fill& job, Editor& target, const std::function<bool()>& goOn);
+    /// The next slice of the fill, from its timer.
+    void continueFill();
+    /// The end of a fill that handed every passage over.
+    void finishFill(Editor& target, SearchFilter* panel, const Fill& job);
+    /// A fill stopped before its end: what it showed is counted, laid out as it is shown (the
+    /// window first) and counted again from the event loop.
+    void showStopped(Editor* target, SearchFilter* panel);
+    /// Ends a fill in progress without a trace.
+    void dropFill();
+    std::unique_ptr<Fill> fill;
+    class FillTimer;
+    std::unique_ptr<FillTimer> fillTimer;
 
     wxWeakRef<Editor> editor;
     wxWeakRef<SearchFilter> filter;

@@ -158,6 +158,23 @@ void EditorModel::addTexts(const EditorData& entries, bool intoBuffer) {
                           nullptr, &cursor);
 }
 
+void EditorModel::appendTexts(const EditorData& entries) {
+    FillCursor cursor;
+    // Found again on every call: the chain may have changed since the last one.
+    cursor.tail = Block::getLastBlock(startBlock);
+    for (const DocRange& entry : entries) {
+        const std::shared_ptr<Document>& document = entry.getDocument();
+        const auto* memo = dynamic_cast<const Memo*>(document.get());
+        const bool ownPlace = !memo || !memo->getOwner().lock();
+        Block* anchor = nullptr;
+        if (ownPlace && cursor.tail && documentOf(cursor.tail) != document.get()) {
+            anchor = cursor.tail;
+            cursor.lastOfDocument.erase(document.get());
+        }
+        addTextWithCursor(document, entry.getStart(), entry.getLength(), false, anchor, &cursor);
+    }
+}
+
 EditorData EditorModel::getData() const {
     EditorData data;
     for (Block* b = startBlock; b; b = b->getNextBlock())

@@ -781,6 +781,13 @@ public:
     /// `addText` for every entry in order, into the shown chain or the buffer chain; the time
     /// per entry does not grow with the blocks already added.
     void addTexts(const EditorData& entries, bool intoBuffer = false);
+    /// `addTexts` into the shown chain, but a range of a text or of a memo without an owner
+    /// whose document the chain does not end with starts after the chain's last block (not in
+    /// front of all others). Handed over document by document in the order they are to stand,
+    /// each in position order, the chain grows at its end only, so that a fill in parts shows
+    /// its first documents first; it ends as `addTexts` of the same ranges in the reverse
+    /// document order would have it. Memos with an owner are placed as `addTexts` places them.
+    void appendTexts(const EditorData& entries);
     /// Empties both chains, scrolls to the top and disables the window.
     void clear();
     /// Swaps the buffer chain in: old blocks with the same range and content take the place of

@@ -399,19 +399,23 @@ TEST_F(SearchFilterEditorControllerTest, ItemSelectedLastIsShownFirst) {
 // A change of term during the fill ends the fill first and only then empties the results; an
 // exception inside the fill leaves cursor, progress and lock released and reaches the caller.
 TEST_F(SearchFilterEditorControllerTest, ChangesAndFailuresDuringTheFill) {
-    textWith(u"Many", manyHits(400));
+    const int many = 50 * SearchFilterEditorController::FIRST_SLICE;
+    textWith(u"Many", manyHits(many));
     setMode(SearchFilter::WORD_ID);
     setTerm("hit");
     ASSERT_NO_FATAL_FAILURE(focusField());
-    // A key typed into the field while the fill runs: the fill's next yield hands it over.
+    // A key typed into the field while the fill goes on from the event loop: the loop hands it
+    // over between two parts.
     int calls = 0;
     SearchFilterEditorController::onFillForTests = [&] {
-        if (++calls == 60)
+        if (++calls == SearchFilterEditorController::FIRST_SLICE + 60)
             sim.Char('x');
     };
     panel->startSearch();
-    EXPECT_GT(calls, 60);
-    EXPECT_LT(calls, 400) << "the fill stopped at the change";
+    EXPECT_FALSE(locks.isLocked()) << "the window is free while the fill goes on";
+    ASSERT_TRUE(katest::waitFor([&] { return !controller->isFilling(); }));
+    EXPECT_GT(calls, SearchFilterEditorController::FIRST_SLICE + 60);
+    EXPECT_LT(calls, many) << "the fill stopped at the change";
     EXPECT_NE(panel->getSearchTerm().Find('x'), wxNOT_FOUND) << "the key reached the field";
     EXPECT_TRUE(editor->getData().empty());
     EXPECT_EQ(panel->getResultCount(), -1);
@@ -440,7 +444,7 @@ TEST_F(SearchFilterEditorControllerTest, ChangesAndFailuresDuringTheFill) {
     EXPECT_NE(recorder.take().find("SEARCH_FINISHED"), std::string::npos);
     SearchFilterEditorController::onFillForTests = nullptr;
     panel->startSearch();
-    EXPECT_EQ(panel->getResultCount(), 400) << "the next search runs";
+    EXPECT_EQ(panel->getResultCount(), many) << "the next search runs";
 }
 
 // Escape held during a long fill (the live key state): the fill stops, the panel announces
@@ -756,4 +760,219 @@ TEST_F(SearchFilterEditorControllerTest, ADisplayChangeReusesTheHitsAndAnyOtherC
         }
     }
     SearchFilterEditorController::onFindForTests = nullptr;
+}
+
+namespace {
+
+/// One entry per block: the document and the range it shows, in the editor's order.
+using Chain = std::vector<std::tuple<const Document*, int, int>>;
+
+Chain chainOf(const Editor& shown) {
+    Chain chain;
+    for (const DocRange& block : shown.getData())
+        chain.emplace_back(block.getDocument().get(), block.getStart(), block.getLength());
+    return chain;
+}
+
+/// A text of `count` hits over paragraphs and line feeds: "hit" in three spellings between
+/// other words, so that words around and paragraphs overlap and join.
+kastr textOfHits(int count, int seed) {
+    kastr content;
+    for (int i = 0; i < count; ++i) {
+        content += (i + seed) % 3 == 0 ? u"Hit " : u"a hit ";
+        if ((i + seed) % 7 == 0)
+            content += u"and some words in between ";
+        if (i % 11 == 10)
+            content += u"\u2029";
+        else if (i % 13 == 12)
+            content += u"\n";
+    }
+    return content;
+}
+
+} // namespace
+
+class SearchFillInPartsTest : public SearchFilterEditorControllerTest {
+protected:
+    void SetUp() override {
+        SearchFilterEditorControllerTest::SetUp();
+        reference = new Editor(frame, 360);
+        reference->setEditorStyle(SearchFilterEditorController::RESULT_EDITOR_STYLE);
+        reference->Hide();
+    }
+    /// The project of the fill tests: four texts of 400 hits (more than the search hands over
+    /// before it returns), memos of a text and of a code, a comment with a memo, all with hits.
+    void makeProject() {
+        for (int i = 0; i < 4; ++i)
+            texts.push_back(textWith(u"T" + Converter::wxstr2kastr(wxString::Format("%d", i + 1)),
+                                     textOfHits(400, i)));
+        memoOf(texts[1], u"a memo with a hit and a Hit");
+        memoOf(newCode(u"Holder"), u"hit on a code");
+        const auto comment = PassageCommand::executeNewComment(texts[2], Range(10, 30));
+        ASSERT_TRUE(comment);
+        fill(comment->getMemos().front(), u"hit in the memo of a comment");
+    }
+    /// What a search with the panel's data shows when every hit, found anew, is handed to the
+    /// editor at once.
+    Chain atOnce() {
+        const SearchFilterData data = panel->getData();
+        const kastr term = Converter::wxstr2kastr(data.searchTerm);
+        const int mode = (data.caseSensitive ? SEARCH_CASE_SENSITIVE : 0) |
+                         (data.wholeWord ? SEARCH_WHOLE_WORD : 0);
+        const auto codes = data.getCodes(data.withSubcodes);
+        const auto left = data.getTextAndGroups();
+        const auto items = SearchFilterEditorController::createFilterItems(left, codes);
+        std::vector<SearchFilterEditorController::SearchItem> searched;
+        if (items.empty()) {
+            for (const auto& document :
+                 SearchFilterEditorController::collectProjectDocumentsToSearch(project))
+                searched.emplace_back(document, Range::NULL_RANGE);
+        } else {
+            searched = SearchFilterEditorController::collectDocumentRangesToSearch(items, project);
+        }
+        std::vector<std::shared_ptr<DocRange>> passages;
+        for (const auto& [document, range] : searched)
+            for (const Range& hit : range == Range::NULL_RANGE ? document->find(term, mode)
+                                                               : document->find(term, range, mode))
+                passages.push_back(std::make_shared<DocRange>(document, hit));
+        reference->clear();
+        reference->setEditorStyle(SearchFilterEditorController::RESULT_EDITOR_STYLE);
+        SearchFilterEditorController::setContentToEditor(
+            reference, passages,
+            SearchFilterEditorController::createSortOrder(left, codes, project), data.resultMode,
+            10, nullptr);
+        reference->getModel().updateShowMemosVisibleFirst();
+        return chainOf(*reference);
+    }
+    bool waitForTheFill() {
+        return katest::waitFor([this] { return !controller->isFilling(); },
+                               std::chrono::seconds(60));
+    }
+
+    Editor* reference = nullptr;
+    std::vector<std::shared_ptr<Text>> texts;
+};
+
+// A fill in parts: the first document on the screen comes with the search's return, the fill
+// goes on from the event loop, and at its end the editor holds block for block what a fill of
+// every hit at once holds; a search after a change of the result display reuses the hits and
+// still shows what a fresh one shows, and after any other change searches again.
+TEST_F(SearchFillInPartsTest, AFillInPartsAndAReusedSearchShowWhatAFreshFillAtOnceShows) {
+    ASSERT_NO_FATAL_FAILURE(makeProject());
+    int reads = 0;
+    SearchFilterEditorController::onFindForTests = [&] { ++reads; };
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        bool readsAgain;
+    };
+    const std::vector<Step> steps = {
+        {"the first search", [] {}, true},
+        {"the same term again", [] {}, false},
+        {"the word alone", [&] { setMode(SearchFilter::WORD_ID); }, false},
+        {"paragraphs", [&] { setMode(SearchFilter::PARAGRAPH_ID); }, false},
+        {"a text edited", [&] { fill(texts[0], u"hit hit "); }, true},
+        {"words around after the edit", [&] { setMode(SearchFilter::WORD_COUNT_ID); }, false},
+        {"case-sensitive", [&] { toggle(panel->getCaseButton(), SearchFilter::CASE_ID); }, true},
+        {"whole words", [&] { toggle(panel->getWholeWordButton(), SearchFilter::WHOLE_WORD_ID); },
+         true},
+        {"another term", [&] { setTerm("a hit"); }, true},
+        {"two texts, the last chosen first",
+         [&] {
+             setTexts({texts[3], texts[1]});
+         },
+         true},
+        {"two texts in paragraphs", [&] { setMode(SearchFilter::PARAGRAPH_ID); }, false},
+        {"a text deleted", [&] { deleteText(texts[3]); }, true},
+    };
+    setMode(SearchFilter::WORD_COUNT_ID);
+    setTerm("hit");
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        reads = 0;
+        panel->startSearch();
+        EXPECT_EQ(reads > 0, step.readsAgain) << reads << " documents read";
+        const Chain expected = atOnce();
+        ASSERT_FALSE(expected.empty());
+        if (panel->getResultCount() > SearchFilterEditorController::FIRST_SLICE) {
+            EXPECT_TRUE(controller->isFilling()) << "more hits than the first part";
+            const Chain early = chainOf(*editor);
+            ASSERT_FALSE(early.empty());
+            EXPECT_EQ(std::get<0>(early.front()), std::get<0>(expected.front()))
+                << "the first document on the screen comes first";
+            EXPECT_LT(early.size(), expected.size());
+            EXPECT_EQ(panel->getPassageCount(), -1) << "counted once the fill has ended";
+        }
+        ASSERT_TRUE(waitForTheFill());
+        EXPECT_TRUE(chainOf(*editor) == expected)
+            << chainOf(*editor).size() << " blocks against " << expected.size();
+        EXPECT_EQ(
+            panel->getPassageCount(),
+            static_cast<int>(Block::getPassagesFrom(editor->getModel().getStartBlock()).size()));
+        EXPECT_FALSE(panel->isAborted());
+    }
+}
+
+// A fill in progress ends cleanly: by a new search (which shows its own result alone), by a
+// change of the term (the results emptied), by an edit (the fill stops with what it shows, as
+// a stopped search), and by the end of the project (nothing more is added, nothing of it
+// touched).
+TEST_F(SearchFillInPartsTest, AFillInProgressEndsCleanlyWhateverEndsIt) {
+    ASSERT_NO_FATAL_FAILURE(makeProject());
+    setMode(SearchFilter::WORD_ID);
+    struct Case {
+        const char* name;
+        std::function<void()> end;
+        std::function<void()> check;
+    };
+    const std::vector<Case> cases = {
+        {"a new search",
+         [&] {
+             setTerm("Hit");
+             panel->startSearch();
+         },
+         [&] {
+             ASSERT_TRUE(waitForTheFill());
+             EXPECT_TRUE(chainOf(*editor) == atOnce());
+         }},
+        {"a new term typed", [&] { setTerm("hix"); },
+         [&] {
+             EXPECT_FALSE(controller->isFilling());
+             EXPECT_TRUE(editor->getData().empty());
+             EXPECT_EQ(panel->getResultCount(), -1);
+         }},
+        {"an edit", [&] { fill(texts[0], u"hit "); },
+         [&] {
+             EXPECT_FALSE(controller->isFilling());
+             EXPECT_TRUE(panel->isAborted());
+             ASSERT_TRUE(katest::waitFor([&] { return panel->getPassageCount() > 0; }));
+             const Chain shownNow = chainOf(*editor);
+             EXPECT_FALSE(shownNow.empty());
+             EXPECT_LT(shownNow.size(), atOnce().size());
+         }},
+        {"the end of the project",
+         [&] {
+             ProjectRegistry::clearRegistries(project);
+             Project::setActiveProject(nullptr);
+         },
+         [&] {
+             EXPECT_TRUE(katest::waitForIdle());
+             EXPECT_FALSE(controller->isFilling());
+             for (const DocRange& block : editor->getData())
+                 EXPECT_FALSE(block.getDocument() &&
+                              DocumentRegistry::getIndex(block.getDocument().get()) < 0 &&
+                              block.getLength() > 0)
+                     << "a block of a removed document was added";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setTerm("hit");
+        panel->startSearch();
+        ASSERT_TRUE(controller->isFilling());
+        ASSERT_TRUE(katest::waitFor([&] { return editor->getData().size() > 0; }));
+        c.end();
+        c.check();
+    }
 }
