@@ -54,6 +54,8 @@
 #include "filters/SearchFilter.h"
 #include "gui/MainWindowLocks.h"
 #include "input/HotkeyManager.h"
+#include "managers/CodeManager.h"
+#include "managers/TextManager.h"
 #include "prefs/Inits.h"
 #include "prefs/PreferenceManager.h"
 #include "uihooks/MainWindowLock.h"
@@ -553,13 +555,48 @@ BENCHMARK(BM_Autocode)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
+/// The side-panel managers of the main window that follow a clearing: the texts with their
+/// persons and the code tree, in a window of their own.
+struct ManagersWindow {
+    wxFrame* frame = nullptr;
+    TextManager* texts = nullptr;
+    CodeManager* codes = nullptr;
+
+    ManagersWindow() {
+        frame = new wxFrame(nullptr, wxID_ANY, "managers", wxPoint(1400, 0), wxSize(400, 1000));
+        frame->SetSizer(new wxBoxSizer(wxVERTICAL));
+        texts = TextManager::create(frame, wxID_ANY);
+        codes = CodeManager::create(frame);
+        frame->GetSizer()->Add(texts, 1, wxEXPAND);
+        frame->GetSizer()->Add(codes, 1, wxEXPAND);
+        frame->Show();
+        frame->Layout();
+        guibench::waitUntil([&] { return frame->IsShownOnScreen(); });
+        texts->initManager();
+        codes->initManager();
+        guibench::pump(5);
+    }
+    ~ManagersWindow() {
+        if (frame)
+            destroy();
+    }
+    void destroy() {
+        frame->Destroy();
+        frame = nullptr;
+        guibench::pump(5);
+    }
+};
+
 /// The clearing of the registries that a close of the project or the program runs, with every
-/// passage of the three-million-word project removed and noticed one by one, while the search
-/// view shows the result of "Schule;caf*" scrolled to its end: from the start of the clearing
-/// until the view has painted after it. Budget 2 s. Each run over a project of its own.
+/// passage and person of the three-million-word project removed and noticed one by one, while
+/// the search view shows the result of "Schule;caf*" scrolled to its end and the text and code
+/// managers list the project: from the start of the clearing until the view and the managers
+/// have painted after it. Budget 2 s. Counter `destroy_ms`: the destruction of both windows
+/// afterwards, as the close of the program ends. Each run over a project of its own.
 void BM_ClearRegistriesUnderALargeResult(benchmark::State& state) {
     setUpOnce();
     std::vector<double> times;
+    std::vector<double> destroyed;
     int passages = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -571,11 +608,12 @@ void BM_ClearRegistriesUnderALargeResult(benchmark::State& state) {
         options.seed = 7;
         auto project = generateProject(options);
         Project::setActiveProject(project);
-        SearchWindow window;
-        window.setTerm(TWO_TERMS);
-        window.search();
-        passages = window.filter()->getPassageCount();
-        Editor* editor = window.view->getEditor();
+        auto window = std::make_unique<SearchWindow>();
+        ManagersWindow managers;
+        window->setTerm(TWO_TERMS);
+        window->search();
+        passages = window->filter()->getPassageCount();
+        Editor* editor = window->view->getEditor();
         EditorModel& model = editor->getModel();
         model.scrollTo(model.getContentSize().height, 4);
         editor->Refresh();
@@ -585,16 +623,24 @@ void BM_ClearRegistriesUnderALargeResult(benchmark::State& state) {
         ProjectRegistry::clearRegistries(project);
         editor->Refresh();
         editor->Update();
+        managers.frame->Refresh();
+        managers.frame->Update();
         const double ms = millis(Clock::now() - start);
         times.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
         state.PauseTiming();
+        const auto destroyStart = Clock::now();
+        window.reset();
+        managers.destroy();
+        destroyed.push_back(millis(Clock::now() - destroyStart));
         Project::setActiveProject(nullptr);
         ProjectRegistry::remove(project);
         state.ResumeTiming();
     }
     guibench::report(state, "clear_registries", times, {});
     state.counters["passages"] = passages;
+    std::sort(destroyed.begin(), destroyed.end());
+    state.counters["destroy_ms"] = destroyed.empty() ? 0.0 : destroyed[destroyed.size() / 2];
 }
 BENCHMARK(BM_ClearRegistriesUnderALargeResult)
     ->UseManualTime()

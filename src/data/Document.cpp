@@ -23,6 +23,7 @@ Document::Document(const Document& source, const Range& range)
     : DataItem(source.getProject()), content_(source.getSubcontent(range)),
       paraStarts_(computeParaStarts(content_)) {
     initType(0, DataItemType::Document);
+    recountNonemptyFrom(0);
     styles_ = source.getStylingsInRange(range);
     styles_.shift(-std::max(0, range.getStart()));
 }
@@ -157,6 +158,7 @@ void Document::insertTextWithParStarts(int pos, const kastr& text,
         if (at == paraStarts_.end() || *at != s)
             paraStarts_.insert(at, s);
     }
+    recountNonemptyFrom(getParagraphIndexByCharIndex(pos));
     notifyChange(Range(pos, n), EditMode::INSERT);
 }
 
@@ -172,6 +174,7 @@ void Document::removeContent(const Range& range) {
     for (auto it = last; it != paraStarts_.end(); ++it)
         *it -= m;
     paraStarts_.erase(first, last);
+    recountNonemptyFrom(getParagraphIndexByCharIndex(q));
     notifyChange(Range(q, m), EditMode::DELETE);
 }
 
@@ -180,12 +183,14 @@ void Document::appendParagraph(const kastr& text) {
     content_ += PAR_CHAR;
     paraStarts_.push_back(getContentLength());
     content_ += text;
+    recountNonemptyFrom(getParagraphCount() - 1);
     notifyChange(Range(start, getContentLength() - start), EditMode::APPEND);
 }
 
 void Document::appendText(const kastr& text) {
     const int start = getContentLength();
     content_ += text;
+    recountNonemptyFrom(getParagraphCount() - 1);
     notifyChange(Range(start, static_cast<int>(text.size())), EditMode::APPEND);
 }
 
@@ -193,6 +198,7 @@ void Document::appendDocument(const Document& other) {
     if (&other == this)
         return;
     const int before = getContentLength();
+    const int firstChanged = getParagraphCount() - 1;
     if (!paraStarts_.empty() && paraStarts_.back() == getContentLength())
         paraStarts_.pop_back();
     else
@@ -201,6 +207,7 @@ void Document::appendDocument(const Document& other) {
     content_ += other.content_;
     for (int s : other.paraStarts_)
         paraStarts_.push_back(s + offset);
+    recountNonemptyFrom(firstChanged);
     StyleList otherStyles = other.styles_;
     otherStyles.shift(offset);
     for (int flag : StyleList::styleTypes)
@@ -250,11 +257,13 @@ void Document::appendDocument(const Document& other) {
 void Document::setContent(kastr content, std::vector<int> paraStarts) {
     content_ = std::move(content);
     paraStarts_ = std::move(paraStarts);
+    recountNonemptyFrom(0);
 }
 
 void Document::swapContent(kastr& content, std::vector<int>& paraStarts) {
     content_.swap(content);
     paraStarts_.swap(paraStarts);
+    recountNonemptyFrom(0);
 }
 
 void Document::setContent(const std::vector<kastr>& paragraphs) {
@@ -267,6 +276,21 @@ void Document::setContent(const std::vector<kastr>& paragraphs) {
             paraStarts_.push_back(getContentLength());
         }
         content_ += paragraphs[i];
+    }
+    recountNonemptyFrom(0);
+}
+
+void Document::recountNonemptyFrom(int paragraph) {
+    const int count = getParagraphCount();
+    nonemptyUpTo_.resize(static_cast<size_t>(count));
+    const int length = getContentLength();
+    for (int i = std::max(0, paragraph - 1); i < count; ++i) {
+        const bool last = i + 1 == count;
+        const int start = paraStarts_[static_cast<size_t>(i)];
+        const bool nonEmpty =
+            last ? start < length : paraStarts_[static_cast<size_t>(i) + 1] - start > 1;
+        nonemptyUpTo_[static_cast<size_t>(i)] =
+            (i > 0 ? nonemptyUpTo_[static_cast<size_t>(i) - 1] : 0) + (nonEmpty ? 1 : 0);
     }
 }
 

@@ -231,8 +231,15 @@ protected:
     void notifyChange(const Range& range, EditMode mode, DocumentProperty property);
 
 private:
+    /// Recounts `nonemptyUpTo_` from the paragraph before the index on (an edit can change the
+    /// emptiness of the paragraph before its first changed start).
+    void recountNonemptyFrom(int paragraph);
+
     kastr content_;
     std::vector<int> paraStarts_{0};
+    /// For each paragraph, the number of non-empty paragraphs up to and including it; kept
+    /// with every edit so that a look-up by position costs a binary search.
+    std::vector<int> nonemptyUpTo_{0};
     StyleList styles_;
     bool infoOnUpdate_ = true;
 };

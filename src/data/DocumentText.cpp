@@ -74,15 +74,10 @@ void Document::replacePersonChars(kastr& text, const Document& document, int off
 }
 
 int Document::getNonemptyParagraphByPosition(int pos) const {
-    const std::vector<int>& starts = paraStarts_;
-    int count = -1;
-    for (size_t i = 0; i < starts.size() && starts[i] <= pos; ++i) {
-        const bool last = i + 1 == starts.size();
-        const bool nonEmpty = last ? starts[i] < getContentLength() : starts[i + 1] - starts[i] > 1;
-        if (nonEmpty)
-            ++count;
-    }
-    return count;
+    const auto after = std::upper_bound(paraStarts_.begin(), paraStarts_.end(), pos);
+    if (after == paraStarts_.begin())
+        return -1;
+    return nonemptyUpTo_[static_cast<size_t>(after - paraStarts_.begin()) - 1] - 1;
 }
 
 int Document::getLineStartForPosOnFixedWidth(int& pos, int width) const {

@@ -43,6 +43,18 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <chrono>
+
+namespace {
+
+/// Whether nothing waits in the toolkit's loop: no input, paint or timer, and no queued call.
+/// False outside a running loop.
+bool nothingWaits() {
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    return loop && !loop->Pending() && !(wxTheApp && wxTheApp->HasPendingEvents());
+}
+
+} // namespace
 
 const wxColour Editor::PARAGRAPH_NUMBER_CLR(128, 132, 135, 255);
 
@@ -1484,10 +1496,18 @@ void Editor::onIdleLayout(wxIdleEvent& event) {
         }
         return;
     }
-    // A slice short enough that a key or a click waiting behind it is not felt.
+    // A slice short enough that a key or a click waiting behind it is not felt. While nothing
+    // else waits, further slices follow in the same round: a round of idle events through every
+    // window of the program costs about a third of a slice, so a round of one slice would spend
+    // a quarter of the layout's time on the rounds.
     constexpr double SLICE_MS = 6.0;
+    constexpr std::chrono::milliseconds ROUND{48};
     const int height = model->getContentSize().height;
-    if (model->layOutEstimatedSlice(SLICE_MS))
+    const auto start = std::chrono::steady_clock::now();
+    bool more = model->layOutEstimatedSlice(SLICE_MS);
+    while (more && std::chrono::steady_clock::now() - start < ROUND && nothingWaits())
+        more = model->layOutEstimatedSlice(SLICE_MS);
+    if (more)
         event.RequestMore();
     else
         idleLayoutAsked = false;

@@ -33,6 +33,7 @@
 #include <chrono>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -709,7 +710,13 @@ void EditorModel::beforeDeleteDocument(Document* document) {
 }
 
 void EditorModel::beforeClearRegistries(Project* project) {
-    if (!project || project != getUsedProject().get() || !startBlock)
+    if (!project || project != getUsedProject().get())
+        return;
+    // Nothing of the project stays: its passages' notices find nothing to follow.
+    clearingShownProject = true;
+    passageHandles->reset();
+    deletedCodings.clear();
+    if (!startBlock)
         return;
     // What the deletion of the last shown document leaves, at once.
     clearSelections();
@@ -724,6 +731,13 @@ void EditorModel::beforeClearRegistries(Project* project) {
     repaintAll();
     renderAll(true, kastr());
     updateDocIDs();
+}
+
+void EditorModel::afterClearRegistries(Project*) {
+    if (!std::exchange(clearingShownProject, false))
+        return;
+    commentsDirty = true;
+    repaintAll();
 }
 
 void EditorModel::onCommandEvent(CommandEvent* event) {
@@ -883,6 +897,8 @@ void EditorModel::afterUpdatePassage(const PassageEvent& event) {
 }
 
 void EditorModel::beforeDeletePassage(Passage* passage) {
+    if (clearingShownProject)
+        return;
     if (const auto* coding = dynamic_cast<const Coding*>(passage))
         deletedCodings.push_back({passage, coding->getDocument().get(), coding->getRange()});
     if (passage && passageHandles->getPassage().get() == passage) {
@@ -913,6 +929,8 @@ void EditorModel::resetPassageHandler() {
 }
 
 void EditorModel::afterDeletePassage(const void* passage) {
+    if (clearingShownProject)
+        return;
     const bool handled =
         passageHandles->isPassageSet() && passageHandles->getPassage().get() == passage;
     if (handled) {

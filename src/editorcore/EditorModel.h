@@ -804,6 +804,8 @@ public:
     /// blocks go at once (as after the deletion of the last of them), so that the notices of
     /// the clearing find none to follow.
     void beforeClearRegistries(Project* project) override;
+    /// The passages the clearing removed were not shown: one repaint at its end.
+    void afterClearRegistries(Project* project) override;
     void onCommandEvent(CommandEvent* event) override;
     /// Passages and codes are drawn from the registries at paint time: a change repaints; a
     /// speaker range re-renders the blocks it touches (their labels); comments mark the
@@ -1226,6 +1228,9 @@ private:
     int renderCount = 0;
     /// Set by a visible-first layout; cleared when a walk over the blocks finds none estimated.
     bool estimatesPending = false;
+    /// Between the start and the end of a clearing of the shown project's registries: the
+    /// passage notices it sends concern nothing shown.
+    bool clearingShownProject = false;
     /// Where the idle layout goes on: the block the last slice stopped before (compared by
     /// address with the index's slot, so a block deleted since is not touched), and whether its
     /// pass began at the first block (else at the view) and laid anything out. A pass from the

@@ -1392,11 +1392,14 @@ void CodeManager::afterCommandContext() {
     delayedUpdateEvaluation();
 }
 
-void CodeManager::beforeClearRegistries(Project*) {
-    clear();
+void CodeManager::beforeClearRegistries(Project* project) {
+    Manager::beforeClearRegistries(project); // clears the rows
 }
 
-void CodeManager::afterClearRegistries(Project*) {
+void CodeManager::afterClearRegistries(Project* project) {
+    // The counts waiting for the clearing's end belong to codes that are gone.
+    pendingCountCodes.clear();
+    Manager::afterClearRegistries(project);
     recount(memoCodeRow);
     recount(aiMemoCodeRow);
     refreshPanel();

@@ -31,6 +31,7 @@
 #include <wx/sizer.h>
 
 #include <algorithm>
+#include <utility>
 
 Manager::Manager(wxWindow* parent, int id, DropSourceId dropSourceId, const wxString& linesPrefId,
                  const wxPoint& position, const wxSize& size, const wxString& name)
@@ -270,8 +271,15 @@ void Manager::onPreferenceEvent(wxString key, PreferenceEventType) {
 }
 
 void Manager::beforeClearRegistries(Project*) {
+    clearingRegistries = true;
     if (clearForNewProject)
         clear();
+}
+
+void Manager::afterClearRegistries(Project*) {
+    if (!std::exchange(clearingRegistries, false) || contextDepth > 0)
+        return;
+    afterCommandContext();
 }
 
 int Manager::determineMaxLines() const {

@@ -170,11 +170,14 @@ public:
 
     /// How many times the rows were rebuilt from the model (for diagnostics and tests).
     int getRebuildCount() const { return rebuildCount; }
-    /// Whether a command context is open: between its start and the end of the outermost one.
-    bool isInCommandContext() const { return contextDepth > 0; }
+    /// Whether changes wait for one update: a command context is open (between its start and
+    /// the end of the outermost one), or the project's registries are being cleared (whose end
+    /// counts as the end of a context).
+    bool isInCommandContext() const { return contextDepth > 0 || clearingRegistries; }
 
     // Observers.
     void beforeClearRegistries(Project* project) override;
+    void afterClearRegistries(Project* project) override;
     void onPreferenceEvent(wxString key, PreferenceEventType type) override;
 
     // Slots.
@@ -349,6 +352,9 @@ protected:
                       const std::function<int(const T*)>& rowOf, const RowTest& isItemRow);
 
     bool clearForNewProject = true;
+    /// Between the start and the end of a clearing of the registries: every removal it notices
+    /// waits for one update at its end.
+    bool clearingRegistries = false;
     KaManagerDialog* editDlg = nullptr;
     wxPanel* headPanel = nullptr;
     KaButton* headButton = nullptr;

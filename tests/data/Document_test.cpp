@@ -7,6 +7,7 @@
 #include "data/DocumentRegistryObserver.h"
 #include "data/Text.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <stdexcept>
@@ -20,6 +21,33 @@ std::vector<int> relativeStarts(const kastr& text) {
         if (text[i] == u'\u2029')
             rel.push_back(static_cast<int>(i) + 1);
     return rel;
+}
+
+/// The index among the non-empty paragraphs of the last one starting at or before the
+/// position, counted on the content alone (a paragraph is non-empty when it holds a character
+/// besides its separator).
+int nonemptyParagraphOf(const kastr& content, int pos) {
+    int index = -1;
+    size_t start = 0;
+    for (;;) {
+        if (static_cast<int>(start) > pos)
+            return index;
+        const size_t sep = content.find(u'\u2029', start);
+        const size_t end = sep == kastr::npos ? content.size() : sep;
+        if (end > start)
+            ++index;
+        if (sep == kastr::npos)
+            return index;
+        start = sep + 1;
+    }
+}
+
+/// Every position from before the content to after it answers as the content alone says.
+void expectNonemptyParagraphsFollowTheContent(const Document& doc) {
+    const kastr& content = doc.getContent();
+    for (int pos = -1; pos <= static_cast<int>(content.size()) + 1; ++pos)
+        EXPECT_EQ(doc.getNonemptyParagraphByPosition(pos), nonemptyParagraphOf(content, pos))
+            << "at " << pos;
 }
 
 struct Edit {
@@ -89,7 +117,47 @@ TEST_F(DocumentEditTest, EditsKeepContentAndParagraphStarts) {
         }
         EXPECT_EQ(doc->getContent(), e.expected);
         EXPECT_EQ(doc->getParaStarts(), Document::computeParaStarts(e.expected));
+        expectNonemptyParagraphsFollowTheContent(*doc);
     }
+}
+
+TEST_F(DocumentEditTest, NonemptyParagraphNumbersFollowEveryKindOfEdit) {
+    const kastr P = u"\u2029";
+    auto doc = std::make_shared<Document>(project);
+    Document other(project);
+    other.setContent(P + u"x" + P, Document::computeParaStarts(P + u"x" + P));
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"new", [] {}},
+        {"paragraphs set",
+         [&] {
+             doc->setContent(std::vector<kastr>{u"ab", u"", u"", u"c"});
+         }},
+        {"text into an empty paragraph", [&] { doc->insertTextWithParStarts(4, u"z", {}); }},
+        {"separator inserted", [&] { doc->insertTextWithParStarts(1, P, {1}); }},
+        {"a paragraph's text removed", [&] { doc->removeContent(Range(5, 1)); }},
+        {"separators removed", [&] { doc->removeContent(Range(3, 2)); }},
+        {"empty paragraph appended", [&] { doc->appendParagraph(u""); }},
+        {"text appended to it", [&] { doc->appendText(u"q"); }},
+        {"another empty one", [&] { doc->appendParagraph(u""); }},
+        {"a document appended", [&] { doc->appendDocument(other); }},
+        {"content taken over",
+         [&] { doc->setContent(P + P + u"ab", Document::computeParaStarts(P + P + u"ab")); }},
+        {"content swapped",
+         [&] {
+             kastr content = u"a" + P + P;
+             std::vector<int> starts = Document::computeParaStarts(content);
+             doc->swapContent(content, starts);
+         }},
+        {"everything removed", [&] { doc->removeContent(Range(0, doc->getContentLength())); }},
+    };
+    for (const auto& [name, step] : steps) {
+        SCOPED_TRACE(name);
+        step();
+        ASSERT_EQ(doc->getParaStarts(), Document::computeParaStarts(doc->getContent()));
+        expectNonemptyParagraphsFollowTheContent(*doc);
+    }
+    const Document copy(*doc, Range(0, 2));
+    expectNonemptyParagraphsFollowTheContent(copy);
 }
 
 TEST_F(DocumentEditTest, ParagraphStartAlreadyPresentIsNotAddedTwice) {

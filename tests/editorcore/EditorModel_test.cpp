@@ -26,6 +26,7 @@
 #include "data/Text.h"
 #include "editorcore/Block.h"
 #include "editorcore/EditorView.h"
+#include "editorcore/PassageHandles.h"
 #include "editorcore/QuotePolicy.h"
 #include "editorcore/TimestampToken.h"
 #include "utils/Markers.h"
@@ -1279,4 +1280,46 @@ TEST_F(EditorModelTest, APassageRemovedOutsideACommandAsksTheWindowForARepaint) 
     ASSERT_TRUE(PassageRegistry::getCodings(text.get()).empty());
     EXPECT_EQ(recording.repaints, repaints + 3) << "one request per removed passage";
     EXPECT_TRUE(recording.rects.empty()) << "no band of lines painted at once";
+}
+
+// The clearing of the shown project's registries notices every passage it removes after the
+// editor has let its blocks go: none of them is shown, so the repaints the editor asks for do
+// not grow with the passages, and no handle keeps a removed coding.
+TEST_F(EditorModelTest, ClearingTheRegistriesAsksForNoRepaintPerPassage) {
+    const auto clearingRepaints = [this](int codings) {
+        auto text = makeText(u"T", paragraphs({u"first words here", u"second words", u"third"}));
+        auto code = std::make_shared<Code>(u"C", project);
+        std::shared_ptr<Coding> picked;
+        for (int n = 0; n < codings; ++n) {
+            auto coding = std::make_shared<Coding>(text, Range(n % 30, 3), code);
+            PassageRegistry::insert(coding, false);
+            picked = picked ? picked : coding;
+        }
+        FakeView shownView;
+        shownView.size = {800, 400};
+        EditorModel shown(shownView);
+        shown.resetViewRect();
+        shown.setData({DocRange(text, Range(0, 0))});
+        shown.renderAll(false, kastr());
+        if (picked)
+            shown.getPassageHandler()->setPassage(picked);
+        const std::weak_ptr<Coding> gone = picked;
+        picked.reset();
+        const int before = shownView.repaints;
+        ProjectRegistry::clearRegistries(project);
+        EXPECT_TRUE(gone.expired()) << "no handle keeps a removed coding";
+        // The editor goes on as after the deletion of the last shown document.
+        EXPECT_TRUE(shown.getStartBlock() && shown.getStartBlock()->hasNoDocument());
+        const int repaints = shownView.repaints - before;
+        auto next = makeText(u"U", u"after the clearing");
+        shown.setData({DocRange(next, Range(0, 0))});
+        shown.renderAll(false, kastr());
+        EXPECT_EQ(shown.getStartBlock()->getDocument(), next);
+        ProjectRegistry::clearRegistries(project);
+        return repaints;
+    };
+    const int withoutPassages = clearingRepaints(0);
+    EXPECT_GE(withoutPassages, 1) << "the emptied window is repainted";
+    for (int codings : {1, 40})
+        EXPECT_EQ(clearingRepaints(codings), withoutPassages) << codings << " codings";
 }

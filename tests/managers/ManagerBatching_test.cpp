@@ -21,6 +21,7 @@
 #include "data/DocumentRegistry.h"
 #include "data/Group.h"
 #include "data/GroupRegistry.h"
+#include "data/ProjectRegistry.h"
 #include "data/Text.h"
 #include "entityrows/PaintedEntity.h"
 #include "managers/AIDialogManager.h"
@@ -326,6 +327,26 @@ TEST_P(ManagerBatchingTest, OneItemMovedOutsideAContextMovesItsRowsWithoutARebui
         undo();
     EXPECT_EQ(snapshot(*manager), before) << "the undos give the rows of before";
     expectSameAsFreshRebuild("after the undos");
+}
+
+// The clearing of the registries (a close of the project or the program) removes every item with
+// its own notice, a text's persons one by one among them: the rows follow once, at its end, as
+// at the end of a context.
+TEST_P(ManagerBatchingTest, ClearingTheRegistriesIsOneRebuildAtMost) {
+    createInOneContext(30);
+    ASSERT_TRUE(anySelected());
+    const int rebuilds = manager->getRebuildCount();
+    ProjectRegistry::clearRegistries(project);
+    EXPECT_LE(manager->getRebuildCount(), rebuilds + 1);
+    EXPECT_FALSE(manager->isInCommandContext());
+    EXPECT_FALSE(anySelected());
+    expectSameAsFreshRebuild("after the clearing");
+    // Afterwards one item is one row again, without a rebuild.
+    const std::size_t rows = manager->getSizer()->size();
+    const int rebuildsAfter = manager->getRebuildCount();
+    GetParam().createItem(project, 2000, nullptr);
+    EXPECT_EQ(manager->getRebuildCount(), rebuildsAfter);
+    EXPECT_EQ(manager->getSizer()->size(), rows + 1);
 }
 
 // A code moved into another branch takes its sub-codes along, and the levels, collapse marks,
