@@ -26,6 +26,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -300,9 +301,11 @@ TEST_F(StartKeysTest, ANewTextHasTheKeyboardAlsoAfterUndoEmptiedTheView) {
 
 // Lines typed in the transcription mode through the display's keyboard into the text view's
 // editor, each ended by Return with its timestamp: after every line, once the caret rests, the
-// display shows of the editor what a whole repaint shows (the caret and the scroll bar's picker
-// included), no caret left behind where a line stood before it moved down.
-TEST_F(MainFrameTypedTextTest, LinesEndedByReturnLeaveNoCaretBehind) {
+// display shows of the editor what a whole repaint shows (the caret, the scroll bar's picker and
+// the paragraph numbers included). Typed after the first paragraph, the rows below move down
+// within the picture; typed at the text's end, the view scrolls with the caret, and the number
+// of the paragraph whose first line leaves the view moves down to its next line.
+TEST_F(MainFrameTypedTextTest, LinesEndedByReturnShowWhatARepaintShows) {
     GlobalSwitch* modes = GlobalSwitch::getInstance();
     modes->enabledMode(TRANSCRIPTION);
     modes->enabledMode(ANALYSIS);
@@ -322,22 +325,34 @@ TEST_F(MainFrameTypedTextTest, LinesEndedByReturnLeaveNoCaretBehind) {
     ASSERT_TRUE(katest::waitFor([&] { return katest::focusedWindowTitle() == title; }));
     editor->SetFocus();
     ASSERT_TRUE(katest::waitFor([&] { return editor->HasFocus() && editor->isCaretShown(); }));
-    const int end = shown->getParagraphCount() > 1 ? shown->getParaStartPosition(1) - 1
-                                                   : shown->getContentLength();
-    editor->setCaretPosition(end, shown, true);
-    ASSERT_TRUE(katest::editorShowsWhatItHolds(editor, "typed-lines-before"));
 
+    const auto firstParagraphEnd = [this] {
+        return shown->getParagraphCount() > 1 ? shown->getParaStartPosition(1) - 1
+                                              : shown->getContentLength();
+    };
+    const auto textEnd = [this] { return shown->getContentLength(); };
+    const struct {
+        const char* name;
+        std::function<int()> caret;
+    } starts[] = {{"end", textEnd}, {"first", firstParagraphEnd}};
     wxUIActionSimulator sim;
-    for (const std::string line : {"New line here.", "And another.", "Third one."}) {
-        SCOPED_TRACE(line);
-        const int paragraphs = shown->getParagraphCount();
-        sim.Char(WXK_RETURN);
-        ASSERT_TRUE(katest::waitFor([&] { return shown->getParagraphCount() == paragraphs + 1; }));
-        sim.Text(line.c_str());
-        const std::u16string typed(line.begin(), line.end());
-        ASSERT_TRUE(katest::waitFor(
-            [&] { return shown->getContent().find(typed) != std::u16string::npos; }));
-        ASSERT_TRUE(katest::editorShowsWhatItHolds(editor, "typed-lines-" + line.substr(0, 3)));
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.name);
+        const std::string prefix = std::string("typed-lines-") + start.name;
+        editor->setCaretPosition(start.caret(), shown, true);
+        ASSERT_TRUE(katest::editorShowsWhatItHolds(editor, prefix + "-before"));
+        for (const std::string line : {"New line here.", "And another.", "Third one."}) {
+            SCOPED_TRACE(line);
+            const int paragraphs = shown->getParagraphCount();
+            sim.Char(WXK_RETURN);
+            ASSERT_TRUE(
+                katest::waitFor([&] { return shown->getParagraphCount() == paragraphs + 1; }));
+            sim.Text(line.c_str());
+            const std::u16string typed(line.begin(), line.end());
+            ASSERT_TRUE(katest::waitFor(
+                [&] { return shown->getContent().find(typed) != std::u16string::npos; }));
+            ASSERT_TRUE(katest::editorShowsWhatItHolds(editor, prefix + "-" + line.substr(0, 3)));
+        }
     }
 }
 
