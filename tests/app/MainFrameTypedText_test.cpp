@@ -356,4 +356,61 @@ TEST_F(MainFrameTypedTextTest, LinesEndedByReturnShowWhatARepaintShows) {
     }
 }
 
+// In the transcription mode, in a new project's new text, two speakers' lines typed through the
+// display's keyboard, each ended by Return (the next paragraph gets the next speaker), then Alt+2
+// on the last, empty paragraph of Person 1: it joins Person 2's paragraph before it. After the
+// key, after Ctrl+Z and after Ctrl+Y the display shows of the editor what a whole repaint shows,
+// and the undo shows the text as it stood before the key (the restored "Person 1:" on a line of
+// its own, nothing left at the end of the line above), the redo as the key left it.
+TEST_F(StartKeysTest, AfterASpeakerKeyItsUndoAndRedoShowTheTextAsItWas) {
+    GlobalSwitch* modes = GlobalSwitch::getInstance();
+    modes->enabledMode(TRANSCRIPTION);
+    modes->enabledMode(ANALYSIS);
+    modes->setMode(TRANSCRIPTION);
+    frame->newProject();
+    katest::processEvents();
+    katest::letKeyboardFollowPointer();
+    const wxPoint centre = katest::centreOf(frame);
+    sim.MouseMove(centre);
+    ASSERT_TRUE(katest::waitFor([centre] { return wxGetMousePosition() == centre; }));
+    auto* view = dynamic_cast<TextViewArea*>(frame->getViewPanelArea()->getView(TEXT_VIEW_ID));
+    ASSERT_NE(view, nullptr);
+    Editor* editor = view->getEditor();
+    ASSERT_TRUE(frame->getTextManager()->newText(true, false, wxString()));
+    ASSERT_TRUE(katest::waitFor(
+        [editor] { return editor->getModel().getStartBlock() && editor->IsShownOnScreen(); }));
+    ASSERT_TRUE(katest::waitFor([editor] { return wxWindow::FindFocus() == editor; }));
+    const auto text =
+        std::dynamic_pointer_cast<Text>(editor->getModel().getStartBlock()->getDocument());
+    ASSERT_NE(text, nullptr);
+    for (const std::string line : {"Hello there first", "Second speaker talks"}) {
+        sim.Text(line.c_str());
+        const std::u16string typed(line.begin(), line.end());
+        ASSERT_TRUE(katest::waitFor(
+            [&] { return text->getContent().find(typed) != std::u16string::npos; }));
+        const int paragraphs = text->getParagraphCount();
+        sim.Char(WXK_RETURN);
+        ASSERT_TRUE(katest::waitFor([&] { return text->getParagraphCount() == paragraphs + 1; }));
+    }
+    ASSERT_TRUE(katest::editorShowsWhatItHolds(editor, "speaker-key-before"));
+    const wxImage typedImage = katest::screenImage(editor);
+    const std::u16string typed = text->getContent();
+
+    sim.Char('2', wxMOD_ALT);
+    ASSERT_TRUE(katest::waitFor([&] { return text->getContent() != typed; }))
+        << "Alt+2 changed nothing";
+    const std::u16string joined = text->getContent();
+    EXPECT_EQ(text->getParagraphCount(), 2);
+    EXPECT_TRUE(katest::editorShowsWhatItHolds(editor, "speaker-key-joined"));
+    const wxImage joinedImage = katest::screenImage(editor);
+    sim.Char('z', wxMOD_CONTROL);
+    ASSERT_TRUE(katest::waitFor([&] { return text->getContent() == typed; })) << "Ctrl+Z";
+    EXPECT_TRUE(katest::editorShowsWhatItHolds(editor, "speaker-key-undone"));
+    EXPECT_TRUE(katest::editorShowsAsBefore(editor, typedImage, "speaker-key-undone-as-typed"));
+    sim.Char('y', wxMOD_CONTROL);
+    ASSERT_TRUE(katest::waitFor([&] { return text->getContent() == joined; })) << "Ctrl+Y";
+    EXPECT_TRUE(katest::editorShowsWhatItHolds(editor, "speaker-key-redone"));
+    EXPECT_TRUE(katest::editorShowsAsBefore(editor, joinedImage, "speaker-key-redone-as-joined"));
+}
+
 } // namespace
