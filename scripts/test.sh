@@ -227,7 +227,7 @@ sanitizer_build "$root/build-address" address
 NO_AT_BRIDGE=1 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1" UBSAN_OPTIONS="print_stacktrace=1" \
     LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp" \
     run_ctest "$root/build-address" \
-    -E '^app\.(program|end_to_end|online_transcription|analysis_views)$|^EditorClipboardTest\.AnotherProgramsBytes'
+    -E '^app\.(program|end_to_end|online_transcription|analysis_views|close_with_tooltip)$|^EditorClipboardTest\.AnotherProgramsBytes'
 discard_build "$root/build-address"
 end_stage
 

@@ -936,10 +936,17 @@ wxRegion Editor::moveFrame(int shift) {
     wxRegion redraw(shift > 0 ? wxRect(0, size.y - shift - 1, size.x, shift + 1)
                               : wxRect(0, 0, size.x, -shift));
     // The number of a paragraph begun above the view stays at the top (where numbers show).
+    // Once its first line has left the view it stands at the paragraph's next line anywhere
+    // below, where the picture moved in a row without it: the numbers' column is drawn anew
+    // down the whole window. Narrower than the text's margin by the clip's overlap, that column
+    // draws no block.
     if (!(model->getEditorStyle() & EDITOR_STYLE_NO_PARAGRAPH_NUMBERS)) {
         const int numberBand = std::max(40, 2 * model->getScrollLineHeight()) + CLIP_OVERLAP;
         redraw.Union(wxRect(0, 0, size.x, numberBand));
         redraw.Union(wxRect(0, -shift, size.x, numberBand));
+        const int column = model->getMargins().left - CLIP_OVERLAP;
+        if (column > 0)
+            redraw.Union(wxRect(0, 0, column, size.y));
     }
     // Hovered parts follow the pointer, not the text: what lay under it at the last paint,
     // where it has moved to, when it was drawn hovered (what lies under the pointer now the

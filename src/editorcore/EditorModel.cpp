@@ -593,6 +593,22 @@ void EditorModel::followReplacement(const DocumentChangeEvent& event) {
         b->setDirty();
         b->refreshTimestamp();
     }
+    // A replaced stretch may have held a paragraph's end (two paragraphs joined into one) or
+    // bring separators back (the join undone): the blocks it touched follow the paragraphs as
+    // after a removal or an insertion. A block that now meets the one in front of it (the
+    // paragraph after a join, mapped onto the blank that joins them) becomes part of it; one
+    // that holds a separator splits there.
+    for (Block* b = Block::findFirstBlockForDoc(startBlock, document); b;) {
+        if (!b->isDirty()) {
+            b = b->getNextBlockForSameDoc();
+            continue;
+        }
+        if (Block* previous = b->getPrevBlock(); previous && previous->mergeable(b)) {
+            previous->merge(b);
+            b = previous;
+        }
+        b = b->autoSplitBlock()->getNextBlockForSameDoc();
+    }
     commentsDirty = true;
     renderAll(true, kastr());
     if (caret >= 0 && caretDocument == document)

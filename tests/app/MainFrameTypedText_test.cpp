@@ -26,6 +26,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -300,9 +301,11 @@ TEST_F(StartKeysTest, ANewTextHasTheKeyboardAlsoAfterUndoEmptiedTheView) {
 
 // Lines typed in the transcription mode through the display's keyboard into the text view's
 // editor, each ended by Return with its timestamp: after every line, once the caret rests, the
-// display shows of the editor what a whole repaint shows (the caret and the scroll bar's picker
-// included), no caret left behind where a line stood before it moved down.
-TEST_F(MainFrameTypedTextTest, LinesEndedByReturnLeaveNoCaretBehind) {
+// display shows of the editor what a whole repaint shows (the caret, the scroll bar's picker and
+// the paragraph numbers included). Typed after the first paragraph, the rows below move down
+// within the picture; typed at the text's end, the view scrolls with the caret, and the number
+// of the paragraph whose first line leaves the view moves down to its next line.
+TEST_F(MainFrameTypedTextTest, LinesEndedByReturnShowWhatARepaintShows) {
     GlobalSwitch* modes = GlobalSwitch::getInstance();
     modes->enabledMode(TRANSCRIPTION);
     modes->enabledMode(ANALYSIS);
@@ -322,23 +325,92 @@ TEST_F(MainFrameTypedTextTest, LinesEndedByReturnLeaveNoCaretBehind) {
     ASSERT_TRUE(katest::waitFor([&] { return katest::focusedWindowTitle() == title; }));
     editor->SetFocus();
     ASSERT_TRUE(katest::waitFor([&] { return editor->HasFocus() && editor->isCaretShown(); }));
-    const int end = shown->getParagraphCount() > 1 ? shown->getParaStartPosition(1) - 1
-                                                   : shown->getContentLength();
-    editor->setCaretPosition(end, shown, true);
-    ASSERT_TRUE(katest::editorShowsWhatItHolds(editor, "typed-lines-before"));
 
+    const auto firstParagraphEnd = [this] {
+        return shown->getParagraphCount() > 1 ? shown->getParaStartPosition(1) - 1
+                                              : shown->getContentLength();
+    };
+    const auto textEnd = [this] { return shown->getContentLength(); };
+    const struct {
+        const char* name;
+        std::function<int()> caret;
+    } starts[] = {{"end", textEnd}, {"first", firstParagraphEnd}};
     wxUIActionSimulator sim;
-    for (const std::string line : {"New line here.", "And another.", "Third one."}) {
-        SCOPED_TRACE(line);
-        const int paragraphs = shown->getParagraphCount();
-        sim.Char(WXK_RETURN);
-        ASSERT_TRUE(katest::waitFor([&] { return shown->getParagraphCount() == paragraphs + 1; }));
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.name);
+        const std::string prefix = std::string("typed-lines-") + start.name;
+        editor->setCaretPosition(start.caret(), shown, true);
+        ASSERT_TRUE(katest::editorShowsWhatItHolds(editor, prefix + "-before"));
+        for (const std::string line : {"New line here.", "And another.", "Third one."}) {
+            SCOPED_TRACE(line);
+            const int paragraphs = shown->getParagraphCount();
+            sim.Char(WXK_RETURN);
+            ASSERT_TRUE(
+                katest::waitFor([&] { return shown->getParagraphCount() == paragraphs + 1; }));
+            sim.Text(line.c_str());
+            const std::u16string typed(line.begin(), line.end());
+            ASSERT_TRUE(katest::waitFor(
+                [&] { return shown->getContent().find(typed) != std::u16string::npos; }));
+            ASSERT_TRUE(katest::editorShowsWhatItHolds(editor, prefix + "-" + line.substr(0, 3)));
+        }
+    }
+}
+
+// In the transcription mode, in a new project's new text, two speakers' lines typed through the
+// display's keyboard, each ended by Return (the next paragraph gets the next speaker), then Alt+2
+// on the last, empty paragraph of Person 1: it joins Person 2's paragraph before it. After the
+// key, after Ctrl+Z and after Ctrl+Y the display shows of the editor what a whole repaint shows,
+// and the undo shows the text as it stood before the key (the restored "Person 1:" on a line of
+// its own, nothing left at the end of the line above), the redo as the key left it.
+TEST_F(StartKeysTest, AfterASpeakerKeyItsUndoAndRedoShowTheTextAsItWas) {
+    GlobalSwitch* modes = GlobalSwitch::getInstance();
+    modes->enabledMode(TRANSCRIPTION);
+    modes->enabledMode(ANALYSIS);
+    modes->setMode(TRANSCRIPTION);
+    frame->newProject();
+    katest::processEvents();
+    katest::letKeyboardFollowPointer();
+    const wxPoint centre = katest::centreOf(frame);
+    sim.MouseMove(centre);
+    ASSERT_TRUE(katest::waitFor([centre] { return wxGetMousePosition() == centre; }));
+    auto* view = dynamic_cast<TextViewArea*>(frame->getViewPanelArea()->getView(TEXT_VIEW_ID));
+    ASSERT_NE(view, nullptr);
+    Editor* editor = view->getEditor();
+    ASSERT_TRUE(frame->getTextManager()->newText(true, false, wxString()));
+    ASSERT_TRUE(katest::waitFor(
+        [editor] { return editor->getModel().getStartBlock() && editor->IsShownOnScreen(); }));
+    ASSERT_TRUE(katest::waitFor([editor] { return wxWindow::FindFocus() == editor; }));
+    const auto text =
+        std::dynamic_pointer_cast<Text>(editor->getModel().getStartBlock()->getDocument());
+    ASSERT_NE(text, nullptr);
+    for (const std::string line : {"Hello there first", "Second speaker talks"}) {
         sim.Text(line.c_str());
         const std::u16string typed(line.begin(), line.end());
         ASSERT_TRUE(katest::waitFor(
-            [&] { return shown->getContent().find(typed) != std::u16string::npos; }));
-        ASSERT_TRUE(katest::editorShowsWhatItHolds(editor, "typed-lines-" + line.substr(0, 3)));
+            [&] { return text->getContent().find(typed) != std::u16string::npos; }));
+        const int paragraphs = text->getParagraphCount();
+        sim.Char(WXK_RETURN);
+        ASSERT_TRUE(katest::waitFor([&] { return text->getParagraphCount() == paragraphs + 1; }));
     }
+    ASSERT_TRUE(katest::editorShowsWhatItHolds(editor, "speaker-key-before"));
+    const wxImage typedImage = katest::screenImage(editor);
+    const std::u16string typed = text->getContent();
+
+    sim.Char('2', wxMOD_ALT);
+    ASSERT_TRUE(katest::waitFor([&] { return text->getContent() != typed; }))
+        << "Alt+2 changed nothing";
+    const std::u16string joined = text->getContent();
+    EXPECT_EQ(text->getParagraphCount(), 2);
+    EXPECT_TRUE(katest::editorShowsWhatItHolds(editor, "speaker-key-joined"));
+    const wxImage joinedImage = katest::screenImage(editor);
+    sim.Char('z', wxMOD_CONTROL);
+    ASSERT_TRUE(katest::waitFor([&] { return text->getContent() == typed; })) << "Ctrl+Z";
+    EXPECT_TRUE(katest::editorShowsWhatItHolds(editor, "speaker-key-undone"));
+    EXPECT_TRUE(katest::editorShowsAsBefore(editor, typedImage, "speaker-key-undone-as-typed"));
+    sim.Char('y', wxMOD_CONTROL);
+    ASSERT_TRUE(katest::waitFor([&] { return text->getContent() == joined; })) << "Ctrl+Y";
+    EXPECT_TRUE(katest::editorShowsWhatItHolds(editor, "speaker-key-redone"));
+    EXPECT_TRUE(katest::editorShowsAsBefore(editor, joinedImage, "speaker-key-redone-as-joined"));
 }
 
 } // namespace

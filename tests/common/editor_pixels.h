@@ -33,4 +33,27 @@ inline ::testing::AssertionResult editorShowsWhatItHolds(Editor* editor, const s
     return showsWhatARepaintShows(editor, name);
 }
 
+/// Waits until the display shows of the editor exactly `expected`, a picture read from the
+/// display earlier in the same state of its text (before an edit that undo took back, say): an
+/// editor that keeps stale blocks draws them on every repaint, which the check against a forced
+/// repaint cannot see. On failure both pictures are saved as artifacts under the name.
+inline ::testing::AssertionResult editorShowsAsBefore(Editor* editor, const wxImage& expected,
+                                                      const std::string& name) {
+    if (!editor)
+        return ::testing::AssertionFailure() << name << ": no editor";
+    int differing = -1;
+    wxRect where;
+    if (waitForScreen(editor, [&](const wxImage& shown) {
+            differing = differingPixelCount(shown, expected, {}, &where);
+            return differing == 0;
+        }))
+        return ::testing::AssertionSuccess();
+    screenImage(editor).SaveFile((artifactDir() / (name + "-shown.png")).string(),
+                                 wxBITMAP_TYPE_PNG);
+    expected.SaveFile((artifactDir() / (name + "-expected.png")).string(), wxBITMAP_TYPE_PNG);
+    return ::testing::AssertionFailure()
+           << name << ": " << differing << " pixels of the shown editor differ from before (within "
+           << where.x << "," << where.y << " " << where.width << "x" << where.height << ")";
+}
+
 } // namespace katest

@@ -312,6 +312,7 @@ TEST_F(EditorSpeakersTest, AfterASpeakerJoinItsUndoAndRedoTheScreenEqualsARepain
     const int empty = joins->getContentLength();
     editor->setCaretPosition(empty, joins, true);
     ASSERT_TRUE(katest::editorShowsWhatItHolds(editor, "speaker-join-before"));
+    const wxImage beforeImage = katest::screenImage(editor);
     const auto change = [&](const std::shared_ptr<Person>& person, int at) {
         CommandChain chain(project, UNDO_CONTEXT_CHANGE_PERSON);
         AssignPersonCommand::chainPersonChange(chain, joins, DocPos(joins, at), person,
@@ -323,14 +324,20 @@ TEST_F(EditorSpeakersTest, AfterASpeakerJoinItsUndoAndRedoTheScreenEqualsARepain
     ASSERT_NE(joined, content) << "Ben's key on the empty paragraph joins it to Ben's";
     EXPECT_EQ(joins->getParagraphCount(), 2);
     EXPECT_TRUE(katest::editorShowsWhatItHolds(editor, "speaker-join-joined"));
+    const wxImage joinedImage = katest::screenImage(editor);
     CommandRegistry::undo(project);
     ASSERT_EQ(joins->getContent(), content);
     EXPECT_TRUE(katest::editorShowsWhatItHolds(editor, "speaker-join-undone"));
+    // Undo and redo show the text as it stood, no block of the joined paragraphs left behind.
+    EXPECT_TRUE(katest::editorShowsAsBefore(editor, beforeImage, "speaker-join-undone-as-before"));
     CommandRegistry::redo(project);
     ASSERT_EQ(joins->getContent(), joined);
     EXPECT_TRUE(katest::editorShowsWhatItHolds(editor, "speaker-join-redone"));
+    EXPECT_TRUE(katest::editorShowsAsBefore(editor, joinedImage, "speaker-join-redone-as-joined"));
     CommandRegistry::undo(project);
     EXPECT_TRUE(katest::editorShowsWhatItHolds(editor, "speaker-join-undone-again"));
+    EXPECT_TRUE(
+        katest::editorShowsAsBefore(editor, beforeImage, "speaker-join-undone-again-as-before"));
     // Anna's key on Ben's paragraph: the turns around it merge, and back.
     change(turns[0], content.find(u"Hi."));
     EXPECT_TRUE(katest::editorShowsWhatItHolds(editor, "speaker-merge"));

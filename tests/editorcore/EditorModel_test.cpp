@@ -4,6 +4,7 @@
 #include "editorcore/EditorModel.h"
 
 #include "EditorTestSupport.h"
+#include "commands/BulkContentDeletionCommand.h"
 #include "commands/BulkTimestampReplacementCommand.h"
 #include "commands/Command.h"
 #include "commands/CommandRegistry.h"
@@ -734,6 +735,50 @@ TEST_F(EditorModelTest, ABulkReplacementMapsBlocksAndCaret) {
         EXPECT_EQ(BulkTimestampReplacementCommand::create(d, list), nullptr);
     EXPECT_EQ(describeDoc(d.get()), "[0,16)[17,33)");
     EXPECT_EQ(d->getContentLength(), 33);
+}
+
+// A bulk deletion whose stretches hold a paragraph's end joins paragraphs (a speaker key on an
+// empty paragraph replaces its separator and marker by a blank): the blocks follow as a fresh
+// fill lays the text out, one per paragraph, none left over the joining blank; undo brings the
+// paragraphs' blocks back, redo joins them again.
+TEST_F(EditorModelTest, ABulkDeletionJoiningParagraphsAndItsUndoLeaveTheBlocksOfAFreshFill) {
+    // A: "alpha beta" [0,10), "gamma delta" [11,22), "epsilon zeta" [23,35); B: "one", "two".
+    const struct Case {
+        const char* what;
+        const Document* document;
+        std::vector<Range> stretches;
+        std::vector<kastr> replacements;
+    } cases[] = {
+        {"a separator replaced by a blank", a.get(), {Range(10, 1)}, {u" "}},
+        {"a separator and the next paragraph's first letter", a.get(), {Range(10, 2)}, {u" "}},
+        {"the separators of all three paragraphs",
+         a.get(),
+         {Range(10, 1), Range(22, 1)},
+         {u" ", u" "}},
+        {"the last paragraph with its separator", b.get(), {Range(3, 4)}, {u""}},
+        {"the last paragraph's letters but one, and its separator", b.get(), {Range(3, 3)}, {u" "}},
+    };
+    showBoth();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::shared_ptr<Document> document =
+            c.document == a.get() ? std::shared_ptr<Document>(a) : std::shared_ptr<Document>(b);
+        const kastr before = document->getContent();
+        const std::string blocksBefore = describe(model->getStartBlock());
+        ASSERT_EQ(blocksBefore, freshBoth());
+        execute(
+            std::make_unique<BulkContentDeletionCommand>(document, c.stretches, c.replacements));
+        ASSERT_NE(document->getContent(), before);
+        EXPECT_EQ(describe(model->getStartBlock()), freshBoth()) << "joined";
+        EXPECT_FALSE(model->isDirty());
+        stack->undo();
+        ASSERT_EQ(document->getContent(), before);
+        EXPECT_EQ(describe(model->getStartBlock()), blocksBefore) << "undone";
+        stack->redo();
+        EXPECT_EQ(describe(model->getStartBlock()), freshBoth()) << "redone";
+        stack->undo();
+        EXPECT_EQ(describe(model->getStartBlock()), blocksBefore) << "undone again";
+    }
 }
 
 TEST_F(EditorModelTest, TheTypingBufferIsCommittedBeforeTheContentIsReplaced) {
