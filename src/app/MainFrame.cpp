@@ -65,12 +65,33 @@
 
 std::function<void()> MainFrame::dragAndDropCleanUp;
 
+/// Every close the window manager asks for is logged with what decides its fate. The toolkit's
+/// own handler drops a close without a word while the window is disabled or while it counts a
+/// modal dialog as open; a close that came to nothing could not be told apart from one that
+/// never came. Where no modal dialog shows and the window takes input, the close goes to the
+/// window here, as the toolkit would pass it on, so that a stale count of the toolkit's can
+/// never keep the program from ending; the main-window lock still swallows it while a dialog
+/// holds the window.
+bool MainFrame::takeWindowManagerClose() {
+    wxString modal;
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = wxDynamicCast(window, wxDialog); dialog && dialog->IsModal())
+            modal = dialog->GetTitle().empty() ? dialog->GetName() : dialog->GetTitle();
+    wxLogMessage("Window manager: close of the main window asked (window %s, modal dialog: %s)",
+                 IsEnabled() ? "enabled" : "disabled", modal.empty() ? wxString("none") : modal);
+    if (!IsEnabled() || !modal.empty())
+        return false;
+    Close();
+    return true;
+}
+
 MainFrame::MainFrame(bool compose)
     : wxFrame(nullptr, MAIN_FRAME_ID, wxString(), wxDefaultPosition, wxDefaultSize),
       PPISupport(wxWeakRef<wxWindow>(this), std::make_unique<Styles>()) {
     // Mapped at its first showing, before a dialog that start-up opens right after it (the
     // crash dialog) is mapped above it.
     platform::showWithoutWaitingForTheFrame(*this);
+    platform::watchCloseRequests(*this, [this] { return takeWindowManagerClose(); });
     SetIcons(KaIconBundle::getInstance().getIcons());
     scaledCollapseThreshold = addScalableSize(BaseSize<int>(COLLAPSE_THRESHOLD));
     scaledGroupManagerMinSize = addScalableSize(BaseSize<wxSize>(wxSize(-1, 150)));

@@ -633,6 +633,8 @@ private:
     void convertTabsOfAllDocuments();
     void createMenuBar();
     void onQuit(wxCloseEvent& event);
+    /// The window manager asks the window to close: see the definition.
+    bool takeWindowManagerClose();
     /// The load operation's body; true when the file was read and the window names it.
     bool runProjectLoad(const wxString& path);
     void runRefiLoad(const std::string& extension, const wxString& path);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class wxTopLevelWindow;
 
 namespace platform {
@@ -12,5 +14,12 @@ namespace platform {
 /// below it. The window's size is corrected when the frame sizes arrive. Call before the first
 /// showing; GUI thread only.
 void showWithoutWaitingForTheFrame(wxTopLevelWindow& window);
+
+/// Calls `onRequest` whenever the window manager asks the window to close, before the toolkit's
+/// own handler decides what to do with the request: that handler drops it without a word while
+/// the window is disabled or while it counts a modal dialog as open. When `onRequest` returns
+/// true it has taken the request (the toolkit's handler does not run); otherwise the toolkit
+/// handles it as usual. GUI thread only; the watch ends with the window.
+void watchCloseRequests(wxTopLevelWindow& window, std::function<bool()> onRequest);
 
 } // namespace platform
