@@ -11,7 +11,10 @@
 #include "gui/ScrollBar.h"
 #include "utils/Converter.h"
 
+#include <wx/sizer.h>
+
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -51,6 +54,15 @@ protected:
         EditorFixture::SetUp();
         opened = makeEditor(0x430);
         whole = makeEditor(0x430);
+        // The two are compared pixel for pixel, so each has the same size of its own rather
+        // than a share of the frame's: a window manager gives the frame another size than asked
+        // (an odd height splits unevenly) and may resize it after it is shown.
+        for (Editor* editor : {opened, whole}) {
+            wxSizerItem* item = frame->GetSizer()->GetItem(editor);
+            item->SetProportion(0);
+            item->SetFlag(item->GetFlag() & ~wxEXPAND);
+            editor->SetMinSize(wxSize(780, 270));
+        }
         ASSERT_TRUE(show());
         ASSERT_EQ(opened->GetClientSize(), whole->GetClientSize());
         text = makeText(u"T", longTranscript(1500));
