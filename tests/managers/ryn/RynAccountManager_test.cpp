@@ -323,9 +323,18 @@ TEST_F(RynAccountManagerTest, ALongOrForeignEmailIsCutAndItsToolTipWhole) {
         "e.example",
         "\xe5\xb1\xb1\xe7\x94\xb0@\xe4\xbe\x8b\xe3\x81\x88.jp",
     };
+    // No dialog is expected: one that shows (a login asked for after a refused session) is
+    // recorded and closed, so that the test fails instead of waiting in it.
+    coordtest::DialogScript script;
     for (const std::string& email : cases) {
         SCOPED_TRACE(email.substr(0, 40));
-        // What the client knows of the user after a change of the e-mail.
+        // What the client and the service know of the user after a change of the e-mail: the
+        // login's requests still under way, and any the session makes later, go out with the
+        // new credentials, and the service takes them as a confirmed change would.
+        kafake::Account renamed;
+        renamed.email = email;
+        renamed.password = kPassword;
+        fake->addAccount(renamed);
         provider.setUserCredentials(Credentials(email, SecretValue(std::string(kPassword))));
         client->notifyRynEvent(RynEvent::USER_CREDENTIALS_UPDATE_SUCCESSFUL);
         katest::processEvents();
@@ -335,6 +344,11 @@ TEST_F(RynAccountManagerTest, ALongOrForeignEmailIsCutAndItsToolTipWhole) {
         EXPECT_LE(panel->GetBestSize().x, width);
         EXPECT_LT(panel->getEmailLabel()->GetEffectiveMinSize().x, 100);
     }
+    // The session the changes went through is the one the test logged in with.
+    katest::processEvents();
+    EXPECT_TRUE(client->isLoggedIn());
+    EXPECT_TRUE(script.unexpected.empty()) << coordtest::joined(script.unexpected);
+    EXPECT_TRUE(boxes->texts.empty());
 }
 
 TEST_F(RynAccountManagerTest, APanelDestroyedIsNeverCalled) {
