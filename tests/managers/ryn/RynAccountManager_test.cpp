@@ -89,12 +89,18 @@ protected:
         main->Layout();
         katest::processEvents();
         boxes = std::make_unique<katest::MessageBoxAnswerer>();
+        unexpectedDialogs = std::make_unique<coordtest::DialogScript>();
     }
     void TearDown() override {
         EXPECT_TRUE(katest::waitFor([this] { return !client->isLoginUnderWay(); }));
         if (client->isLoggedIn())
             client->logout();
         katest::processEvents();
+        if (unexpectedDialogs) {
+            EXPECT_TRUE(unexpectedDialogs->unexpected.empty())
+                << coordtest::joined(unexpectedDialogs->unexpected);
+        }
+        unexpectedDialogs.reset();
         if (panel)
             panel->Destroy();
         panel = nullptr;
@@ -136,6 +142,10 @@ protected:
     FeatureController features;
     RynAccountManager* panel = nullptr;
     std::unique_ptr<katest::MessageBoxAnswerer> boxes;
+    /// No test but the login button's expects a dialog: one that shows (such as the login
+    /// asked for after a refused session) is recorded and closed, so that the test fails
+    /// instead of waiting in it.
+    std::unique_ptr<coordtest::DialogScript> unexpectedDialogs;
 };
 
 // One after the other, so that each row starts where the row above left the panel.
@@ -289,6 +299,8 @@ TEST_F(RynAccountManagerTest, TheAccountButtonOpensThePageOfTheMode) {
 TEST_F(RynAccountManagerTest, TheLoginButtonOpensTheLoginDialogOverTheMainWindow) {
     setFeature(FeatureId::ONLINE_SERVICE, true);
     ASSERT_EQ(panel->getCurrentPage(), RynAccountManagerPage::LOGGED_OUT);
+    // The flow's own script answers the dialogs of this test.
+    unexpectedDialogs.reset();
     coordtest::DialogScript script;
     std::vector<coordtest::Step> steps;
     steps.push_back(coordtest::on<RynLoginDlg>("login", [this](RynLoginDlg* dialog) {
@@ -325,7 +337,13 @@ TEST_F(RynAccountManagerTest, ALongOrForeignEmailIsCutAndItsToolTipWhole) {
     };
     for (const std::string& email : cases) {
         SCOPED_TRACE(email.substr(0, 40));
-        // What the client knows of the user after a change of the e-mail.
+        // What the client and the service know of the user after a change of the e-mail: the
+        // login's requests still under way, and any the session makes later, go out with the
+        // new credentials, and the service takes them as a confirmed change would.
+        kafake::Account renamed;
+        renamed.email = email;
+        renamed.password = kPassword;
+        fake->addAccount(renamed);
         provider.setUserCredentials(Credentials(email, SecretValue(std::string(kPassword))));
         client->notifyRynEvent(RynEvent::USER_CREDENTIALS_UPDATE_SUCCESSFUL);
         katest::processEvents();
@@ -335,6 +353,12 @@ TEST_F(RynAccountManagerTest, ALongOrForeignEmailIsCutAndItsToolTipWhole) {
         EXPECT_LE(panel->GetBestSize().x, width);
         EXPECT_LT(panel->getEmailLabel()->GetEffectiveMinSize().x, 100);
     }
+    // The session the changes went through is the one the test logged in with.
+    katest::processEvents();
+    EXPECT_TRUE(client->isLoggedIn());
+    EXPECT_TRUE(unexpectedDialogs->unexpected.empty())
+        << coordtest::joined(unexpectedDialogs->unexpected);
+    EXPECT_TRUE(boxes->texts.empty());
 }
 
 TEST_F(RynAccountManagerTest, APanelDestroyedIsNeverCalled) {
