@@ -487,21 +487,6 @@ ka::rtf::KaDocument parsePackage(PartReader& reader, ZipEntryReader& package,
     return parseDocument(reader, package.read(main, true), styles);
 }
 
-/// The package's cause of an archive's refusal.
-DocxErrorKind kindOf(const ZipError& e) {
-    switch (e.kind()) {
-    case ZipErrorKind::TOO_MANY_ENTRIES:
-        return DocxErrorKind::TOO_MANY_ENTRIES;
-    case ZipErrorKind::DUPLICATE_NAME:
-        return DocxErrorKind::DUPLICATE_ENTRY;
-    case ZipErrorKind::DATA_MISMATCH:
-        return DocxErrorKind::DATA_MISMATCH;
-    case ZipErrorKind::DAMAGED:
-        break;
-    }
-    return DocxErrorKind::DAMAGED;
-}
-
 } // namespace
 
 void DocxStyle::add(CommandEnum command) {
@@ -534,7 +519,7 @@ ka::rtf::KaDocument DocxReader::parseDocx(const std::filesystem::path& path) {
         PartReader reader;
         return parsePackage(reader, package);
     } catch (const ZipError& e) {
-        throw DocxError(kindOf(e), e.what());
+        throw DocxError(refusalKindOf(e), e.what());
     }
 }
 
@@ -555,6 +540,20 @@ ka::rtf::KaDocument DocxPackageReader::parseBytes(std::string bytes, const Reser
         auto package = ZipEntryReader::fromBytes(std::move(bytes));
         return parsePackage(impl_->reader, package, reserve);
     } catch (const ZipError& e) {
-        throw DocxError(kindOf(e), e.what());
+        throw DocxError(refusalKindOf(e), e.what());
     }
+}
+
+DocxErrorKind refusalKindOf(const ZipError& e) {
+    switch (e.kind()) {
+    case ZipErrorKind::TOO_MANY_ENTRIES:
+        return DocxErrorKind::TOO_MANY_ENTRIES;
+    case ZipErrorKind::DUPLICATE_NAME:
+        return DocxErrorKind::DUPLICATE_ENTRY;
+    case ZipErrorKind::DATA_MISMATCH:
+        return DocxErrorKind::DATA_MISMATCH;
+    case ZipErrorKind::DAMAGED:
+        break;
+    }
+    return DocxErrorKind::DAMAGED;
 }

@@ -40,6 +40,12 @@ enum class DocxErrorKind {
     OUT_OF_MEMORY,
 };
 
+class ZipError;
+
+/// How a package's refusal by the archive reader is told to the user (a DOCX package or any
+/// other archive this program reads).
+DocxErrorKind refusalKindOf(const ZipError& e);
+
 /// Why a package could not be read: not a ZIP package, no document part, malformed or unsafe
 /// XML, a limit exceeded. One line, and its kind.
 class DocxError : public std::runtime_error {

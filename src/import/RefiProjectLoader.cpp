@@ -360,25 +360,6 @@ struct RefiProjectLoader::NoteUse {
     const XmlElement* selection = nullptr;
 };
 
-namespace {
-
-/// How an archive's refusal is told to the user.
-DocxErrorKind refusalKindOf(const ZipError& e) {
-    switch (e.kind()) {
-    case ZipErrorKind::TOO_MANY_ENTRIES:
-        return DocxErrorKind::TOO_MANY_ENTRIES;
-    case ZipErrorKind::DUPLICATE_NAME:
-        return DocxErrorKind::DUPLICATE_ENTRY;
-    case ZipErrorKind::DATA_MISMATCH:
-        return DocxErrorKind::DATA_MISMATCH;
-    case ZipErrorKind::DAMAGED:
-        break;
-    }
-    return DocxErrorKind::DAMAGED;
-}
-
-} // namespace
-
 RefiProjectLoader::RefiProjectLoader() : RefiProjectLoader(Options{}) {}
 
 RefiProjectLoader::RefiProjectLoader(Options options)
