@@ -525,6 +525,9 @@ void KaDialogBase::disconnectAll() {
 void KaDialogBase::updateConnections(bool connect) {
     disconnectAll();
     if (!connect) {
+        // A press the watch saw outside belongs to the showing it was seen in: once the dialog
+        // is hidden (often by that very click), its release must not close the next showing.
+        pressOutside = false;
         platform::releasePointerForPopup(*dialogWindow);
         // A hidden dialog is not dragged any further.
         if (dragging)

@@ -78,6 +78,37 @@ std::string focusedWindowTitle() {
     return {};
 }
 
+namespace {
+
+/// The first window with the title in the tree below the window, or None.
+Window findTitled(Display* d, Window w, const std::string& title) {
+    if (titleOf(d, w) == title)
+        return w;
+    Window rootReturn = None, parent = None;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, w, &rootReturn, &parent, &children, &count))
+        return None;
+    Window found = None;
+    for (unsigned i = 0; i < count && found == None; ++i)
+        found = findTitled(d, children[i], title);
+    if (children)
+        XFree(children);
+    return found;
+}
+
+} // namespace
+
+bool titledWindowViewable(const std::string& title) {
+    Display* d = display();
+    if (!d)
+        return false;
+    const Window w = findTitled(d, DefaultRootWindow(d), title);
+    XWindowAttributes attributes;
+    return w != None && XGetWindowAttributes(d, w, &attributes) &&
+           attributes.map_state == IsViewable;
+}
+
 std::vector<wxRect> mappedTooltipWindows() {
     std::vector<wxRect> out;
     Display* d = display();

@@ -24,6 +24,11 @@ std::string focusedWindowTitle();
 /// such window is mapped.
 std::optional<std::pair<int, int>> windowCentre(const std::string& title);
 
+/// Whether a window with the title is viewable on the display (mapped, and every window above it
+/// too), wherever it lies in the window tree: under a window manager a top-level window lies in
+/// the manager's frame. False when there is no such window or no display.
+bool titledWindowViewable(const std::string& title);
+
 /// The screen rectangles of the tooltip windows mapped now (top-level windows of the tooltip
 /// kind, as the display server has them; a window manager's frame never holds one). Empty when
 /// none is or there is no display.

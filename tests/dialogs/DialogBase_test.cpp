@@ -1112,6 +1112,31 @@ TEST_F(AutoCloseTest, DelayedCloseIsCancelledByReopeningAndByClosing) {
     EXPECT_TRUE(popup->isOk());
 }
 
+// A click outside that hides the popup by its work (a close button beside it) belongs to that
+// showing: the next showing, made after the release, stays open, with either click rule.
+TEST_F(AutoCloseTest, TheClickThatHidThePopupDoesNotCloseItsNextShowing) {
+    for (const bool delayed : {false, true}) {
+        SCOPED_TRACE(delayed ? "delayed" : "at once");
+        popup->setAutoCloseOnClick(true, delayed);
+        openPopup();
+        pointAt(outside);
+        sim.MouseDown();
+        ASSERT_TRUE(katest::waitFor([] { return wxGetMouseState().LeftIsDown(); }));
+        katest::processEvents();
+        popup->ok();
+        sim.MouseUp();
+        ASSERT_TRUE(katest::waitFor([] { return !wxGetMouseState().LeftIsDown(); }));
+        katest::processEvents();
+        openPopup();
+        katest::processEvents();
+        ASSERT_TRUE(katest::waitFor([this] { return !popup->isDelayedClosePending(); }));
+        katest::processEvents();
+        EXPECT_TRUE(popup->IsShown());
+        EXPECT_TRUE(popup->isOpen());
+        popup->close();
+    }
+}
+
 TEST_F(AutoCloseTest, MouseLeaveMarginScalesWithTheDensity) {
     popup->setAutoCloseOnClick(false);
     popup->setAutoCloseOnMove(true);

@@ -7,6 +7,7 @@
 #include "analysis/TableData.h"
 #include "commands/PassageCommand.h"
 #include "common/editor_pixels.h"
+#include "common/focused_window.h"
 #include "common/pointer_input.h"
 #include "common/screenshot.h"
 #include "common/window_pixels.h"
@@ -373,6 +374,64 @@ TEST_F(PinBoardTest, AMappingArrivingAfterTheCloseLeavesTheBoardClosed) {
     board->open();
     EXPECT_TRUE(waitFor([&] { return board->IsShownOnScreen(); }));
     EXPECT_TRUE(board->isOpen());
+}
+
+// Right after a close, the board's unmapping and its new mapping may still be on their way
+// through the window manager when the next items arrive: every item that lands in the popup
+// still opens it on the display, and it stays open once the item's flash has ended.
+TEST_F(PinBoardTest, EveryItemThatLandsInThePopupOpensItAfterAClose) {
+    resizeTo(900);
+    PinPopup* popup = board->getPopup();
+    const std::string title = "pin popup under test";
+    popup->SetTitle(title);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        if (round == 0) {
+            press(board->getCloseButton());
+        } else {
+            // The user's click on the close button, held as a hand holds it: the popup that
+            // was open sees the press outside it.
+            KaButton* close = board->getCloseButton();
+            const wxPoint centre = close->GetScreenRect().GetPosition() + close->GetSize() / 2;
+            wxUIActionSimulator sim;
+            sim.MouseMove(centre);
+            ASSERT_TRUE(waitFor([&] { return wxGetMousePosition() == centre; }));
+            sim.MouseDown();
+            ASSERT_TRUE(waitFor([] { return wxGetMouseState().LeftIsDown(); }));
+            processEvents();
+            sim.MouseUp();
+            ASSERT_TRUE(waitFor([] { return !wxGetMouseState().LeftIsDown(); }));
+        }
+        ASSERT_TRUE(waitFor([&] {
+            return !board->IsShown() && !popup->IsShown() && !katest::titledWindowViewable(title);
+        }));
+        const std::vector<Pinable> items = newItems(4);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            SCOPED_TRACE(i);
+            pin(items[i]);
+            if (!popup->contains(items[i])) {
+                // At the pace of a user: the next item comes once the board is on the screen
+                // and its flash has ended (every other round), or at once.
+                if (round % 2 == 0) {
+                    ASSERT_TRUE(waitFor([&] {
+                        return katest::titledWindowViewable(board->GetTitle().utf8_string()) &&
+                               !board->isHighlightRunning();
+                    }));
+                }
+                continue;
+            }
+            EXPECT_TRUE(waitFor([&] {
+                return popup->IsShown() && katest::titledWindowViewable(title);
+            })) << "shown "
+                << popup->IsShown() << ", board shown " << board->IsShown();
+            ASSERT_TRUE(waitFor(
+                [&] { return !board->isHighlightRunning() && !popup->isDelayedClosePending(); }));
+            processEvents();
+            EXPECT_TRUE(popup->IsShown() && katest::titledWindowViewable(title))
+                << "closed again after its flash";
+        }
+        EXPECT_EQ(popup->size(), 1u) << "the row holds three";
+    }
 }
 
 TEST_F(PinBoardTest, ClosingWithPinnedItemsWaitingHidesThePopup) {
