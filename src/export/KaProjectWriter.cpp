@@ -76,12 +76,20 @@ bool KaProjectWriter::writeKaProjectFile(const std::shared_ptr<Project>& project
                                          Access access) {
     try {
         WorkProgress::setCurrentTotal(SAVE_STEPS);
-        KaProjectXmlBuilder builder(project);
-        builder.onTextAdded = [](std::size_t done, std::size_t total) {
-            WorkProgress::stepCurrentWithin(0, BUILD_STEPS_END, done, total);
-        };
-        builder.addProjectElements();
-        const std::string text = printDocument(builder.getDocument());
+        // The document tree is let go once printed, before the text is validated, and the
+        // printed text is read where the printer holds it: no two of the tree, the text and a
+        // copy of the text have to fit in memory together.
+        tinyxml2::XMLPrinter printer(nullptr, false, 0);
+        {
+            KaProjectXmlBuilder builder(project);
+            builder.onTextAdded = [](std::size_t done, std::size_t total) {
+                WorkProgress::stepCurrentWithin(0, BUILD_STEPS_END, done, total);
+            };
+            builder.addProjectElements();
+            builder.getDocument().Print(&printer);
+        }
+        const std::string_view text(printer.CStr(),
+                                    static_cast<std::size_t>(printer.CStrSize() - 1));
         WorkProgress::stepCurrent(PRINT_STEPS_END);
         const bool written = writeProjectText(text, path, error, access);
         WorkProgress::stepCurrent(SAVE_STEPS);
