@@ -207,11 +207,24 @@ TEST_F(DeepCodeTreeTest, FlatCodeSystemsRoundtripWithinTheirPeakBound) {
         katest::writeFile(file, deepCodeChain(count, false));
         const double sizeMB = static_cast<double>(fs::file_size(file)) / 1e6;
         const fs::path copy = dir / "copy.kaproject";
-        const MeasuredRun roundtrip = projtool({"roundtrip", file.string(), copy.string()});
+        // A child forked from this test starts with the test's own resident set, and exec keeps
+        // that peak: projtool runs under a small process that reports its child's own peak.
+        const MeasuredRun roundtrip =
+            runMeasured({"/usr/bin/python3", "-c",
+                         "import os, sys\n"
+                         "pid = os.fork()\n"
+                         "if pid == 0:\n"
+                         "    os.execv(sys.argv[1], sys.argv[1:])\n"
+                         "_, status, usage = os.wait4(pid, 0)\n"
+                         "sys.stderr.write('peak %d\\n' % usage.ru_maxrss)\n"
+                         "sys.exit(os.waitstatus_to_exitcode(status))\n",
+                         KA_PROJTOOL, "roundtrip", file.string(), copy.string()});
         ASSERT_EQ(roundtrip.exit, 0) << roundtrip.errors;
-        EXPECT_LE(roundtrip.peakMB, std::max(4 * sizeMB, 300.0) * kDeepCodeTreeAllowance);
-        std::printf("[ peak     ] %s (%.1f MB): %.1f MB\n", label.c_str(), sizeMB,
-                    roundtrip.peakMB);
+        const auto reported = roundtrip.errors.rfind("peak ");
+        ASSERT_NE(reported, std::string::npos) << roundtrip.errors;
+        const double peakMB = std::stod(roundtrip.errors.substr(reported + 5)) / 1024.0;
+        EXPECT_LE(peakMB, std::max(4 * sizeMB, 300.0) * kDeepCodeTreeAllowance);
+        std::printf("[ peak     ] %s (%.1f MB): %.1f MB\n", label.c_str(), sizeMB, peakMB);
         const std::string saved = katest::readFile(copy.string());
         std::size_t codes = 0;
         for (std::size_t at = saved.find("<ka:code "); at != std::string::npos;

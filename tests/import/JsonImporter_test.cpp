@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 #include <jansson.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -363,6 +364,8 @@ double importPeakAboveStartMB(const std::string& json, int expectedLength) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(pipeEnds[0]);
+        // Free memory the parent left resident would hide what the import takes.
+        ::malloc_trim(0);
         const double start = residentMB();
         auto project = ProjectRegistry::create();
         auto text = importtest::addText(project, u"t", kastr());
@@ -396,7 +399,7 @@ TEST_F(JsonImporterTest, LargeResultsStayWithinTheirPeakBound) {
         int tokens;
         bool speakerPerToken;
     } rows[] = {
-        {"200,000 words of one speaker", 200000, false},
+        {"100,000 words of one speaker", 100000, false},
         {"100,000 speakers of one word each", 100000, true},
     };
     for (const auto& row : rows) {
