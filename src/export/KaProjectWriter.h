@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tinyxml2 {
 class XMLDocument;
@@ -41,4 +42,10 @@ public:
 
     /// Whether printed project text is valid; `error` tells the first problem.
     static bool validateProjectText(std::string_view text, std::string* error = nullptr);
+
+private:
+    /// `writeProjectText` for text held in pieces, read in their order.
+    static bool writeProjectPieces(const std::vector<std::string_view>& pieces,
+                                   const std::filesystem::path& path, std::string* error,
+                                   Access access);
 };

@@ -293,8 +293,10 @@ void PartReader::parse(std::string_view xml, PartHandler& handler) {
     reader_->setContentHandler(&handler);
     reader_->setErrorHandler(&handler);
     reader_->setLexicalHandler(&handler);
-    const MemBufInputSource source(reinterpret_cast<const XMLByte*>(xml.data()), xml.size(),
-                                   u"KA_PROJECT", false);
+    MemBufInputSource source(reinterpret_cast<const XMLByte*>(xml.data()), xml.size(),
+                             u"KA_PROJECT", false);
+    // The parse reads the caller's bytes in place: a copy would double the input's cost.
+    source.setCopyBufToStream(false);
     // The handler lives shorter than the reader: no later call may reach it.
     struct Unset {
         xercesc::SAX2XMLReaderImpl& reader;

@@ -164,6 +164,8 @@ bool XmlLoader::loadFileContent(const std::filesystem::path& path, std::string& 
 void XmlLoader::parseFileContent(std::string_view content, bool validate) {
     MemBufInputSource source(reinterpret_cast<const XMLByte*>(content.data()), content.size(),
                              kDocumentSystemId, false);
+    // The parse reads the caller's bytes in place: a copy would double the input's cost.
+    source.setCopyBufToStream(false);
     d_->errorHandler.resetErrors();
     d_->parser->parse(source);
     if (validate && (*d_->parser)->getErrorCount() > 0)

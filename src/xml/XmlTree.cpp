@@ -288,8 +288,10 @@ bool XmlTree::importFile(const std::filesystem::path& path) {
 }
 
 bool XmlTree::importString(std::string_view xml) {
-    const MemBufInputSource source(reinterpret_cast<const XMLByte*>(xml.data()), xml.size(),
-                                   kDocumentSystemId, false);
+    MemBufInputSource source(reinterpret_cast<const XMLByte*>(xml.data()), xml.size(),
+                             kDocumentSystemId, false);
+    // The parse reads the caller's bytes in place: a copy would double the input's cost.
+    source.setCopyBufToStream(false);
     return parse(source);
 }
 

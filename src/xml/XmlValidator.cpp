@@ -40,8 +40,10 @@ XmlValidator::XmlValidator(XMLEntityResolver& resolver, std::u16string_view exte
 XmlValidator::~XmlValidator() = default;
 
 bool XmlValidator::validate(std::string_view xml) {
-    const MemBufInputSource source(reinterpret_cast<const XMLByte*>(xml.data()), xml.size(),
-                                   kDocumentSystemId, false);
+    MemBufInputSource source(reinterpret_cast<const XMLByte*>(xml.data()), xml.size(),
+                             kDocumentSystemId, false);
+    // The parse reads the caller's bytes in place: a copy would double the input's cost.
+    source.setCopyBufToStream(false);
     return parse(source);
 }
 

@@ -1,8 +1,11 @@
 #include "export/KaProjectWriter.h"
 
 #include "ProjectGenerator.h"
+#include "data/Document.h"
+#include "data/DocumentRegistry.h"
 #include "data/Project.h"
 #include "data/ProjectRegistry.h"
+#include "data/Text.h"
 #include "files/WriteKillPoint.h"
 #include "xml/KaSchemaResolver.h"
 #include "xml/XmlLoader.h"
@@ -53,6 +56,49 @@ TEST(KaProjectWriterTest, GeneratedProjectWritesValidatesAndLoads) {
     XmlLoader loader(resolver);
     EXPECT_TRUE(loader.importFile(dir / "p.kaproject", true)) << loader.getLastError();
     EXPECT_FALSE(std::filesystem::exists(dir / "p.kaproject.katmp"));
+}
+
+// The saved file is exactly the printed project with its lines ended in CR LF, whatever its
+// length: small, a little over a mebibyte, and several mebibytes of two-, three- and four-byte
+// characters, so that characters straddle every place where the printed text is split.
+TEST(KaProjectWriterTest, TheSavedFileIsThePrintedProjectAtEveryLength) {
+    katest::TempDir dir;
+    const struct {
+        const char* label;
+        int words;
+        std::size_t repeats;
+    } rows[] = {
+        {"a small project", 50, 0},
+        {"a little over a mebibyte", 200000, 0},
+        {"several mebibytes of wide characters", 50, 500000},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        ProjectGeneratorOptions options;
+        options.texts = 2;
+        options.words = row.words;
+        options.codes = 10;
+        options.codings = 20;
+        auto project = generateProject(options);
+        kastr wide = u"x";
+        for (std::size_t i = 0; i < row.repeats; ++i)
+            wide += u"\u0416\u20AC\U0001F600 ";
+        if (row.repeats > 0)
+            DocumentRegistry::insert(DocumentRegistry::createText(
+                                         u"Wide", wide, Document::computeParaStarts(wide), project),
+                                     -1, project, false);
+        // The file's lines end in CR LF.
+        std::string printed;
+        for (const char c : KaProjectWriter::printProject(project))
+            printed += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        std::string error;
+        EXPECT_TRUE(KaProjectWriter::writeKaProjectFile(project, dir / "p.kaproject", &error))
+            << error;
+        ProjectRegistry::remove(project);
+        const std::string saved = katest::readFile(dir / "p.kaproject");
+        EXPECT_EQ(saved.size(), printed.size());
+        EXPECT_TRUE(saved == printed);
+    }
 }
 
 TEST(KaProjectWriterTest, InvalidDocumentNeverReplacesTheOldFile) {

@@ -21,6 +21,8 @@
 #include <gtest/gtest.h>
 #include <wx/log.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -32,14 +34,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// A text whose one coding is of the deepest code of a chain of `depth` codes.
-std::string deepCodeChain(int depth) {
+/// A text whose one coding is of the deepest code of a chain of `depth` codes, or with
+/// `chained` false of the last of as many top-level codes.
+std::string deepCodeChain(int depth, bool chained = true) {
     std::string codes;
     codes.reserve(static_cast<std::size_t>(depth) * 72);
     for (int i = 0; i < depth; ++i) {
         codes += "<ka:code id=\"c_" + std::to_string(i) + "\" name=\"L" + std::to_string(i + 1) +
                  "\" color=\"#000000\" pos=\"0\"";
-        if (i > 0)
+        if (chained && i > 0)
             codes += " parent=\"c_" + std::to_string(i - 1) + "\"";
         codes += "/>";
     }
@@ -190,6 +193,44 @@ TEST_F(DeepCodeTreeTest, ChainsReadSaveAndMergeUpToTheLimitAndDeeperOnesAreRefus
             ADD_FAILURE() << error;
         const MeasuredRun table = projtool({"table", file.string()});
         EXPECT_EQ(table.exit, 0) << table.errors;
+        fs::remove(copy);
+    }
+}
+
+// A flat code system read and saved costs no more than an outside file of its size may: four
+// times its size, and no less than 300 MB. The saved copy holds every code.
+TEST_F(DeepCodeTreeTest, FlatCodeSystemsRoundtripWithinTheirPeakBound) {
+    for (const int count : {10000, 100000}) {
+        const std::string label = std::to_string(count) + " top-level codes";
+        SCOPED_TRACE(label);
+        const fs::path file = dir / ("flat" + std::to_string(count) + ".kaproject");
+        katest::writeFile(file, deepCodeChain(count, false));
+        const double sizeMB = static_cast<double>(fs::file_size(file)) / 1e6;
+        const fs::path copy = dir / "copy.kaproject";
+        // A child forked from this test starts with the test's own resident set, and exec keeps
+        // that peak: projtool runs under a small process that reports its child's own peak.
+        const MeasuredRun roundtrip =
+            runMeasured({"/usr/bin/python3", "-c",
+                         "import os, sys\n"
+                         "pid = os.fork()\n"
+                         "if pid == 0:\n"
+                         "    os.execv(sys.argv[1], sys.argv[1:])\n"
+                         "_, status, usage = os.wait4(pid, 0)\n"
+                         "sys.stderr.write('peak %d\\n' % usage.ru_maxrss)\n"
+                         "sys.exit(os.waitstatus_to_exitcode(status))\n",
+                         KA_PROJTOOL, "roundtrip", file.string(), copy.string()});
+        ASSERT_EQ(roundtrip.exit, 0) << roundtrip.errors;
+        const auto reported = roundtrip.errors.rfind("peak ");
+        ASSERT_NE(reported, std::string::npos) << roundtrip.errors;
+        const double peakMB = std::stod(roundtrip.errors.substr(reported + 5)) / 1024.0;
+        EXPECT_LE(peakMB, std::max(4 * sizeMB, 300.0) * kDeepCodeTreeAllowance);
+        std::printf("[ peak     ] %s (%.1f MB): %.1f MB\n", label.c_str(), sizeMB, peakMB);
+        const std::string saved = katest::readFile(copy.string());
+        std::size_t codes = 0;
+        for (std::size_t at = saved.find("<ka:code "); at != std::string::npos;
+             at = saved.find("<ka:code ", at + 1))
+            ++codes;
+        EXPECT_EQ(codes, static_cast<std::size_t>(count));
         fs::remove(copy);
     }
 }

@@ -25,6 +25,13 @@
 #include <gtest/gtest.h>
 #include <jansson.h>
 
+#include <malloc.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -324,6 +331,95 @@ TEST_F(JsonImporterTest, LargeAndAwkwardResults) {
                                             ") y/$(" +
                                             std::string(JsonImporter::kMaxPauseDots, '.') + ") z/");
     EXPECT_EQ(personNames(*text), "Person 1;Person 2;");
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer's shadow memory doubles a peak, and its quarantine keeps freed blocks on top.
+constexpr double kResultPeakAllowance = 4.0;
+#elif defined(__SANITIZE_THREAD__)
+constexpr double kResultPeakAllowance = 5.0;
+#else
+constexpr double kResultPeakAllowance = 1.0;
+#endif
+
+/// The resident set of this process in MB.
+double residentMB() {
+    long pages = 0;
+    long resident = 0;
+    if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1e6;
+}
+
+/// Imports the result into a new text in a child process, so that the peak is the import's own:
+/// how far the child's peak resident set rose above what it held at its start (-1 when the
+/// child did not report). The child's text is checked to hold `expectedLength` code units.
+double importPeakAboveStartMB(const std::string& json, int expectedLength) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipeEnds[0]);
+        // Free memory the parent left resident would hide what the import takes.
+        ::malloc_trim(0);
+        const double start = residentMB();
+        auto project = ProjectRegistry::create();
+        auto text = importtest::addText(project, u"t", kastr());
+        JsonImporter::importToText(json, text, options(Options::NOWHERE));
+        struct rusage usage {};
+        ::getrusage(RUSAGE_SELF, &usage);
+        const double peak = text->getContentLength() == expectedLength
+                                ? static_cast<double>(usage.ru_maxrss) / 1024.0 - start
+                                : -2;
+        const bool written = ::write(pipeEnds[1], &peak, sizeof peak) == sizeof peak;
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(pipeEnds[1]);
+    double peak = -1;
+    if (pid > 0) {
+        if (::read(pipeEnds[0], &peak, sizeof peak) != sizeof peak)
+            peak = -1;
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    ::close(pipeEnds[0]);
+    return peak;
+}
+
+// Large results cost no more than an outside file of their size may: four times its size, and
+// no less than 300 MB.
+TEST_F(JsonImporterTest, LargeResultsStayWithinTheirPeakBound) {
+    const struct {
+        const char* label;
+        int tokens;
+        bool speakerPerToken;
+    } rows[] = {
+        {"100,000 words of one speaker", 100000, false},
+        {"100,000 speakers of one word each", 100000, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        std::string json = "{\"results\":[";
+        for (int i = 0; i < row.tokens; ++i)
+            json += (i ? "," : "") +
+                    token("word", std::to_string(i), std::to_string(i) + ".5", "word",
+                          row.speakerPerToken ? "S" + std::to_string(i) : std::string("A"));
+        json += "]}";
+        // One speaker: a marker and its paragraph end around the words and their blanks; one
+        // word per speaker: a marker, the word and a paragraph end per token.
+        const int length = row.speakerPerToken ? row.tokens * 6 : 1 + row.tokens * 5;
+        const double sizeMB = static_cast<double>(json.size()) / 1e6;
+        const double peak = importPeakAboveStartMB(json, length);
+        EXPECT_GE(peak, 0.0) << "the child imported a text of the expected length";
+        EXPECT_LE(peak, std::max(4 * sizeMB, 300.0) * kResultPeakAllowance);
+        std::printf("[ peak     ] %s (%.1f MB): %.1f MB above the start\n", row.label, sizeMB,
+                    peak);
+    }
 }
 
 // The saved project of an imported result is valid by the project schema and reads back to the
