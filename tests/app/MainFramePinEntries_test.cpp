@@ -743,12 +743,34 @@ TEST_F(MainFramePinEntriesTest, ThePreferencesAreNotCoveredByTheBoardsPopup) {
     }
     ASSERT_TRUE(katest::waitUntilDrawn(popup->getCanvas()));
     ASSERT_TRUE(popup->IsShown()) << "the popup closed before the preferences opened";
+    // The colour most pixels of a picture have: the popup's background.
+    const auto dominantColour = [](const wxImage& picture) {
+        std::map<unsigned long, int> colours;
+        for (int y = 0; y < picture.GetHeight(); ++y)
+            for (int x = 0; x < picture.GetWidth(); ++x)
+                ++colours[katest::pixelOf(picture, x, y).GetRGB()];
+        return colours.empty() ? 0UL
+                               : std::max_element(colours.begin(), colours.end(),
+                                                  [](const auto& a, const auto& b) {
+                                                      return a.second < b.second;
+                                                  })
+                                     ->first;
+    };
+    const auto ownPixelCount = [&](const wxImage& picture) {
+        const unsigned long background = dominantColour(picture);
+        int own = 0;
+        for (int y = 0; y < picture.GetHeight(); ++y)
+            for (int x = 0; x < picture.GetWidth(); ++x)
+                own += katest::pixelOf(picture, x, y).GetRGB() != background;
+        return own;
+    };
     wxRect popupRect;
     wxImage popupPicture;
+    // Drawn with its entry, not just its background: the picture is what the dialog must cover.
     ASSERT_TRUE(katest::waitFor([&] {
         popupRect = popup->GetScreenRect();
         popupPicture = katest::screenImage(popupRect);
-        return katest::differingPixelCount(popupPicture, wxImage(popupPicture.GetSize(), true)) > 0;
+        return ownPixelCount(popupPicture) > 20;
     })) << "the popup is not drawn at "
         << popupRect.x << ", " << popupRect.y << " (" << popupRect.width << " x "
         << popupRect.height << ")";
@@ -770,14 +792,7 @@ TEST_F(MainFramePinEntriesTest, ThePreferencesAreNotCoveredByTheBoardsPopup) {
     const wxImage popupPart = popupPicture.GetSubImage(inPopup);
     // The popup's own pixels there: those not of its background (its entry's colour bar, name
     // and icons); the dialog's dark greys may well match its background.
-    std::map<unsigned long, int> colours;
-    for (int y = 0; y < popupPart.GetHeight(); ++y)
-        for (int x = 0; x < popupPart.GetWidth(); ++x)
-            ++colours[katest::pixelOf(popupPart, x, y).GetRGB()];
-    const unsigned long background =
-        std::max_element(colours.begin(), colours.end(), [](const auto& a, const auto& b) {
-            return a.second < b.second;
-        })->first;
+    const unsigned long background = dominantColour(popupPart);
     const auto popupPixelsShown = [&] {
         const wxImage now = katest::screenImage(covered);
         int own = 0, shown = 0;

@@ -15,5 +15,10 @@ for secret in 'ryn-Secret-1!' 'fake-application-password' 'settings-Secret-7!' \
         exit 1
     fi
 done
-[[ $status -eq 0 ]] || echo "FAIL: the suite itself failed ($status)"
+if [[ $status -ne 0 ]]; then
+    # What failed, without the rest of the output (which is the log the check reads).
+    echo "FAIL: the suite itself failed ($status):"
+    grep -E -A8 '^\[  FAILED  \]|: Failure$|^(ERROR|==[0-9]+==)|Hang report|terminate called' \
+        "$out" | head -80
+fi
 exit $status
