@@ -721,6 +721,13 @@ TEST_F(MainFramePinEntriesTest, ThePreferencesAreNotCoveredByTheBoardsPopup) {
     ASSERT_TRUE(katest::waitFor([&] { return board->isOnBoard(code) && board->IsShown(); }));
     PinPopup* popup = board->getPopup();
     ASSERT_NE(popup, nullptr);
+    // A row of one place: no later size of the board (a window manager's) takes the popup's
+    // entry into the row, which would close the popup it empties.
+    board->SetSize(wxSize(board->getPinWidth(), board->GetSize().y));
+    ASSERT_TRUE(katest::waitFor([&] {
+        return board->getLastSize() == board->GetSize() && board->calcMaxPins() == 1;
+    })) << "the board is "
+        << board->GetSize().x << " wide for pins of " << board->getPinWidth();
     popup->pushPin(Pinable(codes.at(1)), PinViewState{});
     // Where the preferences will stand: their top-left corner meets the text manager's.
     // The window manager has placed the window and the board (a move of either closes the
