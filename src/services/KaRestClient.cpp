@@ -592,7 +592,7 @@ RestResponse KaRestClient::sendRequest(const std::string& method, const std::str
                 static_cast<int>(std::min<std::size_t>(body.size() - at, kLargeBodyPart));
             int sent = -1;
             try {
-                sent = partSend ? partSend(body.data() + at, part, slice,
+                sent = bodySend ? bodySend(body.data() + at, part, slice,
                                            [&socket](const char* bytes, int length) {
                                                return socket.sendBytes(bytes, length);
                                            })

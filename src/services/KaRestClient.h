@@ -112,9 +112,9 @@ public:
     /// Tests only: each send of a large body's part goes through `send`, given the part, the
     /// longest the send may wait for the line and the socket's own send. Like the socket's, it
     /// returns the bytes taken, or throws Poco::TimeoutException when none were taken in time.
-    using PartSend = std::function<int(const char*, int, std::chrono::milliseconds,
+    using BodySend = std::function<int(const char*, int, std::chrono::milliseconds,
                                        const std::function<int(const char*, int)>&)>;
-    void setPartSendForTests(PartSend send) { partSend = std::move(send); }
+    void setBodySendForTests(BodySend send) { bodySend = std::move(send); }
 
     /// Reads a proxy preference ("host:port", "user:password@host:port", "http://" in front
     /// allowed). All parts empty when the text is not such a proxy. The text is wiped.
@@ -289,7 +289,7 @@ private:
     std::chrono::milliseconds timeout{20000};
     std::chrono::milliseconds retryBudget{30000};
     std::chrono::milliseconds progressStall{20000};
-    PartSend partSend;
+    BodySend bodySend;
     // When the attempts of the request under way must have ended.
     std::optional<std::chrono::steady_clock::time_point> attemptsEnd;
     std::size_t jsonAnswerLimit = 4 * 1024 * 1024;

@@ -792,7 +792,7 @@ kastr textOfHits(int count, int seed) {
 
 } // namespace
 
-class SearchFillInPartsTest : public SearchFilterEditorControllerTest {
+class SearchFillInSlicesTest : public SearchFilterEditorControllerTest {
 protected:
     void SetUp() override {
         SearchFilterEditorControllerTest::SetUp();
@@ -857,7 +857,7 @@ protected:
 // goes on from the event loop, and at its end the editor holds block for block what a fill of
 // every hit at once holds; a search after a change of the result display reuses the hits and
 // still shows what a fresh one shows, and after any other change searches again.
-TEST_F(SearchFillInPartsTest, AFillInPartsAndAReusedSearchShowWhatAFreshFillAtOnceShows) {
+TEST_F(SearchFillInSlicesTest, AFillInSlicesAndAReusedSearchShowWhatAFreshFillAtOnceShows) {
     ASSERT_NO_FATAL_FAILURE(makeProject());
     int reads = 0;
     SearchFilterEditorController::onFindForTests = [&] { ++reads; };
@@ -918,7 +918,7 @@ TEST_F(SearchFillInPartsTest, AFillInPartsAndAReusedSearchShowWhatAFreshFillAtOn
 // change of the term (the results emptied), by an edit (the fill stops with what it shows, as
 // a stopped search), and by the end of the project (nothing more is added, nothing of it
 // touched).
-TEST_F(SearchFillInPartsTest, AFillInProgressEndsCleanlyWhateverEndsIt) {
+TEST_F(SearchFillInSlicesTest, AFillInProgressEndsCleanlyWhateverEndsIt) {
     ASSERT_NO_FATAL_FAILURE(makeProject());
     setMode(SearchFilter::WORD_ID);
     struct Case {

@@ -26,6 +26,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -798,25 +799,36 @@ TEST_F(RestClientTest, ASendThatReturnsAtItsTimeOutCountsTheStallFromItsBytes) {
     c->setProgressStallForTests(stall);
     c->setMaxRetries(1);
     c->setRetryBudget(milliseconds(60000));
-    // The line stops after 256 KiB: the next send takes half of its part, then waits in vain.
+    // The line stops after 256 KiB: the next send takes half of its part, then waits out its
+    // time-out for the line to come back, as a socket's send does; so does every send after it.
+    std::mutex lineMutex;
+    std::condition_variable lineChanged;
     bool stops = true;
+    const auto waitForTheLine = [&](milliseconds wait) {
+        std::unique_lock lock(lineMutex);
+        return lineChanged.wait_for(lock, wait, [&] { return !stops; });
+    };
     std::size_t passed = 0;
     std::optional<KaRestClientClock::time_point> lastByte;
-    c->setPartSendForTests([&](const char* bytes, int length, milliseconds wait,
+    c->setBodySendForTests([&](const char* bytes, int length, milliseconds wait,
                                const std::function<int(const char*, int)>& send) -> int {
-        if (!stops || passed < 256 * 1024) {
-            const int taken = send(bytes, length);
-            passed += static_cast<std::size_t>(taken);
-            return taken;
+        {
+            std::lock_guard lock(lineMutex);
+            if (!stops || passed < 256 * 1024) {
+                const int taken = send(bytes, length);
+                passed += static_cast<std::size_t>(taken);
+                return taken;
+            }
         }
         if (!lastByte) {
             const int taken = send(bytes, length / 2);
             lastByte = KaRestClientClock::now();
-            std::this_thread::sleep_for(wait);
+            waitForTheLine(wait);
             return taken;
         }
-        std::this_thread::sleep_for(wait);
-        throw Poco::TimeoutException("no byte moved");
+        if (!waitForTheLine(wait))
+            throw Poco::TimeoutException("no byte moved");
+        return send(bytes, length);
     });
     const auto post = [&] {
         c->openUrl("POST", body, server + fake_->href("uploadSink"), "application/octet-stream",
@@ -829,7 +841,11 @@ TEST_F(RestClientTest, ASendThatReturnsAtItsTimeOutCountsTheStallFromItsBytes) {
     // come later.
     EXPECT_GE(ended - *lastByte, stall);
     EXPECT_LT(ended - *lastByte, stall + stall / 2);
-    stops = false;
+    {
+        std::lock_guard lock(lineMutex);
+        stops = false;
+    }
+    lineChanged.notify_all();
     ASSERT_NO_THROW(post());
     EXPECT_EQ(c->getInt64Value("size"), static_cast<std::int64_t>(size));
     EXPECT_EQ(c->getInt64Value("crc32"),
