@@ -501,6 +501,17 @@ void KaDialogBase::onShow(wxShowEvent& event) {
     event.Skip();
 }
 
+void KaDialogBase::hideWhenMappedAfterClose() {
+    dialogWindow->Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+        event.Skip();
+        if (event.IsShown() && !isOpen())
+            dialogWindow->CallAfter([this] {
+                if (!isOpen() && dialogWindow->IsShown())
+                    dialogWindow->Hide();
+            });
+    });
+}
+
 void KaDialogBase::disconnectAll() {
     for (const wxWeakRef<wxWindow>& area : boundDragAreas)
         if (wxWindow* window = area.get())

@@ -266,6 +266,12 @@ protected:
     /// Sizes the window from its styles: nothing without a width; a fixed client size with a
     /// height; else the height follows the sizers' minimum, at most five rounds.
     virtual void relayout();
+    /// Under a window manager the toolkit marks a window shown when its mapping arrives, also
+    /// when the window was closed before the window manager got to map it; such a window would
+    /// count as shown, and only the next opening would raise it. With this, a window marked
+    /// shown while it is not open is hidden again. For windows that open and close quickly
+    /// (the pin board, its popup).
+    void hideWhenMappedAfterClose();
 
     int autoCloseAction = CANCEL_CODE;
 

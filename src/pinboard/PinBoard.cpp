@@ -234,17 +234,7 @@ void PinBoard::connectComponents() {
     Bind(wxEVT_BUTTON, &PinBoard::onClose, this, CLOSE_BUTTON_ID);
     Bind(wxEVT_BUTTON, &PinBoard::onClearAll, this, CLEAR_BUTTON_ID);
     Bind(wxEVT_SIZE, &PinBoard::onSize, this);
-    // Under a window manager the toolkit marks the board shown when its mapping arrives, also
-    // when the board was closed before the window manager got to map it; a board marked shown
-    // would only be raised by the next opening, never shown. It is hidden again.
-    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
-        event.Skip();
-        if (event.IsShown() && !isOpen())
-            CallAfter([this] {
-                if (!isOpen() && IsShown())
-                    Hide();
-            });
-    });
+    hideWhenMappedAfterClose();
     Bind(wxEVT_MOVE, &PinBoard::onMove, this);
     Bind(wxEVT_TIMER, &PinBoard::onHighlightTimer, this, HIGHLIGHT_TIMER_ID);
     searchController->setSearchBar(searchBar);

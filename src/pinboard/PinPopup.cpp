@@ -106,6 +106,7 @@ PinPopup::PinPopup(wxTopLevelWindow* parent)
         MetaInfoAction::BEFORE_DELETE, &PinPopup::onMetaInfoAction, this, Subscription(true));
     setAutoCloseOnClick(true, true);
     disableElementStyleAutoUpdate();
+    hideWhenMappedAfterClose();
 }
 
 PinPopup::~PinPopup() {
