@@ -736,11 +736,7 @@ void SearchFilterEditorController::setContentToEditor(
         const std::shared_ptr<Document> document = passage->getDocument();
         if (!document)
             continue;
-        Range range = passage->getRange();
-        if (mode == SearchFilterResultMode::WORD_COUNT)
-            range = document->getRangeByWords(range, wordRange);
-        else if (mode == SearchFilterResultMode::PARAGRAPH)
-            range = document->getRangeByParagraphBounding(range);
+        const Range range = widened(*document, passage->getRange(), mode, wordRange);
         // A range of no length would stand for the whole document.
         if (range.getLength() < 1)
             continue;
