@@ -98,6 +98,9 @@ public:
     void insertTimestamp(int pos, long millis);
     /// Inserts all, keeping the order; one event (`CHANGE`, `TIMESTAMPS`) over their span.
     void bulkInsertTimestamps(const TimestampList& list);
+    /// The same; a list in order after every entry is taken over without a copy when the text
+    /// has none.
+    void bulkInsertTimestamps(TimestampList&& list);
     /// Replaces the value at the position; nothing when there is none. Event as an insert.
     void changeTimestamp(int pos, const Timestamp& timestamp);
     /// Removes the first entry at the position; nothing when there is none. Event as an

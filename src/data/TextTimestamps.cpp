@@ -97,6 +97,13 @@ void Text::bulkInsertTimestamps(const TimestampList& list) {
         return;
     int lo = list.front().first;
     int hi = list.front().first;
+    if (std::is_sorted(list.begin(), list.end(), byPosition) &&
+        (timestamps_.empty() || timestamps_.back().first <= list.front().first)) {
+        // Every entry goes after the existing ones: one append (readers write in order).
+        timestamps_.insert(timestamps_.end(), list.begin(), list.end());
+        notifyTimestamps(Range(lo, list.back().first - lo + 1), EditMode::CHANGE);
+        return;
+    }
     for (const auto& entry : list) {
         auto it = std::upper_bound(timestamps_.begin(), timestamps_.end(), entry, byPosition);
         timestamps_.insert(it, entry);
@@ -104,6 +111,18 @@ void Text::bulkInsertTimestamps(const TimestampList& list) {
         hi = std::max(hi, entry.first);
     }
     notifyTimestamps(Range(lo, hi - lo + 1), EditMode::CHANGE);
+}
+
+void Text::bulkInsertTimestamps(TimestampList&& list) {
+    if (!timestamps_.empty() || list.empty() ||
+        !std::is_sorted(list.begin(), list.end(), byPosition)) {
+        bulkInsertTimestamps(static_cast<const TimestampList&>(list));
+        return;
+    }
+    timestamps_ = std::move(list);
+    notifyTimestamps(
+        Range(timestamps_.front().first, timestamps_.back().first - timestamps_.front().first + 1),
+        EditMode::CHANGE);
 }
 
 void Text::changeTimestamp(int pos, const Timestamp& timestamp) {

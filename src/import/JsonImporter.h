@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,7 +15,8 @@ struct json_t;
 /// paragraph starts and ends by the placement, pause marks between words by the pause type, and
 /// the media time of every word as invisible timestamps at its start and end.
 ///
-/// The result comes from outside: it is read within a size limit, members of the wrong kind are
+/// The result comes from outside: it is read within a size limit and one token object at a time
+/// (never as a tree of the whole document), members of the wrong kind are
 /// read as absent, times that are not finite or lie outside 0 to 2^31-1 ms count as missing, and
 /// a missing time gives no timestamp and no pause test. Marker characters and paragraph
 /// separators inside a token become nothing and a blank, so the text keeps its invariants.
@@ -65,8 +65,8 @@ public:
     static void importToText(const std::string& json, const std::shared_ptr<Text>& text,
                              const Options& options);
 
-    /// Appends one token per token object of "results", in array order.
-    static void getResults(const json_t* document, std::list<Token>& tokens);
+    /// The token of one token object of "results" (no kind for anything but an object).
+    static Token tokenOf(const json_t* object);
 
     /// While true, the next piece is written without a leading blank.
     static bool nextTokenWithoutLeadingWhitespace;

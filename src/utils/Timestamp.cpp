@@ -231,9 +231,18 @@ void Timestamp::setFormat(const wxString& format) {
         text.reset();
         return;
     }
+    // Timestamps made one after another mostly show one text (every word of a second in a
+    // format of seconds), so the last text made on this thread is shared when it is equal: a
+    // long transcript's word times cost no text each. The texts are never changed in place.
+    thread_local std::shared_ptr<const wxString> last;
+    if (last && *last == formatted) {
+        text = last;
+        return;
+    }
     auto shared = std::make_shared<wxString>();
     shared->swap(formatted);
     text = std::move(shared);
+    last = text;
 }
 
 wxString Timestamp::millisToString(const wxString& format) const {

@@ -175,6 +175,55 @@ TEST_F(TextContentTest, TimestampQueriesChangesAndEvents) {
     EXPECT_EQ(text->toMediaTime(3000), 5000);
 }
 
+// A list inserted at once lands as its entries inserted one by one after the entries at the
+// same position: handed over or copied, into a text with or without entries, in order or not.
+TEST(TextTimestamps, BulkInsertionKeepsEveryEntryInPlace) {
+    using List = Text::TimestampList;
+    const auto show = [](const List& list) {
+        std::string out;
+        for (const auto& [pos, stamp] : list)
+            out += std::to_string(pos) + ":" + std::to_string(stamp.getMillis()) + " ";
+        return out;
+    };
+    const struct {
+        const char* name;
+        List existing;
+        List added;
+        std::string expected;
+    } rows[] = {
+        {"in order into none",
+         {},
+         {{1, Timestamp(1)}, {1, Timestamp(2)}, {4, Timestamp(3)}},
+         "1:1 1:2 4:3 "},
+        {"out of order into none",
+         {},
+         {{4, Timestamp(1)}, {1, Timestamp(2)}, {4, Timestamp(3)}},
+         "1:2 4:1 4:3 "},
+        {"after the last, one at its position",
+         {{0, Timestamp(0)}, {2, Timestamp(5)}},
+         {{2, Timestamp(6)}, {3, Timestamp(7)}},
+         "0:0 2:5 2:6 3:7 "},
+        {"between the existing",
+         {{0, Timestamp(0)}, {5, Timestamp(5)}},
+         {{1, Timestamp(1)}, {5, Timestamp(6)}, {7, Timestamp(7)}},
+         "0:0 1:1 5:5 5:6 7:7 "},
+        {"before the first", {{5, Timestamp(5)}}, {{1, Timestamp(1)}}, "1:1 5:5 "},
+        {"nothing", {{5, Timestamp(5)}}, {}, "5:5 "},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Text copied(u"a", nullptr);
+        Text handed(u"b", nullptr);
+        copied.getTimestampsRef() = row.existing;
+        handed.getTimestampsRef() = row.existing;
+        copied.bulkInsertTimestamps(row.added);
+        List list = row.added;
+        handed.bulkInsertTimestamps(std::move(list));
+        EXPECT_EQ(show(copied.getTimestampsRef()), row.expected);
+        EXPECT_EQ(show(handed.getTimestampsRef()), row.expected);
+    }
+}
+
 TEST(TextTimestamps, DisplayTimesKeepNegativeValuesAndAreCutOnlyWhenShown) {
     struct Case {
         int offset;

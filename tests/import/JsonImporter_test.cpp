@@ -333,6 +333,97 @@ TEST_F(JsonImporterTest, LargeAndAwkwardResults) {
     EXPECT_EQ(personNames(*text), "Person 1;Person 2;");
 }
 
+/// What a parse of the whole document says: accepted when it is valid JSON and an object.
+bool wholeParseAccepts(const std::string& json) {
+    json_error_t error;
+    json_t* root = json_loadb(json.data(), json.size(), 0, &error);
+    const bool accepted = root && json_is_object(root);
+    json_decref(root);
+    return accepted;
+}
+
+// Large documents are read in pieces: each is accepted or refused as a parse of the whole
+// accepts or refuses it, whatever the fault and wherever it lies among the pieces, and an
+// accepted one imports the tokens of its last "results" member as a small document does.
+TEST_F(JsonImporterTest, LargeDocumentsReadAsTheirWholeParse) {
+    // Objects that are no tokens, well over the size read at once.
+    std::string pad;
+    for (int i = 0; i < 5000; ++i)
+        pad += "{\"x\":[1,{\"y\":\"z]\"}]},";
+    const std::string t1 = token("word", "0", "1", "one", "A");
+    const std::string t2 = token("word", "1", "2", "two", "B");
+    const std::string big = "{\"results\":[" + pad;
+    const std::string deep2046 = std::string(2046, '[') + std::string(2046, ']');
+    const std::string deep2047 = std::string(2047, '[') + std::string(2047, ']');
+    const struct {
+        const char* name;
+        std::string json;
+        /// The small document it imports as; empty when it is refused.
+        std::string importsAs;
+    } rows[] = {
+        {"tokens among large padding", big + t1 + "," + t2 + "]}", result({t1, t2})},
+        {"blanks of every kind between the pieces",
+         "\t{ \"results\" :\r\n[ " + pad + " " + t1 + " ,\n" + t2 + " ]\r\n}\n", result({t1, t2})},
+        {"large members before and after",
+         "{\"a\":{\"b\":[" + pad + "{}]},\"results\":[" + t1 + "],\"c\":[" + pad + "[]]}",
+         result({t1})},
+        {"the last of two results members is read",
+         "{\"results\":[" + t1 + "],\"results\":[" + pad + t2 + "]}", result({t2})},
+        {"a last results member that is no array", big + t1 + "],\"results\":7}", result({})},
+        {"a key of escapes naming results",
+         "{\"pad\":[" + pad + "1],\"res\\u0075lts\":[" + t1 + "]}", result({t1})},
+        {"a long key", "{\"" + std::string(70000, 'k') + "\":1,\"results\":[" + t1 + "]}",
+         result({t1})},
+        {"quotes and brackets escaped in strings", big + "\"a\\\"]}\\\\\"," + t1 + "]}",
+         result({t1})},
+        {"nesting at the parser's depth", big + deep2046 + "]}", result({})},
+        {"nesting beyond the parser's depth", big + deep2047 + "]}", ""},
+        {"a missing comma", big + t1 + t2 + "]}", ""},
+        {"a comma before the end", big + t1 + ",]}", ""},
+        {"a comma after the opening", "{\"results\":[," + pad + t1 + "]}", ""},
+        {"a missing end", big + t1 + "]", ""},
+        {"an extra end", big + t1 + "]}}", ""},
+        {"brackets that do not pair", big + t1 + "}}", ""},
+        {"trailing text", big + t1 + "]}x", ""},
+        {"a bad literal", big + "tru]}", ""},
+        {"a NUL escape", big + "\"a\\u0000b\"]}", ""},
+        {"a control character in a string", big + "\"a\x01z\"]}", ""},
+        {"bytes that are no UTF-8", big + "\"\xff\"]}", ""},
+        {"a number out of range", big + "1e999]}", ""},
+        {"an integer out of range", big + "123456789012345678901234567890]}", ""},
+        {"a missing colon", "{\"results\" [" + pad + t1 + "]}", ""},
+        {"a key without quotes", "{results:[" + pad + t1 + "]}", ""},
+        {"a key that is no string", "{\"a\":[" + pad + "1],7:1}", ""},
+        {"an unterminated string", big + "\"abc]}", ""},
+        {"an array at the top", "[" + pad + t1 + "]", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_GT(row.json.size(), 64u * 1024) << "the document is read in pieces";
+        const auto why = JsonImporter::checkResult(row.json);
+        EXPECT_EQ(!why.has_value(), wholeParseAccepts(row.json)) << why.value_or("accepted");
+        EXPECT_EQ(!why.has_value(), !row.importsAs.empty()) << why.value_or("accepted");
+        if (why) {
+            EXPECT_EQ(why->find("one"), std::string::npos) << *why;
+        }
+
+        TearDown();
+        SetUp();
+        JsonImporter::importToText(row.json, text, options(Options::BEGIN_AND_END_OF_PARAGRAPH));
+        const std::string content = show(text->getContent());
+        const std::string stamps = times(*text);
+        const std::string names = personNames(*text);
+        TearDown();
+        SetUp();
+        if (!row.importsAs.empty())
+            JsonImporter::importToText(row.importsAs, text,
+                                       options(Options::BEGIN_AND_END_OF_PARAGRAPH));
+        EXPECT_EQ(content, show(text->getContent()));
+        EXPECT_EQ(stamps, times(*text));
+        EXPECT_EQ(names, personNames(*text));
+    }
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 // AddressSanitizer's shadow memory doubles a peak, and its quarantine keeps freed blocks on top.
 constexpr double kResultPeakAllowance = 4.0;
@@ -401,6 +492,8 @@ TEST_F(JsonImporterTest, LargeResultsStayWithinTheirPeakBound) {
     } rows[] = {
         {"100,000 words of one speaker", 100000, false},
         {"100,000 speakers of one word each", 100000, true},
+        // Near the size limit: a tree of the whole document took about 12 bytes per byte.
+        {"500,000 words of one speaker", 500000, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.label);

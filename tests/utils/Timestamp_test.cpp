@@ -319,6 +319,40 @@ TEST(TimestampTest, CopiesAndMovesKeepValueSizeAndText) {
     EXPECT_EQ(handedOn[5].second.getRenderString(), expected[5].second.getRenderString());
 }
 
+// Timestamps made one after another show their own values, whether or not the text is the one
+// just made; a new format for one of two equal timestamps leaves the other as it was.
+TEST(TimestampTest, TimestampsMadeInTurnShowTheirOwnText) {
+    const struct {
+        const char* name;
+        std::vector<long> millis;
+        std::vector<std::string> texts;
+    } rows[] = {
+        {"one second", {5000, 5400, 5999}, {"#00:00:05#", "#00:00:05#", "#00:00:05#"}},
+        {"seconds in turn", {5999, 6000, 5000}, {"#00:00:05#", "#00:00:06#", "#00:00:05#"}},
+        {"equal text apart",
+         {1000, 2000, 1000, 1000},
+         {"#00:00:01#", "#00:00:02#", "#00:00:01#", "#00:00:01#"}},
+        {"hours", {3600000, 3600999, 7200000}, {"#01:00:00#", "#01:00:00#", "#02:00:00#"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<Timestamp> made;
+        for (const long m : row.millis)
+            made.emplace_back(m);
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            EXPECT_EQ(made[i].getRenderString(), row.texts[i]) << i;
+            EXPECT_EQ(made[i].getMillis(), row.millis[i]) << i;
+        }
+        made.front().setFormat("S.mmm");
+        EXPECT_EQ(made.front().getRenderString(),
+                  wxString::Format("%ld.%03ld", row.millis[0] / 1000 % 60, row.millis[0] % 1000));
+        for (std::size_t i = 1; i < made.size(); ++i)
+            EXPECT_EQ(made[i].getRenderString(), row.texts[i]) << i;
+        // The next one made in the shared format still gets its own text.
+        EXPECT_EQ(Timestamp(row.millis.back()).getRenderString(), row.texts.back());
+    }
+}
+
 TEST(TimestampTest, FormatToRegex) {
     struct Case {
         kastr format;
