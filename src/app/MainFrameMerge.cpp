@@ -15,10 +15,13 @@
 #include "dialogs/MessageDlg.h"
 #include "filedialogs/Files.h"
 #include "gui/CursorManager.h"
+#include "import/DocxReader.h"
 #include "import/KaProjectLoader.h"
 #include "import/RefiProjectLoader.h"
+#include "import/TextImporter.h"
 #include "lifecycle/CrashGuard.h"
 #include "mainframe/StatusController.h"
+#include "uihooks/UserMessages.h"
 #include "uitexts/UiTexts.h"
 #include "utils/Converter.h"
 
@@ -36,6 +39,9 @@ struct MergeSource {
     std::shared_ptr<Project> project;
     kastr name;
     std::string error;
+    /// Why an exchange file was refused, where the cause is one a word-processing package
+    /// shares; any other refusal counts as damaged.
+    DocxErrorKind refusal = DocxErrorKind::DAMAGED;
 };
 
 template <typename Loader> MergeSource readSource(Loader& loader, const wxString& path) {
@@ -74,13 +80,19 @@ bool MainFrame::mergeProject(const wxString& path) {
     } else if (Files::isRefiFile(path)) {
         RefiProjectLoader loader;
         source = readSource(loader, path);
+        if (!source.project)
+            source.refusal = loader.getRefusalKind();
     } else {
         return false;
     }
     if (!source.project) {
         wxLogWarning("Project to merge could not be read: %s: %s", path,
                      wxString::FromUTF8(source.error));
-        showFileErrorDlg(wxFileName(path).GetFullName());
+        // Named as the open of the same file names it.
+        UserMessage message;
+        message.text = TextImporter::docxRefusalText(
+            messageUserText(wxFileName(path).GetFullName()), source.refusal);
+        UserMessages::get().ask(message);
         StatusController::getInstance().setErrorText(uiText("PROJECT_LOAD_FAILED"));
         return false;
     }

@@ -269,6 +269,26 @@ TEST_F(MainFrameMergeTest, AnExchangeFileMergesTheSameWayAndADamagedOneChangesNo
     }
 }
 
+// A refused exchange file names its cause as its open does, asks nothing more and leaves the
+// project as it was.
+TEST_F(MainFrameMergeTest, RefusedExchangeFilesNameTheirCause) {
+    for (const RefusedArchive& c : refusedExchangeArchives()) {
+        SCOPED_TRACE(c.name);
+        const fs::path archive = folder / c.name;
+        ASSERT_TRUE(writeRefusedArchive(c, archive));
+        MergeAnswers answers;
+        RecordedMessages messages;
+        ScopedUiHook<UserMessages> hook(messages);
+        EXPECT_FALSE(frame->mergeProject(wx(archive)));
+        EXPECT_TRUE(answers.asked.empty());
+        EXPECT_EQ(messages.texts, (std::vector<std::string>{c.expected}));
+        EXPECT_EQ(status->getText(), "The project could not be loaded");
+        EXPECT_EQ(ProjectRegistry::getProjects().size(), projectsBefore);
+        EXPECT_TRUE(printed() == before);
+        EXPECT_FALSE(dirty());
+    }
+}
+
 TEST_F(MainFrameMergeTest, AMergeThatFailsMidwayLeavesTheProjectAsItWas) {
     FusionProjectCommand::setStepHookForTests([](const char* step) {
         if (std::string(step) == "dialogs")

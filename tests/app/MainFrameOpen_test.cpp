@@ -299,51 +299,10 @@ TEST_F(MainFrameOpenTest, ExchangeFileIsConvertedAndOfferedForSaving) {
 // two entries of one name, more entries than the archive reader takes, more namespaces than
 // the XML reader takes, a part whose checksum differs. Each leaves an empty project.
 TEST_F(MainFrameOpenTest, RefusedExchangeFilesNameTheirCause) {
-    struct Case {
-        const char* name;
-        const char* script; ///< writes the archive named by sys.argv[1]
-        std::string expected;
-    };
-    const std::string qde = "'<?xml version=\"1.0\" encoding=\"utf-8\"?>"
-                            "<Project xmlns=\"urn:QDA-XML:project:1.0\" name=\"t\"/>'";
-    const Case cases[] = {
-        {"twice.qdpx",
-         "import sys, warnings, zipfile\nwarnings.simplefilter('ignore')\n"
-         "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
-         "z.writestr('project.qde', QDE)\nz.writestr('project.qde', QDE)\nz.close()\n",
-         "'twice.qdpx' cannot be imported: its package holds two entries of the same name."},
-        {"many.qdpx",
-         "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w')\n"
-         "z.writestr('project.qde', QDE)\n"
-         "[z.writestr('e%d' % i, '') for i in range(100001)]\nz.close()\n",
-         "'many.qdpx' cannot be imported: its package lists more than 100000 entries."},
-        {"namespaces.qdpx",
-         "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w')\n"
-         "ns = ''.join(' xmlns:n%d=\"urn:n%d\"' % (i, i) for i in range(100000))\n"
-         "z.writestr('project.qde', '<?xml version=\"1.0\"?><Project' + ns + "
-         "' xmlns=\"urn:QDA-XML:project:1.0\" name=\"t\"/>')\nz.close()\n",
-         "'namespaces.qdpx' cannot be imported: it declares more XML namespaces than kat reads."},
-        // The project document's checksum changed in both of its records.
-        {"checksum.qdpx",
-         "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w')\n"
-         "z.writestr('project.qde', QDE)\nz.close()\n"
-         "b = bytearray(open(sys.argv[1], 'rb').read())\n"
-         "b[14] ^= 1\nb[b.find(b'PK\\x01\\x02') + 16] ^= 1\n"
-         "open(sys.argv[1], 'wb').write(b)\n",
-         "'checksum.qdpx' is damaged: a part of its package differs from its recorded size or "
-         "checksum."},
-    };
-    for (const Case& c : cases) {
+    for (const RefusedArchive& c : refusedExchangeArchives()) {
         SCOPED_TRACE(c.name);
         const fs::path archive = folder / c.name;
-        std::string script = c.script;
-        for (std::size_t at = script.find("QDE"); at != std::string::npos; at = script.find("QDE"))
-            script.replace(at, 3, qde);
-        katest::writeFile(folder / "make.py", script);
-        const katest::CommandResult made = katest::runCommand(
-            "/usr/bin/python3 " + katest::shellQuote((folder / "make.py").string()) + " " +
-            katest::shellQuote(archive.string()));
-        ASSERT_EQ(made.status, 0) << made.output;
+        ASSERT_TRUE(writeRefusedArchive(c, archive));
         CommandRegistry::setDirty(Project::getActiveProject(), false);
         RecordedMessages messages;
         ScopedUiHook<UserMessages> hook(messages);

@@ -135,6 +135,63 @@ public:
     std::vector<wxColour> saveColours;
 };
 
+/// An exchange archive refused for a cause it shares with a word-processing package, and the
+/// text that names it: two entries of one name, more entries than the archive reader takes,
+/// more namespaces than the XML reader takes, a part whose checksum differs.
+struct RefusedArchive {
+    const char* name;
+    std::string script; ///< writes the archive named by sys.argv[1]
+    std::string expected;
+};
+
+inline std::vector<RefusedArchive> refusedExchangeArchives() {
+    const std::string qde = "'<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                            "<Project xmlns=\"urn:QDA-XML:project:1.0\" name=\"t\"/>'";
+    return {
+        {"twice.qdpx",
+         "import sys, warnings, zipfile\nwarnings.simplefilter('ignore')\n"
+         "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+         "z.writestr('project.qde', " +
+             qde + ")\nz.writestr('project.qde', " + qde + ")\nz.close()\n",
+         "'twice.qdpx' cannot be imported: its package holds two entries of the same name."},
+        {"many.qdpx",
+         "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w')\n"
+         "z.writestr('project.qde', " +
+             qde +
+             ")\n"
+             "[z.writestr('e%d' % i, '') for i in range(100001)]\nz.close()\n",
+         "'many.qdpx' cannot be imported: its package lists more than 100000 entries."},
+        {"namespaces.qdpx",
+         "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w')\n"
+         "ns = ''.join(' xmlns:n%d=\"urn:n%d\"' % (i, i) for i in range(100000))\n"
+         "z.writestr('project.qde', '<?xml version=\"1.0\"?><Project' + ns + "
+         "' xmlns=\"urn:QDA-XML:project:1.0\" name=\"t\"/>')\nz.close()\n",
+         "'namespaces.qdpx' cannot be imported: it declares more XML namespaces than kat reads."},
+        // The project document's checksum changed in both of its records.
+        {"checksum.qdpx",
+         "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w')\n"
+         "z.writestr('project.qde', " +
+             qde +
+             ")\nz.close()\n"
+             "b = bytearray(open(sys.argv[1], 'rb').read())\n"
+             "b[14] ^= 1\nb[b.find(b'PK\\x01\\x02') + 16] ^= 1\n"
+             "open(sys.argv[1], 'wb').write(b)\n",
+         "'checksum.qdpx' is damaged: a part of its package differs from its recorded size or "
+         "checksum."},
+    };
+}
+
+/// Writes the archive at the path (its script beside it).
+inline bool writeRefusedArchive(const RefusedArchive& archive, const fs::path& path) {
+    const fs::path script = path.parent_path() / "make.py";
+    katest::writeFile(script, archive.script);
+    const katest::CommandResult made =
+        katest::runCommand("/usr/bin/python3 " + katest::shellQuote(script.string()) + " " +
+                           katest::shellQuote(path.string()));
+    EXPECT_EQ(made.status, 0) << made.output;
+    return made.status == 0;
+}
+
 /// Records what the core asks (hints and errors of loads and merges) and answers with the close
 /// answer.
 class RecordedMessages : public UserMessages {
