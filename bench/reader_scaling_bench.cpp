@@ -4,7 +4,8 @@
 // - speakers: a plain text of N lines "SpeakerI: word." (10,000 and 100,000 speakers) imported
 //   as the program's text import does, the project saved from that import read back, and a
 //   transcription result of N words, each of its own speaker, taken over into a new text as
-//   the program takes a finished transcription over;
+//   the program takes a finished transcription over; and a result of N words of one speaker
+//   (100,000 and 500,000, the larger near the result's size limit), taken over the same way;
 // - REFI-QDA archives: N codings whose positions wrap over the text (100,000 and 300,000), and
 //   N uses of one note inside one selection (40,000 and 80,000), each use a comment of its own
 //   that the import merges into one.
@@ -167,8 +168,8 @@ std::string speakerLines(int count) {
     return lines;
 }
 
-/// A transcription result of N words, each of its own speaker.
-std::string speakerWords(int count) {
+/// A transcription result of N words, each of its own speaker or all of one.
+std::string speakerWords(int count, bool ownSpeakers = true) {
     std::string json = "{\"results\":[";
     for (int i = 0; i < count; ++i)
         json += std::string(i ? "," : "") +
@@ -176,7 +177,7 @@ std::string speakerWords(int count) {
                 ",\"end_time\":" + std::to_string(i) +
                 ".5,\"alternatives\":[{\"confidence\":0.9,\"content\":\"word\","
                 "\"speaker\":\"S" +
-                std::to_string(i) + "\"}]}";
+                (ownSpeakers ? std::to_string(i) : std::string()) + "\"}]}";
     return json + "]}";
 }
 
@@ -252,10 +253,10 @@ void BM_ReadSavedProjectOfManySpeakers(benchmark::State& state) {
     readMade(state, savedSpeakerProject);
 }
 
-void BM_ImportTranscriptionResultOfManySpeakers(benchmark::State& state) {
+/// Takes the result over as the program takes a finished transcription over.
+void takeOverResult(benchmark::State& state, const std::string& json) {
     static Libraries libraries;
     const int count = static_cast<int>(state.range(0));
-    const std::string json = speakerWords(count);
     JsonImporter::Options options;
     double peakMB = 0, teardown = 0;
     for (auto _ : state) {
@@ -280,6 +281,14 @@ void BM_ImportTranscriptionResultOfManySpeakers(benchmark::State& state) {
     }
     reportPerItem(state, count, peakMB);
     state.counters["teardown_s"] = teardown;
+}
+
+void BM_ImportTranscriptionResultOfManySpeakers(benchmark::State& state) {
+    takeOverResult(state, speakerWords(static_cast<int>(state.range(0))));
+}
+
+void BM_ImportTranscriptionResultOfOneSpeaker(benchmark::State& state) {
+    takeOverResult(state, speakerWords(static_cast<int>(state.range(0)), false));
 }
 
 std::string refiGuid(int kind, int i) {
@@ -413,6 +422,14 @@ BENCHMARK(BM_ReadSavedProjectOfManySpeakers)
 BENCHMARK(BM_ImportTranscriptionResultOfManySpeakers)
     ->Arg(10000)
     ->Arg(100000)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+BENCHMARK(BM_ImportTranscriptionResultOfOneSpeaker)
+    ->Arg(100000)
+    ->Arg(500000)
     ->Iterations(1)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
