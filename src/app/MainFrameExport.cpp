@@ -9,6 +9,7 @@
 #include "app/ExportJob.h"
 #include "app/MainFrame.h"
 #include "commands/ProjectMapping.h"
+#include "controllers/SearchFilterEditorController.h"
 #include "data/AIDialog.h"
 #include "data/Code.h"
 #include "data/DocumentRegistry.h"
@@ -651,6 +652,10 @@ void MainFrame::exportSearchView(SearchViewArea& view) {
     Editor* editor = shown->getEditor();
     if (!filter)
         return;
+    // Every hit is known once the search has returned: a result still being filled in is
+    // completed first, so that the file holds the whole result, not the part shown so far.
+    if (SearchFilterEditorController* results = shown->getSearchFilterEditorController())
+        results->completeFill();
     auto exporter = std::make_shared<DocxSearchViewExporter>(
         filter->getData(), editor ? editor->getModel().getStartBlock() : nullptr,
         DocxSearchViewExporter::wordRangeFromPreferences());

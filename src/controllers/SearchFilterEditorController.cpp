@@ -137,15 +137,17 @@ Range widened(const Document& document, const Range& hit, SearchFilterResultMode
 }
 
 /// Whether the GUI thread is inside a nested event loop or a yield, where no slice of a fill
-/// runs.
-bool insideNestedLoop() {
+/// runs. The loop the fill belongs to is the main loop; without one (the toolkit driven from
+/// outside its main loop) the loop that was active when the search ran.
+bool insideNestedLoop(const wxEventLoopBase* searchLoop) {
     const wxEventLoopBase* active = wxEventLoopBase::GetActive();
     if (!active)
         return false;
     if (active->IsYielding())
         return true;
     const wxEventLoopBase* main = wxTheApp ? wxTheApp->GetMainLoop() : nullptr;
-    return main && active != main;
+    const wxEventLoopBase* home = main ? main : searchLoop;
+    return home && active != home;
 }
 
 int searchModeOf(const SearchFilterData& data) {
@@ -249,6 +251,7 @@ SlotResult SearchFilterEditorController::onStartSearch(SearchFilterActionSlotDat
         target->clear();
         target->setEditorStyle(RESULT_EDITOR_STYLE);
         job->project = project;
+        job->loop = wxEventLoopBase::GetActive();
         job->passages = orderForFill(groups, sortOrder);
         job->mode = data.resultMode;
         job->wordRange = wordRangeFromPreferences();
@@ -334,7 +337,7 @@ void SearchFilterEditorController::continueFill() {
         return;
     }
     // Never inside another loop or an open undo context: later, when it has ended.
-    if (insideNestedLoop() || CommandRegistry::getContext(project) != -1) {
+    if (insideNestedLoop(fill->loop) || CommandRegistry::getContext(project) != -1) {
         fillTimer->StartOnce(20);
         return;
     }
@@ -362,6 +365,23 @@ void SearchFilterEditorController::continueFill() {
         fillTimer->StartOnce(1);
         return;
     }
+    const std::unique_ptr<Fill> done = std::move(fill);
+    finishFill(*target, panel, *done);
+}
+
+void SearchFilterEditorController::completeFill() {
+    if (!fill)
+        return;
+    Editor* target = editor.get();
+    SearchFilter* panel = filter.get();
+    const std::shared_ptr<Project> project = fill->project.lock();
+    if (!target || !panel || !project || project != Project::getActiveProject()) {
+        dropFill();
+        return;
+    }
+    const ScopedCursor busy(nullptr, this);
+    fillTimer->Stop();
+    handOver(*fill, *target, [] { return true; });
     const std::unique_ptr<Fill> done = std::move(fill);
     finishFill(*target, panel, *done);
 }

@@ -25,6 +25,7 @@ class Memoable;
 class Project;
 class SearchFilter;
 class SearchFilterData;
+class wxEventLoopBase;
 
 /// Runs the search of the search view: on START_SEARCH it collects what the filter's scope
 /// names (the whole project when it names nothing), searches it with `Document::find`, shows
@@ -92,6 +93,11 @@ public:
     bool isSearching() const { return searching; }
     /// Whether passages of the last search are still to be handed to the editor.
     bool isFilling() const { return fill != nullptr; }
+    /// A fill in progress hands every passage still to come to the editor now and ends as a
+    /// fill that ran to its end, so that what reads the editor's blocks next (an export) reads
+    /// the whole result. A fill whose project is no longer the active one is dropped; nothing
+    /// without a fill.
+    void completeFill();
     bool areResultsAutocoded() const { return resultsAutocoded; }
 
     /// Called once per passage of a fill before it is added (a test makes a fill fail there).
@@ -176,6 +182,8 @@ private:
     /// A fill that goes on in slices after the search returned.
     struct Fill {
         std::weak_ptr<Project> project;
+        /// The event loop active when the search ran (compared only, never used).
+        const wxEventLoopBase* loop = nullptr;
         std::vector<SearchItem> passages;
         std::size_t next = 0;
         SearchFilterResultMode mode{};

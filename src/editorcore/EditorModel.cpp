@@ -28,6 +28,7 @@
 #include "utils/Converter.h"
 #include "utils/Markers.h"
 #include "utils/TextReplacementMap.h"
+#include "utils/Utf16.h"
 
 #include <algorithm>
 #include <chrono>
@@ -215,6 +216,12 @@ void EditorModel::addTextWithCursor(const std::shared_ptr<Document>& document, i
         if (length < 0)
             return;
     }
+    // A passage that begins or ends between the halves of a surrogate pair is shown with the
+    // whole character, never with a lone half; the passage itself keeps its range.
+    const auto [from, to] =
+        Utf16::wholeCharacterBorders(document->getContent(), start, start + length);
+    start = from;
+    length = to - from;
     Block* block = createBlock(document, start, length);
     int style = 0;
     if (editorStyle & EDITOR_STYLE_BLOCK_BIT_1)

@@ -194,8 +194,26 @@ int StyledText::getFreeUlLine(int start, int length) const {
     return lane;
 }
 
+int StyledText::wholeCharacterBorder(int pos, bool after) const {
+    int s = 0;
+    for (const auto& token : tokens) {
+        const int h = token->getLength();
+        if (pos < s + h)
+            return Utf16::isInsidePair(token->getText(), pos - s) ? (after ? pos + 1 : pos - 1)
+                                                                  : pos;
+        s += h;
+    }
+    return pos;
+}
+
 void StyledText::addStyle(int start, int length, int style, const clrStyle& colours) {
     length = std::max(length, 0);
+    // A border between the halves of a surrogate pair would leave each half in a token of its
+    // own, drawn as two broken glyphs: the layer takes in the whole character instead.
+    const int from = wholeCharacterBorder(start, false);
+    if (length > 0)
+        length = wholeCharacterBorder(start + length, true) - from;
+    start = from;
     const int end = start + length;
     const int lane = colours.ulColour.isSet() ? getFreeUlLine(start, length) : -1;
     int s = 0;

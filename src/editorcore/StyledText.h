@@ -40,9 +40,10 @@ public:
     StyledText& operator=(const StyledText& other);
 
     /// Paints a layer onto the inner range [start, start + length): tokens are split at its
-    /// bounds, the style bits are or'ed in, set colours replace the tokens' colours, and a set
-    /// underline colour goes into the lowest lane free over the whole range (none when all ten
-    /// are taken). A length of 0 paints nothing.
+    /// bounds (a bound between the halves of a surrogate pair moves outwards, so that the
+    /// character stays in one token and the layer covers it whole), the style bits are or'ed in,
+    /// set colours replace the tokens' colours, and a set underline colour goes into the lowest
+    /// lane free over the whole range (none when all ten are taken). A length of 0 paints nothing.
     void addStyle(int start, int length, int style, const clrStyle& colours);
     /// The lowest underline lane that is free in every token meeting the range; 10 when none
     /// is; 0 for an empty text.
@@ -128,6 +129,9 @@ public:
     static int getCharCountForTokens(Iterator first, Iterator end, int& displayCount);
 
 private:
+    /// The inner position, or where it lies between the halves of a surrogate pair the pair's
+    /// start (after: its end).
+    int wholeCharacterBorder(int pos, bool after) const;
     /// Cuts the word [wordStart, wordEnd) at the line's width; returns where the next line
     /// starts, width the width kept on the line.
     int walkFixedWidthLines(int pos, int maxChars, int& column);

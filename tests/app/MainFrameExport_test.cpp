@@ -11,6 +11,7 @@
 #include "commands/DocumentCommand.h"
 #include "commands/PassageCommand.h"
 #include "commands/TimestampCommand.h"
+#include "controllers/SearchFilterEditorController.h"
 #include "controls/KaTextCtrl.h"
 #include "data/Comment.h"
 #include "data/DocumentRegistry.h"
@@ -1135,6 +1136,53 @@ TEST_F(MainFrameExportTest, TheSearchViewAsShown) {
     }
     EXPECT_FALSE(fs::exists(folder / "search (2).docx"));
     EXPECT_EQ(status->getText(), "");
+    EXPECT_EQ(katest::assertCount(), 0);
+}
+
+// "Current view…" while the search view's result is still being filled in: every hit is known
+// once the search has returned, and the file holds all of them, not the part shown so far.
+TEST_F(MainFrameExportTest, TheSearchViewDuringItsFillWritesTheWholeResult) {
+    openFixture(folder / "study.kaproject");
+    auto* view = dynamic_cast<SearchViewArea*>(frame->getViewPanelArea()->getView(SEARCH_VIEW_ID));
+    ASSERT_NE(view, nullptr);
+    ViewSelector* selector = frame->getViewSelector();
+    selector->setSelectedView(SEARCH_VIEW_ID);
+    ASSERT_EQ(selector->getSelectedView(), view);
+    // A paragraph a hit, more of them than a search hands to its editor before it returns.
+    const auto project = Project::getActiveProject();
+    const int hits = SearchFilterEditorController::FIRST_SLICE + 700;
+    kastr content;
+    for (int i = 0; i < hits; ++i)
+        content += (i ? u"\u2029" : u"") + Converter::wxstr2kastr(wxString::Format("p%d", i)) +
+                   u" qqfound";
+    auto text = DocumentRegistry::createText(u"Many", content, Document::computeParaStarts(content),
+                                             project);
+    DocumentRegistry::insert(text, -1, project, false);
+    SearchFilter* filter = view->getFilter();
+    wxCommandEvent paragraphs(wxEVT_BUTTON, SearchFilter::PARAGRAPH_ID);
+    filter->GetEventHandler()->ProcessEvent(paragraphs);
+    filter->getInputCtrl()->textCtrl->SetValue("qqfound");
+    filter->startSearch();
+    ASSERT_EQ(filter->getResultCount(), hits);
+    ASSERT_TRUE(view->getSearchFilterEditorController()->isFilling());
+    ASSERT_LT(view->getEditor()->getData().size(), std::size_t(hits)) << "a part is shown so far";
+
+    ASSERT_TRUE(exportAs("Export search", "filling", [&] {
+        selector->setSelectedView(SEARCH_VIEW_ID);
+        command(ToolBar::EXPORT_VIEW_ID);
+    }));
+    EXPECT_EQ(status->getText(), "Export finished");
+    EXPECT_FALSE(view->getSearchFilterEditorController()->isFilling());
+    EXPECT_EQ(view->getEditor()->getData().size(), std::size_t(hits));
+    const std::string written = checker("paragraphs", folder / "filling.docx");
+    std::set<std::string> found;
+    for (std::size_t at = written.find(" qqfound"); at != std::string::npos;
+         at = written.find(" qqfound", at + 1)) {
+        const std::size_t start = written.rfind('p', at);
+        found.insert(written.substr(start, at - start));
+    }
+    EXPECT_EQ(found.size(), std::size_t(hits)) << "every hit's paragraph written";
+    EXPECT_TRUE(found.count("p0") && found.count(wxString::Format("p%d", hits - 1).utf8_string()));
     EXPECT_EQ(katest::assertCount(), 0);
 }
 

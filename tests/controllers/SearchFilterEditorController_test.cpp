@@ -914,6 +914,36 @@ TEST_F(SearchFillInSlicesTest, AFillInSlicesAndAReusedSearchShowWhatAFreshFillAt
     }
 }
 
+// What reads the result during a fill (an export) first has the fill completed: every hit is
+// known once the search has returned, so the editor then holds block for block what a fill of
+// every hit at once holds, counted as a fill that ran to its end, and nothing is added later.
+TEST_F(SearchFillInSlicesTest, ACompletedFillHoldsTheWholeResultAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(makeProject());
+    for (const int mode : {SearchFilter::WORD_COUNT_ID, SearchFilter::PARAGRAPH_ID}) {
+        SCOPED_TRACE(mode);
+        setMode(mode);
+        setTerm("hit");
+        panel->startSearch();
+        ASSERT_TRUE(controller->isFilling());
+        const Chain expected = atOnce();
+        ASSERT_LT(chainOf(*editor).size(), expected.size()) << "a part is shown so far";
+        controller->completeFill();
+        EXPECT_FALSE(controller->isFilling());
+        EXPECT_FALSE(CursorManager::getInstance().isCursorSet());
+        EXPECT_TRUE(chainOf(*editor) == expected)
+            << chainOf(*editor).size() << " blocks against " << expected.size();
+        EXPECT_EQ(
+            panel->getPassageCount(),
+            static_cast<int>(Block::getPassagesFrom(editor->getModel().getStartBlock()).size()));
+        EXPECT_FALSE(panel->isAborted());
+        ASSERT_TRUE(katest::waitForIdle());
+        EXPECT_TRUE(chainOf(*editor) == expected) << "nothing is added after the completion";
+        // Without a fill nothing changes.
+        controller->completeFill();
+        EXPECT_TRUE(chainOf(*editor) == expected);
+    }
+}
+
 // A fill in progress ends cleanly: by a new search (which shows its own result alone), by a
 // change of the term (the results emptied), by an edit (the fill stops with what it shows, as
 // a stopped search), and by the end of the project (nothing more is added, nothing of it

@@ -20,6 +20,7 @@
 #include "utils/Markers.h"
 #include "utils/PrefIds.h"
 
+#include <wx/button.h>
 #include <wx/dcmemory.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
@@ -1343,4 +1344,89 @@ TEST_F(EditorPartialRepaintTest, KeptLinesGoWithZoomFontFixedWidthAndWindowWidth
         fresh->Destroy();
     }
     frame->SetClientSize(frameSize);
+}
+
+// A coding from outside may begin or end between the halves of a character outside the basic
+// plane, and the summary and selection views show a coding's passage from its borders: the
+// character is drawn whole, exactly as where the border lies at the character's start or end.
+// Both editors are read from the display (one glyph or a box where the font has none, against
+// two broken halves).
+TEST_F(EditorPaintTest, ACharacterCutByABorderIsDrawnWhole) {
+    wxUIActionSimulator sim;
+    const wxPoint away = frame->GetScreenRect().GetBottomRight() + wxPoint(40, 40);
+    sim.MouseMove(away);
+    Editor* cut = makeEditor(0x434);
+    Editor* whole = makeEditor(0x434);
+    // The focus rests on neither editor, so that no caret shows in one of them only.
+    auto* elsewhere = new wxButton(frame, wxID_ANY, "x");
+    frame->GetSizer()->Add(elsewhere);
+    ASSERT_TRUE(show());
+    elsewhere->SetFocus();
+    ASSERT_TRUE(katest::waitFor([elsewhere] { return elsewhere->HasFocus(); }));
+    ASSERT_TRUE(katest::waitFor([away] { return wxGetMousePosition() == away; }));
+    auto code = std::make_shared<Code>(u"Red", project);
+    code->setColour(CoreColour(220, 20, 20));
+    CodeRegistry::insert(code);
+    // a0 b1 pair2-3 c4 d5 blank6 e7 f8 blank9 PAR10, then the line twice with a pair at 13-14
+    const kastr E = u"\U0001F600";
+    const kastr line = u"ab" + E + u"cd ef ";
+    const kastr content = line + PAR_SIGN + line + line;
+    struct Case {
+        const char* name;
+        Range shownCut, codedCut, shownWhole, codedWhole;
+    };
+    const Range all(0, 0);
+    const Range none = Range::NULL_RANGE;
+    const std::vector<Case> cases{
+        {"a coding that starts inside", all, Range(3, 4), all, Range(2, 5)},
+        {"a coding that ends inside", all, Range(0, 3), all, Range(0, 4)},
+        {"a coding over the second half only", all, Range(3, 1), all, Range(2, 2)},
+        {"a passage shown from inside", Range(3, 6), none, Range(2, 7), none},
+        {"a passage shown up to inside", Range(0, 3), none, Range(0, 4), none},
+        {"a passage of the next paragraph", Range(14, 12), Range(14, 4), Range(13, 13),
+         Range(13, 5)},
+    };
+    const auto showIn = [&](Editor* editor, const Range& shown, const Range& coded) {
+        auto text = makeText(u"T", content);
+        if (coded != none) {
+            ASSERT_TRUE(PassageCommand::executeNewCoding(text, coded, code));
+        }
+        editor->setData({DocRange(text, shown)});
+        editor->renderAll(false, kastr());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        showIn(cut, c.shownCut, c.codedCut);
+        showIn(whole, c.shownWhole, c.codedWhole);
+        for (Editor* editor : {cut, whole})
+            ASSERT_TRUE(katest::waitFor([editor] {
+                const EditorModel& model = editor->getModel();
+                return !model.isDirty() && !model.isRenderPending() &&
+                       !model.hasEstimatedBlocks() && !editor->isCaretBlinking();
+            }));
+        // The two editors differ in height by a row at most: the rows both have are compared.
+        const wxSize size(std::min(cut->GetClientSize().x, whole->GetClientSize().x),
+                          std::min(cut->GetClientSize().y, whole->GetClientSize().y));
+        const auto shownOf = [&size](Editor* editor) {
+            return katest::screenImage(wxRect(editor->ClientToScreen(wxPoint(0, 0)), size));
+        };
+        wxImage cutImage;
+        wxImage wholeImage;
+        int differing = -1;
+        const bool equal = katest::waitFor([&] {
+            cutImage = shownOf(cut);
+            wholeImage = shownOf(whole);
+            differing = katest::differingPixelCount(cutImage, wholeImage);
+            // Both show text: a picture before the first paint is not an answer.
+            return differing == 0 && inkIn(cutImage, textArea(cut)) > 0;
+        });
+        if (!equal) {
+            const std::string name = std::string("surrogate-") + c.name;
+            cutImage.SaveFile((katest::artifactDir() / (name + "-cut.png")).string(),
+                              wxBITMAP_TYPE_PNG);
+            wholeImage.SaveFile((katest::artifactDir() / (name + "-whole.png")).string(),
+                                wxBITMAP_TYPE_PNG);
+        }
+        EXPECT_TRUE(equal) << differing << " pixels differ";
+    }
 }

@@ -1005,6 +1005,34 @@ TEST_F(EditorModelTest, FillingManyRangesAtOnceGivesTheChainOfSingleAdds) {
     }
 }
 
+// A passage from outside may begin or end between the halves of a surrogate pair: its block
+// shows the whole character, at either end of a paragraph too.
+TEST_F(EditorModelTest, ARangeCutInsideASurrogatePairShowsTheWholeCharacter) {
+    // a0 pair1-2 b3 blank4 c5 PAR6 pair7-8 d9
+    const kastr E = u"\U0001F600";
+    auto text = makeText(u"E", u"a" + E + u"b c" + PAR_SIGN + E + u"d");
+    const std::vector<std::tuple<int, int, std::string>> cases{
+        {2, 2, "[1,4)"}, {0, 2, "[0,3)"},  {3, 2, "[3,5)"},
+        {1, 2, "[1,3)"}, {8, 2, "[7,10)"}, {0, 8, "[0,6)[7,9)"},
+    };
+    for (const auto& [start, length, expected] : cases) {
+        SCOPED_TRACE(std::to_string(start) + "+" + std::to_string(length));
+        for (const bool batch : {false, true}) {
+            FakeView fillView;
+            EditorModel fill(fillView);
+            if (batch)
+                fill.addTexts({DocRange(text, Range(start, length))}, false);
+            else
+                fill.addText(text, start, length);
+            std::string shown;
+            for (Block* blk = fill.getStartBlock(); blk; blk = blk->getNextBlock())
+                shown += "[" + std::to_string(blk->getStart()) + "," +
+                         std::to_string(blk->getEnd()) + ")";
+            EXPECT_EQ(shown, expected);
+        }
+    }
+}
+
 TEST_F(EditorModelTest, AnOverlappingBlockLendsItsMeasurements) {
     model->setData({DocRange(a, Range(0, 10))});
     model->renderAll(false, kastr());

@@ -261,20 +261,52 @@ TEST(StyledTokenTest, AddUlClrLanes) {
     EXPECT_EQ(token.getUlColours()[3], RED);
 }
 
-TEST(StyledTextLayerTest, ALayerBoundInsideASurrogatePairSplitsThere) {
-    auto doc = plainDocument(u"a\U0001F600b c");
-    StyledText styled = build(doc, nullptr);
-    styled.addStyle(2, 1, 1, clrStyle{});
-    EXPECT_EQ(styled.getText(), doc->getContent());
-    ASSERT_EQ(styled.getTokens().size(), 4u);
-    EXPECT_EQ(tokenAt(styled, 1)->getText(), kastr(1, u'\xDE00'));
+TEST(StyledTextLayerTest, ALayerBoundInsideASurrogatePairTakesInTheWholeCharacter) {
+    // A coding from outside may begin or end between the halves of a character outside the
+    // basic plane: the layer must neither leave a half in a token of its own nor miss it.
+    const kastr E = u"\U0001F600";
+    struct Case {
+        const char* name;
+        kastr text;
+        int start;
+        int length;
+        std::vector<kastr> tokens;
+        std::vector<int> styles;
+    };
+    const std::vector<Case> cases{
+        {"before the pair", u"a" + E + u"b c", 1, 2, {u"a", E, u"b ", u"c"}, {0, 1, 0, 0}},
+        {"start inside, one unit", u"a" + E + u"b c", 2, 1, {u"a", E, u"b ", u"c"}, {0, 1, 0, 0}},
+        {"start inside", u"a" + E + u"b c", 2, 2, {u"a", E + u"b", u" ", u"c"}, {0, 1, 0, 0}},
+        {"end inside", u"a" + E + u"b c", 0, 2, {u"a" + E, u"b ", u"c"}, {1, 0, 0}},
+        {"after the pair", u"a" + E + u"b c", 3, 1, {u"a" + E, u"b", u" ", u"c"}, {0, 1, 0, 0}},
+        {"empty inside", u"a" + E + u"b c", 2, 0, {u"a", E + u"b ", u"c"}, {0, 0, 0}},
+        {"pair starts a token", u"a " + E + u" b", 3, 3, {u"a ", E + u" ", u"b"}, {0, 1, 1}},
+        {"pair at the start", E + u"xy", 1, 2, {E + u"x", u"y"}, {1, 0}},
+        {"pair at the start, end after", E + u"xy", 1, 1, {E, u"xy"}, {1, 0}},
+        {"pair at the end", u"xy" + E, 0, 3, {u"xy" + E}, {1}},
+        {"pair at the end, start inside", u"xy" + E, 3, 1, {u"xy", E}, {0, 1}},
+        {"two pairs", E + E, 1, 2, {E + E}, {1}},
+    };
     FakeMeasurer measurer;
-    StyledText shown;
-    StyledText source(doc.get(), Range(0, 6), &measurer, false, 1.0);
-    source.addStyle(2, 1, 1, clrStyle{});
-    shown.setContent(source);
-    for (const auto& token : shown.getTokens())
-        EXPECT_GT(token->getWidth(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto doc = plainDocument(c.text);
+        StyledText source = build(doc, &measurer);
+        source.addStyle(c.start, c.length, 1, clrStyle{RED, {}, RED});
+        EXPECT_EQ(source.getText(), c.text);
+        ASSERT_EQ(texts(source), c.tokens);
+        std::vector<int> styles;
+        for (const auto& token : source.getTokens()) {
+            styles.push_back(token->getStyle());
+            EXPECT_EQ(token->getBgColour().isSet(), token->getStyle() == 1);
+            EXPECT_EQ(token->getUlColours()[0].isSet(), token->getStyle() == 1);
+        }
+        EXPECT_EQ(styles, c.styles);
+        StyledText shown;
+        shown.setContent(source);
+        for (const auto& token : shown.getTokens())
+            EXPECT_GT(token->getWidth(), 0);
+    }
 }
 
 // --- measuring -----------------------------------------------------------------------------
