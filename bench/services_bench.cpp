@@ -464,7 +464,9 @@ void BM_RynTaskCancelHeldOperation(benchmark::State& state) {
         state.ResumeTiming();
         auto start = std::chrono::steady_clock::now();
         const std::shared_ptr<RynTask> task = client.startTask(
-            "BM_RynTask", [&client](RynTask&) { client.tryRedeemVoucher("FREE-60"); }, {}, true);
+            "BM_RynTask",
+            [&client](RynTask&) { client.getAccountOperations().tryRedeemVoucher("FREE-60"); }, {},
+            true);
         started.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());

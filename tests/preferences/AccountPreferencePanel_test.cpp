@@ -220,7 +220,8 @@ TEST_F(AccountPageTest, TheEmailChange) {
     EXPECT_EQ(bannerText(), "Your account details have been updated.");
     EXPECT_TRUE(fake->account(kNewEmail).has_value());
     EXPECT_EQ(value(Row::EMAIL), wxString::FromUTF8(kNewEmail));
-    EXPECT_EQ(std::string(client->getUserCredentials().getUser()), kNewEmail);
+    EXPECT_EQ(std::string(client->getAccountOperations().getUserCredentials().getUser()),
+              kNewEmail);
     EXPECT_FALSE(saveEnabled());
 }
 

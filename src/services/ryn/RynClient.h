@@ -332,75 +332,10 @@ public:
         takeOvers.setAgainQuestion(std::move(question));
     }
 
-    // Account operations (blocking; the GUI thread; `RynAccountOperations` does the work and its
-    // header states each contract) ------------------------------------------------------------
-    std::optional<UserDto> createUser(const Credentials& credentials) {
-        return accountOperations.createUser(credentials);
-    }
-    void finishVerification(const SecurityCode& code) {
-        accountOperations.finishVerification(code);
-    }
-    std::optional<PasswordLossResponse> requestPasswordReset(const Credentials& credentials) {
-        return accountOperations.requestPasswordReset(credentials);
-    }
-    void confirmPasswordReset(const SecurityCodeAndMail& code) {
-        accountOperations.confirmPasswordReset(code);
-    }
-    std::optional<UserCredentialsStatusDto>
-    requestUserCredentialsUpdate(const Credentials& update) {
-        return accountOperations.requestUserCredentialsUpdate(update);
-    }
-    bool confirmUserCredentialsUpdate(const SecurityCode& code) {
-        return accountOperations.confirmUserCredentialsUpdate(code);
-    }
-    std::optional<UserCredentialsStatusDto> getUserCredentialsStatus() {
-        return accountOperations.getUserCredentialsStatus();
-    }
-    Credentials mergeUserCredentialsForUpdate(const Credentials& update) const {
-        return accountOperations.mergeUserCredentialsForUpdate(update);
-    }
-    Credentials getUserCredentials() const { return accountOperations.getUserCredentials(); }
-    void updateUser(const UserDto& profile) { accountOperations.updateUser(profile); }
-    void updateUserLocale(const std::shared_ptr<KaRestClient>& client, const std::string& value) {
-        accountOperations.updateUserLocale(client, value);
-    }
-    std::optional<AddressDto> createUserAddress(const AddressDto& address) {
-        return accountOperations.createUserAddress(address);
-    }
-    std::optional<AddressDto> updateUserAddress(const AddressDto& address) {
-        return accountOperations.updateUserAddress(address);
-    }
-    std::optional<AddressDto> saveUserAddress(const AddressDto& address) {
-        return accountOperations.saveUserAddress(address);
-    }
-    std::optional<AvvDto> fetchAvv(const AvvDto& avv) { return accountOperations.fetchAvv(avv); }
-    std::optional<AvvDto> createAvv(const IncomingAvvDto& entries) {
-        return accountOperations.createAvv(entries);
-    }
-    std::optional<AvvDto> cancelAvv(const AvvDto& avv) { return accountOperations.cancelAvv(avv); }
-    bool resendAvv(const AvvDto& avv) { return accountOperations.resendAvv(avv); }
-    KaClientResult<NoValue, QuotaRedeemOutcome> tryRedeemVoucher(const std::string& code) {
-        return accountOperations.tryRedeemVoucher(code);
-    }
-    std::optional<CancellationDto> requestCancellation() {
-        return accountOperations.requestCancellation();
-    }
-    bool confirmCancellation(const SecurityCode& code) {
-        return accountOperations.confirmCancellation(code);
-    }
-    std::optional<BookingsPageDto> getBookings(const BookingsQuery& query) {
-        return accountOperations.getBookings(query);
-    }
-    const Verification& getVerificationPending() const {
-        return accountOperations.getVerificationPending();
-    }
-    const PasswordLossResponse& getPasswordLossPending() const {
-        return accountOperations.getPasswordLossPending();
-    }
-    const UserCredentialsStatusDto& getUserCredentialsUpdatePending() const {
-        return accountOperations.getUserCredentialsUpdatePending();
-    }
-    bool hasPendingCredentials() const { return accountOperations.hasPendingCredentials(); }
+    // Account operations (`RynAccountOperations`: blocking, the GUI thread; its header states
+    // each contract) -------------------------------------------------------------------------
+    RynAccountOperations& getAccountOperations() { return accountOperations; }
+    const RynAccountOperations& getAccountOperations() const { return accountOperations; }
 
     // Events and errors ----------------------------------------------------------------------
     /// Queues the event for the GUI thread; dropped while stopping. Any thread.

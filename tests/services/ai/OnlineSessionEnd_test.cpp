@@ -127,9 +127,9 @@ TEST_F(OnlineSessionEndTest, ALoginEndedOnAWorkerStopsAndJoinsItsWorkAndTheUploa
         service_->login(Credentials(aitest::kEmail, SecretValue(aitest::kPassword)));
         ASSERT_TRUE(service_->isLoggedIn());
         if (row.credentialChange) {
-            ASSERT_TRUE(service_->requestUserCredentialsUpdate(
+            ASSERT_TRUE(service_->getAccountOperations().requestUserCredentialsUpdate(
                 Credentials(std::string_view(), SecretValue(std::string_view(kNewPassword)))));
-            ASSERT_TRUE(service_->hasPendingCredentials());
+            ASSERT_TRUE(service_->getAccountOperations().hasPendingCredentials());
         }
 
         // An AI answer that has begun and waits for its next part.
@@ -172,7 +172,7 @@ TEST_F(OnlineSessionEndTest, ALoginEndedOnAWorkerStopsAndJoinsItsWorkAndTheUploa
             "session end",
             [&](RynTask&) {
                 if (row.credentialChange)
-                    confirmed = service_->confirmUserCredentialsUpdate(code);
+                    confirmed = service_->getAccountOperations().confirmUserCredentialsUpdate(code);
                 else
                     joined = ServiceSession::getInstance().end();
             },

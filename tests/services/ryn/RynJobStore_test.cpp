@@ -199,11 +199,11 @@ TEST_F(RynJobStoreTest, AConfirmedPasswordChangeRewrapsTheStore) {
     loginFully();
     client_->addJob(job("job-1"));
     client_->saveAllJobs();
-    ASSERT_TRUE(client_->requestUserCredentialsUpdate(
+    ASSERT_TRUE(client_->getAccountOperations().requestUserCredentialsUpdate(
         Credentials(std::string_view(), SecretValue(kNewPassword))));
     SecurityCode code;
     code.securityCode = fake_->lastCode(kUserEmail, "credentialChange");
-    ASSERT_TRUE(client_->confirmUserCredentialsUpdate(code));
+    ASSERT_TRUE(client_->getAccountOperations().confirmUserCredentialsUpdate(code));
     client_->logout();
     // The next login, with the new password, imports every job; the old one opens nothing.
     EXPECT_EQ(importedBy(kUserEmail, kNewPassword), (std::vector<std::string>{"job-1"}));
@@ -220,15 +220,15 @@ TEST_F(RynJobStoreTest, AConfirmedEmailChangeKeepsTheAccountsJobs) {
     client_->addJob(job("job-1"));
     client_->saveAllJobs();
     const std::string newEmail = "renamed@fake-service.test";
-    ASSERT_TRUE(client_->requestUserCredentialsUpdate(
+    ASSERT_TRUE(client_->getAccountOperations().requestUserCredentialsUpdate(
                     Credentials(newEmail, SecretValue(std::string_view()))) ||
-                client_->hasPendingCredentials());
+                client_->getAccountOperations().hasPendingCredentials());
     std::string mailed = fake_->lastCode(newEmail, "credentialChange");
     if (mailed.empty())
         mailed = fake_->lastCode(kUserEmail, "credentialChange");
     SecurityCode code;
     code.securityCode = mailed;
-    ASSERT_TRUE(client_->confirmUserCredentialsUpdate(code));
+    ASSERT_TRUE(client_->getAccountOperations().confirmUserCredentialsUpdate(code));
     EXPECT_FALSE(fs::exists(folder()));
     EXPECT_TRUE(fs::exists(folder(newEmail) / "job-1.rynj"));
     EXPECT_EQ(importedBy(newEmail, kUserPassword), (std::vector<std::string>{"job-1"}));
