@@ -1034,11 +1034,14 @@ TEST_F(CoordinatorTest, ARefusedSessionIsToldOnceWhicheverRequestsMeetTheRefusal
         std::function<void()> start;
     };
     const Case cases[] = {
-        {"the poll's job list", {refusal("jobs", now)}, false, [this] { client->updateJobs(); }},
+        {"the poll's job list",
+         {refusal("jobs", now)},
+         false,
+         [this] { client->getPolling().startBackgroundPoll(); }},
         {"the poll's job list, without the service's texts",
          {bareRefusal("jobs")},
          false,
-         [this] { client->updateJobs(); }},
+         [this] { client->getPolling().startBackgroundPoll(); }},
         {"the quota read without the service's texts, then a login check that passes",
          {bareRefusal("quota")},
          false,
@@ -1046,20 +1049,23 @@ TEST_F(CoordinatorTest, ARefusedSessionIsToldOnceWhicheverRequestsMeetTheRefusal
              client->doRefreshQuota();
              EXPECT_NE(client->doLogin(true, RequestContextType::USER_ACTION), nullptr);
          }},
-        {"the poll's login check", {}, true, [this] { client->updateJobs(); }},
+        {"the poll's login check",
+         {},
+         true,
+         [this] { client->getPolling().startBackgroundPoll(); }},
         {"the poll and the quota read together",
          {},
          true,
          [this] {
              client->refreshQuotaAsync();
-             client->updateJobs();
+             client->getPolling().startBackgroundPoll();
          }},
         {"the job list while the quota read's refusal is still on its way",
          {refusal("jobs", now), refusal("quota", std::chrono::milliseconds(3000))},
          false,
          [this] {
              client->refreshQuotaAsync();
-             client->updateJobs();
+             client->getPolling().startBackgroundPoll();
          }},
         {"the quota read, then a login check that passes before the logout",
          {refusal("quota", now)},
