@@ -13,8 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -631,6 +634,46 @@ TEST_F(RynClientAccountTest, CancellationWrongCodeLostAnswerThenConfirmed) {
     EXPECT_LT(indexOf(RynEvent::CANCELLATION_SUCCESSFUL), indexOf(RynEvent::LOGGED_OUT));
     EXPECT_FALSE(client_->isLoggedIn());
     EXPECT_FALSE(fake_->account(kUserEmail).has_value()) << "the cancellation removed the account";
+}
+
+// The service removes the account when the confirmation arrives, before it answers: a read that
+// the removal refuses in between is no end of the session, so the cancellation's own outcome and
+// logout are what the user learns.
+TEST_F(RynClientAccountTest, AReadRefusedWhileTheCancellationIsConfirmedEndsNoSession) {
+    loginFully();
+    ASSERT_TRUE(client_->getAccountOperations().requestCancellation().has_value());
+    ASSERT_TRUE(log_->waitFor(RynEvent::CANCELLATION_PENDING));
+    const std::string right = fake_->lastCode(kUserEmail, "cancellation");
+    kafake::FaultRule held;
+    held.route = "cancellationCode";
+    held.fault.delay = std::chrono::milliseconds(5000);
+    fake_->addFault(held);
+    const std::shared_ptr<KaRestClient> reader = client_->createClient();
+    ASSERT_TRUE(reader);
+    fake_->clearRecorder();
+    resetLog();
+    std::atomic<bool> readDone{false};
+    std::thread background([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (requestsOf("cancellationCode").empty() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        client_->refreshAvvs(reader);
+        readDone.store(true);
+    });
+    const bool confirmed = client_->getAccountOperations().confirmCancellation(code(right));
+    const bool readFirst = readDone.load();
+    background.join();
+    EXPECT_TRUE(confirmed);
+    ASSERT_TRUE(readFirst) << "the read ran after the confirmation's answer: nothing was raced";
+    const auto refused = fake_->requests();
+    EXPECT_TRUE(std::any_of(refused.begin(), refused.end(), [](const kafake::RecordedRequest& r) {
+        return r.status == 401;
+    })) << "the read was not refused";
+    ASSERT_TRUE(log_->waitFor(RynEvent::LOGGED_OUT));
+    EXPECT_LT(indexOf(RynEvent::CANCELLATION_SUCCESSFUL), indexOf(RynEvent::LOGGED_OUT));
+    ASSERT_TRUE(log_->logoutContext.has_value());
+    EXPECT_EQ(log_->logoutContext->reason, LogoutReason::NONE);
+    EXPECT_TRUE(client_->getErrors(RynEvent::KAREC_ERROR).empty());
 }
 
 TEST_F(RynClientAccountTest, BookingsPageThroughTheClient) {
