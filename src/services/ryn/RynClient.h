@@ -57,12 +57,12 @@ KA_SIGNAL_HUB(RynEvent);
 /// The one object through which the program talks to the online service: logs a user in and
 /// out (with fail-over across the configured servers), keeps the account state (user, terms
 /// state, service messages, language models, quota, address, agreements) and raises
-/// `RynEvent`s. It stays the front the program calls; the work is done by its members, each of
-/// which it gives only what that member uses of it (`RynClientServices`, the objects the member
-/// works on) and whose headers state their contracts: the job records (`RynJobList`) and their
-/// files (`RynJobStore`), the job poll (`RynPolling`), the creation, upload and deletion of jobs
-/// (`RynUploads`), the take-over of results (`RynTakeOver`) and the blocking account operations
-/// (`RynAccountOperations`).
+/// `RynEvent`s. The job calls and the account operations are done by its members, each of which
+/// it gives only what that member uses of it (`RynClientServices`, the objects the member works
+/// on) and whose headers state their contracts; the program calls them on the member, which the
+/// client's getter gives: the job records (`RynJobList`) and their files (`RynJobStore`), the job
+/// poll (`RynPolling`), the creation, upload and deletion of jobs (`RynUploads`), the take-over of
+/// results (`RynTakeOver`) and the blocking account operations (`RynAccountOperations`).
 ///
 /// Events and recorded errors reach the subscribers on the GUI thread, queued in the order they
 /// were raised, never inside the operation that raised them: subscribers read the client's state
