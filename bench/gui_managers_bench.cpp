@@ -722,7 +722,7 @@ struct JobPanelWindow {
             job->setState(RynJob::State::IN_UPLOAD);
             job->setStateText(L"In upload");
             job->setProgressPercent(static_cast<std::uint32_t>(i % 100));
-            client.addJob(job);
+            client.getJobList().addJob(job);
             jobs.push_back(job);
         }
         frame = benchFrame();
@@ -864,7 +864,7 @@ struct TakeOverWindow {
         client = std::make_unique<RynClient>(&provider);
         client->addServer(fake->url(kafake::kHttp));
         client->setJobPath(folder / "jobs");
-        client->setTakeOverAgainQuestion([](const std::string&) { return true; });
+        client->getTakeOver().setTakeOverAgainQuestion([](const std::string&) { return true; });
         client->login(Credentials(email, SecretValue(password)));
         pumpUntil([this] { return client->isLoggedIn(); });
         frame = benchFrame();
@@ -896,11 +896,11 @@ struct TakeOverWindow {
         const auto made = benchsupport::createJobAtService(*rest, L"/media/Three hours.wav");
         if (!made)
             return;
-        client->addJob(made);
-        client->saveJob(made);
+        client->getJobList().addJob(made);
+        client->getJobStore().saveJob(made);
         fake->setJobResult(made->getTechnicalId(), transcriptResult(TAKE_OVER_WORDS));
         fake->setJobStatus(made->getTechnicalId(), "TRANSCRIPT_PROVIDED");
-        client->updateJobs(std::vector<std::shared_ptr<RynJob>>{made});
+        client->getPolling().updateJobs(std::vector<std::shared_ptr<RynJob>>{made});
         job = made;
     }
 

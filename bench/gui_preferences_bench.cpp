@@ -167,7 +167,7 @@ void BM_BookingsRequest(benchmark::State& state) {
     for (auto _ : state) {
         query.page = page;
         page = page == 1 ? 2 : 1;
-        const auto answer = f.client->getBookings(query);
+        const auto answer = f.client->getAccountOperations().getBookings(query);
         if (!answer || answer->bookings.size() != PAGE_SIZE) {
             state.SkipWithError("no page of bookings");
             break;

@@ -464,7 +464,9 @@ void BM_RynTaskCancelHeldOperation(benchmark::State& state) {
         state.ResumeTiming();
         auto start = std::chrono::steady_clock::now();
         const std::shared_ptr<RynTask> task = client.startTask(
-            "BM_RynTask", [&client](RynTask&) { client.tryRedeemVoucher("FREE-60"); }, {}, true);
+            "BM_RynTask",
+            [&client](RynTask&) { client.getAccountOperations().tryRedeemVoucher("FREE-60"); }, {},
+            true);
         started.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                 .count());
@@ -701,7 +703,7 @@ void BM_RynClientImport500Jobs(benchmark::State& state) {
             job->setTechnicalId("job-" + std::to_string(i));
             job->setFilePath(L"/media/interview-" + std::to_wstring(i) + L".mp3");
             job->setKeys(CryptUtils::createRynKeyPair());
-            writer.saveJob(job);
+            writer.getJobStore().saveJob(job);
         }
     }
     std::size_t imported = 0;
@@ -711,7 +713,7 @@ void BM_RynClientImport500Jobs(benchmark::State& state) {
         RynClient reader{&provider};
         reader.setJobPath(folder);
         reader.importJobs();
-        imported = reader.getJobs().size();
+        imported = reader.getJobList().getJobs().size();
         state.PauseTiming();
         provider.clearUserCredentials();
         state.ResumeTiming();
@@ -1047,7 +1049,7 @@ public:
         (void)added;
         client.addServer(fake().url(kafake::kHttp));
         // Every round takes the same job over again.
-        client.setTakeOverAgainQuestion([](const std::string&) { return true; });
+        client.getTakeOver().setTakeOverAgainQuestion([](const std::string&) { return true; });
         client.login(Credentials(kUser, SecretValue(kPassword)));
         rest = client.doLogin(true, RequestContextType::USER_ACTION);
         if (!rest)
@@ -1055,10 +1057,10 @@ public:
         job = benchsupport::createJobAtService(*rest, L"/media/three hours.wav");
         if (!job)
             return;
-        client.addJob(job);
+        client.getJobList().addJob(job);
         fake().setJobResult(job->getTechnicalId(), result);
         fake().setJobStatus(job->getTechnicalId(), "TRANSCRIPT_PROVIDED");
-        client.updateJobs(client.getJobs());
+        client.getPolling().updateJobs(client.getJobList().getJobs());
     }
     ~FinishedJob() {
         client.logout();
@@ -1089,7 +1091,8 @@ Round takeOverOnce(FinishedJob& finished) {
     Project::setActiveProject(project);
     const auto stack = CommandRegistry::findCommandStack(project).value_or(nullptr);
     const auto start = std::chrono::steady_clock::now();
-    round.ok = finished.client.transferJobToDocumentRegistry(finished.job, finished.rest);
+    round.ok =
+        finished.client.getTakeOver().transferJobToDocumentRegistry(finished.job, finished.rest);
     round.takeOver = since(start);
     if (stack) {
         round.commands = stack->getUndoCount();
@@ -1446,7 +1449,7 @@ void BM_RynClientUpload100MB(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         bool ok = true;
         try {
-            client.doUpload(job, rest);
+            client.getUploads().doUpload(job, rest);
         } catch (const std::exception&) {
             ok = false;
         }
@@ -1461,7 +1464,7 @@ void BM_RynClientUpload100MB(benchmark::State& state) {
             break;
         }
         try {
-            client.deleteJobFromKaRec(job, rest); // the fake holds each job's bytes
+            client.getUploads().deleteJobFromKaRec(job, rest); // the fake holds each job's bytes
         } catch (const std::exception&) {
         }
         service.control("DELETE", "/control/requests"); // and its recorder every chunk
@@ -1571,7 +1574,7 @@ public:
             if (!rest->resourcePost(hal::path::myuser(), hal::rel::jobs, body))
                 return;
             job->setTechnicalId(rest->getStringValue("technicalId"));
-            client.addJob(job);
+            client.getJobList().addJob(job);
         }
         fake().clearRecorder();
         ok = true;
@@ -1609,9 +1612,9 @@ void BM_RynClientPollTick500Jobs(benchmark::State& state) {
         state.SkipWithError("the jobs could not be made");
         return;
     }
-    const auto records = jobs.client.getJobs();
+    const auto records = jobs.client.getJobList().getJobs();
     for (auto _ : state) {
-        jobs.client.updateJobs(records, jobs.rest);
+        jobs.client.getPolling().updateJobs(records, jobs.rest);
         state.PauseTiming();
         fake().clearRecorder();
         state.ResumeTiming();

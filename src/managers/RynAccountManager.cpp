@@ -138,7 +138,7 @@ void RynAccountManager::update() {
 }
 
 void RynAccountManager::setEmail() {
-    const Credentials credentials = client->getUserCredentials();
+    const Credentials credentials = client->getAccountOperations().getUserCredentials();
     const wxString email = wxString::FromUTF8(std::string(credentials.getUser()));
     emailLabel->setLabel(email);
     emailLabel->SetToolTip(email);

@@ -192,7 +192,7 @@ void RynJobManager::layoutCanvas() {
     canvas->clear();
     rows.clear();
     int index = 0;
-    for (const std::shared_ptr<RynJob>& job : client->getJobs()) {
+    for (const std::shared_ptr<RynJob>& job : client->getJobList().getJobs()) {
         if (!job)
             continue;
         PaintedRynJob* row = addEntityLabel(job);
@@ -227,7 +227,7 @@ PaintedRynJob* RynJobManager::rowOf(int businessId) const {
 
 int RynJobManager::countReadyForDownloadJobs() const {
     int count = 0;
-    for (const std::shared_ptr<RynJob>& job : client->getJobs())
+    for (const std::shared_ptr<RynJob>& job : client->getJobList().getJobs())
         if (job && job->getState() == RynJob::State::TRANSCRIPT_PROVIDED)
             ++count;
     return count;
@@ -362,7 +362,7 @@ void RynJobManager::upload() {
     const auto task = client->startTask(
         "job creation",
         [owner, paths, language, options, wordList](RynTask&) {
-            owner->createNewJobs(paths, language, options, wordList);
+            owner->getUploads().createNewJobs(paths, language, options, wordList);
         },
         [panel] {
             const auto alive = panel.lock();
@@ -387,11 +387,12 @@ void RynJobManager::takeOver(const std::shared_ptr<RynJob>& job) {
     takingOver = true;
     CursorManager::getInstance().busy(this, this);
     const std::weak_ptr<RynJobManager*> panel = self;
-    const std::shared_ptr<RynTask> started = client->startTakeOver(job, [panel](bool) {
-        const auto alive = panel.lock();
-        if (alive && *alive)
-            (*alive)->endTakeOver();
-    });
+    const std::shared_ptr<RynTask> started =
+        client->getTakeOver().startTakeOver(job, [panel](bool) {
+            const auto alive = panel.lock();
+            if (alive && *alive)
+                (*alive)->endTakeOver();
+        });
     if (!started)
         endTakeOver();
 }
@@ -400,7 +401,7 @@ void RynJobManager::transferReadyForDownloadJobs() {
     if (takingOver)
         return;
     takeOverQueue.clear();
-    for (const std::shared_ptr<RynJob>& job : client->getJobs())
+    for (const std::shared_ptr<RynJob>& job : client->getJobList().getJobs())
         if (job && job->getState() == RynJob::State::TRANSCRIPT_PROVIDED)
             takeOverQueue.push_back(job);
     if (takeOverQueue.empty()) {
@@ -420,16 +421,17 @@ void RynJobManager::takeOverNext() {
         if (!job || job->getState() != RynJob::State::TRANSCRIPT_PROVIDED)
             continue;
         const std::weak_ptr<RynJobManager*> panel = self;
-        const std::shared_ptr<RynTask> started = client->startTakeOver(job, [panel](bool ok) {
-            const auto alive = panel.lock();
-            if (!alive || !*alive)
-                return;
-            RynJobManager& manager = **alive;
-            // The first failure ends the run; the later jobs stay as they are.
-            if (!ok)
-                manager.takeOverQueue.clear();
-            manager.takeOverNext();
-        });
+        const std::shared_ptr<RynTask> started =
+            client->getTakeOver().startTakeOver(job, [panel](bool ok) {
+                const auto alive = panel.lock();
+                if (!alive || !*alive)
+                    return;
+                RynJobManager& manager = **alive;
+                // The first failure ends the run; the later jobs stay as they are.
+                if (!ok)
+                    manager.takeOverQueue.clear();
+                manager.takeOverNext();
+            });
         if (started)
             return;
         takeOverQueue.clear();
@@ -455,7 +457,7 @@ void RynJobManager::deleteJob(const std::shared_ptr<RynJob>& job) {
     const RynJob* key = job.get();
     deleting.insert(key);
     const auto task = client->startTask(
-        "job deletion", [owner, job](RynTask&) { owner->deleteJob(job); },
+        "job deletion", [owner, job](RynTask&) { owner->getUploads().deleteJob(job); },
         [panel, key] {
             const auto alive = panel.lock();
             if (alive && *alive)

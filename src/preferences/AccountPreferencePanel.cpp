@@ -243,7 +243,7 @@ bool AccountPreferencePanel::requestClientData() {
         return false;
     }
     loadedUser = client().getUser();
-    const Credentials credentials = client().getUserCredentials();
+    const Credentials credentials = client().getAccountOperations().getUserCredentials();
     const std::string_view user = credentials.getUser();
     currentEmail = trimCopy(wxString::FromUTF8(user.data(), user.size())).Lower().utf8_string();
     userDataReady = true;
@@ -318,8 +318,9 @@ void AccountPreferencePanel::submit() {
 
 bool AccountPreferencePanel::updateUserFailFast(const UserDto& target) {
     client().clearErrors(RynEvent::KAREC_ERROR);
-    if (!RynWaitDlg::perform(getDialogParent(), client(),
-                             [target](RynClient& service) { service.updateUser(target); }))
+    if (!RynWaitDlg::perform(getDialogParent(), client(), [target](RynClient& service) {
+            service.getAccountOperations().updateUser(target);
+        }))
         return false;
     const UserDto stored = client().getUser();
     if (stored.firstName == target.firstName && stored.lastName == target.lastName) {
@@ -341,8 +342,9 @@ bool AccountPreferencePanel::updateAddressFailFast(const AddressDto& target) {
         client().clearErrors(event);
     const std::optional<std::optional<AddressDto>> answered =
         RynWaitDlg::perform<std::optional<AddressDto>>(
-            getDialogParent(), client(),
-            [target](RynClient& service) { return service.saveUserAddress(target); });
+            getDialogParent(), client(), [target](RynClient& service) {
+                return service.getAccountOperations().saveUserAddress(target);
+            });
     if (!answered)
         return false;
     const std::optional<AddressDto>& saved = *answered;
@@ -378,7 +380,8 @@ bool AccountPreferencePanel::requestEmailChange(const std::string& email, unsign
     const std::optional<std::optional<UserCredentialsStatusDto>> asked =
         RynWaitDlg::perform<std::optional<UserCredentialsStatusDto>>(
             getDialogParent(), client(), [email](RynClient& service) {
-                return service.requestUserCredentialsUpdate(Credentials(email, SecretValue()));
+                return service.getAccountOperations().requestUserCredentialsUpdate(
+                    Credentials(email, SecretValue()));
             });
     if (!asked)
         return false;
@@ -444,7 +447,7 @@ bool AccountPreferencePanel::runEmailVerification(const std::string& email, unsi
         securityCode.length = 0;
         const std::optional<bool> answered =
             RynWaitDlg::perform<bool>(parent, client(), [securityCode](RynClient& service) {
-                return service.confirmUserCredentialsUpdate(securityCode);
+                return service.getAccountOperations().confirmUserCredentialsUpdate(securityCode);
             });
         if (!answered)
             return false;
@@ -477,7 +480,7 @@ bool AccountPreferencePanel::runEmailVerification(const std::string& email, unsi
 void AccountPreferencePanel::syncStoredCredentialsAfterEmailChange() {
     if (mainPrefs == nullptr || !mainPrefs->GetPrefBool(PREFID_STORE_CREDENTIALS))
         return;
-    const Credentials current = client().getUserCredentials();
+    const Credentials current = client().getAccountOperations().getUserCredentials();
     if (!SecretStore::getInstance().storeSecret(SECRET_KA, current))
         mainPrefs->ChangePref(PREFID_STORE_CREDENTIALS, false);
 }

@@ -339,7 +339,7 @@ bool AvvPreferencePanel::requestClientData() {
         return false;
     }
     user = client().getUser();
-    email = std::string(client().getUserCredentials().getUser());
+    email = std::string(client().getAccountOperations().getUserCredentials().getUser());
     userDataRequested = true;
     client().requestUserAddressAsync();
     client().requestAvvsAsync();
@@ -352,7 +352,7 @@ bool AvvPreferencePanel::applyClientData() {
         return false;
     suppressEvents = true;
     user = client().getUser();
-    email = std::string(client().getUserCredentials().getUser());
+    email = std::string(client().getAccountOperations().getUserCredentials().getUser());
     address = client().getUserAddress().value_or(AddressDto());
     avvs = client().getAvvs();
     templateHtml = client().getValidAvvHtml();
@@ -547,8 +547,9 @@ void AvvPreferencePanel::doSubmit() {
     entries.dataNature = trimmedValue(DATA_TYPES).utf8_string();
     client().clearErrors(RynEvent::KAREC_ERROR);
     const auto created = RynWaitDlg::perform<std::optional<AvvDto>>(
-        getDialogParent(), client(),
-        [entries](RynClient& service) { return service.createAvv(entries); });
+        getDialogParent(), client(), [entries](RynClient& service) {
+            return service.getAccountOperations().createAvv(entries);
+        });
     if (!created)
         return;
     if (*created) {
@@ -563,8 +564,10 @@ void AvvPreferencePanel::doResend(const AvvDto& avv) {
     const auto scope =
         RynAccountCoordinator::getInstance()->scopedConnectivityParent(getDialogParent());
     client().clearErrors(RynEvent::KAREC_ERROR);
-    const std::optional<bool> resent = RynWaitDlg::perform<bool>(
-        getDialogParent(), client(), [avv](RynClient& service) { return service.resendAvv(avv); });
+    const std::optional<bool> resent =
+        RynWaitDlg::perform<bool>(getDialogParent(), client(), [avv](RynClient& service) {
+            return service.getAccountOperations().resendAvv(avv);
+        });
     if (!resent)
         return;
     if (*resent)
@@ -578,7 +581,8 @@ void AvvPreferencePanel::doCancel(const AvvDto& avv) {
         RynAccountCoordinator::getInstance()->scopedConnectivityParent(getDialogParent());
     client().clearErrors(RynEvent::KAREC_ERROR);
     const auto cancelled = RynWaitDlg::perform<std::optional<AvvDto>>(
-        getDialogParent(), client(), [avv](RynClient& service) { return service.cancelAvv(avv); });
+        getDialogParent(), client(),
+        [avv](RynClient& service) { return service.getAccountOperations().cancelAvv(avv); });
     if (!cancelled)
         return;
     if (*cancelled) {
@@ -595,8 +599,10 @@ void AvvPreferencePanel::doShowDetails(const AvvDto& avv) {
     {
         const auto scope = RynAccountCoordinator::getInstance()->scopedConnectivityParent(parent);
         client().clearErrors(RynEvent::KAREC_ERROR);
-        const auto answered = RynWaitDlg::perform<std::optional<AvvDto>>(
-            parent, client(), [avv](RynClient& service) { return service.fetchAvv(avv); });
+        const auto answered =
+            RynWaitDlg::perform<std::optional<AvvDto>>(parent, client(), [avv](RynClient& service) {
+                return service.getAccountOperations().fetchAvv(avv);
+            });
         if (!answered)
             return;
         fetched = *answered;

@@ -345,7 +345,7 @@ bool BookingsPreferencePanel::requestClientData() {
     query.pageSize = effectivePageSize();
     query.sortField = "bookingDate";
     query.sortOrder = "DESC";
-    const std::optional<BookingsPageDto> page = client().getBookings(query);
+    const std::optional<BookingsPageDto> page = client().getAccountOperations().getBookings(query);
     if (!page) {
         hideTableAndPagination();
         return false;

@@ -113,8 +113,9 @@ bool CancellationPreferencePanel::requestStart(unsigned& codeLength) {
     rynClient->clearErrors(RynEvent::CANCELLATION_FAILED);
     const std::optional<std::optional<CancellationDto>> asked =
         RynWaitDlg::perform<std::optional<CancellationDto>>(
-            getDialogParent(), *rynClient,
-            [](RynClient& service) { return service.requestCancellation(); });
+            getDialogParent(), *rynClient, [](RynClient& service) {
+                return service.getAccountOperations().requestCancellation();
+            });
     if (!asked)
         return false;
     const std::optional<CancellationDto>& answer = *asked;
@@ -130,7 +131,7 @@ bool CancellationPreferencePanel::requestStart(unsigned& codeLength) {
 }
 
 void CancellationPreferencePanel::runVerification(unsigned codeLength) {
-    const Credentials credentials = rynClient->getUserCredentials();
+    const Credentials credentials = rynClient->getAccountOperations().getUserCredentials();
     const std::string_view user = credentials.getUser();
     const wxString email = wxString::FromUTF8(user.data(), user.size());
     wxTopLevelWindow* parent = getDialogParent();
@@ -161,7 +162,7 @@ void CancellationPreferencePanel::runVerification(unsigned codeLength) {
             securityCode.length = 0;
             const std::optional<bool> answered =
                 RynWaitDlg::perform<bool>(parent, *rynClient, [securityCode](RynClient& service) {
-                    return service.confirmCancellation(securityCode);
+                    return service.getAccountOperations().confirmCancellation(securityCode);
                 });
             if (!answered) {
                 notedKey = "PREF_CANCELLATION_CONFIRMATION_CANCELLED";

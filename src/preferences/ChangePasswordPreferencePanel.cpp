@@ -262,12 +262,13 @@ bool ChangePasswordPreferencePanel::requestUpdate(const SecretValue& password,
                            RynEvent::USER_CREDENTIALS_UPDATE_FAILED,
                            RynEvent::USER_CREDENTIALS_UPDATE_TOO_MANY_REQUESTS})
         rynClient->clearErrors(event);
-    const Credentials current = rynClient->getUserCredentials();
+    const Credentials current = rynClient->getAccountOperations().getUserCredentials();
     const Credentials update(current.getUser(), SecretValue(password));
     const std::optional<std::optional<UserCredentialsStatusDto>> asked =
         RynWaitDlg::perform<std::optional<UserCredentialsStatusDto>>(
-            getDialogParent(), *rynClient,
-            [update](RynClient& service) { return service.requestUserCredentialsUpdate(update); });
+            getDialogParent(), *rynClient, [update](RynClient& service) {
+                return service.getAccountOperations().requestUserCredentialsUpdate(update);
+            });
     if (!asked)
         return false;
     const std::optional<UserCredentialsStatusDto>& answer = *asked;
@@ -289,7 +290,7 @@ bool ChangePasswordPreferencePanel::requestUpdate(const SecretValue& password,
 
 bool ChangePasswordPreferencePanel::runVerification(const SecretValue& password,
                                                     unsigned codeLength) {
-    const Credentials credentials = rynClient->getUserCredentials();
+    const Credentials credentials = rynClient->getAccountOperations().getUserCredentials();
     const std::string_view user = credentials.getUser();
     const wxString email = wxString::FromUTF8(user.data(), user.size());
     wxTopLevelWindow* parent = getDialogParent();
@@ -321,7 +322,7 @@ bool ChangePasswordPreferencePanel::runVerification(const SecretValue& password,
         securityCode.length = 0;
         const std::optional<bool> answered =
             RynWaitDlg::perform<bool>(parent, *rynClient, [securityCode](RynClient& service) {
-                return service.confirmUserCredentialsUpdate(securityCode);
+                return service.getAccountOperations().confirmUserCredentialsUpdate(securityCode);
             });
         if (!answered)
             break;
@@ -354,7 +355,7 @@ void ChangePasswordPreferencePanel::syncStoredCredentialsAfterPasswordChange() {
         return;
     SecretStore& store = SecretStore::getInstance();
     if (mainPrefs->GetPrefBool(PREFID_STORE_CREDENTIALS)) {
-        const Credentials current = rynClient->getUserCredentials();
+        const Credentials current = rynClient->getAccountOperations().getUserCredentials();
         if (!store.storeSecret(SECRET_KA, current))
             mainPrefs->ChangePref(PREFID_STORE_CREDENTIALS, false);
     } else {

@@ -182,7 +182,9 @@ void QuotaPreferencePanel::doRedeem() {
     const std::string utf8 = code.utf8_string();
     client().clearErrors(RynEvent::ADD_QUOTA_FAILED);
     using Redeemed = KaClientResult<NoValue, QuotaRedeemOutcome>;
-    const auto redeem = [utf8](RynClient& service) { return service.tryRedeemVoucher(utf8); };
+    const auto redeem = [utf8](RynClient& service) {
+        return service.getAccountOperations().tryRedeemVoucher(utf8);
+    };
     // A cancelled wait redeems nothing more.
     const std::optional<Redeemed> result =
         RynWaitDlg::perform<Redeemed>(getDialogParent(), client(), redeem);

@@ -52,7 +52,7 @@ public:
         fake->setJobResult(job->getTechnicalId(), std::string((std::istreambuf_iterator<char>(in)),
                                                               std::istreambuf_iterator<char>()));
         fake->setJobStatus(job->getTechnicalId(), "TRANSCRIPT_PROVIDED");
-        client->updateJobs(client->getJobs());
+        client->getPolling().updateJobs(client->getJobList().getJobs());
         return job;
     }
 
@@ -67,7 +67,7 @@ public:
 TEST_F(TextManagerRynClientTest, TheTextTakenOverIsSelectedOnceTheJobIsPickedUp) {
     const auto job = finishedJob();
     ASSERT_EQ(job->getState(), RynJob::State::TRANSCRIPT_PROVIDED);
-    ASSERT_TRUE(client->transferJobToDocumentRegistry(job));
+    ASSERT_TRUE(client->getTakeOver().transferJobToDocumentRegistry(job));
     const std::shared_ptr<Text> made = DocumentRegistry::getRecentText();
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->getName(), u"interview");
@@ -79,7 +79,7 @@ TEST_F(TextManagerRynClientTest, ATextManagerDestroyedFirstIsForgotten) {
     manager->Destroy();
     manager = nullptr;
     processEvents();
-    ASSERT_TRUE(client->transferJobToDocumentRegistry(job));
+    ASSERT_TRUE(client->getTakeOver().transferJobToDocumentRegistry(job));
     // The event arrives and finds no text manager: nothing happens.
     int picked = 0;
     ScopedConnections counting;

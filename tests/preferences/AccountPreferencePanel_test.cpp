@@ -220,7 +220,8 @@ TEST_F(AccountPageTest, TheEmailChange) {
     EXPECT_EQ(bannerText(), "Your account details have been updated.");
     EXPECT_TRUE(fake->account(kNewEmail).has_value());
     EXPECT_EQ(value(Row::EMAIL), wxString::FromUTF8(kNewEmail));
-    EXPECT_EQ(std::string(client->getUserCredentials().getUser()), kNewEmail);
+    EXPECT_EQ(std::string(client->getAccountOperations().getUserCredentials().getUser()),
+              kNewEmail);
     EXPECT_FALSE(saveEnabled());
 }
 
@@ -232,10 +233,11 @@ TEST_F(AccountPageTest, TheJobStoreFollowsTheConfirmedAddress) {
     job->setTechnicalId("job-1");
     job->setFilePath(L"/Medien/Interview.wav");
     job->setKeys({"pub-job-1", "priv-job-1"});
-    client->addJob(job);
-    client->saveJob(job);
+    client->getJobList().addJob(job);
+    client->getJobStore().saveJob(job);
     const std::filesystem::path jobs = dir.path() / "jobs";
-    ASSERT_TRUE(std::filesystem::exists(RynClient::accountJobFolder(jobs, kEmail) / "job-1.rynj"));
+    ASSERT_TRUE(
+        std::filesystem::exists(RynJobStore::accountJobFolder(jobs, kEmail) / "job-1.rynj"));
     set(Row::EMAIL, kNewEmail);
     save({enterCode("code", kEmail)});
     ASSERT_EQ(bannerText(), "Your account details have been updated.");
@@ -245,10 +247,11 @@ TEST_F(AccountPageTest, TheJobStoreFollowsTheConfirmedAddress) {
     RynClient reader(&readerCredentials);
     reader.setJobPath(jobs);
     reader.importJobs();
-    ASSERT_EQ(reader.getJobs().size(), 1u);
-    EXPECT_EQ(reader.getJobs()[0]->getTechnicalId(), "job-1");
-    EXPECT_EQ(reader.getJobs()[0]->getFilePath(), L"/Medien/Interview.wav");
-    EXPECT_FALSE(std::filesystem::exists(RynClient::accountJobFolder(jobs, kEmail) / "job-1.rynj"));
+    ASSERT_EQ(reader.getJobList().getJobs().size(), 1u);
+    EXPECT_EQ(reader.getJobList().getJobs()[0]->getTechnicalId(), "job-1");
+    EXPECT_EQ(reader.getJobList().getJobs()[0]->getFilePath(), L"/Medien/Interview.wav");
+    EXPECT_FALSE(
+        std::filesystem::exists(RynJobStore::accountJobFolder(jobs, kEmail) / "job-1.rynj"));
 }
 
 TEST_F(AccountPageTest, AWrongCodeAsksAgainAndAnExpiredOneBringsANewCode) {

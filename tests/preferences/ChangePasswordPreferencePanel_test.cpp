@@ -329,7 +329,9 @@ TEST_F(ChangePasswordPageTest, ASuccessEmptiesTheFormAndTheNewPasswordLogsIn) {
         EXPECT_TRUE(second()->GetValue().empty());
         EXPECT_FALSE(buttonEnabled());
         EXPECT_EQ(fake->account(kEmail)->password, c.password);
-        EXPECT_EQ(std::string(client->getUserCredentials().getPassword().view()), c.password);
+        EXPECT_EQ(
+            std::string(client->getAccountOperations().getUserCredentials().getPassword().view()),
+            c.password);
         logout();
         current = c.password;
     }

@@ -88,7 +88,8 @@ TEST_F(PagesWindowManagerTest, ACodeDialogClosedByTheWindowManagerCancelsTheChan
         EXPECT_EQ(bannerText(page->getBanner()), "E-mail confirmation was cancelled.");
         EXPECT_EQ(email->getValue(), wxString::FromUTF8(kEmail));
         EXPECT_TRUE(fake->account(kEmail).has_value());
-        EXPECT_EQ(std::string(client->getUserCredentials().getUser()), kEmail);
+        EXPECT_EQ(std::string(client->getAccountOperations().getUserCredentials().getUser()),
+                  kEmail);
     }
     {
         SCOPED_TRACE("the password change");

@@ -516,7 +516,7 @@ void RynAccountCoordinator::doRegister() {
     }
     dialog->Destroy();
     if (registering && !waitFor([credentials = registrationCredentials](RynClient& service) {
-            service.createUser(credentials);
+            service.getAccountOperations().createUser(credentials);
         })) {
         registering = false;
         registrationCredentials = Credentials();
@@ -526,9 +526,9 @@ void RynAccountCoordinator::doRegister() {
 
 void RynAccountCoordinator::verify() {
     verifying = true;
-    const unsigned codeLength =
-        static_cast<unsigned>(std::max(0, client().getVerificationPending().codeLength));
-    const Credentials user = client().getUserCredentials();
+    const unsigned codeLength = static_cast<unsigned>(
+        std::max(0, client().getAccountOperations().getVerificationPending().codeLength));
+    const Credentials user = client().getAccountOperations().getUserCredentials();
     RynVerificationDlg* dialog = RynVerificationDlg::create(flowParent());
     const int code = dialog->open(wxString::FromUTF8(user.getUser().data(), user.getUser().size()),
                                   codeLength, uiText("RYN_ACCOUNT"));
@@ -537,8 +537,9 @@ void RynAccountCoordinator::verify() {
     if (code == KaDialogBase::OK_CODE) {
         SecurityCode securityCode;
         securityCode.securityCode = utf8Of(entered);
-        if (!waitFor(
-                [securityCode](RynClient& service) { service.finishVerification(securityCode); })) {
+        if (!waitFor([securityCode](RynClient& service) {
+                service.getAccountOperations().finishVerification(securityCode);
+            })) {
             verifying = false;
             forgetStoreChoice();
         }
@@ -577,7 +578,7 @@ void RynAccountCoordinator::passwordLoss(const wxString& email) {
 
 void RynAccountCoordinator::askForPasswordReset() {
     if (!waitFor([credentials = resetCredentials](RynClient& service) {
-            service.requestPasswordReset(credentials);
+            service.getAccountOperations().requestPasswordReset(credentials);
         }))
         endPasswordReset();
 }
@@ -589,8 +590,8 @@ void RynAccountCoordinator::endPasswordReset() {
 }
 
 void RynAccountCoordinator::confirmPasswordLoss() {
-    const unsigned codeLength =
-        static_cast<unsigned>(std::max(0, client().getPasswordLossPending().passwordCodeLength));
+    const unsigned codeLength = static_cast<unsigned>(
+        std::max(0, client().getAccountOperations().getPasswordLossPending().passwordCodeLength));
     RynVerificationDlg* dialog = RynVerificationDlg::create(flowParent());
     const int code = dialog->open(
         wxString::FromUTF8(resetCredentials.getUser().data(), resetCredentials.getUser().size()),
@@ -599,7 +600,9 @@ void RynAccountCoordinator::confirmPasswordLoss() {
     dialog->Destroy();
     if (code == KaDialogBase::OK_CODE) {
         const SecurityCodeAndMail sent(std::string(resetCredentials.getUser()), utf8Of(entered));
-        if (!waitFor([sent](RynClient& service) { service.confirmPasswordReset(sent); }))
+        if (!waitFor([sent](RynClient& service) {
+                service.getAccountOperations().confirmPasswordReset(sent);
+            }))
             endPasswordReset();
     } else if (code == RynVerificationDlg::RESEND_CODE) {
         askForPasswordReset();

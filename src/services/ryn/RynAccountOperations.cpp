@@ -509,6 +509,10 @@ bool RynAccountOperations::confirmCancellation(const SecurityCode& code) {
     const auto client = accountClient();
     if (!client)
         return false;
+    // The service removes the account before it answers: from then on the account's credentials
+    // are refused, until the logout below has stopped what still uses them.
+    sessionFlags.credentialsChanging.store(true);
+    const RynFlagReset changed{sessionFlags.credentialsChanging};
     auto result =
         cancellationsClient.confirmCancellation(client, code, services.makeRequestGuard());
     const auto record = [&](RynEvent event) {

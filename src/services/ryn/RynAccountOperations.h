@@ -30,10 +30,11 @@ class RynSessionFlags;
 /// The blocking account operations of the service client, for the account dialogs and pages
 /// (registration, verification, password reset, credential change, profile, address,
 /// agreements, vouchers, cancellation, bookings), with what their flows keep between two steps
-/// and the endpoint clients they use. A member of the service client, which calls them for the
-/// program: the requests go through the client's login (`RynClientServices`), the events and
-/// errors are the client's, and the account state, the credentials and the job store it changes
-/// are the client's objects given here. Goes with its client.
+/// and the endpoint clients they use. A member of the service client; the program calls them on
+/// `RynClient::getAccountOperations`. The requests go through the client's login
+/// (`RynClientServices`), the events and errors are the client's, and the account state, the
+/// credentials and the job store it changes are the client's objects given here. Goes with its
+/// client.
 class RynAccountOperations {
 public:
     /// The account caches of the client that an operation brings up to date after its change.

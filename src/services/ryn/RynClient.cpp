@@ -252,7 +252,7 @@ void RynClient::clearLastClientCreateError() {
 void RynClient::saveAllJobs() {
     RynJobList::Locked listed(jobList);
     for (const auto& job : listed.jobs())
-        jobStore.save(job);
+        jobStore.saveJob(job);
 }
 
 void RynClient::importJobs() {
@@ -1100,7 +1100,7 @@ void RynClient::onUpdateTimer() {
     bool listed = false;
     {
         // A copy: the tick holds the list's lock no longer than the copy takes.
-        const auto jobs = jobList.copy();
+        const auto jobs = jobList.getJobs();
         // A creation the user cancelled is polled for too: the service may have made its job.
         listed = !jobs.empty() || jobList.hasStoppedCreations();
         unfinished = std::any_of(jobs.begin(), jobs.end(), [](const auto& job) {

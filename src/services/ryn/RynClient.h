@@ -57,12 +57,12 @@ KA_SIGNAL_HUB(RynEvent);
 /// The one object through which the program talks to the online service: logs a user in and
 /// out (with fail-over across the configured servers), keeps the account state (user, terms
 /// state, service messages, language models, quota, address, agreements) and raises
-/// `RynEvent`s. It stays the front the program calls; the work is done by its members, each of
-/// which it gives only what that member uses of it (`RynClientServices`, the objects the member
-/// works on) and whose headers state their contracts: the job records (`RynJobList`) and their
-/// files (`RynJobStore`), the job poll (`RynPolling`), the creation, upload and deletion of jobs
-/// (`RynUploads`), the take-over of results (`RynTakeOver`) and the blocking account operations
-/// (`RynAccountOperations`).
+/// `RynEvent`s. The job calls and the account operations are done by its members, each of which
+/// it gives only what that member uses of it (`RynClientServices`, the objects the member works
+/// on) and whose headers state their contracts; the program calls them on the member, which the
+/// client's getter gives: the job records (`RynJobList`) and their files (`RynJobStore`), the job
+/// poll (`RynPolling`), the creation, upload and deletion of jobs (`RynUploads`), the take-over of
+/// results (`RynTakeOver`) and the blocking account operations (`RynAccountOperations`).
 ///
 /// Events and recorded errors reach the subscribers on the GUI thread, queued in the order they
 /// were raised, never inside the operation that raised them: subscribers read the client's state
@@ -193,214 +193,28 @@ public:
     std::shared_ptr<RynTask> startTask(const char* name, std::function<void(RynTask&)> body,
                                        std::function<void()> onEnd, bool holdEvents) override;
 
-    // Local job store (`RynJobStore`) and job list (`RynJobList`) ---------------------------
-    static bool isValidTechnicalId(const std::string& id) {
-        return RynJobStore::isValidTechnicalId(id);
-    }
-    static std::filesystem::path accountJobFolder(const std::filesystem::path& jobFolder,
-                                                  std::string_view email) {
-        return RynJobStore::accountFolder(jobFolder, email);
-    }
-    std::filesystem::path getJobFilePath(const RynJob& job) const { return jobStore.filePath(job); }
-    bool saveJob(const std::shared_ptr<RynJob>& job) { return jobStore.save(job); }
+    // The job calls: the job records (`RynJobList`) and their files (`RynJobStore`), the poll
+    // (`RynPolling`), the creation, upload and deletion of jobs (`RynUploads`) and the download
+    // and take-over of results (`RynTakeOver`); each part's header states its contracts -------
+    RynJobList& getJobList() { return jobList; }
+    const RynJobList& getJobList() const { return jobList; }
+    RynJobStore& getJobStore() { return jobStore; }
+    const RynJobStore& getJobStore() const { return jobStore; }
+    RynPolling& getPolling() { return polling; }
+    RynUploads& getUploads() { return uploads; }
+    RynTakeOver& getTakeOver() { return takeOvers; }
     /// Writes every listed job's file.
     void saveAllJobs();
     /// Reads the account's job files into the job list (no duplicates).
     void importJobs();
-    void deleteJobFile(const std::shared_ptr<RynJob>& job) { jobStore.remove(job); }
-    int purgeVanishedJobFiles() { return jobStore.purgeVanished(); }
-    std::vector<std::filesystem::path> vanishedJobFiles() const { return jobStore.vanishedFiles(); }
-    bool deleteVanishedJobFile(const std::string& technicalId) {
-        return jobStore.deleteVanished(technicalId);
-    }
     /// Moves the jobs kept after a password reset back into the current store and the job list
     /// when `previousPassword` opens them; the number moved (0 with a wrong password).
     int unlockEarlierJobs(const std::string& previousPassword);
-    /// Appends a job to the job list and connects its CHANGED signal (JOB_STATE_CHANGED).
-    void addJob(std::shared_ptr<RynJob> job) {
-        if (job)
-            jobList.add(std::move(job));
-    }
-    std::vector<std::shared_ptr<RynJob>> getJobs() const { return jobList.copy(); }
-    static constexpr const char* kKeptJobsFolder = RynJobStore::kKeptJobsFolder;
-    static constexpr const char* kVanishedJobsFolder = RynJobStore::kVanishedJobsFolder;
-    static constexpr std::chrono::hours kVanishedJobsKeptFor = RynJobStore::kVanishedJobsKeptFor;
 
-    // Job polling (`RynPolling`) --------------------------------------------------------------
-    /// Starts one background poll of all jobs, its login check included, on a worker; nothing
-    /// while the previous poll still runs.
-    void updateJobs() { polling.startBackgroundPoll(); }
-    /// Polls for the given jobs on the caller's thread with a client of its own.
-    void updateJobs(const std::vector<std::shared_ptr<RynJob>>& polled) { polling.poll(polled); }
-    /// The poll itself: copies the listed jobs' fields into the records. A record the list does
-    /// not name is asked at its own address; it goes only when that answers 410 or 404 with the
-    /// service's own error, on two polls in a row, and its file is kept aside then. A record
-    /// without id is never removed here. Throws the transport's exceptions.
-    void updateJobs(const std::vector<std::shared_ptr<RynJob>>& polled,
-                    const std::shared_ptr<KaRestClient>& client) {
-        polling.poll(polled, client);
-    }
-
-    // Job creation, upload and deletion (`RynUploads`) -----------------------------------------
-    /// Creates one job per media file at the service, lists and saves them, then uploads them.
-    /// Any thread: the job panel runs it on a task (`startTask`). Without a logged-in client
-    /// nothing happens.
-    void createNewJobs(const std::vector<std::wstring>& paths, const std::string& lang,
-                       const RynJobOptions& options, const std::string& wordList) {
-        uploads.createNewJobs(paths, lang, options, wordList);
-    }
-    /// Creates the job at the service and stores its technical id. An id that is not a valid
-    /// file name refuses the job: it is deleted at its address and false is returned. Throws the
-    /// transport's exceptions.
-    /// `posted`, when given, tells after a throw whether the creation request itself may have
-    /// reached the service (the job may exist there).
-    bool createJobOnServer(const std::shared_ptr<RynJob>& job,
-                           const std::shared_ptr<KaRestClient>& client, const std::string& wordList,
-                           bool* posted = nullptr) {
-        return uploads.createOnServer(job, client, wordList, posted);
-    }
-    /// Starts the upload worker of one job (nothing while logged out or stopping).
-    void uploadJob(const std::shared_ptr<RynJob>& job) { uploads.upload(job); }
-    void uploadJob(const std::shared_ptr<RynJob>& job,
-                   const std::shared_ptr<KaRestClient>& client) {
-        uploads.upload(job, client);
-    }
-    /// The upload protocol, on the upload worker; throws on failure.
-    void doUpload(const std::shared_ptr<RynJob>& job, const std::shared_ptr<KaRestClient>& client) {
-        uploads.doUpload(job, client);
-    }
-    /// Deletes the job at the service and then locally; GUI thread.
-    void deleteJob(const std::shared_ptr<RynJob>& job) { uploads.deleteJob(job); }
-    /// The DELETE request to the address of a job with an id (nothing without an address);
-    /// throws the transport's exceptions.
-    static void deleteJobFromKaRec(const std::shared_ptr<RynJob>& job,
-                                   const std::shared_ptr<KaRestClient>& client) {
-        RynUploads::deleteFromService(job, client);
-    }
-    /// The user's default job options at the service; the built-in defaults when they cannot be
-    /// read.
-    RynJobOptions getUserJobOptions() { return uploads.userJobOptions(); }
-    void setUserJobOptions(const RynJobOptions& options) { uploads.setUserJobOptions(options); }
-    /// The largest chunk a descriptor may ask for.
-    static constexpr std::int64_t kMaxChunkSize = RynUploads::kMaxChunkSize;
-
-    // Job download and take-over (`RynTakeOver`; GUI thread) -----------------------------------
-    /// The decrypted body of the job resource's link, or empty: the job is not ready (no
-    /// request is sent), the download failed or the bytes do not decrypt with the job's key
-    /// (KACE08); the error is recorded under KAREC_ERROR.
-    std::string downloadJob(const std::shared_ptr<RynJob>& job, const std::string& linkName) {
-        return takeOvers.download(job, linkName);
-    }
-    std::string downloadJob(const std::shared_ptr<RynJob>& job, const std::string& linkName,
-                            const std::shared_ptr<KaRestClient>& client) {
-        return takeOvers.download(job, linkName, client);
-    }
-    /// Takes a finished job's result over into a new text of the active project, titled after
-    /// the media file's stem, with the transcript, a memo by the user's choice and the media
-    /// file, all one undo step. Then the job counts as delivered, its file is written anew and
-    /// JOB_PICKED_UP follows. On failure the project and its undo history stay as they were and
-    /// the error (naming the job, never its transcript) is recorded under KAREC_ERROR.
-    /// A job taken over before is taken over again, into another new text (when a question is
-    /// set with `setTakeOverAgainQuestion`, it decides first); a take-over of a job whose
-    /// take-over still runs is refused. The job keeps the final name of the text it went to
-    /// last.
-    bool transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job) {
-        return takeOvers.transfer(job);
-    }
-    bool transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job,
-                                       const std::shared_ptr<KaRestClient>& client) {
-        return takeOvers.transfer(job, client);
-    }
-    /// The same take-over with its download on a worker of this client, so that the window
-    /// stays responsive: the refusals and the question about a job taken over before come first
-    /// on the caller's thread; the result is then fetched as a task (`startTask`: a logout, the
-    /// program's end or the task's `cancel` stop its requests, the request's deadline bounds
-    /// them), and the text is made from it on the GUI thread at the top of the main loop, never
-    /// inside a nested wait. A cancelled take-over, or one whose login ended meanwhile, changes
-    /// nothing and reports nothing. `onEnd` (GUI thread) hears of every take-over started,
-    /// with whether the text was made; it does not run when this client goes first. Null, with
-    /// the refusal recorded as by `transferJobToDocumentRegistry`, when nothing was started.
-    /// GUI thread.
-    std::shared_ptr<RynTask> startTakeOver(const std::shared_ptr<RynJob>& job,
-                                           std::function<void(bool taken)> onEnd = {}) {
-        return takeOvers.start(job, std::move(onEnd));
-    }
-    /// Asked with the name of the text a job went to last; true takes it over again. None is
-    /// set by default: the job panel's "take over again" needs no question.
-    using TakeOverAgainQuestion = RynTakeOver::AgainQuestion;
-    void setTakeOverAgainQuestion(TakeOverAgainQuestion question) {
-        takeOvers.setAgainQuestion(std::move(question));
-    }
-
-    // Account operations (blocking; the GUI thread; `RynAccountOperations` does the work and its
-    // header states each contract) ------------------------------------------------------------
-    std::optional<UserDto> createUser(const Credentials& credentials) {
-        return accountOperations.createUser(credentials);
-    }
-    void finishVerification(const SecurityCode& code) {
-        accountOperations.finishVerification(code);
-    }
-    std::optional<PasswordLossResponse> requestPasswordReset(const Credentials& credentials) {
-        return accountOperations.requestPasswordReset(credentials);
-    }
-    void confirmPasswordReset(const SecurityCodeAndMail& code) {
-        accountOperations.confirmPasswordReset(code);
-    }
-    std::optional<UserCredentialsStatusDto>
-    requestUserCredentialsUpdate(const Credentials& update) {
-        return accountOperations.requestUserCredentialsUpdate(update);
-    }
-    bool confirmUserCredentialsUpdate(const SecurityCode& code) {
-        return accountOperations.confirmUserCredentialsUpdate(code);
-    }
-    std::optional<UserCredentialsStatusDto> getUserCredentialsStatus() {
-        return accountOperations.getUserCredentialsStatus();
-    }
-    Credentials mergeUserCredentialsForUpdate(const Credentials& update) const {
-        return accountOperations.mergeUserCredentialsForUpdate(update);
-    }
-    Credentials getUserCredentials() const { return accountOperations.getUserCredentials(); }
-    void updateUser(const UserDto& profile) { accountOperations.updateUser(profile); }
-    void updateUserLocale(const std::shared_ptr<KaRestClient>& client, const std::string& value) {
-        accountOperations.updateUserLocale(client, value);
-    }
-    std::optional<AddressDto> createUserAddress(const AddressDto& address) {
-        return accountOperations.createUserAddress(address);
-    }
-    std::optional<AddressDto> updateUserAddress(const AddressDto& address) {
-        return accountOperations.updateUserAddress(address);
-    }
-    std::optional<AddressDto> saveUserAddress(const AddressDto& address) {
-        return accountOperations.saveUserAddress(address);
-    }
-    std::optional<AvvDto> fetchAvv(const AvvDto& avv) { return accountOperations.fetchAvv(avv); }
-    std::optional<AvvDto> createAvv(const IncomingAvvDto& entries) {
-        return accountOperations.createAvv(entries);
-    }
-    std::optional<AvvDto> cancelAvv(const AvvDto& avv) { return accountOperations.cancelAvv(avv); }
-    bool resendAvv(const AvvDto& avv) { return accountOperations.resendAvv(avv); }
-    KaClientResult<NoValue, QuotaRedeemOutcome> tryRedeemVoucher(const std::string& code) {
-        return accountOperations.tryRedeemVoucher(code);
-    }
-    std::optional<CancellationDto> requestCancellation() {
-        return accountOperations.requestCancellation();
-    }
-    bool confirmCancellation(const SecurityCode& code) {
-        return accountOperations.confirmCancellation(code);
-    }
-    std::optional<BookingsPageDto> getBookings(const BookingsQuery& query) {
-        return accountOperations.getBookings(query);
-    }
-    const Verification& getVerificationPending() const {
-        return accountOperations.getVerificationPending();
-    }
-    const PasswordLossResponse& getPasswordLossPending() const {
-        return accountOperations.getPasswordLossPending();
-    }
-    const UserCredentialsStatusDto& getUserCredentialsUpdatePending() const {
-        return accountOperations.getUserCredentialsUpdatePending();
-    }
-    bool hasPendingCredentials() const { return accountOperations.hasPendingCredentials(); }
+    // Account operations (`RynAccountOperations`: blocking, the GUI thread; its header states
+    // each contract) -------------------------------------------------------------------------
+    RynAccountOperations& getAccountOperations() { return accountOperations; }
+    const RynAccountOperations& getAccountOperations() const { return accountOperations; }
 
     // Events and errors ----------------------------------------------------------------------
     /// Queues the event for the GUI thread; dropped while stopping. Any thread.

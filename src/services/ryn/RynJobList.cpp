@@ -39,7 +39,7 @@ bool RynJobList::Locked::contains(const std::shared_ptr<RynJob>& job) const {
     return std::find(list.jobs.begin(), list.jobs.end(), job) != list.jobs.end();
 }
 
-RynJobList::Jobs RynJobList::copy() const {
+RynJobList::Jobs RynJobList::getJobs() const {
     std::lock_guard lock(mutex);
     return jobs;
 }
@@ -49,8 +49,9 @@ RynJobList::Jobs RynJobList::unconfirmedCopy() const {
     return unconfirmed;
 }
 
-void RynJobList::add(std::shared_ptr<RynJob> job) {
-    Locked(*this).add(std::move(job));
+void RynJobList::addJob(std::shared_ptr<RynJob> job) {
+    if (job)
+        Locked(*this).add(std::move(job));
 }
 
 void RynJobList::addRead(Jobs records, Jobs unconfirmedRecords) {

@@ -14,7 +14,8 @@ class RynClientEvents;
 /// was sent but never confirmed (no answer, a stop or a time-out), which the login matches with the
 /// service's job list. Any thread; one lock, taken before the job store's, and held only for steps
 /// on the list and the local files: no request to the service waits under it, since the GUI thread
-/// and the timer thread read the list. Goes with its client.
+/// and the timer thread read the list. The program calls it on `RynClient::getJobList`. Goes with
+/// its client.
 class RynJobList {
 public:
     using Jobs = std::vector<std::shared_ptr<RynJob>>;
@@ -47,10 +48,12 @@ public:
     };
 
     /// A copy of the listed jobs.
-    Jobs copy() const;
+    Jobs getJobs() const;
     /// A copy of the unconfirmed records.
     Jobs unconfirmedCopy() const;
-    void add(std::shared_ptr<RynJob> job);
+    /// Appends a job to the list and connects its CHANGED signal (JOB_STATE_CHANGED); a null job
+    /// is ignored.
+    void addJob(std::shared_ptr<RynJob> job);
     /// Lists the jobs of a read of the local files that the list does not hold yet (the same id
     /// and media file), and makes the read's unconfirmed records the list's (those of an
     /// earlier login are not this one's).

@@ -103,18 +103,18 @@ bool RynJobStore::isValidTechnicalId(const std::string& id) {
     });
 }
 
-fs::path RynJobStore::accountFolder(const fs::path& jobFolder, std::string_view email) {
+fs::path RynJobStore::accountJobFolder(const fs::path& jobFolder, std::string_view email) {
     return jobFolder / CryptUtils::hash(ascii::lower(std::string(email)));
 }
 
-fs::path RynJobStore::filePath(const RynJob& job) const {
+fs::path RynJobStore::getJobFilePath(const RynJob& job) const {
     const std::string id = job.getTechnicalId();
     const std::string localId = job.getLocalId();
     const std::optional<Credentials> stored = credentialsProvider.getUserCredentials();
     const fs::path root = jobFolder();
     if (!stored || root.empty())
         return {};
-    const fs::path account = accountFolder(root, stored->getUser());
+    const fs::path account = accountJobFolder(root, stored->getUser());
     if (isValidTechnicalId(id))
         return account / (id + kJobExtension);
     if (!id.empty() || !isValidTechnicalId(localId))
@@ -127,7 +127,7 @@ const JobStoreKey* RynJobStore::openLocked() {
     const fs::path root = jobFolder();
     if (!stored || !stored->isOk() || root.empty())
         return nullptr;
-    const fs::path wanted = accountFolder(root, stored->getUser());
+    const fs::path wanted = accountJobFolder(root, stored->getUser());
     if (key && folder == wanted)
         return key.get();
     key.reset();
@@ -180,10 +180,10 @@ void RynJobStore::open() {
     openLocked();
 }
 
-bool RynJobStore::save(const std::shared_ptr<RynJob>& job) {
+bool RynJobStore::saveJob(const std::shared_ptr<RynJob>& job) {
     if (!job)
         return false;
-    const fs::path target = filePath(*job);
+    const fs::path target = getJobFilePath(*job);
     if (target.empty())
         return false;
     std::lock_guard lock(mutex);
@@ -235,7 +235,7 @@ RynJobStore::Read RynJobStore::readAll() {
         }
         read.records.push_back(std::move(job));
     }
-    purgeVanished();
+    purgeVanishedJobFiles();
     if (unreadable > 0 && !reported) {
         reported = true;
         events.recordLocalError(RynEvent::KAREC_ERROR,
@@ -245,10 +245,10 @@ RynJobStore::Read RynJobStore::readAll() {
     return read;
 }
 
-void RynJobStore::remove(const std::shared_ptr<RynJob>& job) {
+void RynJobStore::deleteJobFile(const std::shared_ptr<RynJob>& job) {
     if (!job)
         return;
-    const fs::path target = filePath(*job);
+    const fs::path target = getJobFilePath(*job);
     if (target.empty())
         return;
     std::error_code ec;
@@ -266,7 +266,7 @@ void RynJobStore::remove(const std::shared_ptr<RynJob>& job) {
 void RynJobStore::keepVanished(const std::shared_ptr<RynJob>& job) {
     if (!job)
         return;
-    const fs::path file = filePath(*job);
+    const fs::path file = getJobFilePath(*job);
     std::error_code ec;
     if (file.empty() || !fs::exists(file, ec))
         return;
@@ -285,18 +285,18 @@ void RynJobStore::keepVanished(const std::shared_ptr<RynJob>& job) {
     logRynClientLine("The file of vanished job " + job->getTechnicalId() + " is kept aside");
 }
 
-std::vector<fs::path> RynJobStore::vanishedFiles() const {
+std::vector<fs::path> RynJobStore::vanishedJobFiles() const {
     const std::optional<Credentials> stored = credentialsProvider.getUserCredentials();
     const fs::path root = jobFolder();
     if (!stored || root.empty())
         return {};
-    return jobFilesIn(accountFolder(root, stored->getUser()) / kVanishedJobsFolder);
+    return jobFilesIn(accountJobFolder(root, stored->getUser()) / kVanishedJobsFolder);
 }
 
-int RynJobStore::purgeVanished() {
+int RynJobStore::purgeVanishedJobFiles() {
     int removed = 0;
     const auto now = fs::file_time_type::clock::now();
-    for (const fs::path& file : vanishedFiles()) {
+    for (const fs::path& file : vanishedJobFiles()) {
         std::error_code ec;
         const auto written = fs::last_write_time(file, ec);
         if (!ec && now - written > kVanishedJobsKeptFor && fs::remove(file, ec))
@@ -308,10 +308,10 @@ int RynJobStore::purgeVanished() {
     return removed;
 }
 
-bool RynJobStore::deleteVanished(const std::string& technicalId) {
+bool RynJobStore::deleteVanishedJobFile(const std::string& technicalId) {
     if (!isValidTechnicalId(technicalId))
         return false;
-    for (const fs::path& file : vanishedFiles())
+    for (const fs::path& file : vanishedJobFiles())
         if (file.stem() == technicalId) {
             std::error_code ec;
             return fs::remove(file, ec);
@@ -363,8 +363,8 @@ void RynJobStore::move(const Credentials& before, const Credentials& after) {
     if (root.empty())
         return;
     std::lock_guard lock(mutex);
-    const fs::path from = accountFolder(root, before.getUser());
-    const fs::path to = accountFolder(root, after.getUser());
+    const fs::path from = accountJobFolder(root, before.getUser());
+    const fs::path to = accountJobFolder(root, after.getUser());
     std::error_code ec;
     if (from != to && fs::exists(from, ec) && !fs::exists(to, ec)) {
         fs::rename(from, to, ec);

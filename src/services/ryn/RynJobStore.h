@@ -19,9 +19,8 @@ class RynJob;
 /// folder of its own below the job folder, named by the SHA-256 of its lower-cased e-mail; its
 /// files are readable only with the store key that the account's password opens (once per
 /// login). The account is the stored user of the client's credentials; failures are recorded
-/// with the client under KAREC_ERROR. The client's job calls (`RynClient::saveJob`,
-/// `importJobs`, ...) are done here. Any thread; the opened store has one lock, taken after the
-/// job list's.
+/// with the client under KAREC_ERROR. The program calls it on `RynClient::getJobStore`. Any
+/// thread; the opened store has one lock, taken after the job list's.
 class RynJobStore {
 public:
     /// The name of the subfolder job files are moved into when the store no longer opens.
@@ -40,15 +39,15 @@ public:
     /// A job's technical id as a file name: 1 to 64 of A-Z, a-z, 0-9, "_" and "-".
     static bool isValidTechnicalId(const std::string& id);
     /// The folder of an account's job files below `jobFolder`.
-    static std::filesystem::path accountFolder(const std::filesystem::path& jobFolder,
-                                               std::string_view email);
+    static std::filesystem::path accountJobFolder(const std::filesystem::path& jobFolder,
+                                                  std::string_view email);
     /// `<account folder>/<technicalId>.rynj`, before the service gave an id
     /// `<account folder>/local-<localId>.rynj`; empty without credentials or either id.
-    std::filesystem::path filePath(const RynJob& job) const;
+    std::filesystem::path getJobFilePath(const RynJob& job) const;
     /// Writes the job's file (atomically, owner-only); once the job has its id, the file under
     /// its local name goes. False when nothing could be written (no credentials, no id, the
     /// store does not open or the write failed).
-    bool save(const std::shared_ptr<RynJob>& job);
+    bool saveJob(const std::shared_ptr<RynJob>& job);
 
     /// What `readAll` found: the records with the service's id, and those whose creation was
     /// sent but never confirmed (read from their files under the local name).
@@ -60,16 +59,16 @@ public:
     /// Files that do not open stay on disk and are reported once per login.
     Read readAll();
     /// Removes the job's file; a failure is recorded.
-    void remove(const std::shared_ptr<RynJob>& job);
+    void deleteJobFile(const std::shared_ptr<RynJob>& job);
     /// Moves the file of a job the service no longer has into the account's folder of vanished
     /// jobs, where it stays `kVanishedJobsKeptFor` (the key is never lost on one answer).
     void keepVanished(const std::shared_ptr<RynJob>& job);
     /// Removes vanished jobs' files older than `kVanishedJobsKeptFor`; the number removed.
-    int purgeVanished();
+    int purgeVanishedJobFiles();
     /// The files in the account's folder of vanished jobs.
-    std::vector<std::filesystem::path> vanishedFiles() const;
+    std::vector<std::filesystem::path> vanishedJobFiles() const;
     /// The user's deletion of one vanished job's file (by its technical id).
-    bool deleteVanished(const std::string& technicalId);
+    bool deleteVanishedJobFile(const std::string& technicalId);
     /// Moves the job files kept after a password reset back into the current store when
     /// `previousPassword` opens them; the jobs moved (none with a wrong password).
     std::vector<std::shared_ptr<RynJob>> unlockEarlier(const std::string& previousPassword);

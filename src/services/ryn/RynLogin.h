@@ -23,8 +23,8 @@ public:
     std::atomic<bool> logoutPending{false};
     /// Set by a logout and at the program's end: workers stop and their outcome is dropped.
     std::atomic<bool> stopping{false};
-    /// Set while a credential change is being confirmed: until its end, a refusal of the
-    /// credentials it replaces is no refusal of the login.
+    /// Set while a credential change or the account's cancellation is being confirmed: until
+    /// its end, a refusal of the credentials it replaces or removes is no refusal of the login.
     std::atomic<bool> credentialsChanging{false};
 };
 

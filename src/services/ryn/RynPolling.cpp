@@ -120,7 +120,7 @@ void RynPolling::startBackgroundPoll() {
         try {
             if (jobList.hasStoppedCreations())
                 adoptUnconfirmed(client);
-            poll(jobList.copy(), client);
+            updateJobs(jobList.getJobs(), client);
         } catch (const Poco::Net::HTTPException&) {
             services.handleError(RynEvent::KAREC_ERROR, dto::lastError(*client),
                                  RestRequestContext{RequestContextType::BACKGROUND, client});
@@ -138,16 +138,16 @@ void RynPolling::startBackgroundPoll() {
     }
 }
 
-void RynPolling::poll(const std::vector<std::shared_ptr<RynJob>>& polled) {
+void RynPolling::updateJobs(const std::vector<std::shared_ptr<RynJob>>& polled) {
     if (sessionFlags.stopping.load() || !sessionFlags.loggedIn.load() ||
         sessionFlags.logoutRequested.load())
         return;
     if (const auto client = services.doLogin(true, RequestContextType::USER_ACTION))
-        poll(polled, client);
+        updateJobs(polled, client);
 }
 
-void RynPolling::poll(const std::vector<std::shared_ptr<RynJob>>& polled,
-                      const std::shared_ptr<KaRestClient>& client) {
+void RynPolling::updateJobs(const std::vector<std::shared_ptr<RynJob>>& polled,
+                            const std::shared_ptr<KaRestClient>& client) {
     HalPath path = hal::path::myuser();
     path.push_back(hal::rel::jobs);
     if (!client->resourceGet(path))
@@ -317,7 +317,7 @@ void RynPolling::adoptUnconfirmed(const std::shared_ptr<KaRestClient>& client) {
         record->setTechnicalId(dto::stringMember(object, "technicalId"));
         record->setAdopted(true);
         copyJobObject(*record, object);
-        if (!jobStore.save(record)) {
+        if (!jobStore.saveJob(record)) {
             record->setTechnicalId({});
             record->setAdopted(false);
             continue;
@@ -345,13 +345,13 @@ void RynPolling::returnToUnconfirmed(const std::shared_ptr<RynJob>& job) {
     }
     // The record's file under the job's id goes; the record, with its key, is saved under its
     // local name again and waits, unconfirmed, for its own job.
-    jobStore.remove(job);
+    jobStore.deleteJobFile(job);
     job->addNotJob(id);
     job->setAdopted(false);
     job->setTechnicalId({});
     job->setUri({});
     job->setState(RynJob::State::CREATED);
-    if (!jobStore.save(job))
+    if (!jobStore.saveJob(job))
         logRynClientLine("A record returned to unconfirmed could not be saved");
     logRynClientLine("Job " + id + " was sent from elsewhere; its record is unconfirmed again");
     RynJobList::Locked(jobList).unconfirmed().push_back(job);
@@ -362,7 +362,7 @@ std::string RynPolling::jobUri(const std::shared_ptr<RynJob>& job) {
     if (!job)
         return {};
     if (job->getUri().empty())
-        poll(std::vector<std::shared_ptr<RynJob>>{job});
+        updateJobs(std::vector<std::shared_ptr<RynJob>>{job});
     return job->getUri();
 }
 

@@ -20,8 +20,7 @@ struct json_t;
 /// service's words, that it is gone, on two polls in a row. Also the matching of the records
 /// whose creation was never confirmed with the service's list. It works on the client's job list
 /// and job store; its requests, events and errors go through the client (`RynClientServices`).
-/// `RynClient::updateJobs` comes here with the contract the client states. Goes with its client.
-/// Any thread.
+/// The program calls it on `RynClient::getPolling`. Goes with its client. Any thread.
 class RynPolling {
 public:
     RynPolling(RynClientServices& client, const RynSessionFlags& sessionFlags, RynJobList& jobList,
@@ -30,13 +29,17 @@ public:
     RynPolling(const RynPolling&) = delete;
     RynPolling& operator=(const RynPolling&) = delete;
 
-    /// One background poll on a worker, its login check included; nothing while one runs.
+    /// One background poll of all jobs on a worker, its login check included; nothing while the
+    /// previous poll still runs.
     void startBackgroundPoll();
-    /// A poll on the caller's thread with a client of its own.
-    void poll(const std::vector<std::shared_ptr<RynJob>>& polled);
-    /// The poll itself; throws the transport's exceptions.
-    void poll(const std::vector<std::shared_ptr<RynJob>>& polled,
-              const std::shared_ptr<KaRestClient>& client);
+    /// Polls for the given jobs on the caller's thread with a client of its own.
+    void updateJobs(const std::vector<std::shared_ptr<RynJob>>& polled);
+    /// The poll itself: copies the listed jobs' fields into the records. A record the list does
+    /// not name is asked at its own address; it goes only when that answers 410 or 404 with the
+    /// service's own error, on two polls in a row, and its file is kept aside then. A record
+    /// without id is never removed here. Throws the transport's exceptions.
+    void updateJobs(const std::vector<std::shared_ptr<RynJob>>& polled,
+                    const std::shared_ptr<KaRestClient>& client);
     /// Gives each unconfirmed record (see `RynJobList`) the job of the service's list it
     /// stands for: the one job the client has no record of with the record's file size and
     /// length (and checksum and public key where the list carries them), when no other record

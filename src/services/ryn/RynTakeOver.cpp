@@ -172,7 +172,8 @@ JsonImporter::Options importOptions(const RynJobOptions& options) {
 
 } // namespace
 
-std::string RynTakeOver::download(const std::shared_ptr<RynJob>& job, const std::string& linkName) {
+std::string RynTakeOver::downloadJob(const std::shared_ptr<RynJob>& job,
+                                     const std::string& linkName) {
     if (!job)
         return {};
     // Checked before the login, so that a job that is not ready sends no request.
@@ -185,11 +186,12 @@ std::string RynTakeOver::download(const std::shared_ptr<RynJob>& job, const std:
     const auto client = services.doLogin(true, RequestContextType::USER_ACTION);
     if (!client)
         return {};
-    return download(job, linkName, client);
+    return downloadJob(job, linkName, client);
 }
 
-std::string RynTakeOver::download(const std::shared_ptr<RynJob>& job, const std::string& linkName,
-                                  const std::shared_ptr<KaRestClient>& client) {
+std::string RynTakeOver::downloadJob(const std::shared_ptr<RynJob>& job,
+                                     const std::string& linkName,
+                                     const std::shared_ptr<KaRestClient>& client) {
     if (!job || !client)
         return {};
     const std::string id = job->getTechnicalId();
@@ -201,7 +203,7 @@ std::string RynTakeOver::download(const std::shared_ptr<RynJob>& job, const std:
     }
     const std::string uri = polling.jobUri(job);
     // The result streams into a file under its bound, never whole into memory on its way.
-    const std::filesystem::path resultFile = resultFileFor(jobStore.filePath(*job));
+    const std::filesystem::path resultFile = resultFileFor(jobStore.getJobFilePath(*job));
     const std::size_t resultLimit = resultLimitFor(*job, client->getOtherAnswerLimit());
     try {
         if (uri.empty())
@@ -274,21 +276,21 @@ std::string RynTakeOver::download(const std::shared_ptr<RynJob>& job, const std:
     }
 }
 
-bool RynTakeOver::transfer(const std::shared_ptr<RynJob>& job) {
+bool RynTakeOver::transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job) {
     if (!job)
         return false;
     if (!isDownloadable(job->getState())) {
         rynClientTakeOverLogLine("Take over of job %s started", job->getTechnicalId());
-        download(job, "json"); // reports the job as not downloadable, without a request
+        downloadJob(job, "json"); // reports the job as not downloadable, without a request
         return false;
     }
     const auto client = services.doLogin(true, RequestContextType::USER_ACTION);
     if (!client)
         return false;
-    return transfer(job, client);
+    return transferJobToDocumentRegistry(job, client);
 }
 
-void RynTakeOver::setAgainQuestion(AgainQuestion question) {
+void RynTakeOver::setTakeOverAgainQuestion(AgainQuestion question) {
     std::lock_guard lock(mutex);
     againQuestion = std::move(question);
 }
@@ -339,8 +341,8 @@ std::shared_ptr<void> RynTakeOver::begin(const std::shared_ptr<RynJob>& job) {
     return running;
 }
 
-bool RynTakeOver::transfer(const std::shared_ptr<RynJob>& job,
-                           const std::shared_ptr<KaRestClient>& client) {
+bool RynTakeOver::transferJobToDocumentRegistry(const std::shared_ptr<RynJob>& job,
+                                                const std::shared_ptr<KaRestClient>& client) {
     if (!job)
         return false;
     const std::string id = job->getTechnicalId();
@@ -348,7 +350,7 @@ bool RynTakeOver::transfer(const std::shared_ptr<RynJob>& job,
     if (!running)
         return false;
     rynClientTakeOverLogLine("Take over of job %s started", id);
-    const std::string json = download(job, "json", client);
+    const std::string json = downloadJob(job, "json", client);
     if (json.empty()) {
         rynClientTakeOverLogLine(
             job->getTechnicalId().empty()
@@ -360,14 +362,14 @@ bool RynTakeOver::transfer(const std::shared_ptr<RynJob>& job,
     return complete(job, json);
 }
 
-std::shared_ptr<RynTask> RynTakeOver::start(const std::shared_ptr<RynJob>& job,
-                                            std::function<void(bool taken)> onEnd) {
+std::shared_ptr<RynTask> RynTakeOver::startTakeOver(const std::shared_ptr<RynJob>& job,
+                                                    std::function<void(bool taken)> onEnd) {
     if (!job)
         return nullptr;
     const std::string id = job->getTechnicalId();
     if (!isDownloadable(job->getState())) {
         rynClientTakeOverLogLine("Take over of job %s started", id);
-        download(job, "json"); // reports the job as not downloadable, without a request
+        downloadJob(job, "json"); // reports the job as not downloadable, without a request
         return nullptr;
     }
     std::shared_ptr<void> running = begin(job);
@@ -424,7 +426,7 @@ std::shared_ptr<RynTask> RynTakeOver::start(const std::shared_ptr<RynJob>& job,
             const auto client = services.doLogin(true, RequestContextType::USER_ACTION);
             if (!client || fetch.isCancelled())
                 return;
-            *json = download(job, "json", client);
+            *json = downloadJob(job, "json", client);
         },
         [finish = std::move(finish)]() mutable {
             // The text is made from the top of the main loop: a modal dialog or a drag open
@@ -513,7 +515,7 @@ bool RynTakeOver::complete(const std::shared_ptr<RynJob>& job, const std::string
     } catch (const std::exception&) {
         job->setDelivered(id);
     }
-    if (!jobStore.save(job))
+    if (!jobStore.saveJob(job))
         rynClientTakeOverLogLine("The delivered state of job %s could not be written", id);
     services.notify(RynEvent::JOB_PICKED_UP);
     return true;

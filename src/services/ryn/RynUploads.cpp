@@ -115,18 +115,18 @@ void RynUploads::createNewJobs(const std::vector<std::wstring>& paths, const std
         job->setWordList(wordList);
         // The key pair is made here: its record is on disk before the service hears of the job,
         // or the job is not created at all.
-        if (!jobStore.save(job)) {
+        if (!jobStore.saveJob(job)) {
             unwritable = true;
             break;
         }
         bool posted = false;
         try {
-            if (!createOnServer(job, client, wordList, &posted)) {
-                jobStore.remove(job);
+            if (!createJobOnServer(job, client, wordList, &posted)) {
+                jobStore.deleteJobFile(job);
                 failed = true;
                 continue;
             }
-            if (!jobStore.save(job))
+            if (!jobStore.saveJob(job))
                 logRynClientLine("The record of job " + job->getTechnicalId() +
                                  " stays under its local name");
         } catch (const Poco::Net::HTTPException&) {
@@ -138,12 +138,12 @@ void RynUploads::createNewJobs(const std::vector<std::wstring>& paths, const std
                 // its way may have been carried out, and its key stays until the next login
                 // finds the job in the service's list.
                 if (!posted) {
-                    jobStore.remove(job);
+                    jobStore.deleteJobFile(job);
                 } else if (taskCancelled() && !sessionFlags.stopping.load()) {
                     // The user stopped it: a job the service made anyway is listed by the next
                     // poll to be deleted, never uploaded.
                     job->setCreationStopped(true);
-                    jobStore.save(job);
+                    jobStore.saveJob(job);
                     jobList.addStoppedCreation(job);
                     logRynClientLine(
                         "The creation of a job was cancelled before its answer; a job the "
@@ -158,7 +158,7 @@ void RynUploads::createNewJobs(const std::vector<std::wstring>& paths, const std
             // Refused by the service: no job exists for the record. After a server error, a
             // time-out or a lost answer the job may exist all the same, and its key stays.
             if (status >= 400 && status < 500)
-                jobStore.remove(job);
+                jobStore.deleteJobFile(job);
             if (status > 499 || status == 401 || status == 403 || status == 404) {
                 if (!created.empty())
                     services.notify(RynEvent::BULK_CREATED);
@@ -175,14 +175,14 @@ void RynUploads::createNewJobs(const std::vector<std::wstring>& paths, const std
                 break;
             continue;
         }
-        jobList.add(job);
+        jobList.addJob(job);
         created.push_back(job);
     }
     if (!created.empty()) {
         services.notify(RynEvent::BULK_CREATED);
         quotaUsed();
         for (const auto& job : created)
-            upload(job);
+            uploadJob(job);
     }
     if (unwritable)
         services.addError(
@@ -196,15 +196,15 @@ void RynUploads::createNewJobs(const std::vector<std::wstring>& paths, const std
                                       u"One or more jobs cannot be created", u"KACE03"));
 }
 
-void RynUploads::upload(const std::shared_ptr<RynJob>& job) {
+void RynUploads::uploadJob(const std::shared_ptr<RynJob>& job) {
     if (!job || sessionFlags.stopping.load() || !sessionFlags.loggedIn.load())
         return;
     if (const auto client = services.doLogin(true, RequestContextType::USER_ACTION))
-        upload(job, client);
+        uploadJob(job, client);
 }
 
-void RynUploads::upload(const std::shared_ptr<RynJob>& job,
-                        const std::shared_ptr<KaRestClient>& client) {
+void RynUploads::uploadJob(const std::shared_ptr<RynJob>& job,
+                           const std::shared_ptr<KaRestClient>& client) {
     // A job whose creation the user cancelled is never uploaded: it is there to be deleted.
     if (!job || !client || job->isCreationStopped() || sessionFlags.stopping.load() ||
         !sessionFlags.loggedIn.load())
@@ -310,10 +310,10 @@ void RynUploads::restart(const std::shared_ptr<RynJob>& job) {
                      " was stopped by the end of its login; it starts again");
     services.startWorkerThread(ServiceSession::getInstance().generation(), "RynClient::uploadJob",
                                [this, job] {
-                                   const auto listed = jobList.copy();
+                                   const auto listed = jobList.getJobs();
                                    // A job the user deleted meanwhile stays deleted.
                                    if (std::find(listed.begin(), listed.end(), job) != listed.end())
-                                       upload(job);
+                                       uploadJob(job);
                                });
 }
 
@@ -354,12 +354,12 @@ bool RynUploads::pauseBeforeRetry(int attempt, const std::atomic<bool>& cancelle
 void RynUploads::doUpload(const std::shared_ptr<RynJob>& job,
                           const std::shared_ptr<KaRestClient>& client) {
     if (!job->getTechnicalId().empty()) {
-        polling.poll(std::vector<std::shared_ptr<RynJob>>{job});
+        polling.updateJobs(std::vector<std::shared_ptr<RynJob>>{job});
         const std::string uri = job->getUri();
         if (uri.empty())
             throw std::runtime_error("The service does not list the job any more");
         client->openUrl("GET", {}, uri, "application/json", "application/json");
-    } else if (!createOnServer(job, client, {})) {
+    } else if (!createJobOnServer(job, client, {})) {
         throw std::runtime_error("The service gave the job no usable id");
     }
     const std::string uploadUrl = client->getResourceUrl(HalRel("upload"));
@@ -440,9 +440,9 @@ void RynUploads::doUpload(const std::shared_ptr<RynJob>& job,
         client->resourcePost(HalRel("finish"));
 }
 
-bool RynUploads::createOnServer(const std::shared_ptr<RynJob>& job,
-                                const std::shared_ptr<KaRestClient>& client,
-                                const std::string& wordList, bool* posted) {
+bool RynUploads::createJobOnServer(const std::shared_ptr<RynJob>& job,
+                                   const std::shared_ptr<KaRestClient>& client,
+                                   const std::string& wordList, bool* posted) {
     if (posted != nullptr)
         *posted = false;
     if (!job || !client)
@@ -517,13 +517,13 @@ bool RynUploads::isCreateResponseValid(const std::shared_ptr<RynJob>& job,
 }
 
 void RynUploads::resume(const std::shared_ptr<KaRestClient>& client) {
-    const std::size_t before = jobList.copy().size();
+    const std::size_t before = jobList.getJobs().size();
     // The files are read without the job list's lock, which the GUI thread takes.
     RynJobStore::Read read = jobStore.readAll();
     jobList.addRead(std::move(read.records), std::move(read.unconfirmed));
     // The job panel may have built its rows for LOGGED_IN before the saved records were read
     // (the read takes no lock the GUI thread waits for): the list's change is told.
-    if (jobList.copy().size() != before)
+    if (jobList.getJobs().size() != before)
         services.notify(RynEvent::BULK_CREATED);
     try {
         polling.adoptUnconfirmed(client);
@@ -531,11 +531,11 @@ void RynUploads::resume(const std::shared_ptr<KaRestClient>& client) {
         // The records stay on disk for the next login.
         logRynClientLine("The job list for the unconfirmed job records could not be read");
     }
-    const std::vector<std::shared_ptr<RynJob>> listed = jobList.copy();
+    const std::vector<std::shared_ptr<RynJob>> listed = jobList.getJobs();
     if (listed.empty())
         return;
     try {
-        polling.poll(listed, client);
+        polling.updateJobs(listed, client);
     } catch (const Poco::Net::HTTPException&) {
         services.handleError(RynEvent::KAREC_ERROR, dto::lastError(*client),
                              RestRequestContext{RequestContextType::BACKGROUND, client});
@@ -546,7 +546,7 @@ void RynUploads::resume(const std::shared_ptr<KaRestClient>& client) {
     // The media files are looked at without it too.
     std::vector<std::shared_ptr<RynJob>> resumed;
     std::vector<std::shared_ptr<RynJob>> vanished;
-    for (const auto& job : jobList.copy()) {
+    for (const auto& job : jobList.getJobs()) {
         // A job whose creation the user cancelled stays to be deleted, its upload never started.
         if (job->getState() != RynJob::State::IN_UPLOAD || job->isCreationStopped())
             continue;
@@ -559,7 +559,7 @@ void RynUploads::resume(const std::shared_ptr<KaRestClient>& client) {
         std::erase_if(vanished, [&](const auto& job) { return !locked.markDeleting(job); });
     }
     for (const auto& job : resumed)
-        upload(job);
+        uploadJob(job);
     if (vanished.empty())
         return;
     for (std::size_t i = 0; i < vanished.size(); ++i) {
@@ -570,7 +570,7 @@ void RynUploads::resume(const std::shared_ptr<KaRestClient>& client) {
                 locked.unmarkDeleting(vanished[j]);
             return;
         }
-        jobStore.remove(vanished[i]);
+        jobStore.deleteJobFile(vanished[i]);
         RynJobList::Locked(jobList).erase(vanished[i]);
     }
     services.notify(RynEvent::JOB_DELETED);
@@ -584,8 +584,8 @@ void RynUploads::resume(const std::shared_ptr<KaRestClient>& client) {
                     u"KACE06"));
 }
 
-void RynUploads::deleteFromService(const std::shared_ptr<RynJob>& job,
-                                   const std::shared_ptr<KaRestClient>& client) {
+void RynUploads::deleteJobFromKaRec(const std::shared_ptr<RynJob>& job,
+                                    const std::shared_ptr<KaRestClient>& client) {
     if (!job || job->getTechnicalId().empty())
         return;
     const std::string uri = job->getUri();
@@ -620,7 +620,7 @@ void RynUploads::deleteJob(const std::shared_ptr<RynJob>& job) {
     // panel paints from it) while the service answers.
     if (!deleteAtService(job, RequestContextType::USER_ACTION))
         return;
-    jobStore.remove(job);
+    jobStore.deleteJobFile(job);
     RynJobList::Locked(jobList).erase(job);
     services.notify(RynEvent::JOB_DELETED);
 }
@@ -631,7 +631,7 @@ bool RynUploads::deleteAtService(const std::shared_ptr<RynJob>& job, RequestCont
     bool deleted = false;
     if (client) {
         try {
-            deleteFromService(job, client);
+            deleteJobFromKaRec(job, client);
             deleted = true;
         } catch (const Poco::Net::HTTPException&) {
             const int status = client->getResponseStatusCode();
@@ -647,7 +647,7 @@ bool RynUploads::deleteAtService(const std::shared_ptr<RynJob>& job, RequestCont
     return deleted;
 }
 
-RynJobOptions RynUploads::userJobOptions() {
+RynJobOptions RynUploads::getUserJobOptions() {
     const auto client = services.doLogin(true, RequestContextType::USER_ACTION);
     if (!client)
         return {};

@@ -28,8 +28,7 @@ class RynSessionFlags;
 /// (a credential change) starts again under the next login, with its credentials, and is never
 /// reported as failed. It works on the client's job list and job store and asks the job poll for
 /// addresses; requests, workers, events and errors go through the client (`RynClientServices`).
-/// The client's job calls (`RynClient::createNewJobs`, `uploadJob`, `deleteJob`, ...) come here
-/// with the contracts the client states. Goes with its client. Any thread.
+/// The program calls it on `RynClient::getUploads`. Goes with its client. Any thread.
 class RynUploads {
 public:
     /// `quotaUsed` runs when jobs were created (their minutes are taken from the quota).
@@ -40,29 +39,38 @@ public:
     RynUploads(const RynUploads&) = delete;
     RynUploads& operator=(const RynUploads&) = delete;
 
+    /// Creates one job per media file at the service, lists and saves them, then uploads them.
+    /// Any thread: the job panel runs it on a task (`RynClient::startTask`). Without a logged-in
+    /// client nothing happens.
     void createNewJobs(const std::vector<std::wstring>& paths, const std::string& lang,
                        const RynJobOptions& options, const std::string& wordList);
-    /// Starts the job's upload worker with a client of its own, or with `client`.
-    void upload(const std::shared_ptr<RynJob>& job);
-    void upload(const std::shared_ptr<RynJob>& job, const std::shared_ptr<KaRestClient>& client);
-    /// The upload protocol, on the caller's thread; throws on failure.
+    /// Starts the job's upload worker with a client of its own, or with `client`; nothing while
+    /// logged out or stopping.
+    void uploadJob(const std::shared_ptr<RynJob>& job);
+    void uploadJob(const std::shared_ptr<RynJob>& job, const std::shared_ptr<KaRestClient>& client);
+    /// The upload protocol, on the caller's thread (the upload worker); throws on failure.
     void doUpload(const std::shared_ptr<RynJob>& job, const std::shared_ptr<KaRestClient>& client);
     /// Stops the job's upload, if one runs, and waits for its worker to end.
     void cancel(const RynJob& job);
-    /// `RynClient::createJobOnServer`; throws the transport's exceptions.
-    bool createOnServer(const std::shared_ptr<RynJob>& job,
-                        const std::shared_ptr<KaRestClient>& client, const std::string& wordList,
-                        bool* posted = nullptr);
+    /// Creates the job at the service and stores its technical id. An id that is not a valid
+    /// file name refuses the job: it is deleted at its address and false is returned. Throws the
+    /// transport's exceptions. `posted`, when given, tells after a throw whether the creation
+    /// request itself may have reached the service (the job may exist there).
+    bool createJobOnServer(const std::shared_ptr<RynJob>& job,
+                           const std::shared_ptr<KaRestClient>& client, const std::string& wordList,
+                           bool* posted = nullptr);
     /// The login's job steps: the saved jobs read and brought up to date, uploads left in the
     /// middle resumed, and jobs whose media file went away deleted (MEDIA_VANISHED once).
     void resume(const std::shared_ptr<KaRestClient>& client);
-    /// `RynClient::deleteJob`; GUI thread.
+    /// Deletes the job at the service and then locally; GUI thread.
     void deleteJob(const std::shared_ptr<RynJob>& job);
-    /// `RynClient::deleteJobFromKaRec`; throws the transport's exceptions.
-    static void deleteFromService(const std::shared_ptr<RynJob>& job,
-                                  const std::shared_ptr<KaRestClient>& client);
-    /// `RynClient::getUserJobOptions` and `setUserJobOptions`.
-    RynJobOptions userJobOptions();
+    /// The DELETE request to the address of a job with an id (nothing without an address);
+    /// throws the transport's exceptions.
+    static void deleteJobFromKaRec(const std::shared_ptr<RynJob>& job,
+                                   const std::shared_ptr<KaRestClient>& client);
+    /// The user's default job options at the service; the built-in defaults when they cannot be
+    /// read.
+    RynJobOptions getUserJobOptions();
     void setUserJobOptions(const RynJobOptions& options);
     /// The largest chunk a descriptor may ask for.
     static constexpr std::int64_t kMaxChunkSize = 64LL * 1024 * 1024;

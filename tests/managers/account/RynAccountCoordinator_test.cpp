@@ -432,7 +432,7 @@ TEST_F(CoordinatorKeyringTest, RegistrationWithVerification) {
     EXPECT_GE(fake->mailedCodes().size(), 3u);
     EXPECT_FALSE(coordinator().isVerifying());
     EXPECT_FALSE(coordinator().isRegistering());
-    EXPECT_EQ(client->getUserCredentials().getUser(), kNewEmail);
+    EXPECT_EQ(client->getAccountOperations().getUserCredentials().getUser(), kNewEmail);
     EXPECT_EQ(storedEntries(), 1);
     EXPECT_EQ(storedPassword(), kNewPassword);
     EXPECT_TRUE(isStoreOn());
@@ -464,14 +464,14 @@ TEST_F(CoordinatorKeyringTest, CancellationDeletesTheStoredCredentialsAndTellsOn
     mainPrefs->ChangePref(PREFID_STORE_CREDENTIALS, true);
     client->login(Credentials(kEmail, SecretValue(kPassword)));
     ASSERT_TRUE(katest::waitFor([this] { return events->count(RynEvent::LOGGED_IN) == 1; }));
-    ASSERT_TRUE(client->requestCancellation().has_value());
+    ASSERT_TRUE(client->getAccountOperations().requestCancellation().has_value());
     std::string shown;
     EXPECT_TRUE(run(
         {box("cancelled", &shown, main)},
         [this] {
             SecurityCode mailed;
             mailed.securityCode = fake->lastCode(kEmail, "cancellation");
-            EXPECT_TRUE(client->confirmCancellation(mailed));
+            EXPECT_TRUE(client->getAccountOperations().confirmCancellation(mailed));
         },
         [this] { return events->count(RynEvent::LOGGED_OUT) == 1; }));
     EXPECT_EQ(shown, "Your account has been cancelled. You have been signed out.");
@@ -954,7 +954,7 @@ TEST_F(CoordinatorTest, ForcedLogoutsTellTheUserAndOfferTheLoginAgain) {
             fake->stopListener(kafake::kHttp);
             auto scope = coordinator().scopedConnectivityParent(preferences);
             EXPECT_EQ(coordinator().getConnectivityParent(), preferences);
-            client->getUserCredentialsStatus();
+            client->getAccountOperations().getUserCredentialsStatus();
         },
         [this] { return !client->isLoggedIn(); }));
     EXPECT_EQ(shown, "Connection interrupted\nThe connection was lost. Please sign in again.");
@@ -970,7 +970,7 @@ TEST_F(CoordinatorTest, ForcedLogoutsTellTheUserAndOfferTheLoginAgain) {
             kafake::Maintenance maintenance;
             maintenance.global = true;
             fake->setMaintenance(maintenance);
-            client->getUserCredentialsStatus();
+            client->getAccountOperations().getUserCredentialsStatus();
         },
         [this] { return !client->isLoggedIn(); }));
     EXPECT_FALSE(shown.empty());
@@ -1034,11 +1034,14 @@ TEST_F(CoordinatorTest, ARefusedSessionIsToldOnceWhicheverRequestsMeetTheRefusal
         std::function<void()> start;
     };
     const Case cases[] = {
-        {"the poll's job list", {refusal("jobs", now)}, false, [this] { client->updateJobs(); }},
+        {"the poll's job list",
+         {refusal("jobs", now)},
+         false,
+         [this] { client->getPolling().startBackgroundPoll(); }},
         {"the poll's job list, without the service's texts",
          {bareRefusal("jobs")},
          false,
-         [this] { client->updateJobs(); }},
+         [this] { client->getPolling().startBackgroundPoll(); }},
         {"the quota read without the service's texts, then a login check that passes",
          {bareRefusal("quota")},
          false,
@@ -1046,20 +1049,23 @@ TEST_F(CoordinatorTest, ARefusedSessionIsToldOnceWhicheverRequestsMeetTheRefusal
              client->doRefreshQuota();
              EXPECT_NE(client->doLogin(true, RequestContextType::USER_ACTION), nullptr);
          }},
-        {"the poll's login check", {}, true, [this] { client->updateJobs(); }},
+        {"the poll's login check",
+         {},
+         true,
+         [this] { client->getPolling().startBackgroundPoll(); }},
         {"the poll and the quota read together",
          {},
          true,
          [this] {
              client->refreshQuotaAsync();
-             client->updateJobs();
+             client->getPolling().startBackgroundPoll();
          }},
         {"the job list while the quota read's refusal is still on its way",
          {refusal("jobs", now), refusal("quota", std::chrono::milliseconds(3000))},
          false,
          [this] {
              client->refreshQuotaAsync();
-             client->updateJobs();
+             client->getPolling().startBackgroundPoll();
          }},
         {"the quota read, then a login check that passes before the logout",
          {refusal("quota", now)},

@@ -222,14 +222,15 @@ TEST_F(RynAccountManagerTest, AnEmailChangedAtTheServiceShowsWithoutANewLogin) {
     EventCounter changed(*client, RynEvent::USER_CREDENTIALS_UPDATE_SUCCESSFUL);
     // As the address page asks for it: the new e-mail with the password kept, confirmed with
     // the code the service mailed.
-    client->requestUserCredentialsUpdate(Credentials(kNewEmail, SecretValue(std::string())));
+    client->getAccountOperations().requestUserCredentialsUpdate(
+        Credentials(kNewEmail, SecretValue(std::string())));
     std::string mailed = fake->lastCode(kNewEmail, "credentialChange");
     if (mailed.empty())
         mailed = fake->lastCode(kEmail, "credentialChange");
     ASSERT_FALSE(mailed.empty());
     SecurityCode code;
     code.securityCode = mailed;
-    ASSERT_TRUE(client->confirmUserCredentialsUpdate(code));
+    ASSERT_TRUE(client->getAccountOperations().confirmUserCredentialsUpdate(code));
     ASSERT_TRUE(katest::waitFor([&] { return changed.count == 1; }));
     EXPECT_EQ(label(), kNewEmail);
     EXPECT_EQ(toolTip(), kNewEmail);

@@ -222,9 +222,9 @@ protected:
         chosen.Clear();
         const auto file = media(name, 2);
         std::vector<std::wstring> paths{file.wstring()};
-        const std::size_t before = client->getJobs().size();
-        client->createNewJobs(paths, kModel, RynJobOptions(), std::string());
-        const auto jobs = client->getJobs();
+        const std::size_t before = client->getJobList().getJobs().size();
+        client->getUploads().createNewJobs(paths, kModel, RynJobOptions(), std::string());
+        const auto jobs = client->getJobList().getJobs();
         EXPECT_EQ(jobs.size(), before + 1);
         if (jobs.size() != before + 1)
             return std::make_shared<RynJob>();
@@ -240,10 +240,10 @@ protected:
             },
             std::chrono::seconds(30)));
         fake->setJobStatus(job->getTechnicalId(), status);
-        client->updateJobs(std::vector<std::shared_ptr<RynJob>>{job});
+        client->getPolling().updateJobs(std::vector<std::shared_ptr<RynJob>>{job});
         return job;
     }
-    void pollAll() { client->updateJobs(client->getJobs()); }
+    void pollAll() { client->getPolling().updateJobs(client->getJobList().getJobs()); }
     /// Waits until the panel's rows show the jobs' states.
     bool rowsShow(const std::vector<int>& states) {
         return katest::waitFor([this, states] {
@@ -533,7 +533,7 @@ TEST_F(RynJobManagerTest, UploadedMediaFollowTheirStatesInTheirRows) {
         std::chrono::seconds(30)));
     // The uploads' workers end after the service took the last byte.
     ASSERT_TRUE(katest::waitFor([this] {
-        for (const auto& job : client->getJobs())
+        for (const auto& job : client->getJobList().getJobs())
             if (job->getProgressPercent() < 100)
                 return false;
         return true;
@@ -542,7 +542,7 @@ TEST_F(RynJobManagerTest, UploadedMediaFollowTheirStatesInTheirRows) {
     EXPECT_GT(changed.count, 0);
     EXPECT_EQ(layouts.count, 0) << "progress is refreshed in place";
     fake->clearFaults();
-    const auto jobs = client->getJobs();
+    const auto jobs = client->getJobList().getJobs();
     struct Step {
         const char* status;
         int state;
@@ -557,7 +557,7 @@ TEST_F(RynJobManagerTest, UploadedMediaFollowTheirStatesInTheirRows) {
         SCOPED_TRACE(step.status);
         layouts.count = 0;
         fake->setJobStatus(jobs[0]->getTechnicalId(), step.status);
-        client->updateJobs(std::vector<std::shared_ptr<RynJob>>{jobs[0]});
+        client->getPolling().updateJobs(std::vector<std::shared_ptr<RynJob>>{jobs[0]});
         ASSERT_TRUE(katest::waitFor(
             [&] { return static_cast<int>(row(0)->getJob().lock()->getState()) == step.state; }));
         katest::processEvents();
@@ -765,7 +765,7 @@ TEST_F(RynJobManagerTest, ADeletionTheServiceHoldsLeavesTheWindowResponsive) {
     bool listedWhenItRan = false;
     wxTheApp->CallAfter([&] {
         loopRan = true;
-        const auto listed = client->getJobs();
+        const auto listed = client->getJobList().getJobs();
         listedWhenItRan = std::find(listed.begin(), listed.end(), job) != listed.end();
     });
     ASSERT_TRUE(katest::waitFor([&] { return loopRan; }));
@@ -774,7 +774,7 @@ TEST_F(RynJobManagerTest, ADeletionTheServiceHoldsLeavesTheWindowResponsive) {
     ASSERT_TRUE(rowsShow({}));
     EXPECT_FALSE(manager->isDeleting(job));
     EXPECT_EQ(deletions(), 1);
-    const auto listed = client->getJobs();
+    const auto listed = client->getJobList().getJobs();
     EXPECT_EQ(std::find(listed.begin(), listed.end(), job), listed.end());
 }
 
@@ -793,7 +793,8 @@ TEST_F(RynJobManagerTest, ACancelledCreationTheServiceMadeHasARowToDelete) {
     const std::shared_ptr<RynTask> task = client->startTask(
         "job creation",
         [owner, path](RynTask&) {
-            owner->createNewJobs({path.wstring()}, kModel, RynJobOptions(), std::string());
+            owner->getUploads().createNewJobs({path.wstring()}, kModel, RynJobOptions(),
+                                              std::string());
         },
         {}, false);
     ASSERT_TRUE(task);
@@ -805,7 +806,7 @@ TEST_F(RynJobManagerTest, ACancelledCreationTheServiceMadeHasARowToDelete) {
     EXPECT_TRUE(rowsShow({}));
 
     // The timer's poll.
-    client->updateJobs();
+    client->getPolling().startBackgroundPoll();
     ASSERT_TRUE(rowsShow({3}));
     ASSERT_TRUE(katest::waitFor([this] { return manager->IsShownOnScreen(); }));
     const wxString tag = row(0)->getJobEntity()->getTag();
@@ -838,12 +839,12 @@ TEST_F(RynJobManagerTest, DeletingAnUploadingJobStopsItsUpload) {
         return job && job->getState() == RynJob::State::IN_UPLOAD && job->getProgressPercent() > 0;
     }));
     const auto job = row(0)->getJob().lock();
-    const std::filesystem::path record = client->getJobFilePath(*job);
+    const std::filesystem::path record = client->getJobStore().getJobFilePath(*job);
     ASSERT_TRUE(hover(0));
     ASSERT_TRUE(katest::waitFor([&] { return barShownAt(0); }));
     ASSERT_NO_FATAL_FAILURE(clickBarDelete());
     ASSERT_TRUE(katest::waitFor([this] { return manager->getRows().empty(); }));
-    EXPECT_TRUE(client->getJobs().empty());
+    EXPECT_TRUE(client->getJobList().getJobs().empty());
     const auto deletes = requestsOf("DELETE", "");
     ASSERT_EQ(deletes.size(), 1u);
     // Time for a chunk that would still go out.
@@ -935,7 +936,8 @@ TEST_F(RynJobManagerTest, AJobDeletedAtTheServiceBeforeTheClickChangesNothing) {
     const auto second = jobAtFake("b.wav", "TRANSCRIPT_PROVIDED");
     ASSERT_TRUE(rowsShow({6, 6}));
     // The service forgets the first job; the client's list still has it.
-    client->deleteJobFromKaRec(first, client->doLogin(true, RequestContextType::USER_ACTION));
+    client->getUploads().deleteJobFromKaRec(first,
+                                            client->doLogin(true, RequestContextType::USER_ACTION));
     const auto button = partShown(0, PaintedRynJob::TAKE_OVER_SCOPE);
     ASSERT_TRUE(button);
     ASSERT_NO_FATAL_FAILURE(clickAtRect(*button));
@@ -989,7 +991,7 @@ TEST_F(RynJobManagerTest, ABurstOfEventsAndBadJobRecords) {
         job->setFilePath(c.path);
         job->setState(static_cast<RynJob::State>(c.state));
         job->setIsoFinishedAroundDateTime(c.end);
-        client->addJob(job);
+        client->getJobList().addJob(job);
     }
     RynJobManagerEventCounter changed(*client, RynEvent::JOB_STATE_CHANGED);
     client->notify(RynEvent::BULK_CREATED);
@@ -1113,7 +1115,7 @@ TEST_F(RynJobManagerTest, AScreenshotOfThePanel) {
         job->setStateText(texts[i++]);
         job->setProgressPercent(f.percent);
         job->setIsoFinishedAroundDateTime(f.end);
-        client->addJob(job);
+        client->getJobList().addJob(job);
     }
     client->notify(RynEvent::BULK_CREATED);
     ASSERT_TRUE(rowsShow({3, 5, 6, 7, 9}));

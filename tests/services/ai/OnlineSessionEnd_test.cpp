@@ -77,10 +77,10 @@ protected:
         job->setKeys(CryptUtils::createRynKeyPair());
         const auto rest = service_->doLogin(true, RequestContextType::USER_ACTION);
         EXPECT_TRUE(rest);
-        if (!rest || !service_->createJobOnServer(job, rest, ""))
+        if (!rest || !service_->getUploads().createJobOnServer(job, rest, ""))
             return nullptr;
-        service_->addJob(job);
-        service_->saveJob(job);
+        service_->getJobList().addJob(job);
+        service_->getJobStore().saveJob(job);
         return job;
     }
     bool uploadFinished(const std::string& id) const {
@@ -127,9 +127,9 @@ TEST_F(OnlineSessionEndTest, ALoginEndedOnAWorkerStopsAndJoinsItsWorkAndTheUploa
         service_->login(Credentials(aitest::kEmail, SecretValue(aitest::kPassword)));
         ASSERT_TRUE(service_->isLoggedIn());
         if (row.credentialChange) {
-            ASSERT_TRUE(service_->requestUserCredentialsUpdate(
+            ASSERT_TRUE(service_->getAccountOperations().requestUserCredentialsUpdate(
                 Credentials(std::string_view(), SecretValue(std::string_view(kNewPassword)))));
-            ASSERT_TRUE(service_->hasPendingCredentials());
+            ASSERT_TRUE(service_->getAccountOperations().hasPendingCredentials());
         }
 
         // An AI answer that has begun and waits for its next part.
@@ -151,7 +151,7 @@ TEST_F(OnlineSessionEndTest, ALoginEndedOnAWorkerStopsAndJoinsItsWorkAndTheUploa
         fake_->addFault(slow);
         const auto job = createJob();
         ASSERT_TRUE(job);
-        service_->uploadJob(job);
+        service_->getUploads().uploadJob(job);
         ASSERT_TRUE(pumpUntil([&] {
             const auto frames = fake_->frames();
             const bool streaming = std::any_of(frames.begin(), frames.end(), [](const auto& f) {
@@ -172,7 +172,7 @@ TEST_F(OnlineSessionEndTest, ALoginEndedOnAWorkerStopsAndJoinsItsWorkAndTheUploa
             "session end",
             [&](RynTask&) {
                 if (row.credentialChange)
-                    confirmed = service_->confirmUserCredentialsUpdate(code);
+                    confirmed = service_->getAccountOperations().confirmUserCredentialsUpdate(code);
                 else
                     joined = ServiceSession::getInstance().end();
             },
@@ -214,7 +214,7 @@ TEST_F(OnlineSessionEndTest, ALoginEndedOnAWorkerStopsAndJoinsItsWorkAndTheUploa
             }
         katest::pumpPending();
         EXPECT_EQ(failed_.failures, 0);
-        const auto listed = service_->getJobs();
+        const auto listed = service_->getJobList().getJobs();
         EXPECT_NE(std::find(listed.begin(), listed.end(), job), listed.end());
         if (row.credentialChange) {
             EXPECT_EQ(fake_->account(aitest::kEmail)->password, kNewPassword);

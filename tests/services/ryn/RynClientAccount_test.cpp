@@ -13,8 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -312,7 +315,7 @@ TEST_F(RynClientAccountTest, EveryAccountCacheBelongsToOneLogin) {
 // Account walks -----------------------------------------------------------------------------
 
 TEST_F(RynClientAccountTest, RegistrationVerificationAndLogin) {
-    const auto created = client_->createUser(Credentials(
+    const auto created = client_->getAccountOperations().createUser(Credentials(
         kRynClientAccountRegisteredEmail, SecretValue(kRynClientAccountRegisteredPassword)));
     ASSERT_TRUE(created.has_value());
     EXPECT_TRUE(log_->waitFor(RynEvent::USER_CREATED));
@@ -323,36 +326,36 @@ TEST_F(RynClientAccountTest, RegistrationVerificationAndLogin) {
                                SecretValue(kRynClientAccountRegisteredPassword)));
     ASSERT_TRUE(log_->waitFor(RynEvent::VERIFICATION_PENDING));
     EXPECT_FALSE(client_->isLoggedIn());
-    EXPECT_EQ(client_->getVerificationPending().codeLength, 6);
+    EXPECT_EQ(client_->getAccountOperations().getVerificationPending().codeLength, 6);
 
     // A wrong code, a 403 with another reason, then an expired code: told apart only when
     // status and reason both match; the pending record stays.
-    client_->finishVerification(code("000000"));
+    client_->getAccountOperations().finishVerification(code("000000"));
     expectRecorded(RynEvent::VERIFICATION_CODE_WRONG, 403, u"KAE16");
     fault("verificationCode", 403, errorBody("KAE17"), 1);
-    client_->finishVerification(code("000000"));
+    client_->getAccountOperations().finishVerification(code("000000"));
     expectRecorded(RynEvent::KAREC_ERROR, 403, u"KAE17");
     fake_->expireCodes(kRynClientAccountRegisteredEmail);
-    client_->finishVerification(
+    client_->getAccountOperations().finishVerification(
         code(fake_->lastCode(kRynClientAccountRegisteredEmail, "verification")));
     expectRecorded(RynEvent::VERIFICATION_CODE_EXPIRED, 408, u"KAE17");
     EXPECT_FALSE(log_->has(RynEvent::VERIFICATION_SUCCESSFUL));
-    EXPECT_TRUE(client_->getVerificationPending().verificationPending);
+    EXPECT_TRUE(client_->getAccountOperations().getVerificationPending().verificationPending);
 
     // A new login mails a new code; the right one verifies.
     resetLog();
     client_->login(Credentials(kRynClientAccountRegisteredEmail,
                                SecretValue(kRynClientAccountRegisteredPassword)));
     ASSERT_TRUE(log_->waitFor(RynEvent::VERIFICATION_PENDING));
-    client_->finishVerification(
+    client_->getAccountOperations().finishVerification(
         code(fake_->lastCode(kRynClientAccountRegisteredEmail, "verification")));
     ASSERT_TRUE(log_->waitFor(RynEvent::VERIFICATION_SUCCESSFUL));
-    EXPECT_FALSE(client_->getVerificationPending().verificationPending);
+    EXPECT_FALSE(client_->getAccountOperations().getVerificationPending().verificationPending);
     EXPECT_TRUE(fake_->account(kRynClientAccountRegisteredEmail)->verified);
 
     // Without a pending record nothing is sent.
     fake_->clearRecorder();
-    client_->finishVerification(code("123456"));
+    client_->getAccountOperations().finishVerification(code("123456"));
     EXPECT_TRUE(requestsOf("verificationCode").empty());
 
     // A new account has yet to accept the terms (a flow of its own): the login now fails for
@@ -371,25 +374,25 @@ TEST_F(RynClientAccountTest, RegistrationVerificationAndLogin) {
 }
 
 TEST_F(RynClientAccountTest, PasswordResetWithAWrongThenTheRightCode) {
-    const auto pending = client_->requestPasswordReset(
+    const auto pending = client_->getAccountOperations().requestPasswordReset(
         Credentials(kUserEmail, SecretValue(kRynClientAccountNewPassword)));
     ASSERT_TRUE(pending.has_value());
     EXPECT_TRUE(pending->passwordUpdatePending);
     EXPECT_EQ(pending->passwordCodeLength, 6);
     EXPECT_TRUE(log_->waitFor(RynEvent::PASSWORD_LOSS_PENDING));
 
-    client_->confirmPasswordReset(SecurityCodeAndMail(kUserEmail, "000000"));
+    client_->getAccountOperations().confirmPasswordReset(SecurityCodeAndMail(kUserEmail, "000000"));
     expectRecorded(RynEvent::PASSWORD_LOSS_CODE_WRONG, 403, u"KAE16");
-    EXPECT_TRUE(client_->getPasswordLossPending().passwordUpdatePending);
+    EXPECT_TRUE(client_->getAccountOperations().getPasswordLossPending().passwordUpdatePending);
 
-    client_->confirmPasswordReset(
+    client_->getAccountOperations().confirmPasswordReset(
         SecurityCodeAndMail(kUserEmail, fake_->lastCode(kUserEmail, "passwordReset")));
     ASSERT_TRUE(log_->waitFor(RynEvent::PASSWORD_LOSS_SUCCESSFUL));
-    EXPECT_FALSE(client_->getPasswordLossPending().passwordUpdatePending);
+    EXPECT_FALSE(client_->getAccountOperations().getPasswordLossPending().passwordUpdatePending);
 
     // Nothing pending any more: nothing is sent.
     fake_->clearRecorder();
-    client_->confirmPasswordReset(SecurityCodeAndMail(kUserEmail, "000000"));
+    client_->getAccountOperations().confirmPasswordReset(SecurityCodeAndMail(kUserEmail, "000000"));
     EXPECT_TRUE(requestsOf("passwordLossCode").empty());
 
     login(kRynClientAccountNewPassword);
@@ -399,41 +402,44 @@ TEST_F(RynClientAccountTest, PasswordResetWithAWrongThenTheRightCode) {
 TEST_F(RynClientAccountTest, CredentialChangesAuthenticateWithTheNewCredentials) {
     loginFully();
     // The password: answered 202 with the code mailed, then confirmed.
-    const auto status = client_->requestUserCredentialsUpdate(Credentials(
+    const auto status = client_->getAccountOperations().requestUserCredentialsUpdate(Credentials(
         std::string_view(), SecretValue(std::string_view(kRynClientAccountNewPassword))));
     ASSERT_TRUE(status.has_value());
     ASSERT_TRUE(log_->waitFor(RynEvent::USER_CREDENTIALS_UPDATE_PENDING));
-    EXPECT_TRUE(client_->hasPendingCredentials());
+    EXPECT_TRUE(client_->getAccountOperations().hasPendingCredentials());
     EXPECT_EQ(requestsOf("credentials").back().status, 202);
 
-    EXPECT_FALSE(client_->confirmUserCredentialsUpdate(code("000000")));
+    EXPECT_FALSE(client_->getAccountOperations().confirmUserCredentialsUpdate(code("000000")));
     expectRecorded(RynEvent::USER_CREDENTIALS_UPDATE_CODE_WRONG, 403, u"KAE16");
-    EXPECT_TRUE(client_->hasPendingCredentials());
+    EXPECT_TRUE(client_->getAccountOperations().hasPendingCredentials());
 
-    EXPECT_TRUE(client_->confirmUserCredentialsUpdate(
+    EXPECT_TRUE(client_->getAccountOperations().confirmUserCredentialsUpdate(
         code(fake_->lastCode(kUserEmail, "credentialChange"))));
     ASSERT_TRUE(log_->waitFor(RynEvent::USER_CREDENTIALS_UPDATE_SUCCESSFUL));
-    EXPECT_FALSE(client_->hasPendingCredentials());
+    EXPECT_FALSE(client_->getAccountOperations().hasPendingCredentials());
     EXPECT_EQ(fake_->account(kUserEmail)->password, kRynClientAccountNewPassword);
-    EXPECT_EQ(client_->getUserCredentials().getPassword().view(), kRynClientAccountNewPassword);
+    EXPECT_EQ(client_->getAccountOperations().getUserCredentials().getPassword().view(),
+              kRynClientAccountNewPassword);
     fake_->clearRecorder();
-    EXPECT_TRUE(client_->getBookings(BookingsQuery()).has_value());
+    EXPECT_TRUE(client_->getAccountOperations().getBookings(BookingsQuery()).has_value());
     for (const auto& request : fake_->requests())
         EXPECT_NE(request.status, 401) << request.route;
 
     // The e-mail with an empty password: the password is kept.
-    ASSERT_TRUE(client_->requestUserCredentialsUpdate(
-                    Credentials(kNewEmail, SecretValue(std::string_view()))) ||
-                client_->getUserCredentialsUpdatePending().emailUpdatePending ||
-                client_->hasPendingCredentials());
+    ASSERT_TRUE(
+        client_->getAccountOperations().requestUserCredentialsUpdate(
+            Credentials(kNewEmail, SecretValue(std::string_view()))) ||
+        client_->getAccountOperations().getUserCredentialsUpdatePending().emailUpdatePending ||
+        client_->getAccountOperations().hasPendingCredentials());
     std::string mailed = fake_->lastCode(kNewEmail, "credentialChange");
     if (mailed.empty())
         mailed = fake_->lastCode(kUserEmail, "credentialChange");
-    ASSERT_TRUE(client_->confirmUserCredentialsUpdate(code(mailed)));
-    EXPECT_EQ(client_->getUserCredentials().getUser(), kNewEmail);
-    EXPECT_EQ(client_->getUserCredentials().getPassword().view(), kRynClientAccountNewPassword);
+    ASSERT_TRUE(client_->getAccountOperations().confirmUserCredentialsUpdate(code(mailed)));
+    EXPECT_EQ(client_->getAccountOperations().getUserCredentials().getUser(), kNewEmail);
+    EXPECT_EQ(client_->getAccountOperations().getUserCredentials().getPassword().view(),
+              kRynClientAccountNewPassword);
     fake_->clearRecorder();
-    EXPECT_TRUE(client_->getBookings(BookingsQuery()).has_value());
+    EXPECT_TRUE(client_->getAccountOperations().getBookings(BookingsQuery()).has_value());
     for (const auto& request : fake_->requests())
         EXPECT_NE(request.status, 401) << request.route;
     EXPECT_TRUE(client_->isLoggedIn());
@@ -460,12 +466,14 @@ TEST_F(RynClientAccountTest, MergingCredentialsKeepsWhatIsEmpty) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Credentials merged = client_->mergeUserCredentialsForUpdate(c.update);
+        const Credentials merged =
+            client_->getAccountOperations().mergeUserCredentialsForUpdate(c.update);
         EXPECT_EQ(merged.getUser(), c.email);
         EXPECT_EQ(merged.getPassword().view(), c.password);
     }
     provider_.clearUserCredentials();
-    const Credentials alone = client_->mergeUserCredentialsForUpdate(cases[0].update);
+    const Credentials alone =
+        client_->getAccountOperations().mergeUserCredentialsForUpdate(cases[0].update);
     EXPECT_EQ(alone.getPassword().view(), kRynClientAccountNewPassword);
     EXPECT_TRUE(alone.getUser().empty());
 }
@@ -474,7 +482,7 @@ TEST_F(RynClientAccountTest, AddressSaveCreatesThenUpdates) {
     loginFully();
     resetLog();
     fake_->clearRecorder();
-    const auto created = client_->saveUserAddress(address("Weg 3"));
+    const auto created = client_->getAccountOperations().saveUserAddress(address("Weg 3"));
     ASSERT_TRUE(created.has_value());
     EXPECT_EQ(created->street1, "Weg 3");
     ASSERT_TRUE(log_->waitFor(RynEvent::USER_ADDRESS_CHANGED));
@@ -488,7 +496,7 @@ TEST_F(RynClientAccountTest, AddressSaveCreatesThenUpdates) {
     changed.city = "Köln";
     for (int i = 0; i < 2; ++i) {
         resetLog();
-        const auto updated = client_->saveUserAddress(changed);
+        const auto updated = client_->getAccountOperations().saveUserAddress(changed);
         ASSERT_TRUE(updated.has_value());
         EXPECT_EQ(*updated, changed);
         EXPECT_TRUE(log_->waitFor(RynEvent::USER_ADDRESS_CHANGED));
@@ -499,7 +507,7 @@ TEST_F(RynClientAccountTest, AddressSaveCreatesThenUpdates) {
     // Refused: recorded, the cache unchanged.
     resetLog();
     AddressDto invalid = address("");
-    EXPECT_FALSE(client_->saveUserAddress(invalid).has_value());
+    EXPECT_FALSE(client_->getAccountOperations().saveUserAddress(invalid).has_value());
     expectRecorded(RynEvent::USER_ADDRESS_VALIDATION_FAILED, 400, u"KAE19");
     EXPECT_EQ(client_->getUserAddress()->city, "Köln");
 
@@ -508,7 +516,7 @@ TEST_F(RynClientAccountTest, AddressSaveCreatesThenUpdates) {
     resetLog();
     fault("address", 500, errorBody("KAE00"));
     fault("addresses", 500, errorBody("KAE00"));
-    EXPECT_FALSE(client_->saveUserAddress(changed).has_value());
+    EXPECT_FALSE(client_->getAccountOperations().saveUserAddress(changed).has_value());
     ASSERT_TRUE(log_->waitFor(RynEvent::USER_ADDRESS_FAILED));
     for (const auto& request : fake_->requests())
         EXPECT_EQ(request.method, "GET") << request.route;
@@ -522,25 +530,25 @@ TEST_F(RynClientAccountTest, AgreementsCreateCancelResend) {
 
     // No complete address: the service's refusal is handled as a user action's error.
     resetLog();
-    EXPECT_FALSE(client_->createAvv(entries).has_value());
+    EXPECT_FALSE(client_->getAccountOperations().createAvv(entries).has_value());
     expectRecorded(RynEvent::KAREC_ERROR, 409, u"KAE20");
     EXPECT_TRUE(client_->isLoggedIn());
 
-    ASSERT_TRUE(client_->saveUserAddress(address("Weg 4")).has_value());
+    ASSERT_TRUE(client_->getAccountOperations().saveUserAddress(address("Weg 4")).has_value());
     resetLog();
-    const auto created = client_->createAvv(entries);
+    const auto created = client_->getAccountOperations().createAvv(entries);
     ASSERT_TRUE(created.has_value());
     ASSERT_TRUE(log_->waitFor(RynEvent::USER_AVVS_CHANGED));
     const AvvsDto listed = client_->getAvvs();
     ASSERT_EQ(listed.advs.size(), 1U);
 
     resetLog();
-    ASSERT_TRUE(client_->resendAvv(listed.advs[0]));
+    ASSERT_TRUE(client_->getAccountOperations().resendAvv(listed.advs[0]));
     EXPECT_TRUE(log_->waitFor(RynEvent::USER_AVVS_CHANGED));
     EXPECT_EQ(fake_->account(kUserEmail)->agreements[0].resent, 1U);
 
     resetLog();
-    const auto cancelled = client_->cancelAvv(listed.advs[0]);
+    const auto cancelled = client_->getAccountOperations().cancelAvv(listed.advs[0]);
     ASSERT_TRUE(cancelled.has_value());
     EXPECT_TRUE(log_->waitFor(RynEvent::USER_AVVS_CHANGED));
     EXPECT_EQ(fake_->account(kUserEmail)->agreements[0].status, "cancelled");
@@ -559,7 +567,7 @@ TEST_F(RynClientAccountTest, VoucherNeedingTheTermsThenRedeemed) {
           "\"_links\":{\"validAgb\":{\"href\":\"" +
               fake_->href("validAgb") + "\"},\"agb\":{\"href\":\"" + fake_->href("agb") + "\"}}}",
           1);
-    const auto refused = client_->tryRedeemVoucher("FREE-60");
+    const auto refused = client_->getAccountOperations().tryRedeemVoucher("FREE-60");
     fake_->addAccount(before);
     EXPECT_EQ(refused.outcome, QuotaRedeemOutcome::AGB_RECONFIRMATION_REQUIRED);
     ASSERT_TRUE(refused.error.has_value());
@@ -572,7 +580,7 @@ TEST_F(RynClientAccountTest, VoucherNeedingTheTermsThenRedeemed) {
 
     EXPECT_EQ(client_->getValidAGB(termsClient).outcome, AGBGetValidOutcome::OK);
     EXPECT_EQ(client_->confirmAGB(termsClient).outcome, AGBConfirmOutcome::OK);
-    const auto redeemed = client_->tryRedeemVoucher("FREE-60");
+    const auto redeemed = client_->getAccountOperations().tryRedeemVoucher("FREE-60");
     EXPECT_EQ(redeemed.outcome, QuotaRedeemOutcome::OK);
     EXPECT_FALSE(redeemed.error.has_value());
     ASSERT_TRUE(log_->waitFor(RynEvent::QUOTA_ADDED));
@@ -583,7 +591,7 @@ TEST_F(RynClientAccountTest, VoucherNeedingTheTermsThenRedeemed) {
     resetLog();
     fake_->clearRecorder();
     const std::string odd = std::string(10000, 'A') + " & B=C";
-    const auto unknown = client_->tryRedeemVoucher(odd);
+    const auto unknown = client_->getAccountOperations().tryRedeemVoucher(odd);
     EXPECT_EQ(unknown.outcome, QuotaRedeemOutcome::ADD_QUOTA_FAILED);
     expectRecorded(RynEvent::ADD_QUOTA_FAILED, 400, u"KAE23");
     const auto sent = requestsOf("voucher");
@@ -595,16 +603,16 @@ TEST_F(RynClientAccountTest, VoucherNeedingTheTermsThenRedeemed) {
 TEST_F(RynClientAccountTest, CancellationWrongCodeLostAnswerThenConfirmed) {
     loginFully();
     resetLog();
-    ASSERT_TRUE(client_->requestCancellation().has_value());
+    ASSERT_TRUE(client_->getAccountOperations().requestCancellation().has_value());
     ASSERT_TRUE(log_->waitFor(RynEvent::CANCELLATION_PENDING));
 
-    EXPECT_FALSE(client_->confirmCancellation(code("000000")));
+    EXPECT_FALSE(client_->getAccountOperations().confirmCancellation(code("000000")));
     expectRecorded(RynEvent::CANCELLATION_CODE_WRONG, 403, u"KAE16");
 
     // A refused call (a server failure that changed nothing): not confirmed, recorded.
     const std::string right = fake_->lastCode(kUserEmail, "cancellation");
     fault("cancellationCode", 503, errorBody("KAE00"), 1);
-    EXPECT_FALSE(client_->confirmCancellation(code(right)));
+    EXPECT_FALSE(client_->getAccountOperations().confirmCancellation(code(right)));
     expectRecorded(RynEvent::CANCELLATION_FAILED, 503, u"KAE00");
     EXPECT_FALSE(log_->has(RynEvent::CANCELLATION_SUCCESSFUL));
     ASSERT_TRUE(fake_->account(kUserEmail).has_value()) << "the account stays";
@@ -613,7 +621,7 @@ TEST_F(RynClientAccountTest, CancellationWrongCodeLostAnswerThenConfirmed) {
     // the page to tell (the lost connection ends the login).
     resetLog();
     fake_->stopListener(kafake::kHttp);
-    EXPECT_FALSE(client_->confirmCancellation(code(right)));
+    EXPECT_FALSE(client_->getAccountOperations().confirmCancellation(code(right)));
     ASSERT_TRUE(log_->waitFor(RynEvent::LOGGED_OUT));
     EXPECT_FALSE(log_->has(RynEvent::CANCELLATION_SUCCESSFUL));
     EXPECT_FALSE(log_->has(RynEvent::CANCELLATION_FAILED));
@@ -621,11 +629,51 @@ TEST_F(RynClientAccountTest, CancellationWrongCodeLostAnswerThenConfirmed) {
 
     loginFully();
     resetLog();
-    EXPECT_TRUE(client_->confirmCancellation(code(right)));
+    EXPECT_TRUE(client_->getAccountOperations().confirmCancellation(code(right)));
     ASSERT_TRUE(log_->waitFor(RynEvent::LOGGED_OUT));
     EXPECT_LT(indexOf(RynEvent::CANCELLATION_SUCCESSFUL), indexOf(RynEvent::LOGGED_OUT));
     EXPECT_FALSE(client_->isLoggedIn());
     EXPECT_FALSE(fake_->account(kUserEmail).has_value()) << "the cancellation removed the account";
+}
+
+// The service removes the account when the confirmation arrives, before it answers: a read that
+// the removal refuses in between is no end of the session, so the cancellation's own outcome and
+// logout are what the user learns.
+TEST_F(RynClientAccountTest, AReadRefusedWhileTheCancellationIsConfirmedEndsNoSession) {
+    loginFully();
+    ASSERT_TRUE(client_->getAccountOperations().requestCancellation().has_value());
+    ASSERT_TRUE(log_->waitFor(RynEvent::CANCELLATION_PENDING));
+    const std::string right = fake_->lastCode(kUserEmail, "cancellation");
+    kafake::FaultRule held;
+    held.route = "cancellationCode";
+    held.fault.delay = std::chrono::milliseconds(5000);
+    fake_->addFault(held);
+    const std::shared_ptr<KaRestClient> reader = client_->createClient();
+    ASSERT_TRUE(reader);
+    fake_->clearRecorder();
+    resetLog();
+    std::atomic<bool> readDone{false};
+    std::thread background([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (requestsOf("cancellationCode").empty() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        client_->refreshAvvs(reader);
+        readDone.store(true);
+    });
+    const bool confirmed = client_->getAccountOperations().confirmCancellation(code(right));
+    const bool readFirst = readDone.load();
+    background.join();
+    EXPECT_TRUE(confirmed);
+    ASSERT_TRUE(readFirst) << "the read ran after the confirmation's answer: nothing was raced";
+    const auto refused = fake_->requests();
+    EXPECT_TRUE(std::any_of(refused.begin(), refused.end(), [](const kafake::RecordedRequest& r) {
+        return r.status == 401;
+    })) << "the read was not refused";
+    ASSERT_TRUE(log_->waitFor(RynEvent::LOGGED_OUT));
+    EXPECT_LT(indexOf(RynEvent::CANCELLATION_SUCCESSFUL), indexOf(RynEvent::LOGGED_OUT));
+    ASSERT_TRUE(log_->logoutContext.has_value());
+    EXPECT_EQ(log_->logoutContext->reason, LogoutReason::NONE);
+    EXPECT_TRUE(client_->getErrors(RynEvent::KAREC_ERROR).empty());
 }
 
 TEST_F(RynClientAccountTest, BookingsPageThroughTheClient) {
@@ -640,7 +688,7 @@ TEST_F(RynClientAccountTest, BookingsPageThroughTheClient) {
     query.pageSize = 2;
     query.sortField = "bookingDate";
     query.sortOrder = "DESC";
-    const auto page = client_->getBookings(query);
+    const auto page = client_->getAccountOperations().getBookings(query);
     ASSERT_TRUE(page.has_value());
     EXPECT_EQ(requestsOf("bookings").back().rawQuery,
               "page=2&pageSize=2&sortField=bookingDate&sortOrder=DESC");
@@ -653,11 +701,11 @@ TEST_F(RynClientAccountTest, UserRecordWritesOnlyChanges) {
     resetLog();
     fake_->clearRecorder();
     UserDto same = client_->getUser();
-    client_->updateUser(same);
+    client_->getAccountOperations().updateUser(same);
     for (const auto& request : fake_->requests())
         EXPECT_NE(request.method, "PUT");
     same.firstName = "Jörg";
-    client_->updateUser(same);
+    client_->getAccountOperations().updateUser(same);
     ASSERT_TRUE(log_->waitFor(RynEvent::USER_CHANGED));
     EXPECT_EQ(client_->getUser().firstName, "Jörg");
 
@@ -665,11 +713,11 @@ TEST_F(RynClientAccountTest, UserRecordWritesOnlyChanges) {
     resetLog();
     fake_->clearRecorder();
     const auto rest = client_->createClient();
-    client_->updateUserLocale(rest, client_->getUser().locale);
+    client_->getAccountOperations().updateUserLocale(rest, client_->getUser().locale);
     EXPECT_TRUE(requestsOf("myuser").empty() ||
                 std::none_of(fake_->requests().begin(), fake_->requests().end(),
                              [](const auto& r) { return r.method == "PATCH"; }));
-    client_->updateUserLocale(rest, "de");
+    client_->getAccountOperations().updateUserLocale(rest, "de");
     katest::pumpPending();
     EXPECT_EQ(client_->getUser().locale, "de");
     EXPECT_FALSE(log_->has(RynEvent::USER_CHANGED));
@@ -682,42 +730,50 @@ TEST_F(RynClientAccountTest, LoggedOutOperationsSendNothing) {
     const std::vector<std::pair<const char*, std::function<bool()>>> operations = {
         {"requestUserCredentialsUpdate",
          [&] {
-             return !client_->requestUserCredentialsUpdate(
+             return !client_->getAccountOperations().requestUserCredentialsUpdate(
                  Credentials(kNewEmail, SecretValue(kRynClientAccountNewPassword)));
          }},
         {"confirmUserCredentialsUpdate",
-         [&] { return !client_->confirmUserCredentialsUpdate(code("1")); }},
-        {"getUserCredentialsStatus", [&] { return !client_->getUserCredentialsStatus(); }},
+         [&] { return !client_->getAccountOperations().confirmUserCredentialsUpdate(code("1")); }},
+        {"getUserCredentialsStatus",
+         [&] { return !client_->getAccountOperations().getUserCredentialsStatus(); }},
         {"updateUser",
          [&] {
              UserDto other;
              other.firstName = "Other";
-             client_->updateUser(other);
+             client_->getAccountOperations().updateUser(other);
              return true;
          }},
         {"updateUserLocale",
          [&] {
-             client_->updateUserLocale(applicationClient(), "fr");
+             client_->getAccountOperations().updateUserLocale(applicationClient(), "fr");
              return true;
          }},
-        {"createUserAddress", [&] { return !client_->createUserAddress(address("A")); }},
-        {"updateUserAddress", [&] { return !client_->updateUserAddress(address("A")); }},
-        {"saveUserAddress", [&] { return !client_->saveUserAddress(address("A")); }},
-        {"fetchAvv", [&] { return !client_->fetchAvv(avv); }},
-        {"createAvv", [&] { return !client_->createAvv(IncomingAvvDto()); }},
-        {"cancelAvv", [&] { return !client_->cancelAvv(avv); }},
-        {"resendAvv", [&] { return !client_->resendAvv(avv); }},
-        {"requestCancellation", [&] { return !client_->requestCancellation(); }},
-        {"confirmCancellation", [&] { return !client_->confirmCancellation(code("1")); }},
-        {"getBookings", [&] { return !client_->getBookings(BookingsQuery()); }},
+        {"createUserAddress",
+         [&] { return !client_->getAccountOperations().createUserAddress(address("A")); }},
+        {"updateUserAddress",
+         [&] { return !client_->getAccountOperations().updateUserAddress(address("A")); }},
+        {"saveUserAddress",
+         [&] { return !client_->getAccountOperations().saveUserAddress(address("A")); }},
+        {"fetchAvv", [&] { return !client_->getAccountOperations().fetchAvv(avv); }},
+        {"createAvv", [&] { return !client_->getAccountOperations().createAvv(IncomingAvvDto()); }},
+        {"cancelAvv", [&] { return !client_->getAccountOperations().cancelAvv(avv); }},
+        {"resendAvv", [&] { return !client_->getAccountOperations().resendAvv(avv); }},
+        {"requestCancellation",
+         [&] { return !client_->getAccountOperations().requestCancellation(); }},
+        {"confirmCancellation",
+         [&] { return !client_->getAccountOperations().confirmCancellation(code("1")); }},
+        {"getBookings",
+         [&] { return !client_->getAccountOperations().getBookings(BookingsQuery()); }},
         {"finishVerification",
          [&] {
-             client_->finishVerification(code("1"));
+             client_->getAccountOperations().finishVerification(code("1"));
              return true;
          }},
         {"confirmPasswordReset",
          [&] {
-             client_->confirmPasswordReset(SecurityCodeAndMail(kUserEmail, "1"));
+             client_->getAccountOperations().confirmPasswordReset(
+                 SecurityCodeAndMail(kUserEmail, "1"));
              return true;
          }},
         {"refreshes",
@@ -733,7 +789,7 @@ TEST_F(RynClientAccountTest, LoggedOutOperationsSendNothing) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(run());
     }
-    const auto voucher = client_->tryRedeemVoucher("FREE-60");
+    const auto voucher = client_->getAccountOperations().tryRedeemVoucher("FREE-60");
     EXPECT_EQ(voucher.outcome, QuotaRedeemOutcome::FAILED);
     ASSERT_TRUE(voucher.error.has_value());
     EXPECT_EQ(voucher.error->getStatusCode(), -1);
@@ -747,10 +803,10 @@ TEST_F(RynClientAccountTest, LoggedOutOperationsSendNothing) {
 
 TEST_F(RynClientAccountTest, NoApplicationConnectionIsRecordedForRegistrationAndReset) {
     fake_->stopListener(kafake::kHttp);
-    EXPECT_FALSE(client_->createUser(
+    EXPECT_FALSE(client_->getAccountOperations().createUser(
         Credentials(kRynClientAccountRegisteredEmail, SecretValue(kRynClientAccountNewPassword))));
     expectRecorded(RynEvent::LOGIN_FAILED, -1, u"KACE01");
-    EXPECT_FALSE(client_->requestPasswordReset(
+    EXPECT_FALSE(client_->getAccountOperations().requestPasswordReset(
         Credentials(kUserEmail, SecretValue(kRynClientAccountNewPassword))));
     expectRecorded(RynEvent::PASSWORD_LOSS_FAILED, -1, u"KACE01");
 }
@@ -759,7 +815,7 @@ TEST_F(RynClientAccountTest, NoApplicationConnectionIsRecordedForRegistrationAnd
 
 TEST_F(RynClientAccountTest, AnswersOfTheWrongShapeNeverCrash) {
     loginFully();
-    ASSERT_TRUE(client_->saveUserAddress(address("Weg 1")));
+    ASSERT_TRUE(client_->getAccountOperations().saveUserAddress(address("Weg 1")));
     ASSERT_NE(client_->getUserAddress(), std::nullopt);
     // The account caches an answer feeds, as text.
     const std::function<std::string()> quota = [&] {
@@ -794,23 +850,26 @@ TEST_F(RynClientAccountTest, AnswersOfTheWrongShapeNeverCrash) {
          false},
         {"advs", [&] { client_->refreshAvvs(client_->createClient()); }, agreements},
         {"validAdv", [&] { client_->refreshAvvs(client_->createClient()); }, validAgreement},
-        {"addresses", [&] { client_->saveUserAddress(address("Weg 5")); }, nullptr},
+        {"addresses", [&] { client_->getAccountOperations().saveUserAddress(address("Weg 5")); },
+         nullptr},
         {"credentials",
          [&] {
-             client_->requestUserCredentialsUpdate(
+             client_->getAccountOperations().requestUserCredentialsUpdate(
                  Credentials(std::string_view(), SecretValue(kRynClientAccountNewPassword)));
          },
          nullptr},
-        {"credentialsCode", [&] { client_->confirmUserCredentialsUpdate(code("1")); }, nullptr},
-        {"cancellation", [&] { client_->requestCancellation(); }, nullptr},
-        {"bookings", [&] { client_->getBookings(BookingsQuery()); }, nullptr},
-        {"voucher", [&] { client_->tryRedeemVoucher("FREE-60"); }, nullptr},
-        {"advs", [&] { client_->createAvv(IncomingAvvDto()); }, nullptr},
+        {"credentialsCode",
+         [&] { client_->getAccountOperations().confirmUserCredentialsUpdate(code("1")); }, nullptr},
+        {"cancellation", [&] { client_->getAccountOperations().requestCancellation(); }, nullptr},
+        {"bookings", [&] { client_->getAccountOperations().getBookings(BookingsQuery()); },
+         nullptr},
+        {"voucher", [&] { client_->getAccountOperations().tryRedeemVoucher("FREE-60"); }, nullptr},
+        {"advs", [&] { client_->getAccountOperations().createAvv(IncomingAvvDto()); }, nullptr},
         {"myuser",
          [&] {
              UserDto other = client_->getUser();
              other.lastName = "Other";
-             client_->updateUser(other);
+             client_->getAccountOperations().updateUser(other);
          },
          user},
     };
@@ -843,7 +902,8 @@ TEST_F(RynClientAccountTest, AnswersOfTheWrongShapeNeverCrash) {
         }
     }
     // The stored password is still the one of the account.
-    EXPECT_EQ(client_->getUserCredentials().getPassword().view(), kUserPassword);
+    EXPECT_EQ(client_->getAccountOperations().getUserCredentials().getPassword().view(),
+              kUserPassword);
 
     // A 202 without an embedded code: pending without a status record's code, and the new
     // password is stored only once confirmed.
@@ -852,10 +912,11 @@ TEST_F(RynClientAccountTest, AnswersOfTheWrongShapeNeverCrash) {
     bare.fault.body = "{}";
     fake_->addFault(bare);
     resetLog();
-    client_->requestUserCredentialsUpdate(
+    client_->getAccountOperations().requestUserCredentialsUpdate(
         Credentials(std::string_view(), SecretValue(kRynClientAccountNewPassword)));
-    EXPECT_FALSE(client_->getUserCredentialsUpdatePending().hasSecurityCode);
-    EXPECT_EQ(client_->getUserCredentials().getPassword().view(), kUserPassword);
+    EXPECT_FALSE(client_->getAccountOperations().getUserCredentialsUpdatePending().hasSecurityCode);
+    EXPECT_EQ(client_->getAccountOperations().getUserCredentials().getPassword().view(),
+              kUserPassword);
 }
 
 } // namespace

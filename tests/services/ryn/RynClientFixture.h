@@ -100,8 +100,8 @@ inline std::shared_ptr<RynJob> createJobAtFake(RynClient& client, const std::wst
     EXPECT_TRUE(rest->resourcePost(hal::path::myuser(), hal::rel::jobs, sent));
     job->setTechnicalId(rest->getStringValue("technicalId"));
     EXPECT_FALSE(job->getTechnicalId().empty());
-    client.addJob(job);
-    client.saveJob(job);
+    client.getJobList().addJob(job);
+    client.getJobStore().saveJob(job);
     return job;
 }
 

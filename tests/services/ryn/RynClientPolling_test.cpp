@@ -41,21 +41,21 @@ protected:
 
     std::shared_ptr<RynJob> createdJob() { return createJobAtFake(L"/media/a.wav"); }
 
-    void poll() { client_->updateJobs(client_->getJobs()); }
+    void poll() { client_->getPolling().updateJobs(client_->getJobList().getJobs()); }
 
     bool listed(const std::shared_ptr<RynJob>& job) const {
-        const auto jobs = client_->getJobs();
+        const auto jobs = client_->getJobList().getJobs();
         return std::find(jobs.begin(), jobs.end(), job) != jobs.end();
     }
     bool hasFile(const std::shared_ptr<RynJob>& job) const {
-        const fs::path path = client_->getJobFilePath(*job);
+        const fs::path path = client_->getJobStore().getJobFilePath(*job);
         return !path.empty() && fs::exists(path);
     }
     /// Deletes the job at the fake only, as another device of the user would.
     void deleteElsewhere(const std::shared_ptr<RynJob>& job) {
         const auto rest = client_->doLogin(true, RequestContextType::USER_ACTION);
         ASSERT_TRUE(rest);
-        client_->deleteJobFromKaRec(job, rest);
+        client_->getUploads().deleteJobFromKaRec(job, rest);
         EXPECT_EQ(rest->getResponseStatusCode(), 204);
     }
     int countOf(RynEvent event) const {
@@ -89,7 +89,7 @@ TEST_F(RynClientPollingTest, ThePollCarriesTheServicesStatesIntoTheRecords) {
 TEST_F(RynClientPollingTest, TheTimersPollRunsInTheBackground) {
     const auto job = createdJob();
     fake_->setJobStatus(job->getTechnicalId(), "JOB_IN_PROGRESS");
-    client_->updateJobs();
+    client_->getPolling().startBackgroundPoll();
     EXPECT_TRUE(katest::pumpUntil([&] { return job->getState() == RynJob::State::IN_PROGRESS; }));
     EXPECT_TRUE(log_->waitFor(RynEvent::JOB_STATE_CHANGED));
 }
@@ -119,7 +119,7 @@ TEST_F(RynClientPollingTest, AJobMissingFromTheListStaysUntilItsAddressSaysItIsG
         hooks.goneAs410 = goneAs410;
         fake_->setJobHooks(hooks);
         deleteElsewhere(gone);
-        const fs::path file = client_->getJobFilePath(*gone);
+        const fs::path file = client_->getJobStore().getJobFilePath(*gone);
         poll();
         EXPECT_TRUE(listed(gone));
         EXPECT_TRUE(fs::exists(file));
@@ -127,23 +127,23 @@ TEST_F(RynClientPollingTest, AJobMissingFromTheListStaysUntilItsAddressSaysItIsG
         EXPECT_FALSE(listed(gone));
         EXPECT_FALSE(fs::exists(file));
         EXPECT_TRUE(
-            fs::exists(file.parent_path() / RynClient::kVanishedJobsFolder / file.filename()));
+            fs::exists(file.parent_path() / RynJobStore::kVanishedJobsFolder / file.filename()));
         EXPECT_TRUE(listed(job));
         fake_->setJobHooks({});
     }
     EXPECT_EQ(countOf(RynEvent::JOB_DELETED), 2);
     EXPECT_EQ(countOf(RynEvent::JOB_VANISHED), 2);
-    const auto kept = client_->vanishedJobFiles();
+    const auto kept = client_->getJobStore().vanishedJobFiles();
     ASSERT_EQ(kept.size(), 2U);
 
     // Kept 30 days from the move, then removed at the next reading of the store; the user may
     // delete one before.
     fs::last_write_time(kept[0], fs::file_time_type::clock::now() -
-                                     RynClient::kVanishedJobsKeptFor - std::chrono::hours(1));
-    EXPECT_EQ(client_->purgeVanishedJobFiles(), 1);
+                                     RynJobStore::kVanishedJobsKeptFor - std::chrono::hours(1));
+    EXPECT_EQ(client_->getJobStore().purgeVanishedJobFiles(), 1);
     EXPECT_FALSE(fs::exists(kept[0]));
-    EXPECT_TRUE(client_->deleteVanishedJobFile(kept[1].stem().string()));
-    EXPECT_TRUE(client_->vanishedJobFiles().empty());
+    EXPECT_TRUE(client_->getJobStore().deleteVanishedJobFile(kept[1].stem().string()));
+    EXPECT_TRUE(client_->getJobStore().vanishedJobFiles().empty());
 }
 
 // A gateway's 404 page for a job's own address, or a single "gone" between answers that list
@@ -151,7 +151,7 @@ TEST_F(RynClientPollingTest, AJobMissingFromTheListStaysUntilItsAddressSaysItIsG
 TEST_F(RynClientPollingTest, OneGoneAnswerOrAGatewaysPageRemovesNothing) {
     const auto job = createdJob();
     poll();
-    const fs::path file = client_->getJobFilePath(*job);
+    const fs::path file = client_->getJobStore().getJobFilePath(*job);
     const std::string self = job->getUri();
     ASSERT_FALSE(self.empty());
     kafake::JobHooks hooks;
@@ -291,7 +291,7 @@ TEST_F(RynClientPollingTest, ABadJobObjectInTheListSpoilsOnlyItself) {
         EXPECT_NE(output.find(row.logged), std::string::npos) << output;
     }
     fake_->setJobHooks({});
-    EXPECT_EQ(client_->getJobs().size(), 3u);
+    EXPECT_EQ(client_->getJobList().getJobs().size(), 3u);
     EXPECT_EQ(countOf(RynEvent::JOB_DELETED), 0);
     EXPECT_EQ(countOf(RynEvent::JOB_VANISHED), 0);
     poll();
@@ -301,7 +301,7 @@ TEST_F(RynClientPollingTest, ABadJobObjectInTheListSpoilsOnlyItself) {
 TEST_F(RynClientPollingTest, ARecordWithoutIdIsNeverRemovedByThePoll) {
     auto job = std::make_shared<RynJob>();
     job->setFilePath(L"/media/b.wav");
-    client_->addJob(job);
+    client_->getJobList().addJob(job);
     poll();
     EXPECT_TRUE(listed(job));
 }
@@ -309,9 +309,9 @@ TEST_F(RynClientPollingTest, ARecordWithoutIdIsNeverRemovedByThePoll) {
 TEST_F(RynClientPollingTest, DeletingAJobRemovesItAtTheServiceAndLocally) {
     const auto job = createdJob();
     const auto kept = createdJob();
-    const fs::path file = client_->getJobFilePath(*job);
+    const fs::path file = client_->getJobStore().getJobFilePath(*job);
     ASSERT_TRUE(fs::exists(file));
-    client_->deleteJob(job);
+    client_->getUploads().deleteJob(job);
     EXPECT_FALSE(listed(job));
     EXPECT_FALSE(fs::exists(file));
     EXPECT_TRUE(log_->waitFor(RynEvent::JOB_DELETED));
@@ -328,7 +328,7 @@ TEST_F(RynClientPollingTest, DeletingAJobRemovesItAtTheServiceAndLocally) {
 TEST_F(RynClientPollingTest, PollsDuringAHeldDeletionLeaveTheRecordToTheDeletion) {
     const auto job = createdJob();
     poll();
-    const fs::path file = client_->getJobFilePath(*job);
+    const fs::path file = client_->getJobStore().getJobFilePath(*job);
     kafake::FaultRule held;
     held.route = "job";
     held.nth = 1;
@@ -336,7 +336,7 @@ TEST_F(RynClientPollingTest, PollsDuringAHeldDeletionLeaveTheRecordToTheDeletion
     fake_->addFault(held);
     std::atomic<bool> deleted{false};
     std::thread deletion([&] {
-        client_->deleteJob(job);
+        client_->getUploads().deleteJob(job);
         deleted = true;
     });
     // The fake carried the deletion out before it holds the answer.
@@ -352,7 +352,7 @@ TEST_F(RynClientPollingTest, PollsDuringAHeldDeletionLeaveTheRecordToTheDeletion
     deletion.join();
     EXPECT_FALSE(listed(job));
     EXPECT_FALSE(fs::exists(file));
-    EXPECT_TRUE(client_->vanishedJobFiles().empty());
+    EXPECT_TRUE(client_->getJobStore().vanishedJobFiles().empty());
     EXPECT_EQ(countOf(RynEvent::JOB_DELETED), 1);
 }
 
@@ -363,7 +363,7 @@ TEST_F(RynClientPollingTest, AFailedDeletionKeepsTheJobAndItsFile) {
     refused.route = "job";
     refused.fault.status = 500;
     fake_->addFault(refused);
-    client_->deleteJob(job);
+    client_->getUploads().deleteJob(job);
     EXPECT_TRUE(listed(job));
     EXPECT_TRUE(hasFile(job));
     EXPECT_TRUE(log_->waitFor(RynEvent::KAREC_ERROR));
@@ -381,12 +381,12 @@ TEST_F(RynClientPollingTest, APollThatRunsLongIsNotOverlapped) {
     slow.fault.delay = std::chrono::milliseconds(400);
     fake_->addFault(slow);
     fake_->setJobStatus(job->getTechnicalId(), "JOB_QUEUED");
-    client_->updateJobs();
-    client_->updateJobs();
+    client_->getPolling().startBackgroundPoll();
+    client_->getPolling().startBackgroundPoll();
     EXPECT_TRUE(katest::pumpUntil([&] { return job->getState() == RynJob::State::QUEUED; }));
     // The flag drops when the worker ends; a later tick polls again.
     EXPECT_TRUE(katest::pumpUntil([&] {
-        client_->updateJobs();
+        client_->getPolling().startBackgroundPoll();
         const auto requests = fake_->requests();
         return std::count_if(requests.begin(), requests.end(), [](const auto& r) {
                    return r.method == "GET" && r.route == "jobs";
@@ -408,9 +408,9 @@ TEST_F(RynClientPollingTest, TheLoginImportsTheSavedJobsAndFollowsTheirChanges) 
     // Past its upload: the login neither resumes nor (for its missing media) deletes it.
     fake_->setJobStatus(id, "JOB_QUEUED");
     client_->logout();
-    EXPECT_TRUE(client_->getJobs().empty());
+    EXPECT_TRUE(client_->getJobList().getJobs().empty());
     loginFully();
-    const auto jobs = client_->getJobs();
+    const auto jobs = client_->getJobList().getJobs();
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0]->getTechnicalId(), id);
     const int before = countOf(RynEvent::JOB_STATE_CHANGED);

@@ -80,7 +80,7 @@ protected:
         const auto job = createJobAtFake(L"/media/a.b.wav");
         fake_->setJobResult(job->getTechnicalId(), fixture_);
         fake_->setJobStatus(job->getTechnicalId(), status);
-        client_->updateJobs(client_->getJobs());
+        client_->getPolling().updateJobs(client_->getJobList().getJobs());
         return job;
     }
     std::shared_ptr<CommandStack> stack() const {
@@ -92,7 +92,7 @@ protected:
     std::vector<std::string> downloadLeftovers(const RynJob& job) const {
         std::vector<std::string> found;
         std::error_code ec;
-        const fs::path folder = client_->getJobFilePath(job).parent_path();
+        const fs::path folder = client_->getJobStore().getJobFilePath(job).parent_path();
         for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
             const std::string name = it->path().filename().string();
             if (name.ends_with(".result") || name.ends_with(".result.katmp"))
@@ -102,7 +102,7 @@ protected:
     }
     /// The temporary file a download of the job's result fills.
     fs::path partialResultOf(const RynJob& job) const {
-        return client_->getJobFilePath(job).parent_path() /
+        return client_->getJobStore().getJobFilePath(job).parent_path() /
                (job.getTechnicalId() + ".result.katmp");
     }
 
@@ -130,14 +130,14 @@ TEST_F(RynClientTakeOverTest, AFinishedJobBecomesATextWithMemoAndMediaInOneUndoS
         prefs_.Add(PREFID_RYN_TEXT_COMMENT, row.choice, false);
         const auto job = finishedJob();
         ASSERT_EQ(job->getState(), RynJob::State::TRANSCRIPT_PROVIDED);
-        const fs::path file = client_->getJobFilePath(*job);
+        const fs::path file = client_->getJobStore().getJobFilePath(*job);
         fs::remove(file);
         katest::pumpPending();
         log_->seen.clear();
         const std::string before = saved();
         const std::size_t undo = stack()->getUndoCount();
 
-        ASSERT_TRUE(client_->transferJobToDocumentRegistry(job));
+        ASSERT_TRUE(client_->getTakeOver().transferJobToDocumentRegistry(job));
         EXPECT_EQ(job->getState(), RynJob::State::TRANSCRIPT_DELIVERED);
         EXPECT_TRUE(fs::exists(file));
         EXPECT_FALSE(log_->has(RynEvent::JOB_PICKED_UP)); // delivered by the event loop
@@ -234,7 +234,7 @@ TEST_F(RynClientTakeOverTest, FailuresChangeNothingAndHoldNoTranscript) {
 
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        const bool taken = client_->transferJobToDocumentRegistry(job);
+        const bool taken = client_->getTakeOver().transferJobToDocumentRegistry(job);
         const std::string output =
             testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
 
@@ -268,7 +268,7 @@ TEST_F(RynClientTakeOverTest, FailuresChangeNothingAndHoldNoTranscript) {
         EXPECT_TRUE(downloadLeftovers(*job).empty());
         fake_->setJobHooks({});
         fake_->clearFaults();
-        client_->deleteJob(job);
+        client_->getUploads().deleteJob(job);
     }
 }
 
@@ -278,14 +278,15 @@ TEST_F(RynClientTakeOverTest, FailuresChangeNothingAndHoldNoTranscript) {
 TEST_F(RynClientTakeOverTest, TheResultComesWholeThroughAFileInTheJobFolder) {
     const auto job = finishedJob();
     client_->clearErrors(RynEvent::KAREC_ERROR);
-    EXPECT_TRUE(client_->downloadJob(job, "json") == fixture_) << "not the result as it was";
+    EXPECT_TRUE(client_->getTakeOver().downloadJob(job, "json") == fixture_)
+        << "not the result as it was";
     EXPECT_TRUE(client_->getErrors(RynEvent::KAREC_ERROR).empty());
     EXPECT_TRUE(downloadLeftovers(*job).empty());
 
     // Something that is no file stands where the download would write.
     const fs::path blocked = partialResultOf(*job);
     fs::create_directories(blocked / "inside");
-    EXPECT_TRUE(client_->downloadJob(job, "json").empty());
+    EXPECT_TRUE(client_->getTakeOver().downloadJob(job, "json").empty());
     const auto errors = client_->getErrors(RynEvent::KAREC_ERROR);
     ASSERT_EQ(errors.size(), 1u);
     // The local failure of the program's own (the log says which), not the service's.
@@ -301,7 +302,7 @@ TEST_F(RynClientTakeOverTest, AFailedTakeOverNamesTheJobOnly) {
     const auto job = finishedJob();
     client_->clearErrors(RynEvent::KAREC_ERROR);
     Project::setActiveProject(nullptr);
-    EXPECT_FALSE(client_->transferJobToDocumentRegistry(job));
+    EXPECT_FALSE(client_->getTakeOver().transferJobToDocumentRegistry(job));
     Project::setActiveProject(project_);
     EXPECT_EQ(job->getState(), RynJob::State::TRANSCRIPT_PROVIDED);
     EXPECT_TRUE(DocumentRegistry::getAllTexts(project_).empty());
@@ -318,7 +319,7 @@ TEST_F(RynClientTakeOverTest, AFailedTakeOverNamesTheJobOnly) {
 // other's, and a job it adopted whose result its key cannot open was sent from elsewhere: nothing
 // is taken over and the record is unconfirmed again, never to adopt that job again.
 TEST_F(RynClientTakeOverTest, AnUnconfirmedRecordAdoptsOnlyAJobThatCanBeItsOwn) {
-    const fs::path account = RynClient::accountJobFolder(dir_ / "jobs", rynt::kUserEmail);
+    const fs::path account = RynJobStore::accountJobFolder(dir_ / "jobs", rynt::kUserEmail);
     enum class Outcome { NotAdopted, SentElsewhere, TakenOver };
     const struct {
         const char* name;
@@ -372,7 +373,7 @@ TEST_F(RynClientTakeOverTest, AnUnconfirmedRecordAdoptsOnlyAJobThatCanBeItsOwn) 
         record->setChkSum(crc);
         record->setKeys(CryptUtils::createRynKeyPair());
         record->setLocalId("00000000000000a" + std::to_string(n));
-        ASSERT_TRUE(client_->saveJob(record));
+        ASSERT_TRUE(client_->getJobStore().saveJob(record));
         const std::string localFile = "local-" + record->getLocalId() + ".rynj";
         ASSERT_TRUE(fs::exists(account / localFile));
         std::vector<std::string> theirs;
@@ -385,7 +386,7 @@ TEST_F(RynClientTakeOverTest, AnUnconfirmedRecordAdoptsOnlyAJobThatCanBeItsOwn) 
         fake_->setJobHooks(hooks);
 
         const auto listedAs = [&](const std::string& id) -> std::shared_ptr<RynJob> {
-            for (const auto& job : client_->getJobs())
+            for (const auto& job : client_->getJobList().getJobs())
                 if (job->getTechnicalId() == id)
                     return job;
             return nullptr;
@@ -394,7 +395,7 @@ TEST_F(RynClientTakeOverTest, AnUnconfirmedRecordAdoptsOnlyAJobThatCanBeItsOwn) 
             client_->logout();
             log_->seen.clear();
             loginFully();
-            client_->updateJobs(client_->getJobs());
+            client_->getPolling().updateJobs(client_->getJobList().getJobs());
         };
         relogin();
         if (row.outcome != Outcome::SentElsewhere) {
@@ -410,7 +411,7 @@ TEST_F(RynClientTakeOverTest, AnUnconfirmedRecordAdoptsOnlyAJobThatCanBeItsOwn) 
             ASSERT_TRUE(adopted);
             client_->clearErrors(RynEvent::KAREC_ERROR);
             const std::string before = saved();
-            EXPECT_FALSE(client_->transferJobToDocumentRegistry(adopted));
+            EXPECT_FALSE(client_->getTakeOver().transferJobToDocumentRegistry(adopted));
             EXPECT_EQ(saved(), before);
             EXPECT_TRUE(DocumentRegistry::getAllTexts(project_).empty());
             const auto errors = client_->getErrors(RynEvent::KAREC_ERROR);
@@ -433,7 +434,7 @@ TEST_F(RynClientTakeOverTest, AnUnconfirmedRecordAdoptsOnlyAJobThatCanBeItsOwn) 
             const auto adopted = listedAs(own);
             ASSERT_TRUE(adopted);
             EXPECT_FALSE(fs::exists(account / localFile));
-            EXPECT_TRUE(client_->transferJobToDocumentRegistry(adopted));
+            EXPECT_TRUE(client_->getTakeOver().transferJobToDocumentRegistry(adopted));
             EXPECT_EQ(DocumentRegistry::getAllTexts(project_).size(), 1u);
             break;
         }
@@ -469,11 +470,11 @@ TEST_F(RynClientTakeOverTest, EveryTakeOverOfAJobMakesAnotherText) {
     const std::size_t before = textCount();
     log_->delivered.clear();
 
-    ASSERT_TRUE(client_->transferJobToDocumentRegistry(job));
+    ASSERT_TRUE(client_->getTakeOver().transferJobToDocumentRegistry(job));
     EXPECT_EQ(textCount(), before + 1);
     EXPECT_EQ(job->getDeliveredTo(), "a.b");
     EXPECT_EQ(job->getState(), RynJob::State::TRANSCRIPT_DELIVERED);
-    ASSERT_TRUE(client_->transferJobToDocumentRegistry(job));
+    ASSERT_TRUE(client_->getTakeOver().transferJobToDocumentRegistry(job));
     EXPECT_EQ(textCount(), before + 2);
     const std::string second = lastName();
     EXPECT_NE(second, "a.b");
@@ -481,16 +482,17 @@ TEST_F(RynClientTakeOverTest, EveryTakeOverOfAJobMakesAnotherText) {
 
     client_->logout();
     loginFully();
-    const auto jobs = client_->getJobs();
+    const auto jobs = client_->getJobList().getJobs();
     const auto found = std::find_if(jobs.begin(), jobs.end(),
                                     [&](const auto& j) { return j->getTechnicalId() == id; });
     ASSERT_NE(found, jobs.end());
     const auto again = *found;
-    ASSERT_NE(again, job);                   // read from the stored record
-    client_->updateJobs(client_->getJobs()); // the service still says "provided"
+    ASSERT_NE(again, job); // read from the stored record
+    client_->getPolling().updateJobs(
+        client_->getJobList().getJobs()); // the service still says "provided"
     EXPECT_EQ(again->getState(), RynJob::State::TRANSCRIPT_DELIVERED);
     EXPECT_EQ(again->getDeliveredTo(), second);
-    ASSERT_TRUE(client_->transferJobToDocumentRegistry(again));
+    ASSERT_TRUE(client_->getTakeOver().transferJobToDocumentRegistry(again));
     EXPECT_EQ(textCount(), before + 3);
     const std::string third = lastName();
     EXPECT_EQ(again->getDeliveredTo(), third);
@@ -500,23 +502,23 @@ TEST_F(RynClientTakeOverTest, EveryTakeOverOfAJobMakesAnotherText) {
     std::vector<std::string> asked;
     bool answer = false;
     bool nestedResult = true;
-    client_->setTakeOverAgainQuestion([&](const std::string& title) {
+    client_->getTakeOver().setTakeOverAgainQuestion([&](const std::string& title) {
         asked.push_back(title);
-        nestedResult = client_->transferJobToDocumentRegistry(again);
+        nestedResult = client_->getTakeOver().transferJobToDocumentRegistry(again);
         return answer;
     });
-    EXPECT_FALSE(client_->transferJobToDocumentRegistry(again));
+    EXPECT_FALSE(client_->getTakeOver().transferJobToDocumentRegistry(again));
     EXPECT_EQ(asked, std::vector<std::string>{third});
     EXPECT_FALSE(nestedResult);
     EXPECT_EQ(textCount(), before + 3);
     answer = true;
-    EXPECT_TRUE(client_->transferJobToDocumentRegistry(again));
+    EXPECT_TRUE(client_->getTakeOver().transferJobToDocumentRegistry(again));
     EXPECT_EQ(asked.size(), 2U);
     EXPECT_EQ(textCount(), before + 4);
     katest::pumpPending();
     EXPECT_TRUE(refusedAs(u"Job is being taken over"));
     EXPECT_FALSE(refusedAs(u"Job was taken over before"));
-    client_->setTakeOverAgainQuestion(nullptr);
+    client_->getTakeOver().setTakeOverAgainQuestion(nullptr);
 }
 
 } // namespace
@@ -582,7 +584,8 @@ TEST_F(RynClientTakeOverTaskTest, TheDownloadRunsOnAWorkerThatACancelOrALogoutEn
         const std::size_t texts = textCount();
 
         std::optional<bool> ended;
-        const auto task = client_->startTakeOver(job, [&ended](bool taken) { ended = taken; });
+        const auto task =
+            client_->getTakeOver().startTakeOver(job, [&ended](bool taken) { ended = taken; });
         ASSERT_TRUE(task);
         if (row.held) {
             ASSERT_TRUE(katest::pumpUntil([&] { return resultAsked(); }, kEndWithinMs));
@@ -591,7 +594,7 @@ TEST_F(RynClientTakeOverTaskTest, TheDownloadRunsOnAWorkerThatACancelOrALogoutEn
             EXPECT_FALSE(task->hasEnded());
             EXPECT_FALSE(ended.has_value());
             // A second take-over of the job while its download runs is refused.
-            EXPECT_EQ(client_->startTakeOver(job), nullptr);
+            EXPECT_EQ(client_->getTakeOver().startTakeOver(job), nullptr);
             EXPECT_TRUE(katest::pumpUntil([&] { return reported(u"Job is being taken over"); },
                                           kEndWithinMs));
             client_->clearErrors(RynEvent::KAREC_ERROR);
@@ -625,7 +628,8 @@ TEST_F(RynClientTakeOverTaskTest, TheDownloadRunsOnAWorkerThatACancelOrALogoutEn
         // The same job can be taken over again once its take-over has ended.
         if (!row.taken && client_->isLoggedIn()) {
             std::optional<bool> again;
-            ASSERT_TRUE(client_->startTakeOver(job, [&again](bool taken) { again = taken; }));
+            ASSERT_TRUE(
+                client_->getTakeOver().startTakeOver(job, [&again](bool taken) { again = taken; }));
             ASSERT_TRUE(katest::pumpUntil([&] { return again.has_value(); }, kEndWithinMs));
             EXPECT_TRUE(*again);
             EXPECT_EQ(textCount(), texts + 1);
@@ -642,7 +646,7 @@ TEST_F(RynClientTakeOverTaskTest, TheTextIsMadeOnlyOnceANestedWaitHasEnded) {
     std::shared_ptr<RynTask> task;
     {
         MainLoopGate::NestedWait modal;
-        task = client_->startTakeOver(job, [&ended](bool taken) { ended = taken; });
+        task = client_->getTakeOver().startTakeOver(job, [&ended](bool taken) { ended = taken; });
         ASSERT_TRUE(task);
         ASSERT_TRUE(katest::pumpUntil([&] { return task->isFinished(); }, kEndWithinMs));
         katest::pumpPending();
@@ -684,7 +688,8 @@ TEST_F(RynClientTakeOverTaskTest, AnotherProjectOpenedDuringTheDownloadCancelsTh
         const std::size_t texts = textCount();
 
         std::optional<bool> ended;
-        const auto task = client_->startTakeOver(job, [&ended](bool taken) { ended = taken; });
+        const auto task =
+            client_->getTakeOver().startTakeOver(job, [&ended](bool taken) { ended = taken; });
         ASSERT_TRUE(task);
         ASSERT_TRUE(katest::pumpUntil([&] { return resultAsked(); }, kEndWithinMs));
         Project::setActiveProject(row.activeMeanwhile);
@@ -697,7 +702,7 @@ TEST_F(RynClientTakeOverTaskTest, AnotherProjectOpenedDuringTheDownloadCancelsTh
         EXPECT_TRUE(log_->delivered.empty());
         EXPECT_TRUE(client_->isLoggedIn());
         Project::setActiveProject(project_);
-        client_->deleteJob(job);
+        client_->getUploads().deleteJob(job);
     }
     ProjectRegistry::remove(other);
 }
@@ -706,7 +711,7 @@ TEST_F(RynClientTakeOverTaskTest, AJobNotReadyStartsNothing) {
     const auto job = finishedJob("JOB_IN_PROGRESS");
     client_->clearErrors(RynEvent::KAREC_ERROR);
     fake_->clearRecorder();
-    EXPECT_EQ(client_->startTakeOver(job), nullptr);
+    EXPECT_EQ(client_->getTakeOver().startTakeOver(job), nullptr);
     EXPECT_TRUE(fake_->requests().empty());
     const auto errors = client_->getErrors(RynEvent::KAREC_ERROR);
     ASSERT_EQ(errors.size(), 1U);

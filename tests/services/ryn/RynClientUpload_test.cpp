@@ -65,7 +65,7 @@ protected:
         fake_->setJobHooks(hooks);
     }
     void create(const fs::path& path) {
-        client_->createNewJobs({path.wstring()}, "de_DE", RynJobOptions(), "");
+        client_->getUploads().createNewJobs({path.wstring()}, "de_DE", RynJobOptions(), "");
     }
     std::vector<kafake::RecordedRequest> chunkPosts() const {
         std::vector<kafake::RecordedRequest> found;
@@ -110,10 +110,10 @@ TEST_F(RynClientUploadTest, AFileGoesUpInChunksAndTheFakeConfirmsEveryByte) {
     EXPECT_EQ(posts[0].body.substr(posts[0].body.size() - tail.size()), tail);
     EXPECT_NE(posts[0].rawQuery.find("checksum="), std::string::npos);
     EXPECT_FALSE(log_->has(RynEvent::UPLOAD_JOB_FAILED));
-    const auto jobs = client_->getJobs();
+    const auto jobs = client_->getJobList().getJobs();
     ASSERT_EQ(jobs.size(), 1u);
     EXPECT_EQ(jobs[0]->getTechnicalId(), id);
-    EXPECT_TRUE(fs::exists(client_->getJobFilePath(*jobs[0])));
+    EXPECT_TRUE(fs::exists(client_->getJobStore().getJobFilePath(*jobs[0])));
 }
 
 TEST_F(RynClientUploadTest, BadDescriptorsAndTimeoutsEndOrContinueTheUpload) {
@@ -150,8 +150,8 @@ TEST_F(RynClientUploadTest, BadDescriptorsAndTimeoutsEndOrContinueTheUpload) {
     int n = 0;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        for (const auto& job : client_->getJobs())
-            client_->deleteJob(job);
+        for (const auto& job : client_->getJobList().getJobs())
+            client_->getUploads().deleteJob(job);
         fake_->clearFaults();
         fake_->clearRecorder();
         setHooks(row.hooks);
@@ -208,8 +208,8 @@ TEST_F(RynClientUploadTest, AChunkOfferedAgainIsPostedAgainWithTheSameBytes) {
     int n = 0;
     for (const bool answerLost : {false, true}) {
         SCOPED_TRACE(answerLost ? "its answer lost" : "answered");
-        for (const auto& job : client_->getJobs())
-            client_->deleteJob(job);
+        for (const auto& job : client_->getJobList().getJobs())
+            client_->getUploads().deleteJob(job);
         fake_->clearFaults();
         fake_->clearRecorder();
         log_->seen.clear();
@@ -258,7 +258,7 @@ TEST_F(RynClientUploadTest, AnIdThatCannotNameAFileRefusesTheJob) {
         fake_->clearRecorder();
         create(media("r.wav", 2));
         EXPECT_TRUE(log_->waitFor(RynEvent::CREATE_JOB_FAILED));
-        EXPECT_TRUE(client_->getJobs().empty());
+        EXPECT_TRUE(client_->getJobList().getJobs().empty());
         // The job is given back at the address its answer named.
         const auto requests = fake_->requests();
         EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
@@ -293,9 +293,9 @@ TEST_F(RynClientUploadTest, AFileShortenedDuringTheUploadEndsItWithAnError) {
     fs::resize_file(path, 1000);
     EXPECT_TRUE(log_->waitFor(RynEvent::UPLOAD_JOB_FAILED, 20000));
     EXPECT_EQ(chunkPosts().size(), 1u);
-    const auto jobs = client_->getJobs();
+    const auto jobs = client_->getJobList().getJobs();
     ASSERT_EQ(jobs.size(), 1u);
-    EXPECT_TRUE(fs::exists(client_->getJobFilePath(*jobs[0])));
+    EXPECT_TRUE(fs::exists(client_->getJobStore().getJobFilePath(*jobs[0])));
     bool shown = false;
     for (const auto& [event, errors] : log_->delivered)
         shown = shown || (event == RynEvent::UPLOAD_JOB_FAILED && !errors.empty());
@@ -346,13 +346,13 @@ TEST_F(RynClientResumeTest, AMovedMediaFileDeletesItsJobsOnceAtTheNextLogin) {
     fake_->addFault(refused);
     log_->seen.clear();
     loginFully();
-    EXPECT_EQ(client_->getJobs().size(), 1u);
+    EXPECT_EQ(client_->getJobList().getJobs().size(), 1u);
     EXPECT_FALSE(log_->has(RynEvent::MEDIA_VANISHED));
     client_->logout();
     fake_->clearFaults();
     log_->seen.clear();
     loginFully();
-    EXPECT_TRUE(client_->getJobs().empty());
+    EXPECT_TRUE(client_->getJobList().getJobs().empty());
     katest::pumpPending();
     EXPECT_EQ(std::count(log_->seen.begin(), log_->seen.end(), RynEvent::MEDIA_VANISHED), 1);
     const auto atFake = fake_->job(id);
@@ -409,7 +409,7 @@ TEST_F(RynClientResumeTest, AHeldResumeNeverHoldsTheJobListOrTheEnd) {
         };
         ASSERT_TRUE(katest::pumpUntil([&] { return heldRequests() > 0; }));
         for (int i = 0; i < 20; ++i) {
-            EXPECT_FALSE(client_->getJobs().empty());
+            EXPECT_FALSE(client_->getJobList().getJobs().empty());
             katest::pumpPending();
         }
         EXPECT_EQ(heldRequests(), 1) << "a read of the list waited for the held request";
@@ -446,11 +446,11 @@ TEST_F(RynClientResumeTest, DeletingAJobDuringItsUploadStopsTheUploadFirst) {
     fake_->addFault(slow);
     create(media("long.wav", 30));
     ASSERT_TRUE(katest::pumpUntil([&] { return chunkPosts().size() >= 1; }, 20000));
-    const auto jobs = client_->getJobs();
+    const auto jobs = client_->getJobList().getJobs();
     ASSERT_EQ(jobs.size(), 1u);
-    const fs::path file = client_->getJobFilePath(*jobs[0]);
-    client_->deleteJob(jobs[0]);
-    EXPECT_TRUE(client_->getJobs().empty());
+    const fs::path file = client_->getJobStore().getJobFilePath(*jobs[0]);
+    client_->getUploads().deleteJob(jobs[0]);
+    EXPECT_TRUE(client_->getJobList().getJobs().empty());
     // No chunk is posted after the DELETE, and the job file stays gone.
     std::uint64_t deletion = 0;
     for (const auto& r : fake_->requests())
@@ -468,12 +468,12 @@ TEST_F(RynClientResumeTest, DeletingAJobDuringItsUploadStopsTheUploadFirst) {
 }
 
 TEST_F(RynClientUploadTest, TheDefaultOptionsAreReadAndWrittenAtTheService) {
-    EXPECT_EQ(client_->getUserJobOptions(), RynJobOptions());
+    EXPECT_EQ(client_->getUploads().getUserJobOptions(), RynJobOptions());
     const RynJobOptions chosen("#MM:ss#", RynJobOptions::TsPosition::BEGIN_OF_PARAGRAPH,
                                RynJobOptions::PauseType::DOTS_PER_SECOND, 2500);
-    client_->setUserJobOptions(chosen);
+    client_->getUploads().setUserJobOptions(chosen);
     EXPECT_EQ(fake_->account(rynt::kUserEmail)->defaultOptions.tsPlacement, "BEGIN_OF_PARAGRAPH");
-    EXPECT_EQ(client_->getUserJobOptions(), chosen);
+    EXPECT_EQ(client_->getUploads().getUserJobOptions(), chosen);
 }
 
 // A creation answer that echoes another word list is reported in the log and the job goes on,
@@ -483,14 +483,14 @@ TEST_F(RynClientUploadTest, AnotherWordListInTheCreationAnswerIsReported) {
     const fs::path path = media("words.wav", 2);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    client_->createNewJobs({path.wstring()}, "de_DE", RynJobOptions(), "alpha beta");
+    client_->getUploads().createNewJobs({path.wstring()}, "de_DE", RynJobOptions(), "alpha beta");
     const bool created = log_->waitFor(RynEvent::BULK_CREATED);
     const std::string output =
         testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
     ASSERT_TRUE(created);
     EXPECT_NE(output.find("wordList mismatch (request='alpha beta'"), std::string::npos) << output;
     EXPECT_TRUE(katest::pumpUntil([&] { return finished(); }, 20000));
-    ASSERT_EQ(client_->getJobs().size(), 1u);
+    ASSERT_EQ(client_->getJobList().getJobs().size(), 1u);
 }
 
 } // namespace
@@ -544,7 +544,7 @@ std::vector<std::string> accountFiles(const fs::path& folder) {
 // refuses takes it away again, one whose outcome is unknown (a server error) leaves it under its
 // local name, and a created job has it under its id only.
 TEST_F(RynClientUploadTest, TheRecordWithTheKeyIsWrittenBeforeTheCreation) {
-    const fs::path account = RynClient::accountJobFolder(dir_ / "jobs", rynt::kUserEmail);
+    const fs::path account = RynJobStore::accountJobFolder(dir_ / "jobs", rynt::kUserEmail);
     const struct {
         const char* name;
         int refuseStatus;
@@ -561,7 +561,7 @@ TEST_F(RynClientUploadTest, TheRecordWithTheKeyIsWrittenBeforeTheCreation) {
             h.refuseReason = row.refuseReason;
         });
         create(media("refused.wav", 2));
-        EXPECT_TRUE(client_->getJobs().empty());
+        EXPECT_TRUE(client_->getJobList().getJobs().empty());
         const auto names = accountFiles(account);
         if (row.localRecordStays) {
             ASSERT_EQ(names.size(), 1U);
@@ -573,8 +573,8 @@ TEST_F(RynClientUploadTest, TheRecordWithTheKeyIsWrittenBeforeTheCreation) {
     }
     setHooks([](auto&) {});
     create(media("made.wav", 2));
-    ASSERT_EQ(client_->getJobs().size(), 1U);
-    const auto job = client_->getJobs().front();
+    ASSERT_EQ(client_->getJobList().getJobs().size(), 1U);
+    const auto job = client_->getJobList().getJobs().front();
     EXPECT_FALSE(job->getLocalId().empty());
     EXPECT_EQ(accountFiles(account), std::vector<std::string>{job->getTechnicalId() + ".rynj"});
     EXPECT_TRUE(katest::pumpUntil([&] { return lastFinished(); }));
@@ -583,20 +583,21 @@ TEST_F(RynClientUploadTest, TheRecordWithTheKeyIsWrittenBeforeTheCreation) {
 // The account's job folder replaced by a file: no job is created at the service, no chunk is
 // sent, and the user is told why.
 TEST_F(RynClientUploadTest, AJobFolderThatCannotBeWrittenCreatesNoJob) {
-    const fs::path account = RynClient::accountJobFolder(dir_ / "jobs", rynt::kUserEmail);
+    const fs::path account = RynJobStore::accountJobFolder(dir_ / "jobs", rynt::kUserEmail);
     fs::remove_all(account);
     std::ofstream(account) << "not a folder";
     const fs::path path = media("blocked.wav", 2);
     log_->delivered.clear();
     fake_->clearRecorder();
-    client_->createNewJobs({path.wstring(), path.wstring()}, "de_DE", RynJobOptions(), "");
+    client_->getUploads().createNewJobs({path.wstring(), path.wstring()}, "de_DE", RynJobOptions(),
+                                        "");
     EXPECT_TRUE(log_->waitFor(RynEvent::CREATE_JOB_FAILED));
     EXPECT_TRUE(fake_->jobs().empty());
     const auto requests = fake_->requests();
     EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
                             [](const auto& r) { return r.method == "POST"; }),
               0);
-    EXPECT_TRUE(client_->getJobs().empty());
+    EXPECT_TRUE(client_->getJobList().getJobs().empty());
     bool told = false;
     for (const auto& [event, errors] : log_->delivered)
         if (event == RynEvent::CREATE_JOB_FAILED)
@@ -611,7 +612,7 @@ TEST_F(RynClientUploadTest, AJobFolderThatCannotBeWrittenCreatesNoJob) {
 // the job in the service's list and lists it under its id. (The user's cancel of the creation
 // is another matter: see the next test.)
 TEST_F(RynClientUploadTest, AStopBeforeTheCreationAnswerKeepsTheRecordForTheNextLogin) {
-    const fs::path account = RynClient::accountJobFolder(dir_ / "jobs", rynt::kUserEmail);
+    const fs::path account = RynJobStore::accountJobFolder(dir_ / "jobs", rynt::kUserEmail);
     enum class HeldStop { Logout, ProgramEnd };
     const struct {
         const char* name;
@@ -637,7 +638,7 @@ TEST_F(RynClientUploadTest, AStopBeforeTheCreationAnswerKeepsTheRecordForTheNext
         const std::shared_ptr<RynTask> task = client_->startTask(
             "job creation",
             [owner, path](RynTask&) {
-                owner->createNewJobs({path.wstring()}, "de_DE", RynJobOptions(), "");
+                owner->getUploads().createNewJobs({path.wstring()}, "de_DE", RynJobOptions(), "");
             },
             {}, false);
         ASSERT_TRUE(task);
@@ -668,7 +669,7 @@ TEST_F(RynClientUploadTest, AStopBeforeTheCreationAnswerKeepsTheRecordForTheNext
 
         loginFully();
         ASSERT_TRUE(katest::pumpUntil([&] {
-            const auto jobs = client_->getJobs();
+            const auto jobs = client_->getJobList().getJobs();
             return std::any_of(jobs.begin(), jobs.end(),
                                [&](const auto& job) { return job->getTechnicalId() == id; });
         }));
@@ -701,7 +702,7 @@ TEST_F(RynClientUploadTest, ACancelledCreationTheServiceMadeIsListedToBeDeletedN
     const std::shared_ptr<RynTask> task = client_->startTask(
         "job creation",
         [owner, path](RynTask&) {
-            owner->createNewJobs({path.wstring()}, "de_DE", RynJobOptions(), "");
+            owner->getUploads().createNewJobs({path.wstring()}, "de_DE", RynJobOptions(), "");
         },
         {}, false);
     ASSERT_TRUE(task);
@@ -711,7 +712,7 @@ TEST_F(RynClientUploadTest, ACancelledCreationTheServiceMadeIsListedToBeDeletedN
     ASSERT_TRUE(katest::pumpUntil([&] { return task->hasEnded(); }));
     fake_->clearFaults();
     const auto listedJob = [&]() -> std::shared_ptr<RynJob> {
-        for (const auto& job : client_->getJobs())
+        for (const auto& job : client_->getJobList().getJobs())
             if (job->getTechnicalId() == id)
                 return job;
         return nullptr;
@@ -720,7 +721,7 @@ TEST_F(RynClientUploadTest, ACancelledCreationTheServiceMadeIsListedToBeDeletedN
 
     // The timer's poll.
     log_->seen.clear();
-    client_->updateJobs();
+    client_->getPolling().startBackgroundPoll();
     ASSERT_TRUE(katest::pumpUntil([&] { return listedJob() != nullptr; }));
     const auto job = listedJob();
     EXPECT_TRUE(job->isCreationStopped());
@@ -735,8 +736,8 @@ TEST_F(RynClientUploadTest, ACancelledCreationTheServiceMadeIsListedToBeDeletedN
     const auto again = listedJob();
     ASSERT_TRUE(again);
     EXPECT_TRUE(again->isCreationStopped());
-    client_->updateJobs(client_->getJobs());
-    client_->deleteJob(again);
+    client_->getPolling().updateJobs(client_->getJobList().getJobs());
+    client_->getUploads().deleteJob(again);
     EXPECT_FALSE(listedJob());
     const auto atFake = fake_->job(id);
     ASSERT_TRUE(atFake);

@@ -352,8 +352,8 @@ TEST_F(RynClientTest, RefusedLoginsTellWhatIsMissing) {
     login();
     ASSERT_TRUE(log_->waitFor(RynEvent::VERIFICATION_PENDING));
     EXPECT_TRUE(log_->has(RynEvent::LOGIN_FAILED));
-    EXPECT_TRUE(client_->getVerificationPending().verificationPending);
-    EXPECT_EQ(client_->getVerificationPending().codeLength, 6);
+    EXPECT_TRUE(client_->getAccountOperations().getVerificationPending().verificationPending);
+    EXPECT_EQ(client_->getAccountOperations().getVerificationPending().codeLength, 6);
     EXPECT_FALSE(client_->isLoggedIn());
 
     // A verification answer saying nothing is pending: the refusal alone, the state kept.
@@ -363,7 +363,7 @@ TEST_F(RynClientTest, RefusedLoginsTellWhatIsMissing) {
     ASSERT_TRUE(log_->waitFor(RynEvent::LOGIN_FAILED));
     katest::pumpPending();
     EXPECT_FALSE(log_->has(RynEvent::VERIFICATION_PENDING));
-    EXPECT_EQ(client_->getVerificationPending().codeLength, 6);
+    EXPECT_EQ(client_->getAccountOperations().getVerificationPending().codeLength, 6);
 }
 
 TEST_F(RynClientTest, LogoutStopsWaitingWorkersAtOnce) {

@@ -97,7 +97,7 @@ protected:
         provider_.setUserCredentials(Credentials(email, SecretValue(password)));
     }
     fs::path folder(const std::string& email = kUserEmail) const {
-        return RynClient::accountJobFolder(root_, email);
+        return RynJobStore::accountJobFolder(root_, email);
     }
     /// A fresh client reading the store as a new login would.
     std::vector<std::string> importedBy(const std::string& email, const std::string& password) {
@@ -106,7 +106,7 @@ protected:
         RynClient reader(&provider);
         reader.setJobPath(root_);
         reader.importJobs();
-        return idsOf(reader.getJobs());
+        return idsOf(reader.getJobList().getJobs());
     }
     /// The errors of every KAREC_ERROR delivered so far.
     std::vector<KaRestError> reported() {
@@ -125,31 +125,31 @@ protected:
 TEST_F(RynJobStoreTest, PrivateFilesAndTheStoresEdgeCases) {
     const auto first = job("job-1", L"/Medien/Interview Ölmühle.wav");
     first->setWordList("Ölmühle");
-    client_->saveJob(first);
+    client_->getJobStore().saveJob(first);
     const fs::path file = folder() / "job-1.rynj";
     ASSERT_TRUE(fs::exists(file));
-    EXPECT_EQ(client_->getJobFilePath(*first), file);
+    EXPECT_EQ(client_->getJobStore().getJobFilePath(*first), file);
     EXPECT_EQ(modeOf(file), 0600U);
     EXPECT_EQ(modeOf(folder()), 0700U);
     EXPECT_EQ(folder().filename().string(), CryptUtils::hash("ryn@fake-service.test"));
-    EXPECT_EQ(RynClient::accountJobFolder(root_, "RYN@Fake-Service.test"), folder());
+    EXPECT_EQ(RynJobStore::accountJobFolder(root_, "RYN@Fake-Service.test"), folder());
 
     // Two writes of one job differ and both read.
     const std::string once = readFile(file);
-    client_->saveJob(first);
+    client_->getJobStore().saveJob(first);
     EXPECT_NE(readFile(file), once);
     client_->importJobs();
-    ASSERT_EQ(client_->getJobs().size(), 1U);
-    EXPECT_EQ(client_->getJobs()[0]->getFilePath(), L"/Medien/Interview Ölmühle.wav");
-    EXPECT_EQ(client_->getJobs()[0]->getWordList(), "Ölmühle");
-    EXPECT_EQ(client_->getJobs()[0]->getPrivKey(), "priv-job-1");
+    ASSERT_EQ(client_->getJobList().getJobs().size(), 1U);
+    EXPECT_EQ(client_->getJobList().getJobs()[0]->getFilePath(), L"/Medien/Interview Ölmühle.wav");
+    EXPECT_EQ(client_->getJobList().getJobs()[0]->getWordList(), "Ölmühle");
+    EXPECT_EQ(client_->getJobList().getJobs()[0]->getPrivKey(), "priv-job-1");
     writeFile(dir_ / "older.rynj", once);
 
     // Importing twice makes no duplicates; other extensions are not read.
     fs::copy_file(dir_ / "older.rynj", folder() / "job-2.rynj.tmp");
     fs::copy_file(dir_ / "older.rynj", folder() / "JOB-3.RYNJ");
     client_->importJobs();
-    EXPECT_EQ(idsOf(client_->getJobs()), (std::vector<std::string>{"job-1"}));
+    EXPECT_EQ(idsOf(client_->getJobList().getJobs()), (std::vector<std::string>{"job-1"}));
 
     // No technical id: no file. Ids that are no plain name write and remove nothing anywhere.
     writeFile(root_ / "x.rynj", "outside");
@@ -158,36 +158,36 @@ TEST_F(RynJobStoreTest, PrivateFilesAndTheStoresEdgeCases) {
                                   std::string(65, 'a'), std::string("a b"), std::string("ä")}) {
         SCOPED_TRACE(id);
         const auto bad = job(id);
-        EXPECT_TRUE(client_->getJobFilePath(*bad).empty());
-        client_->saveJob(bad);
-        client_->deleteJobFile(bad);
+        EXPECT_TRUE(client_->getJobStore().getJobFilePath(*bad).empty());
+        client_->getJobStore().saveJob(bad);
+        client_->getJobStore().deleteJobFile(bad);
     }
     EXPECT_EQ(tree(dir_.path()), before);
-    EXPECT_TRUE(RynClient::isValidTechnicalId(std::string(64, 'a')));
-    EXPECT_TRUE(RynClient::isValidTechnicalId("Job_1-x"));
+    EXPECT_TRUE(RynJobStore::isValidTechnicalId(std::string(64, 'a')));
+    EXPECT_TRUE(RynJobStore::isValidTechnicalId("Job_1-x"));
 
     // No credentials: nothing written, nothing imported.
     provider_.clearUserCredentials();
-    client_->saveJob(job("job-4"));
+    client_->getJobStore().saveJob(job("job-4"));
     EXPECT_FALSE(fs::exists(folder() / "job-4.rynj"));
     AppCredentialsProvider none;
     RynClient reader(&none);
     reader.setJobPath(root_);
     reader.importJobs();
-    EXPECT_TRUE(reader.getJobs().empty());
+    EXPECT_TRUE(reader.getJobList().getJobs().empty());
 
     // Deleting removes the file; a file already gone is no error.
     useAccount(kUserEmail, kUserPassword);
-    client_->deleteJobFile(first);
+    client_->getJobStore().deleteJobFile(first);
     EXPECT_FALSE(fs::exists(file));
-    client_->deleteJobFile(first);
+    client_->getJobStore().deleteJobFile(first);
     EXPECT_TRUE(reported().empty());
 }
 
 TEST_F(RynJobStoreTest, TwoAccountsWithOnePasswordNeverSeeEachOthersJobs) {
-    client_->saveJob(job("mine"));
+    client_->getJobStore().saveJob(job("mine"));
     useAccount(kOtherEmail, kUserPassword);
-    client_->saveJob(job("theirs"));
+    client_->getJobStore().saveJob(job("theirs"));
     EXPECT_EQ(importedBy(kUserEmail, kUserPassword), (std::vector<std::string>{"mine"}));
     EXPECT_EQ(importedBy(kOtherEmail, kUserPassword), (std::vector<std::string>{"theirs"}));
     // A file of the other account copied over is not readable with this account's key.
@@ -197,53 +197,53 @@ TEST_F(RynJobStoreTest, TwoAccountsWithOnePasswordNeverSeeEachOthersJobs) {
 
 TEST_F(RynJobStoreTest, AConfirmedPasswordChangeRewrapsTheStore) {
     loginFully();
-    client_->addJob(job("job-1"));
+    client_->getJobList().addJob(job("job-1"));
     client_->saveAllJobs();
-    ASSERT_TRUE(client_->requestUserCredentialsUpdate(
+    ASSERT_TRUE(client_->getAccountOperations().requestUserCredentialsUpdate(
         Credentials(std::string_view(), SecretValue(kNewPassword))));
     SecurityCode code;
     code.securityCode = fake_->lastCode(kUserEmail, "credentialChange");
-    ASSERT_TRUE(client_->confirmUserCredentialsUpdate(code));
+    ASSERT_TRUE(client_->getAccountOperations().confirmUserCredentialsUpdate(code));
     client_->logout();
     // The next login, with the new password, imports every job; the old one opens nothing.
     EXPECT_EQ(importedBy(kUserEmail, kNewPassword), (std::vector<std::string>{"job-1"}));
-    EXPECT_FALSE(fs::exists(folder() / RynClient::kKeptJobsFolder));
+    EXPECT_FALSE(fs::exists(folder() / RynJobStore::kKeptJobsFolder));
     login(kNewPassword);
     ASSERT_TRUE(client_->isLoggedIn());
     client_->importJobs();
-    EXPECT_EQ(idsOf(client_->getJobs()), (std::vector<std::string>{"job-1"}));
+    EXPECT_EQ(idsOf(client_->getJobList().getJobs()), (std::vector<std::string>{"job-1"}));
     EXPECT_TRUE(reported().empty());
 }
 
 TEST_F(RynJobStoreTest, AConfirmedEmailChangeKeepsTheAccountsJobs) {
     loginFully();
-    client_->addJob(job("job-1"));
+    client_->getJobList().addJob(job("job-1"));
     client_->saveAllJobs();
     const std::string newEmail = "renamed@fake-service.test";
-    ASSERT_TRUE(client_->requestUserCredentialsUpdate(
+    ASSERT_TRUE(client_->getAccountOperations().requestUserCredentialsUpdate(
                     Credentials(newEmail, SecretValue(std::string_view()))) ||
-                client_->hasPendingCredentials());
+                client_->getAccountOperations().hasPendingCredentials());
     std::string mailed = fake_->lastCode(newEmail, "credentialChange");
     if (mailed.empty())
         mailed = fake_->lastCode(kUserEmail, "credentialChange");
     SecurityCode code;
     code.securityCode = mailed;
-    ASSERT_TRUE(client_->confirmUserCredentialsUpdate(code));
+    ASSERT_TRUE(client_->getAccountOperations().confirmUserCredentialsUpdate(code));
     EXPECT_FALSE(fs::exists(folder()));
     EXPECT_TRUE(fs::exists(folder(newEmail) / "job-1.rynj"));
     EXPECT_EQ(importedBy(newEmail, kUserPassword), (std::vector<std::string>{"job-1"}));
 }
 
 TEST_F(RynJobStoreTest, AfterAPasswordResetTheFilesWaitForThePreviousPassword) {
-    client_->saveJob(job("job-1"));
-    client_->saveJob(job("job-2"));
+    client_->getJobStore().saveJob(job("job-1"));
+    client_->getJobStore().saveJob(job("job-2"));
     // The password was reset at the service; the login with the new one succeeded.
     useAccount(kUserEmail, kNewPassword);
     client_->logout();
     useAccount(kUserEmail, kNewPassword);
     client_->importJobs();
-    EXPECT_TRUE(client_->getJobs().empty());
-    const fs::path kept = folder() / RynClient::kKeptJobsFolder;
+    EXPECT_TRUE(client_->getJobList().getJobs().empty());
+    const fs::path kept = folder() / RynJobStore::kKeptJobsFolder;
     EXPECT_TRUE(fs::exists(kept / "job-1.rynj"));
     EXPECT_TRUE(fs::exists(kept / "job-2.rynj"));
     const auto errors = reported();
@@ -252,7 +252,7 @@ TEST_F(RynJobStoreTest, AfterAPasswordResetTheFilesWaitForThePreviousPassword) {
     EXPECT_NE(errors[0].getMessage().find(u"2 "), std::u16string::npos);
     // Once per login.
     client_->importJobs();
-    client_->saveJob(job("job-3"));
+    client_->getJobStore().saveJob(job("job-3"));
     EXPECT_EQ(reported().size(), 1U);
 
     // A wrong password changes nothing.
@@ -262,13 +262,13 @@ TEST_F(RynJobStoreTest, AfterAPasswordResetTheFilesWaitForThePreviousPassword) {
 
     EXPECT_EQ(client_->unlockEarlierJobs(kUserPassword), 2);
     EXPECT_FALSE(fs::exists(kept));
-    EXPECT_EQ(idsOf(client_->getJobs()), (std::vector<std::string>{"job-1", "job-2"}));
+    EXPECT_EQ(idsOf(client_->getJobList().getJobs()), (std::vector<std::string>{"job-1", "job-2"}));
     EXPECT_EQ(importedBy(kUserEmail, kNewPassword),
               (std::vector<std::string>{"job-1", "job-2", "job-3"}));
 }
 
 TEST_F(RynJobStoreTest, DamagedFilesAreReportedOnceAndLeftAsTheyAre) {
-    client_->saveJob(job("good"));
+    client_->getJobStore().saveJob(job("good"));
     std::optional<JobStoreKey> key;
     ASSERT_EQ(JobStoreKey::open(folder(), kUserPassword, key), JobStoreKey::OpenStatus::Ok);
     const std::string good = readFile(folder() / "good.rynj");
@@ -285,7 +285,7 @@ TEST_F(RynJobStoreTest, DamagedFilesAreReportedOnceAndLeftAsTheyAre) {
         writeFile(folder() / name, bytes);
     const auto before = tree(folder());
     client_->importJobs();
-    EXPECT_EQ(idsOf(client_->getJobs()), (std::vector<std::string>{"good"}));
+    EXPECT_EQ(idsOf(client_->getJobList().getJobs()), (std::vector<std::string>{"good"}));
     EXPECT_EQ(tree(folder()), before);
     const auto errors = reported();
     ASSERT_EQ(errors.size(), 1U);
@@ -298,7 +298,7 @@ TEST_F(RynJobStoreTest, UnusableFolderOrRecordWritesNothing) {
     // The job folder is a file.
     writeFile(root_.string() + "-file", "a file");
     client_->setJobPath(root_.string() + "-file");
-    client_->saveJob(job("job-1"));
+    client_->getJobStore().saveJob(job("job-1"));
     client_->importJobs();
     EXPECT_EQ(readFile(root_.string() + "-file"), "a file");
     EXPECT_EQ(reported().size(), 1U);
@@ -310,7 +310,7 @@ TEST_F(RynJobStoreTest, UnusableFolderOrRecordWritesNothing) {
     fs::create_directories(folder());
     writeFile(folder() / JobStoreKey::recordFileName, "KAJS2:damaged");
     log_->delivered.clear();
-    client_->saveJob(job("job-1"));
+    client_->getJobStore().saveJob(job("job-1"));
     client_->importJobs();
     EXPECT_EQ(readFile(folder() / JobStoreKey::recordFileName), "KAJS2:damaged");
     EXPECT_FALSE(fs::exists(folder() / "job-1.rynj"));

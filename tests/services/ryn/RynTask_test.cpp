@@ -73,15 +73,18 @@ std::vector<Operation> operations() {
     return {
         {"registration", "users", false,
          [](RynClient& c, RynTask&) {
-             c.createUser(Credentials(kRegisteredEmail, SecretValue(kRegisteredPassword)));
+             c.getAccountOperations().createUser(
+                 Credentials(kRegisteredEmail, SecretValue(kRegisteredPassword)));
          }},
         {"password reset", "passwordLoss", false,
          [](RynClient& c, RynTask&) {
-             c.requestPasswordReset(Credentials(kUserEmail, SecretValue(kRynTaskNewPassword)));
+             c.getAccountOperations().requestPasswordReset(
+                 Credentials(kUserEmail, SecretValue(kRynTaskNewPassword)));
          }},
         {"address", "addresses", true,
-         [address](RynClient& c, RynTask&) { c.saveUserAddress(address); }},
-        {"voucher", "voucher", true, [](RynClient& c, RynTask&) { c.tryRedeemVoucher("FREE-60"); }},
+         [address](RynClient& c, RynTask&) { c.getAccountOperations().saveUserAddress(address); }},
+        {"voucher", "voucher", true,
+         [](RynClient& c, RynTask&) { c.getAccountOperations().tryRedeemVoucher("FREE-60"); }},
         // The terms go through a client made before the task: watched, it stops with it.
         {"terms", "validAgb", true,
          [](RynClient& c, RynTask& task) {
@@ -129,7 +132,9 @@ TEST_F(RynTaskTest, ALogoutEndsATaskTheServiceHolds) {
     loginFully();
     silence("voucher");
     const auto task = client_->startTask(
-        "RynTaskTest", [this](RynTask&) { client_->tryRedeemVoucher("FREE-60"); }, {}, true);
+        "RynTaskTest",
+        [this](RynTask&) { client_->getAccountOperations().tryRedeemVoucher("FREE-60"); }, {},
+        true);
     ASSERT_TRUE(task);
     ASSERT_TRUE(katest::pumpUntil([&] { return served("voucher"); }, kRynTaskEndWithinMs));
     // The logout stops the task's request and joins its worker before it returns.
@@ -151,13 +156,15 @@ TEST_F(RynTaskTest, HeldEventsFollowTheReleaseInTheirOrderWithTheirErrors) {
     const std::vector<Case> cases = {
         {"reset mail asked",
          [](RynClient& c) {
-             c.requestPasswordReset(Credentials(kUserEmail, SecretValue(kRynTaskNewPassword)));
+             c.getAccountOperations().requestPasswordReset(
+                 Credentials(kUserEmail, SecretValue(kRynTaskNewPassword)));
          },
          {RynEvent::PASSWORD_LOSS_PENDING}},
         // The address is taken: the refusal comes with its error readable.
         {"address taken",
          [](RynClient& c) {
-             c.createUser(Credentials(kUserEmail, SecretValue(kRegisteredPassword)));
+             c.getAccountOperations().createUser(
+                 Credentials(kUserEmail, SecretValue(kRegisteredPassword)));
          },
          {RynEvent::KAREC_ERROR}},
     };
@@ -190,7 +197,7 @@ TEST_F(RynTaskTest, HeldEventsFollowTheReleaseInTheirOrderWithTheirErrors) {
     const auto task = client_->startTask(
         "RynTaskTest",
         [this](RynTask&) {
-            client_->requestPasswordReset(
+            client_->getAccountOperations().requestPasswordReset(
                 Credentials(kUserEmail, SecretValue(kRynTaskNewPassword)));
         },
         {}, false);
