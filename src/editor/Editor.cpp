@@ -1524,7 +1524,7 @@ void Editor::onIdleLayout(wxIdleEvent& event) {
 }
 
 void Editor::onScrollEvent(wxCommandEvent& event) {
-    model->scrollTo(event.GetInt(), ScrollBar::SCROLL_PLAIN);
+    model->scrollToBarPosition(event.GetInt());
     // A view rectangle that no longer fits the window is set anew (and repaints all); the
     // scroll alone moves the picture.
     const EditorModel::Margins& margins = model->getMargins();

@@ -64,6 +64,18 @@ struct WrappedLabel {
 WrappedLabel wrapLabel(const kastr& label, int width, EditorTextMeasurer& measurer,
                        const TextFont& font, int maxLines) {
     WrappedLabel out;
+    // Most labels fit on one line: measured once, as the word by word wrap below would leave
+    // them (a longer text is never narrower), instead of once per word. Each label names its
+    // own place, so none of these measures is found in a cache.
+    if (!label.empty() && maxLines > 0) {
+        const int whole = measurer.getTextExtent(label, font).width;
+        if (whole <= width) {
+            out.width = whole;
+            out.lines.push_back(label);
+            out.height = measurer.getCharHeight(font);
+            return out;
+        }
+    }
     kastr line;
     std::size_t i = 0;
     const auto flush = [&] {

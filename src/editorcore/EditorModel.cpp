@@ -1601,6 +1601,50 @@ void EditorModel::scrollTo(int target, int flags) {
         view.repaintScrolled();
 }
 
+void EditorModel::scrollToBarPosition(int target) {
+    if (!estimatesPending) {
+        scrollTo(target, 1);
+        return;
+    }
+    // No walk from the first block: the bar's place is a share of the content as it stands,
+    // and a drag of the picker asks for many places in a row.
+    const int height = viewRect.height;
+    int position = target;
+    if (position >= contentSize.height - height) {
+        layOutEnd();
+        position = contentSize.height - height;
+    }
+    position = std::clamp(position, 0, std::max(0, contentSize.height - height));
+    if (position != viewRect.y) {
+        viewRect.y = position;
+        layOutView();
+        commentsDirty = true;
+        memoTargetsDirty = true;
+        if (localEdit.depth > 0)
+            localEdit.scrolled = true;
+        else
+            view.repaintScrolled();
+    }
+    view.updateScrollBar(viewRect.y, contentSize.height, getScrollLineHeight());
+}
+
+void EditorModel::layOutEnd() {
+    const int memoIndent = getMemoIndent();
+    const int reach = std::max(1, viewRect.height);
+    int top = 0;
+    // What lies below a block: the bottom margin and the blocks after it.
+    int below = margins.bottom;
+    for (Block* b = getBlockAt(contentSize.height, top); b && below < reach;
+         b = b->getPrevBlock()) {
+        const int before = b->getSize().height;
+        if (b->isEstimated()) {
+            layOutBlock(*b, memoIndent);
+            followLandedEstimate(contentSize.height - below - before, before, b->getSize().height);
+        }
+        below += b->getSize().height;
+    }
+}
+
 Block* EditorModel::getBlockAt(int y, int& top) const {
     blockIndex.refresh(startBlock);
     Block* block = blockIndex.blockAt(y - margins.top, top);

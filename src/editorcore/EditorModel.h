@@ -894,6 +894,12 @@ public:
     /// bottom, 8 nothing when the target is already visible; clamped to the content.
     void scrollTo(int target, int flags);
     void scroll(int delta) { scrollTo(viewRect.y + delta, 1); }
+    /// The scroll bar's position (a drag of its picker, a click on its track, a wheel turn):
+    /// among estimated heights the view stands at that place of the content as it stands and
+    /// lays out only what it shows, whose text then stays in place while the rest lands; the
+    /// content's end shows the last blocks, laid out from the end up, and stays the end as the
+    /// blocks above land. Without estimates as `scrollTo` with flag 1.
+    void scrollToBarPosition(int target);
     /// The anchor at the top of the view; none without blocks.
     ScrollPos getScrollPos() const;
     /// The same, moved out of underline lanes into the next block, and out of memo blocks to
@@ -1000,6 +1006,9 @@ private:
     /// with a block given, down through that block and one window height below it: what a
     /// scroll to a place there shows then lies where a whole layout has it.
     void layOutAbove(int bottom, const Block* through);
+    /// Lays out the estimated blocks of the content's last window height, from the last block
+    /// up.
+    void layOutEnd();
     Block* createBlock(const std::shared_ptr<Document>& document, int start, int length);
     /// What a fill of many ranges keeps between its adds, so that no add walks the chain: its
     /// last block, and per document its last block (null: none in the chain) for the

@@ -441,7 +441,8 @@ void AIImpulsQuotePolicy::onQuoteClick(const Block& block, const kastr&, int) {
 }
 
 bool AIImpulsQuotePolicy::shouldShowFollowUp(const Block& block) {
-    return followUps && isDocumentCompletelyShown(&block) && allowsMemo(docOf(&block));
+    // The document's own test first: whether the whole document is shown walks the blocks.
+    return followUps && allowsMemo(docOf(&block)) && isDocumentCompletelyShown(&block);
 }
 
 kastr AIImpulsQuotePolicy::generateFollowUpText(const Block&) {

@@ -8,6 +8,7 @@
 #include "common/focused_window.h"
 #include "common/language_texts.h"
 #include "common/test_env.h"
+#include "common/window_pixels.h"
 
 #include "analysis/SearchFilterData.h"
 #include "commands/CommandRegistry.h"
@@ -28,10 +29,12 @@
 #include "data/SearchMode.h"
 #include "editor/Editor.h"
 #include "editorcore/Block.h"
+#include "editorcore/EditorColours.h"
 #include "editorcore/EditorModel.h"
 #include "export/KaProjectWriter.h"
 #include "filters/SearchFilter.h"
 #include "gui/CursorManager.h"
+#include "gui/ScrollBar.h"
 #include "uihooks/MainWindowLock.h"
 #include "uihooks/StatusProgress.h"
 #include "utils/Converter.h"
@@ -40,6 +43,7 @@
 #include "xml/XercesLibrary.h"
 
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <cstdlib>
 #include <map>
@@ -1005,4 +1009,126 @@ TEST_F(SearchFillInSlicesTest, AFillInProgressEndsCleanlyWhateverEndsIt) {
         c.end();
         c.check();
     }
+}
+
+namespace {
+
+/// Paragraphs of one hit each, of different lengths, so that each paragraph is a passage of its
+/// own and the blocks wrap into different numbers of lines; of wide letters, so that a height
+/// guessed from a block's length falls short of its layout.
+kastr paragraphsOfOneHit(int count, int seed) {
+    kastr content;
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            content += u"\u2029";
+        content += u"hit";
+        const int words = 40 + (i * 31 + seed * 17) % 150;
+        for (int w = 0; w < words; ++w)
+            content += w % 4 == 3 ? u" MWMWMW" : u" WMW";
+    }
+    return content;
+}
+
+/// Whether the column through the middle of the scroll bar's picture shows the picker at the
+/// bottom of the track: the pixels that differ from the bar's background there reach down to
+/// the track's end and none lies in the track's upper half.
+bool pickerAtTheBottom(const wxImage& bar, int padding) {
+    if (!bar.IsOk() || bar.GetHeight() < 4 * padding)
+        return false;
+    const int x = bar.GetWidth() / 2;
+    const wxColour background = katest::pixelOf(bar, x, 1);
+    int lowest = -1;
+    for (int y = 0; y < bar.GetHeight(); ++y) {
+        if (katest::pixelOf(bar, x, y) == background)
+            continue;
+        if (y < bar.GetHeight() / 2)
+            return false;
+        lowest = y;
+    }
+    return lowest >= bar.GetHeight() - padding - 3;
+}
+
+} // namespace
+
+// A drag of the scroll bar's picker to the bottom, with the real pointer, right after a large
+// result has come in and while most of its blocks still stand with estimated heights: the
+// display shows the last passage (the first text's last hit, the texts coming last first) with
+// the picker at the bottom at once, and it keeps showing them as the blocks above land, until
+// and after the idle layout has ended.
+TEST_F(SearchFillInSlicesTest, ADragOfTheBarToItsEndShowsTheLastPassageWhileTheRestIsLaidOut) {
+    for (int i = 0; i < 30; ++i)
+        texts.push_back(textWith(u"T" + Converter::wxstr2kastr(wxString::Format("%d", i + 1)),
+                                 paragraphsOfOneHit(1000, i)));
+    setMode(SearchFilter::PARAGRAPH_ID);
+    setTerm("hit");
+    panel->startSearch();
+    ASSERT_TRUE(waitForTheFill());
+    EditorModel& model = editor->getModel();
+    ASSERT_TRUE(model.hasEstimatedBlocks()) << "the idle layout of the result has begun";
+    ScrollBar* bar = editor->getScrollBar();
+    ASSERT_TRUE(bar->IsShown());
+    const wxRect picker = bar->getPickerRect();
+    ASSERT_FALSE(picker.IsEmpty());
+    ASSERT_LT(picker.GetBottom(), bar->GetClientSize().y / 2) << "the picker starts at the top";
+
+    const int lastHit = static_cast<int>(texts[0]->getContent().rfind(u"hit"));
+    // The last passage's rows in the window, by the model; empty while it is not in the window.
+    auto lastPassageRows = [&]() -> wxRect {
+        Block* last = Block::getLastBlock(model.getStartBlock());
+        if (!last || last->getDocument().get() != texts[0].get() || last->getStart() > lastHit ||
+            last->getStart() + last->getLength() <= lastHit)
+            return wxRect();
+        const int top = model.getBlockTop(last) - model.getScrollPosition();
+        const wxSize size = editor->GetClientSize();
+        const wxRect rows(0, top, size.x - bar->GetSize().x, last->getSize().height);
+        return rows.Intersect(wxRect(wxPoint(0, 0), size)) == rows ? rows : wxRect();
+    };
+    // What the display shows: the last passage's hit drawn in its rows, the picker at the bottom.
+    auto endShown = [&](const wxImage& shown) {
+        const wxRect rows = lastPassageRows();
+        if (rows.IsEmpty() || shown.GetSize() != editor->GetClientSize())
+            return false;
+        const CoreColour hit = corecolours::SEARCH_HIT_CLR;
+        return katest::countNear(shown, rows, wxColour(hit.red(), hit.green(), hit.blue()), 0) >
+                   0 &&
+               pickerAtTheBottom(katest::screenImage(bar), 5);
+    };
+
+    wxUIActionSimulator sim;
+    const wxPoint start =
+        bar->ClientToScreen(picker.GetPosition() + wxPoint(picker.width / 2, picker.height / 2));
+    const int below = bar->GetScreenRect().GetBottom() + 40;
+    sim.MouseMove(start);
+    ASSERT_TRUE(katest::waitFor([&] { return wxGetMousePosition() == start; }));
+    sim.MouseDown();
+    ASSERT_TRUE(katest::waitFor([] { return wxGetMouseState().LeftIsDown(); }));
+    // Down in two quick steps, as a hand drags: each asks the editor for a place on the way.
+    constexpr int STEPS = 2;
+    int reached = bar->getScrollPosition();
+    for (int step = 1; step <= STEPS; ++step) {
+        const wxPoint to(start.x, start.y + (below - start.y) * step / STEPS);
+        sim.MouseMove(to);
+        ASSERT_TRUE(katest::waitFor([&] { return wxGetMousePosition() == to; }));
+        ASSERT_TRUE(katest::waitFor([&] { return bar->getScrollPosition() > reached; }))
+            << "the bar followed the pointer";
+        reached = bar->getScrollPosition();
+    }
+    sim.MouseUp();
+    ASSERT_TRUE(katest::waitFor([] { return !wxGetMouseState().LeftIsDown(); }));
+
+    ASSERT_TRUE(katest::waitForScreen(editor, endShown))
+        << "the last passage and the picker at the bottom were never shown";
+    EXPECT_TRUE(model.hasEstimatedBlocks()) << "shown before the layout had ended";
+    // From now on every picture shows the end, while the blocks above land and after.
+    int pictures = 0;
+    int lost = 0;
+    ASSERT_TRUE(katest::waitForScreen(editor, [&](const wxImage& shown) {
+        ++pictures;
+        lost += endShown(shown) ? 0 : 1;
+        return !model.hasEstimatedBlocks();
+    })) << "the idle layout never ended";
+    EXPECT_EQ(lost, 0) << "of " << pictures << " pictures while the rest was laid out";
+    ASSERT_TRUE(katest::waitForIdle());
+    EXPECT_TRUE(endShown(katest::screenImage(editor)));
+    EXPECT_EQ(model.getScrollPosition(), model.getContentSize().height - editor->GetClientSize().y);
 }

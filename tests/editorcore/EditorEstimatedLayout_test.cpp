@@ -160,6 +160,35 @@ TEST_F(EditorEstimatedLayoutTest, AScrollAmongEstimatesShowsWhatAWholeLayoutShow
     }
 }
 
+// The scroll bar's places: its end shows the whole layout's end at once and stays there while
+// the rest lands, with the position at the content's end; a place on the way there lays out
+// only what the view shows.
+TEST_F(EditorEstimatedLayoutTest, TheBarsEndShowsTheEndAtOnceAndKeepsItWhileTheRestLands) {
+    EditorModel& reference = wholeModel();
+    reference.scrollTo(reference.getContentSize().height, 1);
+    const ScrollPos wholeEnd = reference.getScrollPos();
+    fillVisibleFirst();
+    const int estimatedBefore = estimatedCount(*model);
+    model->scrollToBarPosition(model->getContentSize().height / 2);
+    EXPECT_GT(estimatedCount(*model), estimatedBefore - 10) << "only the view is laid out";
+    ASSERT_TRUE(model->getScrollPos().document);
+    model->scrollToBarPosition(model->getContentSize().height);
+    ASSERT_GT(estimatedCount(*model), 0) << "the rest is still estimated";
+    int slices = 0;
+    for (bool more = true; more; ++slices) {
+        SCOPED_TRACE(slices);
+        const ScrollPos now = model->getScrollPos();
+        ASSERT_EQ(now.pos, wholeEnd.pos);
+        ASSERT_EQ(now.offset, wholeEnd.offset);
+        ASSERT_EQ(model->getScrollPosition(),
+                  model->getContentSize().height - model->getViewRect().height);
+        more = model->layOutEstimatedSlice(0.2);
+    }
+    EXPECT_GT(slices, 1);
+    EXPECT_EQ(layoutOf(*model), layoutOf(reference));
+    EXPECT_EQ(model->getScrollPosition(), reference.getScrollPosition());
+}
+
 TEST_F(EditorEstimatedLayoutTest, UsesBeforeTheIdleLayoutEndsSeeTheRealLines) {
     const Document* document = text.get();
     const kastr& content = text->getContent();
