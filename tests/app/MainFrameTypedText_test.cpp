@@ -413,4 +413,30 @@ TEST_F(StartKeysTest, AfterASpeakerKeyItsUndoAndRedoShowTheTextAsItWas) {
     EXPECT_TRUE(katest::editorShowsAsBefore(editor, joinedImage, "speaker-key-redone-as-joined"));
 }
 
+// In the analysis mode no speaker can be chosen: Alt+1, typed through the display's keyboard
+// between letters of a new text, passes on to the editor, which types no "1".
+TEST_F(StartKeysTest, ASpeakerKeyInTheAnalysisModeTypesNothing) {
+    GlobalSwitch* modes = GlobalSwitch::getInstance();
+    modes->enabledMode(TRANSCRIPTION);
+    modes->enabledMode(ANALYSIS);
+    modes->setMode(ANALYSIS);
+    frame->newProject();
+    katest::processEvents();
+    katest::letKeyboardFollowPointer();
+    const wxPoint centre = katest::centreOf(frame);
+    sim.MouseMove(centre);
+    ASSERT_TRUE(katest::waitFor([centre] { return wxGetMousePosition() == centre; }));
+    ASSERT_TRUE(frame->getTextManager()->newText(true, false, wxString()));
+    Editor* editor = nullptr;
+    const std::shared_ptr<Text> text = shownWithFocus(editor);
+    ASSERT_NE(text, nullptr);
+    sim.Text("ab");
+    ASSERT_TRUE(katest::waitFor([&] { return text->getContent().find(u"ab") != kastr::npos; }));
+    for (const char key : {'1', '2', '0'})
+        sim.Char(key, wxMOD_ALT);
+    sim.Text("c");
+    ASSERT_TRUE(katest::waitFor([&] { return text->getContent().find(u'c') != kastr::npos; }));
+    EXPECT_NE(text->getContent().find(u"abc"), kastr::npos) << "the speaker keys typed something";
+}
+
 } // namespace

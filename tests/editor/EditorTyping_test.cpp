@@ -465,12 +465,28 @@ TEST_F(EditorTypingTest, KeysWithoutCaretOrInAReadOnlyPlaceChangeNothing) {
     press(WXK_BACK, wxMOD_CONTROL);
     editor->writeBuffer();
     EXPECT_EQ(text->getContent(), u"abc");
-    // A Ctrl combination that is no hotkey types nothing, whatever character it comes with.
+    // A Ctrl or Alt combination that is no hotkey types nothing, whatever character it comes
+    // with (Alt+1 is a speaker key where a speaker can be chosen); Ctrl and Alt together may be a
+    // keyboard's third level, which types.
     editor->setCaretPosition(1, text, false);
-    for (const wxChar c : {wxChar('.'), wxChar('7'), wxChar(11)})
-        press(c == 11 ? 'K' : int(c), wxMOD_CONTROL, c);
+    const struct {
+        int code;
+        int modifiers;
+        wxChar character;
+    } combinations[] = {
+        {'.', wxMOD_CONTROL, '.'},
+        {'7', wxMOD_CONTROL, '7'},
+        {'K', wxMOD_CONTROL, 11},
+        {'1', wxMOD_ALT, '1'},
+        {'x', wxMOD_ALT, 'x'},
+        {'.', wxMOD_ALT, '.'},
+        {'2', wxMOD_ALT | wxMOD_SHIFT, '"'},
+        {'q', wxMOD_CONTROL | wxMOD_ALT, '@'},
+    };
+    for (const auto& c : combinations)
+        press(c.code, c.modifiers, c.character);
     editor->writeBuffer();
-    EXPECT_EQ(text->getContent(), u"abc");
+    EXPECT_EQ(text->getContent(), u"a@bc");
 }
 
 TEST_F(EditorTypingTest, TheCaretBlinksOnlyWithTheFocus) {
