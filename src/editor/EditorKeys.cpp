@@ -153,6 +153,10 @@ void Editor::onChar(wxKeyEvent& event) {
         return;
     const int modifiers = event.GetModifiers();
     const wxChar character = event.GetUnicodeKey();
+    // "Ben: " typed: the colon became the label "Ben: ", which shows the blank already.
+    if (model->takeBlankAfterDetectedLabel(static_cast<char32_t>(character)) &&
+        !isCommandCombination(event))
+        return;
     if (model->isCaretOnPersonMarker(block)) {
         // A character typed on a speaker label goes in right after it; other keys do nothing
         // there (a line break would part the label from its turn).
