@@ -413,6 +413,46 @@ TEST_F(StartKeysTest, AfterASpeakerKeyItsUndoAndRedoShowTheTextAsItWas) {
     EXPECT_TRUE(katest::editorShowsAsBefore(editor, joinedImage, "speaker-key-redone-as-joined"));
 }
 
+// In the transcription mode, after a line of Person 2 ended by Return (the new, empty paragraph
+// is Person 1's), Alt+2 joins that paragraph to Person 2's line; the caret stays where the user
+// was typing, so that the next words typed through the display's keyboard go on after that line,
+// not before it.
+TEST_F(StartKeysTest, AfterASpeakerKeyThatJoinsTheTurnBeforeTypingGoesOnAtItsEnd) {
+    GlobalSwitch* modes = GlobalSwitch::getInstance();
+    modes->enabledMode(TRANSCRIPTION);
+    modes->enabledMode(ANALYSIS);
+    modes->setMode(TRANSCRIPTION);
+    frame->newProject();
+    katest::processEvents();
+    katest::letKeyboardFollowPointer();
+    const wxPoint centre = katest::centreOf(frame);
+    sim.MouseMove(centre);
+    ASSERT_TRUE(katest::waitFor([centre] { return wxGetMousePosition() == centre; }));
+    ASSERT_TRUE(frame->getTextManager()->newText(true, false, wxString()));
+    Editor* editor = nullptr;
+    const std::shared_ptr<Text> text = shownWithFocus(editor);
+    ASSERT_NE(text, nullptr);
+    for (const std::string line : {"First words", "Second words"}) {
+        sim.Text(line.c_str());
+        const std::u16string typed(line.begin(), line.end());
+        ASSERT_TRUE(katest::waitFor(
+            [&] { return text->getContent().find(typed) != std::u16string::npos; }));
+        const int paragraphs = text->getParagraphCount();
+        sim.Char(WXK_RETURN);
+        ASSERT_TRUE(katest::waitFor([&] { return text->getParagraphCount() == paragraphs + 1; }));
+    }
+    const std::u16string typed = text->getContent();
+    sim.Char('2', wxMOD_ALT);
+    ASSERT_TRUE(katest::waitFor([&] { return text->getParagraphCount() == 2; }))
+        << "Alt+2 joined nothing";
+    const std::u16string joined = text->getContent();
+    sim.Text("more");
+    ASSERT_TRUE(katest::waitFor([&] { return text->getContent().size() == joined.size() + 4; }));
+    const std::u16string after = text->getContent();
+    EXPECT_NE(after.find(u"Second words more"), std::u16string::npos)
+        << "the word went elsewhere: " << std::string(after.begin(), after.end());
+}
+
 // In the analysis mode no speaker can be chosen: Alt+1, typed through the display's keyboard
 // between letters of a new text, passes on to the editor, which types no "1".
 TEST_F(StartKeysTest, ASpeakerKeyInTheAnalysisModeTypesNothing) {
