@@ -12,10 +12,12 @@
 
 #include "data/DocumentRegistry.h"
 #include "data/Text.h"
+#include "editor/ActiveEditorCaret.h"
 #include "editor/Editor.h"
 #include "editorcore/Block.h"
 #include "editorcore/EditorModel.h"
 #include "prefs/GlobalSwitch.h"
+#include "uihooks/EditorCaret.h"
 #include "views/TextViewArea.h"
 #include "views/ViewIds.h"
 #include "views/ViewPanelArea.h"
@@ -418,6 +420,13 @@ TEST_F(StartKeysTest, AfterASpeakerKeyItsUndoAndRedoShowTheTextAsItWas) {
 // was typing, so that the next words typed through the display's keyboard go on after that line,
 // not before it.
 TEST_F(StartKeysTest, AfterASpeakerKeyThatJoinsTheTurnBeforeTypingGoesOnAtItsEnd) {
+    // The caret commands reach the active editor, as in the program.
+    ActiveEditorCaret caretHook;
+    EditorCaret* previousHook = EditorCaret::install(&caretHook);
+    struct Uninstall {
+        EditorCaret* previous;
+        ~Uninstall() { EditorCaret::install(previous); }
+    } uninstall{previousHook};
     GlobalSwitch* modes = GlobalSwitch::getInstance();
     modes->enabledMode(TRANSCRIPTION);
     modes->enabledMode(ANALYSIS);
