@@ -357,12 +357,18 @@ bool chainChange(CommandChain& chain, const std::shared_ptr<Text>& text, const D
         int target = text->getParagraphIndexByCharIndex(std::max(0, q));
         if (target < 0)
             return;
-        if (!atMarkerBefore && !text->isLastPara(target) && h != p)
+        // The change joined the position's paragraph to the turn before it (the same speaker's):
+        // the caret stays where it stood, now inside that turn, where the user goes on typing,
+        // instead of going back to the turn's start.
+        const bool joinedToTheTurnBefore = text->getParaStartPosition(target) < h;
+        if (!joinedToTheTurnBefore && !atMarkerBefore && !text->isLastPara(target) && h != p)
             ++target;
         const int start = text->getParaStartPosition(target);
         if (start < 0)
             return;
-        const int caret = behindMarker(*text, start);
+        // Joined, a position on the label stands behind the blank that took the label's place.
+        const int joinedAt = std::min(std::max(0, q) + (p == h ? 1 : 0), text->getContentLength());
+        const int caret = joinedToTheTurnBefore ? joinedAt : behindMarker(*text, start);
         if (caretOut)
             *caretOut = caret;
         join(head, EditorCommand::createSetCaretCommand(text, caret, 0, 9));

@@ -95,6 +95,15 @@ void changeGlobalZoom(int delta) {
                           std::clamp(current + delta, GLOBAL_ZOOM_MIN, GLOBAL_ZOOM_MAX));
 }
 
+/// A key held with Ctrl alone or Alt alone is a command, never a character: with Ctrl the toolkit
+/// still delivers the printable character of digits and signs (Ctrl+letter comes as its control
+/// code), with Alt that of every key, and Alt+1 (a speaker key) passes on to the editor wherever
+/// no speaker can be chosen. Ctrl and Alt together may be how a keyboard gives its third level,
+/// which types.
+bool isCommandCombination(const wxKeyEvent& event) {
+    return event.ControlDown() != event.AltDown();
+}
+
 /// Typing with the caret on a speaker label goes into the text right after the label (the
 /// label itself takes no text): the caret steps past it first. The block with the caret then.
 Block* stepPastPersonMarker(EditorModel& model, Block* block) {
@@ -144,11 +153,15 @@ void Editor::onChar(wxKeyEvent& event) {
         return;
     const int modifiers = event.GetModifiers();
     const wxChar character = event.GetUnicodeKey();
+    // "Ben: " typed: the colon became the label "Ben: ", which shows the blank already.
+    if (model->takeBlankAfterDetectedLabel(static_cast<char32_t>(character)) &&
+        !isCommandCombination(event))
+        return;
     if (model->isCaretOnPersonMarker(block)) {
         // A character typed on a speaker label goes in right after it; other keys do nothing
         // there (a line break would part the label from its turn).
         const bool types = character != WXK_NONE && character > 0x1F && !isReturnKey(code) &&
-                           !(event.ControlDown() && !event.AltDown());
+                           !isCommandCombination(event);
         if (!types)
             return;
         block = stepPastPersonMarker(*model, block);
@@ -176,11 +189,8 @@ void Editor::onChar(wxKeyEvent& event) {
         }
         return;
     }
-    // With Ctrl alone the toolkit here still delivers the printable character of digits and
-    // signs (Ctrl+letter comes as its control code): such a combination types nothing.
-    const bool controlCombination = event.ControlDown() && !event.AltDown();
     if (character != WXK_NONE && (character == u'\t' || character > 0x1F) && !isReturnKey(code) &&
-        !controlCombination) {
+        !isCommandCombination(event)) {
         kastr typed;
         Utf16::append(typed, static_cast<char32_t>(character));
         typeText(typed);

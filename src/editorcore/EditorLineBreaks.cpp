@@ -325,6 +325,16 @@ int nextSpeakerRangeStart(const std::shared_ptr<Text>& text, int position) {
 
 } // namespace
 
+bool EditorModel::takeBlankAfterDetectedLabel(char32_t typed) {
+    const DetectedLabel detected = std::exchange(detectedLabel, DetectedLabel{});
+    const std::shared_ptr<Document> document = detected.document.lock();
+    if (typed != U' ' || !document || !typingBuffer.empty())
+        return false;
+    const Block* block = getBlockWithCaret();
+    return block && block->getDocument() == document && block->getCaretPos() == detected.caret &&
+           document->getContentLength() == detected.length;
+}
+
 bool EditorModel::detectPersonOnColon() {
     if (!personDetectionOn())
         return false;
@@ -338,6 +348,11 @@ bool EditorModel::detectPersonOnColon() {
     block = getBlockWithCaret();
     if (!block || block->getDocument() != text)
         return false;
+    // The blank the user types next is the one the new label already shows.
+    const auto rememberLabel = [this, &text] {
+        if (const Block* at = getBlockWithCaret(); at && at->getDocument() == text)
+            detectedLabel = {text, at->getCaretPos(), text->getContentLength()};
+    };
     const int caret = block->getCaretPos();
     if (caret <= 0 || caret > text->getContentLength())
         return false;
@@ -384,6 +399,7 @@ bool EditorModel::detectPersonOnColon() {
                 chain, person, text, Range(leadingMarker, end - leadingMarker), MergeIntent{2, 2});
             chain.execute();
         }
+        rememberLabel();
         notifyTyping();
         return true;
     }
@@ -401,6 +417,7 @@ bool EditorModel::detectPersonOnColon() {
                                                MergeIntent{2, 2});
         chain.execute();
     }
+    rememberLabel();
     notifyTyping();
     return true;
 }

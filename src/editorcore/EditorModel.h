@@ -264,6 +264,11 @@ public:
     /// colon is to be typed: turned off, not a text, too many words, a line feed or a marker in
     /// the name, or no name at all.
     bool detectPersonOnColon();
+    /// Whether the character, typed right after a colon became a speaker label, is the blank
+    /// the label already shows (its ": "), which is then not typed once more: true only for a
+    /// blank with the caret and the text as the detection left them. Every call forgets the
+    /// detection, so only the key right after it can be that blank.
+    bool takeBlankAfterDetectedLabel(char32_t typed);
     /// Expands the mnemonic whose abbreviation ends at the caret of the block in transcription,
     /// one undo step: the abbreviation replaced by the text (cut at its comment), its
     /// placeholders acting as Enter, a line break, a plain paragraph sign or a timestamp. The
@@ -1107,6 +1112,12 @@ private:
     /// Replaced policies that buffered blocks may still hold; released when they are shown.
     std::vector<std::shared_ptr<QuotePolicy>> retiredQuotePolicies;
     kastr typingBuffer;
+    // Where the last speaker detection left the caret, and the text's length then.
+    struct DetectedLabel {
+        std::weak_ptr<Document> document;
+        int caret = -1;
+        int length = -1;
+    } detectedLabel;
     // The undo step the last commit made, which the next one joins when it types on there.
     struct TypingStep {
         int groupId = 0;

@@ -229,6 +229,8 @@ void PinBoard::connectComponents() {
         popup->connectPinPopupAction(PinPopupAction::ON_ITEM_SELECT, &PinBoard::onPopupItem, this);
     connections += popup->connectPinPopupAction(PinPopupAction::LAST_REMOVED,
                                                 &PinBoard::onLastPinRemovedFromPopup, this);
+    connections +=
+        popup->connectKaDialogAction(KaDialogAction::CLOSE, &PinBoard::onPopupClosed, this);
     Bind(PIN_CLOSE_REQUEST, &PinBoard::onPinClose, this, Pin::CLOSE_REQUEST_ID);
     Bind(wxEVT_BUTTON, &PinBoard::onPopupButton, this, Pin::PIN_POPUP_BUTTON_ID);
     Bind(wxEVT_BUTTON, &PinBoard::onClose, this, CLOSE_BUTTON_ID);
@@ -588,6 +590,14 @@ void PinBoard::autoShowPinPopupButtons() {
 void PinBoard::showPinPopup(wxWindow* anchor, bool toggle) {
     if (!anchor)
         return;
+    // An empty popup never opens: a deletion may have taken its last entry behind the board's
+    // back, and the buttons that still show go.
+    if (popup->isEmpty()) {
+        if (popup->IsShown())
+            popup->ok();
+        autoShowPinPopupButtons();
+        return;
+    }
     popup->prepareLayout();
     const wxRect rect = anchor->GetScreenRect();
     const wxSize size = popup->GetSize();
@@ -734,6 +744,12 @@ SlotResult PinBoard::onPopupItem(PinPopupActionSlotData) {
 }
 
 SlotResult PinBoard::onLastPinRemovedFromPopup(PinPopupActionSlotData) {
+    autoShowPinPopupButtons();
+    return SlotResult::NEXT_SLOT;
+}
+
+SlotResult PinBoard::onPopupClosed(KaDialogActionSlotData) {
+    // A popup that closed empty (a deletion took its last entry) leaves no popup button behind.
     autoShowPinPopupButtons();
     return SlotResult::NEXT_SLOT;
 }

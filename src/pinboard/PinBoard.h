@@ -117,6 +117,7 @@ public:
     void onHighlightTimer(wxTimerEvent& event);
     SlotResult onPopupItem(PinPopupActionSlotData data);
     SlotResult onLastPinRemovedFromPopup(PinPopupActionSlotData data);
+    SlotResult onPopupClosed(KaDialogActionSlotData data);
 
     void beforeClearRegistries(Project* project) override;
 

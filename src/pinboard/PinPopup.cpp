@@ -241,10 +241,16 @@ bool PinPopup::contains(const Pinable& item) const {
 }
 
 void PinPopup::requestLayout() {
-    if (IsShown())
-        reLayout();
-    else
+    if (!IsShown()) {
         layoutPending = true;
+        return;
+    }
+    reLayout();
+    // Whatever took the last entry (the board's row that has room again, a pin's close that
+    // refills the row, a deletion) closes a shown popup: it never stands on the screen empty,
+    // fitted to nothing. A deletion still notifies nothing.
+    if (isEmpty())
+        ok();
 }
 
 void PinPopup::forgetSelectionOf(const Pinable& item) {

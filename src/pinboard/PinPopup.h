@@ -136,7 +136,7 @@ private:
     void eraseEntry(std::size_t index);
     /// Takes every entry whose user data the predicate accepts off, in one pass.
     std::size_t eraseEntries(const std::function<bool(const PinableUserData&)>& accepts);
-    /// Lays out now when shown, else at the next opening.
+    /// Lays out now when shown, else at the next opening; a shown popup left empty closes.
     void requestLayout();
     void forgetSelectionOf(const Pinable& item);
     SlotResult onAIDialogAction(AIDialogActionData data);

@@ -12,10 +12,12 @@
 
 #include "data/DocumentRegistry.h"
 #include "data/Text.h"
+#include "editor/ActiveEditorCaret.h"
 #include "editor/Editor.h"
 #include "editorcore/Block.h"
 #include "editorcore/EditorModel.h"
 #include "prefs/GlobalSwitch.h"
+#include "uihooks/EditorCaret.h"
 #include "views/TextViewArea.h"
 #include "views/ViewIds.h"
 #include "views/ViewPanelArea.h"
@@ -411,6 +413,79 @@ TEST_F(StartKeysTest, AfterASpeakerKeyItsUndoAndRedoShowTheTextAsItWas) {
     ASSERT_TRUE(katest::waitFor([&] { return text->getContent() == joined; })) << "Ctrl+Y";
     EXPECT_TRUE(katest::editorShowsWhatItHolds(editor, "speaker-key-redone"));
     EXPECT_TRUE(katest::editorShowsAsBefore(editor, joinedImage, "speaker-key-redone-as-joined"));
+}
+
+// In the transcription mode, after a line of Person 2 ended by Return (the new, empty paragraph
+// is Person 1's), Alt+2 joins that paragraph to Person 2's line; the caret stays where the user
+// was typing, so that the next words typed through the display's keyboard go on after that line,
+// not before it.
+TEST_F(StartKeysTest, AfterASpeakerKeyThatJoinsTheTurnBeforeTypingGoesOnAtItsEnd) {
+    // The caret commands reach the active editor, as in the program.
+    ActiveEditorCaret caretHook;
+    EditorCaret* previousHook = EditorCaret::install(&caretHook);
+    struct Uninstall {
+        EditorCaret* previous;
+        ~Uninstall() { EditorCaret::install(previous); }
+    } uninstall{previousHook};
+    GlobalSwitch* modes = GlobalSwitch::getInstance();
+    modes->enabledMode(TRANSCRIPTION);
+    modes->enabledMode(ANALYSIS);
+    modes->setMode(TRANSCRIPTION);
+    frame->newProject();
+    katest::processEvents();
+    katest::letKeyboardFollowPointer();
+    const wxPoint centre = katest::centreOf(frame);
+    sim.MouseMove(centre);
+    ASSERT_TRUE(katest::waitFor([centre] { return wxGetMousePosition() == centre; }));
+    ASSERT_TRUE(frame->getTextManager()->newText(true, false, wxString()));
+    Editor* editor = nullptr;
+    const std::shared_ptr<Text> text = shownWithFocus(editor);
+    ASSERT_NE(text, nullptr);
+    for (const std::string line : {"First words", "Second words"}) {
+        sim.Text(line.c_str());
+        const std::u16string typed(line.begin(), line.end());
+        ASSERT_TRUE(katest::waitFor(
+            [&] { return text->getContent().find(typed) != std::u16string::npos; }));
+        const int paragraphs = text->getParagraphCount();
+        sim.Char(WXK_RETURN);
+        ASSERT_TRUE(katest::waitFor([&] { return text->getParagraphCount() == paragraphs + 1; }));
+    }
+    const std::u16string typed = text->getContent();
+    sim.Char('2', wxMOD_ALT);
+    ASSERT_TRUE(katest::waitFor([&] { return text->getParagraphCount() == 2; }))
+        << "Alt+2 joined nothing";
+    const std::u16string joined = text->getContent();
+    sim.Text("more");
+    ASSERT_TRUE(katest::waitFor([&] { return text->getContent().size() == joined.size() + 4; }));
+    const std::u16string after = text->getContent();
+    EXPECT_NE(after.find(u"Second words more"), std::u16string::npos)
+        << "the word went elsewhere: " << std::string(after.begin(), after.end());
+}
+
+// In the analysis mode no speaker can be chosen: Alt+1, typed through the display's keyboard
+// between letters of a new text, passes on to the editor, which types no "1".
+TEST_F(StartKeysTest, ASpeakerKeyInTheAnalysisModeTypesNothing) {
+    GlobalSwitch* modes = GlobalSwitch::getInstance();
+    modes->enabledMode(TRANSCRIPTION);
+    modes->enabledMode(ANALYSIS);
+    modes->setMode(ANALYSIS);
+    frame->newProject();
+    katest::processEvents();
+    katest::letKeyboardFollowPointer();
+    const wxPoint centre = katest::centreOf(frame);
+    sim.MouseMove(centre);
+    ASSERT_TRUE(katest::waitFor([centre] { return wxGetMousePosition() == centre; }));
+    ASSERT_TRUE(frame->getTextManager()->newText(true, false, wxString()));
+    Editor* editor = nullptr;
+    const std::shared_ptr<Text> text = shownWithFocus(editor);
+    ASSERT_NE(text, nullptr);
+    sim.Text("ab");
+    ASSERT_TRUE(katest::waitFor([&] { return text->getContent().find(u"ab") != kastr::npos; }));
+    for (const char key : {'1', '2', '0'})
+        sim.Char(key, wxMOD_ALT);
+    sim.Text("c");
+    ASSERT_TRUE(katest::waitFor([&] { return text->getContent().find(u'c') != kastr::npos; }));
+    EXPECT_NE(text->getContent().find(u"abc"), kastr::npos) << "the speaker keys typed something";
 }
 
 } // namespace

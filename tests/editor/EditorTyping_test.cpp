@@ -309,7 +309,8 @@ TEST_F(EditorTypingTest, TheRealKeyboardTypesSpeakersOnAColonAndBreaksTurnsOnEnt
     editor->getModel().setMediaTime(65000);
     ASSERT_TRUE(katest::waitFor([&] { return wxWindow::FindFocus() == editor; }));
     wxUIActionSimulator sim;
-    const kastr first = kastr(1, PERSON_CHAR) + u" Hello " + TS_CHAR + PAR_CHAR;
+    // The label shows "Anna: ": the blank typed after the colon is that label's.
+    const kastr first = kastr(1, PERSON_CHAR) + u"Hello " + TS_CHAR + PAR_CHAR;
     sim.Text("Anna: Hello");
     sim.Char(WXK_RETURN);
     ASSERT_TRUE(katest::waitFor([&] { return text->getContent() == first; }))
@@ -317,7 +318,7 @@ TEST_F(EditorTypingTest, TheRealKeyboardTypesSpeakersOnAColonAndBreaksTurnsOnEnt
     editor->getModel().setMediaTime(70000);
     sim.Text("Ben: Hi");
     sim.Char(WXK_RETURN);
-    const kastr all = first + PERSON_CHAR + u" Hi " + TS_CHAR + PAR_CHAR + PERSON_CHAR;
+    const kastr all = first + PERSON_CHAR + u"Hi " + TS_CHAR + PAR_CHAR + PERSON_CHAR;
     ASSERT_TRUE(katest::waitFor([&] { return text->getContent() == all; }));
     const auto name = [&](int position) {
         auto person = PersonRegistry::getPerson(text.get(), position);
@@ -331,6 +332,39 @@ TEST_F(EditorTypingTest, TheRealKeyboardTypesSpeakersOnAColonAndBreaksTurnsOnEnt
     ASSERT_EQ(text->getTimestamps().size(), 2u);
     EXPECT_EQ(text->getTimestamps().back().second.getMillis(), 70000);
     katest::saveScreenshot(frame, "editor-speakers-on-colon");
+}
+
+// A colon that makes a speaker label shows as the label's ": ": the one blank typed right after
+// it is that label's blank and is not typed twice; every other key, and blanks after it, type.
+TEST_F(EditorTypingTest, TheBlankTypedAfterADetectedLabelIsTheLabels) {
+    const TranscriptionMode mode;
+    const struct {
+        const char* name;
+        std::u32string keys;
+        kastr content; ///< behind the speaker marker
+    } cases[] = {
+        {"a blank after the colon", U"Anna: Hello", u"Hello"},
+        {"no blank after the colon", U"Anna:Hello", u"Hello"},
+        {"two blanks after the colon", U"Anna:  Hello", u" Hello"},
+        {"a blank after the first letter", U"Anna:x y", u"x y"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto text = std::dynamic_pointer_cast<Text>(showText(u"", 0));
+        ASSERT_TRUE(text);
+        type(c.keys);
+        editor->writeBuffer();
+        EXPECT_EQ(text->getContent(), kastr(1, PERSON_CHAR) + c.content);
+        const auto person = PersonRegistry::getPerson(text.get(), 0);
+        ASSERT_TRUE(person);
+        EXPECT_EQ(person->getName(), u"Anna");
+    }
+    // The blank after a label that was there before the colon types: only a detection's own.
+    auto text = std::dynamic_pointer_cast<Text>(showText(kastr(1, PERSON_CHAR) + u"abc", 1));
+    ASSERT_TRUE(text);
+    type(U" x");
+    editor->writeBuffer();
+    EXPECT_EQ(text->getContent(), kastr(1, PERSON_CHAR) + u" xabc");
 }
 
 TEST_F(EditorTypingTest, CtrlShiftSpaceExpandsAndAddsANoBreakSpace) {
@@ -465,12 +499,28 @@ TEST_F(EditorTypingTest, KeysWithoutCaretOrInAReadOnlyPlaceChangeNothing) {
     press(WXK_BACK, wxMOD_CONTROL);
     editor->writeBuffer();
     EXPECT_EQ(text->getContent(), u"abc");
-    // A Ctrl combination that is no hotkey types nothing, whatever character it comes with.
+    // A Ctrl or Alt combination that is no hotkey types nothing, whatever character it comes
+    // with (Alt+1 is a speaker key where a speaker can be chosen); Ctrl and Alt together may be a
+    // keyboard's third level, which types.
     editor->setCaretPosition(1, text, false);
-    for (const wxChar c : {wxChar('.'), wxChar('7'), wxChar(11)})
-        press(c == 11 ? 'K' : int(c), wxMOD_CONTROL, c);
+    const struct {
+        int code;
+        int modifiers;
+        wxChar character;
+    } combinations[] = {
+        {'.', wxMOD_CONTROL, '.'},
+        {'7', wxMOD_CONTROL, '7'},
+        {'K', wxMOD_CONTROL, 11},
+        {'1', wxMOD_ALT, '1'},
+        {'x', wxMOD_ALT, 'x'},
+        {'.', wxMOD_ALT, '.'},
+        {'2', wxMOD_ALT | wxMOD_SHIFT, '"'},
+        {'q', wxMOD_CONTROL | wxMOD_ALT, '@'},
+    };
+    for (const auto& c : combinations)
+        press(c.code, c.modifiers, c.character);
     editor->writeBuffer();
-    EXPECT_EQ(text->getContent(), u"abc");
+    EXPECT_EQ(text->getContent(), u"a@bc");
 }
 
 TEST_F(EditorTypingTest, TheCaretBlinksOnlyWithTheFocus) {

@@ -522,6 +522,39 @@ TEST_F(EditorLineBreaksTest, SpeakerDetectionTakesNoPersonOfAnotherTextAndCanBeT
     EXPECT_FALSE(model->detectPersonOnColon()) << "only in transcription";
 }
 
+// The blank typed right after a detection is the new label's own, once, and only while the caret
+// and the text stand as the detection left them; a blank with no detection before it types.
+TEST_F(EditorLineBreaksTest, OnlyTheBlankRightAfterADetectionIsTheLabels) {
+    const struct {
+        const char* name;
+        std::function<void(EditorModel&)> between;
+        char32_t typed;
+        bool labels;
+    } cases[] = {
+        {"a blank at once", [](EditorModel&) {}, U' ', true},
+        {"a letter at once", [](EditorModel&) {}, U'x', false},
+        {"a blank after the caret moved",
+         [this](EditorModel& m) { m.setCaretPosition(0, text.get(), false); }, U' ', false},
+        {"a blank after a letter was buffered", [](EditorModel& m) { m.appendToBuffer(u"x"); },
+         U' ', false},
+        {"a blank after the text changed",
+         [this](EditorModel&) {
+             Command::execute(DocumentCommand::createInsertTextCommand(
+                 text, text->getContentLength(), u"y", {}));
+         },
+         U' ', false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        show("Anna", "", "", 4);
+        EXPECT_FALSE(model->takeBlankAfterDetectedLabel(U' ')) << "no detection yet";
+        ASSERT_TRUE(model->detectPersonOnColon());
+        c.between(*model);
+        EXPECT_EQ(model->takeBlankAfterDetectedLabel(c.typed), c.labels);
+        EXPECT_FALSE(model->takeBlankAfterDetectedLabel(U' ')) << "a second blank types";
+    }
+}
+
 TEST_F(EditorLineBreaksTest, TheTranscriptionKeysWithTheCaretBeyondTheContent) {
     // The text shrank behind the editor's back: its block still ends, and its caret stands,
     // beyond the content. No key may insert there.

@@ -302,6 +302,68 @@ TEST_F(PinBoardTest, ThePopupHoldsItsEntryInEveryOpening) {
     }
 }
 
+// Whatever takes the last waiting entry while the popup shows (the row that grows, a pin that
+// leaves the row, the deletion of the entry's item) closes the popup instead of leaving it on the
+// screen empty, and takes the popup buttons away; the next item that waits opens it again, with
+// its entry.
+TEST_F(PinBoardTest, APopupThatLosesItsLastEntryCloses) {
+    struct Case {
+        const char* name;
+        int width; ///< the board's width afterwards
+        std::function<void(const std::vector<Pinable>&)> takeLastEntry;
+    };
+    const Case cases[] = {
+        {"the row grows by one place", 1200, [&](const std::vector<Pinable>&) { resizeTo(1200); }},
+        {"a pin leaves the row", 900,
+         [&](const std::vector<Pinable>& items) {
+             board->findPinOnBoard(items[1])->close();
+             ASSERT_TRUE(waitFor([&] { return !board->isOnBoard(items[1]); }));
+         }},
+        {"the waiting item is deleted", 900,
+         [&](const std::vector<Pinable>& items) {
+             Command::execute(DocumentCommand::createDeleteDocumentCommand(items[3].getTxt()));
+             processEvents();
+         }},
+    };
+    const std::string title = "pin popup under test";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        board->clear();
+        resizeTo(900);
+        PinPopup* popup = board->getPopup();
+        popup->SetTitle(title);
+        // The fourth item (a text) waits in the popup.
+        const std::vector<Pinable> items = newItems(4);
+        for (const Pinable& item : items)
+            pin(item);
+        ASSERT_TRUE(items[3].handlesText());
+        ASSERT_EQ(popup->getPinables(), std::vector<Pinable>{items[3]});
+        ASSERT_TRUE(waitFor([&] { return katest::titledWindowViewable(title); }));
+        ASSERT_TRUE(katest::waitUntilDrawn(popup->getCanvas()));
+        ASSERT_TRUE(popupButtonsShown());
+
+        c.takeLastEntry(items);
+        EXPECT_TRUE(popup->isEmpty());
+        EXPECT_EQ(rowCount(), static_cast<std::size_t>(c.width / board->getPinWidth()));
+        EXPECT_TRUE(waitFor([&] {
+            return !popup->IsShown() && !katest::titledWindowViewable(title);
+        })) << "the emptied popup still shows at "
+            << popup->GetSize().x << "x" << popup->GetSize().y;
+        EXPECT_TRUE(waitFor([&] { return noPopupButtonShown(); }));
+
+        const Pinable next(newCode(u"Next"));
+        pin(next);
+        ASSERT_TRUE(popup->contains(next));
+        EXPECT_TRUE(waitFor([&] {
+            const wxSize size = popup->GetSize();
+            return katest::titledWindowViewable(title) && size.x > 100 && size.y > 30 &&
+                   popup->getCanvas()->GetClientSize().y > 20;
+        })) << popup->GetSize().x
+            << "x" << popup->GetSize().y;
+        EXPECT_TRUE(popupButtonsShown());
+    }
+}
+
 TEST_F(PinBoardTest, ClosingKeepsPinnedItemsAndRefillsTheRowClearingRemovesAll) {
     const std::vector<Pinable> items = newItems(6);
     resizeTo(900);

@@ -3,6 +3,7 @@
 // behind.
 #include "PinboardTestSupport.h"
 
+#include "common/focused_window.h"
 #include "common/pointer_input.h"
 #include "common/screenshot.h"
 #include "common/window_pixels.h"
@@ -219,15 +220,30 @@ TEST_F(PinPopupTest, TheCloseIconOfTheLastEntryNotifiesOnceAndHides) {
     EXPECT_EQ(actions.selects, 0);
 }
 
+// Deletions never notify. One that leaves entries keeps the popup on the screen; the one that
+// takes the last entry closes it, so that it never stands there empty.
 TEST_F(PinPopupTest, RemovalsByDeletionsNeverNotify) {
     const auto text = newText(u"A");
+    const auto code = newCode(u"B");
     popup->pushPin(Pinable(text), stateOf(false));
+    popup->pushPin(Pinable(code), stateOf(false));
+    popup->SetTitle("pin popup under test");
     openPopup();
+    ASSERT_TRUE(waitFor([] { return katest::titledWindowViewable("pin popup under test"); }));
     Command::execute(DocumentCommand::createDeleteDocumentCommand(text));
+    processEvents();
+    EXPECT_EQ(popup->getPinables(), std::vector<Pinable>{Pinable(code)});
+    EXPECT_TRUE(popup->IsShown());
+    EXPECT_TRUE(katest::titledWindowViewable("pin popup under test"));
+    Command::execute(CodeCommand::createDeleteCodeCommand(code));
     processEvents();
     EXPECT_TRUE(popup->isEmpty());
     EXPECT_EQ(actions.lastRemoved, 0);
-    EXPECT_TRUE(popup->IsShown());
+    EXPECT_FALSE(popup->isOpen());
+    EXPECT_TRUE(waitFor([&] {
+        return !popup->IsShown() && !katest::titledWindowViewable("pin popup under test");
+    })) << "the emptied popup still shows at "
+        << popup->GetSize().x << "x" << popup->GetSize().y;
 }
 
 TEST_F(PinPopupTest, EveryDeletedItemTakesItsEntriesAndNoOthers) {
