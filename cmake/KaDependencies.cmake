@@ -32,6 +32,11 @@ endif()
 
 # Boost: header-only parts plus regex (with ICU, for patterns over UTF-16 text).
 find_package(Boost 1.74 REQUIRED COMPONENTS regex)
+# Boost's own headers still include some of its headers that it has since deprecated (regex and
+# geometry reach boost/detail/no_exceptions_support.hpp), and each such include prints a note in
+# every file that includes them. None of those includes is ours, so the notes only bury the build
+# log's real messages.
+add_compile_definitions(BOOST_ALLOW_DEPRECATED_HEADERS)
 pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
 add_library(ka_boost_regex INTERFACE)
 target_link_libraries(ka_boost_regex INTERFACE Boost::regex PkgConfig::ICU)
