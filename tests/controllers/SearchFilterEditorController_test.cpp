@@ -1056,7 +1056,14 @@ bool pickerAtTheBottom(const wxImage& bar, int padding) {
 // the picker at the bottom at once, and it keeps showing them as the blocks above land, until
 // and after the idle layout has ended.
 TEST_F(SearchFillInSlicesTest, ADragOfTheBarToItsEndShowsTheLastPassageWhileTheRestIsLaidOut) {
-    for (int i = 0; i < 30; ++i)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // A block costs a sanitizer's build many times as much: a third of the result still keeps
+    // its layout running well past the drag.
+    constexpr int TEXTS = 10;
+#else
+    constexpr int TEXTS = 30;
+#endif
+    for (int i = 0; i < TEXTS; ++i)
         texts.push_back(textWith(u"T" + Converter::wxstr2kastr(wxString::Format("%d", i + 1)),
                                  paragraphsOfOneHit(1000, i)));
     setMode(SearchFilter::PARAGRAPH_ID);
@@ -1119,14 +1126,19 @@ TEST_F(SearchFillInSlicesTest, ADragOfTheBarToItsEndShowsTheLastPassageWhileTheR
     ASSERT_TRUE(katest::waitForScreen(editor, endShown))
         << "the last passage and the picker at the bottom were never shown";
     EXPECT_TRUE(model.hasEstimatedBlocks()) << "shown before the layout had ended";
-    // From now on every picture shows the end, while the blocks above land and after.
+    // From now on every picture shows the end, while the blocks above land and after. The
+    // layout, with a picture taken between its slices, takes some seconds, and longer under a
+    // sanitizer on a busy machine: the wait allows for that.
     int pictures = 0;
     int lost = 0;
-    ASSERT_TRUE(katest::waitForScreen(editor, [&](const wxImage& shown) {
-        ++pictures;
-        lost += endShown(shown) ? 0 : 1;
-        return !model.hasEstimatedBlocks();
-    })) << "the idle layout never ended";
+    ASSERT_TRUE(katest::waitFor(
+        [&] {
+            ++pictures;
+            lost += endShown(katest::screenImage(editor)) ? 0 : 1;
+            return !model.hasEstimatedBlocks();
+        },
+        std::chrono::minutes(3)))
+        << "the idle layout never ended";
     EXPECT_EQ(lost, 0) << "of " << pictures << " pictures while the rest was laid out";
     ASSERT_TRUE(katest::waitForIdle());
     EXPECT_TRUE(endShown(katest::screenImage(editor)));
