@@ -4,10 +4,12 @@ about to show, under a window manager (openbox) on virtual displays of the test'
 
 Each try starts the program on a saved project of its own (a text with a short recording made by
 ffmpeg), saves it with Ctrl+S, puts the pointer on a control with a tooltip (the tool bar's save
-button or the media bar's recording button) and closes the main window, either through the window
-manager's close request (`wmctrl -c`) or with Alt+F4 typed on the display's keyboard (xdotool,
-through the X server's test extension; openbox closes the active window on it). The close comes
-once the tooltip shows, or right after the pointer arrived, while the tooltip is still pending.
+button, the media bar's recording button, or the account panel's e-mail label after a login to
+the fake service through the panel's login button and the login dialog) and closes the main
+window, either through the window manager's close request (`wmctrl -c`) or with Alt+F4 typed on
+the display's keyboard (xdotool, through the X server's test extension; openbox closes the active
+window on it). The close comes once the tooltip shows, or right after the pointer arrived, while
+the tooltip is still pending.
 Every try must end the program with exit status 0 and no lock file left; a program that stays
 is reported with its windows, a screenshot and the stacks of its threads.
 
@@ -15,13 +17,15 @@ The tries run on a few displays side by side (each with its own window manager, 
 time on each), so that the whole takes well under a minute on an idle machine; the programs
 beside each other are part of the load the test runs under. Where things are on the screen is read
 from the screen: the tool bar's icons from the dark strip at the window's top, the recording
-button from the media bar. Every wait is on a condition (the window list, the display's window
-events, the log, the program's end) with a time-out generous for a loaded machine.
+button from the media bar, the login button by its colour and the e-mail in its place. Every
+wait is on a condition (the window list, the display's window events, the log, the program's
+end) with a time-out generous for a loaded machine.
 
-Usage: close_with_tooltip_test.py <kat> <Version.h> <artifacts folder> [<seconds for the whole
-       test> [<tries> [<displays>]]]
+Usage: close_with_tooltip_test.py <kat> <Version.h> <fake-service> <artifacts folder> [<seconds
+       for the whole test> [<tries> [<displays>]]]
 (internally also: --worker <index> <tries>, one display's share of the tries)
 """
+import json
 import os
 import re
 import shutil
@@ -31,17 +35,19 @@ import sys
 import time
 
 import program_harness
-from program_harness import (WAIT, Display, Run, Screen, check, configure, prepare_artifacts,
-                             program_version, run_guarded, run_isolated, spans, wait_until,
+from program_harness import (WAIT, Display, Run, Screen, check, configure, end_processes,
+                             new_top_window, prepare_artifacts, program_version, run_guarded,
+                             run_isolated, shown, spans, spawn, top_windows, wait_until,
                              window_box, xtool)
 
 WORKER = len(sys.argv) > 1 and sys.argv[1] == "--worker"
 ARGS = sys.argv[4:] if WORKER else sys.argv[1:]
-configure(ARGS[0], ARGS[3] if len(ARGS) > 3 else None)
+configure(ARGS[0], ARGS[4] if len(ARGS) > 4 else None)
 VERSION = program_version(ARGS[1])
-ARTIFACTS = ARGS[2]
-TRIES = int(ARGS[4]) if len(ARGS) > 4 else 50
-DISPLAYS = int(ARGS[5]) if len(ARGS) > 5 else 5
+FAKE_SERVICE = ARGS[2]
+ARTIFACTS = ARGS[3]
+TRIES = int(ARGS[5]) if len(ARGS) > 5 else 50
+DISPLAYS = int(ARGS[6]) if len(ARGS) > 6 else 5
 
 # The transcription mode, in English, without the hints of a first start.
 PREFS = ("LANGUAGE=en\nLAST_VERSION=%s\nGLOBAL_MODE=2\n" % VERSION).encode()
@@ -49,22 +55,28 @@ PREFS = ("LANGUAGE=en\nLAST_VERSION=%s\nGLOBAL_MODE=2\n" % VERSION).encode()
 STRIP = (24, 24, 24)
 WHITE = (255, 255, 255)
 MEDIABAR_BG = (47, 50, 53)
+# The account panel's login button; the fake service's demo account.
+SERVICE_PINK = (255, 25, 84)
+DEMO_EMAIL = "demo@fake-service.test"
+DEMO_PASSWORD = "fake-demo-password"
+APPLICATION_EMAIL = "application@fake-service.test"
+APPLICATION_PASSWORD = "fake-application-password"
 TOOLS = ("Xvfb", "openbox", "xdotool", "wmctrl", "xwininfo", "xev", "ffmpeg")
 # A small project: one text with a comment, a coding and a memo, its recording replaced by a clip.
 FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "data", "xml",
                        "v3-rich.kaproject")
 
 # Each try: how the close is asked for, and whether the tooltip shows or is still pending then;
-# the control under the pointer alternates between the two.
+# the control under the pointer takes the three in turn.
 CLOSES = ("wmctrl", "alt+F4")
 MOMENTS = ("shown", "pending")
-CONTROLS = ("save button", "recording button")
+CONTROLS = ("save button", "recording button", "account label")
 
 
 def variant(number):
     """The close, the moment and the control of the try with the number (from 0): every close
-    at every moment on both controls, in turn."""
-    return (CLOSES[number % 2], MOMENTS[(number // 2) % 2], CONTROLS[(number // 4) % 2])
+    at every moment on each control, in turn."""
+    return (CLOSES[number % 2], MOMENTS[(number // 2) % 2], CONTROLS[(number // 4) % 3])
 
 
 def clusters(image, box, background, gap):
@@ -122,6 +134,89 @@ def recording_button(image, frame):
     return (note[0] + note[1]) // 2, (upper[1] + upper[3]) // 2
 
 
+def login_button(image, frame):
+    """The box of the account panel's login button (the pink at the left side panels' foot), or
+    None while it does not show."""
+    left, top, right, bottom = frame
+    return image.find_colour(SERVICE_PINK, (left, top + (bottom - top) * 3 // 4,
+                                            left + (right - left) // 3, bottom))
+
+
+def account_label(image, frame, button):
+    """The point on the account panel's e-mail label, which shows in the login button's row
+    once logged in (left of the panel's "..." button), or None while the button still shows
+    or the row holds no text."""
+    if login_button(image, frame) is not None:
+        return None
+    row = (frame[0], button[1], (button[0] + button[2]) // 2, button[3])
+    light = [(x, y) for y in range(row[1], row[3]) for x in range(row[0], row[2])
+             if min(image.pixel(x, y)) > 180]
+    if len(light) < 20:
+        return None
+    return (sum(x for x, _ in light) // len(light), sum(y for _, y in light) // len(light))
+
+
+class Fake:
+    """The fake service's executable with its demo account, for the tries on one display; the
+    settings file that points the program at it."""
+
+    def __init__(self, folder):
+        self.ports_file = os.path.join(folder, "ports.json")
+        self.proc = spawn([FAKE_SERVICE, "--port-file", self.ports_file, "--seed", "demo"],
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The file may still be being written when it appears: read until it parses.
+        ports = wait_until(lambda: self.proc.poll() is None and self.read_ports(), WAIT, poll=0.1)
+        if not ports:
+            raise RuntimeError("the fake service wrote no port file")
+        self.authority = ports["authority"]
+        self.settings = os.path.join(folder, "service-settings.json")
+        url = "https://127.0.0.1:%d" % ports["https"]
+        with open(self.settings, "w") as f:
+            json.dump({"serviceUrls": [url], "aiServiceUrls": [url],
+                       "applicationEmail": APPLICATION_EMAIL,
+                       "applicationPassword": APPLICATION_PASSWORD}, f)
+
+    def read_ports(self):
+        try:
+            return json.load(open(self.ports_file))
+        except (OSError, ValueError):
+            return None
+
+    def end(self):
+        end_processes([self.proc])
+
+
+def log_in(run, screen, frame, what):
+    """Logs in through the account panel's login button and the login dialog; the login
+    button's box once the panel shows the e-mail in its place, else None (a failed check)."""
+    button = wait_until(lambda: login_button(screen.shot(), frame), WAIT, poll=0.3)
+    if not check(button is not None, "%s: the account panel shows its login button" % what):
+        screen.shot("no-login-button")
+        return None
+    before = set(top_windows(run))
+    run.click(((button[0] + button[2]) // 2, (button[1] + button[3]) // 2), away=True)
+    dialog = new_top_window(run, before, "Login")
+    if not check(dialog is not None, "%s: the login dialog opens" % what):
+        return None
+    run.activate(dialog)
+    run.xdo("key", "ctrl+a")
+    run.xdo("type", "--delay", "30", DEMO_EMAIL)
+    run.xdo("key", "Tab")
+    run.xdo("type", "--delay", "30", DEMO_PASSWORD)
+    run.xdo("key", "Return")
+    if not check(wait_until(lambda: not shown(run, dialog), WAIT),
+                 "%s: the login dialog closes" % what):
+        return None
+    # Logged in: the e-mail in the button's place, and no box of the program (a refused login
+    # tells it in one).
+    if not check(wait_until(lambda: len(top_windows(run)) == 1 and
+                            account_label(screen.shot(), frame, button), WAIT, poll=0.3),
+                 "%s: the account panel shows the e-mail" % what):
+        screen.shot("not-logged-in")
+        return None
+    return button
+
+
 def tooltips(run):
     """The tooltips the program shows: the viewable override-redirect windows of its class
     directly on the root window that are more than a few pixels large."""
@@ -152,7 +247,7 @@ def make_project(folder):
     return project
 
 
-def one_try(display, number, template):
+def one_try(display, number, template, fake):
     close, moment, control = variant(number)
     what = "try %d (%s, tooltip %s, %s)" % (number, close, moment, control)
     run = Run(display)
@@ -165,6 +260,8 @@ def one_try(display, number, template):
         f.write(xml.replace(os.path.dirname(template), os.path.dirname(project)))
     title = project + " - kat " + VERSION
     run.seed(prefs=PREFS)
+    run.env["KA_SERVICE_SETTINGS"] = fake.settings
+    run.env["SSL_CERT_FILE"] = fake.authority
     run.pointer_away()
     try:
         run.start(project)
@@ -176,12 +273,19 @@ def one_try(display, number, template):
         if not run.activate(window):
             return
         frame = window_box(run, window)
+        button = None
+        if control == "account label":
+            button = log_in(run, screen, frame, what)
+            if button is None or not run.activate(window):
+                return
         # A saved project: Ctrl+S writes it once more.
         saved = "Project saved: " + project
         run.xdo("key", "ctrl+s")
         if not check(wait_until(lambda: saved in run.log(), WAIT), "%s: Ctrl+S saves" % what):
             return
-        find = save_button if control == "save button" else recording_button
+        finders = {"save button": save_button, "recording button": recording_button,
+                   "account label": lambda image, box: account_label(image, box, button)}
+        find = finders[control]
         point = wait_until(lambda: find(screen.shot(), frame), WAIT, poll=0.3)
         if not check(point is not None, "%s: the %s shows" % (what, control)):
             screen.shot("no-control")
@@ -219,11 +323,16 @@ def worker(index, tries):
     other."""
     def body(step):
         with Display("1600x1000") as display:
-            template = make_project(os.path.join(program_harness.make_home(), "study"))
-            for number in range(index, TRIES, DISPLAYS)[:tries]:
-                step[0] = "try %d" % number
-                run_isolated("try %d %s" % (number, variant(number)), one_try, display, number,
-                             template)
+            home = program_harness.make_home()
+            template = make_project(os.path.join(home, "study"))
+            fake = Fake(home)
+            try:
+                for number in range(index, TRIES, DISPLAYS)[:tries]:
+                    step[0] = "try %d" % number
+                    run_isolated("try %d %s" % (number, variant(number)), one_try, display,
+                                 number, template, fake)
+            finally:
+                fake.end()
     return run_guarded(body)
 
 
