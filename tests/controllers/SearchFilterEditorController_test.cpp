@@ -852,6 +852,19 @@ protected:
         return katest::waitFor([this] { return !controller->isFilling(); },
                                std::chrono::seconds(60));
     }
+    /// The large result of the drags to the bar's end: 30 texts of 1,000 one-hit paragraphs, a
+    /// passage each, filled while the idle layout has only begun.
+    void fillLargeResult();
+    /// The last passage's rows in the window, by the model; empty while it is not in the window.
+    wxRect lastPassageRows() const;
+    /// What the display shows: the last passage's hit drawn in its rows, the picker at the
+    /// bottom.
+    bool endShown(const wxImage& shown) const;
+    /// The picker's middle on the screen.
+    wxPoint pickerOnScreen() const;
+    /// Waits until the display shows the end, then reads every frame until the idle layout has
+    /// ended: not one of them may lose the end, and the position is the content's end after.
+    void expectTheEndShownWhileTheRestLands();
 
     Editor* reference = nullptr;
     std::vector<std::shared_ptr<Text>> texts;
@@ -1015,14 +1028,15 @@ namespace {
 
 /// Paragraphs of one hit each, of different lengths, so that each paragraph is a passage of its
 /// own and the blocks wrap into different numbers of lines; of wide letters, so that a height
-/// guessed from a block's length falls short of its layout.
+/// guessed from a block's length falls short of its layout. Counted from the end, so that the
+/// last paragraph of the first text is a short one that fits in a small window whole.
 kastr paragraphsOfOneHit(int count, int seed) {
     kastr content;
     for (int i = 0; i < count; ++i) {
         if (i > 0)
             content += u"\u2029";
         content += u"hit";
-        const int words = 40 + (i * 31 + seed * 17) % 150;
+        const int words = 40 + ((count - 1 - i) * 31 + seed * 17) % 150;
         for (int w = 0; w < words; ++w)
             content += w % 4 == 3 ? u" MWMWMW" : u" WMW";
     }
@@ -1050,12 +1064,7 @@ bool pickerAtTheBottom(const wxImage& bar, int padding) {
 
 } // namespace
 
-// A drag of the scroll bar's picker to the bottom, with the real pointer, right after a large
-// result has come in and while most of its blocks still stand with estimated heights: the
-// display shows the last passage (the first text's last hit, the texts coming last first) with
-// the picker at the bottom at once, and it keeps showing them as the blocks above land, until
-// and after the idle layout has ended.
-TEST_F(SearchFillInSlicesTest, ADragOfTheBarToItsEndShowsTheLastPassageWhileTheRestIsLaidOut) {
+void SearchFillInSlicesTest::fillLargeResult() {
     for (int i = 0; i < 30; ++i)
         texts.push_back(textWith(u"T" + Converter::wxstr2kastr(wxString::Format("%d", i + 1)),
                                  paragraphsOfOneHit(1000, i)));
@@ -1063,40 +1072,72 @@ TEST_F(SearchFillInSlicesTest, ADragOfTheBarToItsEndShowsTheLastPassageWhileTheR
     setTerm("hit");
     panel->startSearch();
     ASSERT_TRUE(waitForTheFill());
-    EditorModel& model = editor->getModel();
-    ASSERT_TRUE(model.hasEstimatedBlocks()) << "the idle layout of the result has begun";
+    ASSERT_TRUE(editor->getModel().hasEstimatedBlocks()) << "the idle layout has begun";
     ScrollBar* bar = editor->getScrollBar();
     ASSERT_TRUE(bar->IsShown());
     const wxRect picker = bar->getPickerRect();
     ASSERT_FALSE(picker.IsEmpty());
     ASSERT_LT(picker.GetBottom(), bar->GetClientSize().y / 2) << "the picker starts at the top";
+}
 
+wxRect SearchFillInSlicesTest::lastPassageRows() const {
+    EditorModel& model = editor->getModel();
     const int lastHit = static_cast<int>(texts[0]->getContent().rfind(u"hit"));
-    // The last passage's rows in the window, by the model; empty while it is not in the window.
-    auto lastPassageRows = [&]() -> wxRect {
-        Block* last = Block::getLastBlock(model.getStartBlock());
-        if (!last || last->getDocument().get() != texts[0].get() || last->getStart() > lastHit ||
-            last->getStart() + last->getLength() <= lastHit)
-            return wxRect();
-        const int top = model.getBlockTop(last) - model.getScrollPosition();
-        const wxSize size = editor->GetClientSize();
-        const wxRect rows(0, top, size.x - bar->GetSize().x, last->getSize().height);
-        return rows.Intersect(wxRect(wxPoint(0, 0), size)) == rows ? rows : wxRect();
-    };
-    // What the display shows: the last passage's hit drawn in its rows, the picker at the bottom.
-    auto endShown = [&](const wxImage& shown) {
-        const wxRect rows = lastPassageRows();
-        if (rows.IsEmpty() || shown.GetSize() != editor->GetClientSize())
-            return false;
-        const CoreColour hit = corecolours::SEARCH_HIT_CLR;
-        return katest::countNear(shown, rows, wxColour(hit.red(), hit.green(), hit.blue()), 0) >
-                   0 &&
-               pickerAtTheBottom(katest::screenImage(bar), 5);
-    };
+    Block* last = Block::getLastBlock(model.getStartBlock());
+    if (!last || last->getDocument().get() != texts[0].get() || last->getStart() > lastHit ||
+        last->getStart() + last->getLength() <= lastHit)
+        return wxRect();
+    const int top = model.getBlockTop(last) - model.getScrollPosition();
+    const wxSize size = editor->GetClientSize();
+    const wxRect rows(0, top, size.x - editor->getScrollBar()->GetSize().x, last->getSize().height);
+    return rows.Intersect(wxRect(wxPoint(0, 0), size)) == rows ? rows : wxRect();
+}
 
+bool SearchFillInSlicesTest::endShown(const wxImage& shown) const {
+    const wxRect rows = lastPassageRows();
+    if (rows.IsEmpty() || shown.GetSize() != editor->GetClientSize())
+        return false;
+    const CoreColour hit = corecolours::SEARCH_HIT_CLR;
+    return katest::countNear(shown, rows, wxColour(hit.red(), hit.green(), hit.blue()), 0) > 0 &&
+           pickerAtTheBottom(katest::screenImage(editor->getScrollBar()), 5);
+}
+
+wxPoint SearchFillInSlicesTest::pickerOnScreen() const {
+    ScrollBar* bar = editor->getScrollBar();
+    const wxRect picker = bar->getPickerRect();
+    return bar->ClientToScreen(picker.GetPosition() + wxPoint(picker.width / 2, picker.height / 2));
+}
+
+void SearchFillInSlicesTest::expectTheEndShownWhileTheRestLands() {
+    EditorModel& model = editor->getModel();
+    ASSERT_TRUE(katest::waitForScreen(editor, [this](const wxImage& shown) {
+        return endShown(shown);
+    })) << "the last passage and the picker at the bottom were never shown";
+    EXPECT_TRUE(model.hasEstimatedBlocks()) << "shown before the layout had ended";
+    // From now on every picture shows the end, while the blocks above land and after.
+    int pictures = 0;
+    int lost = 0;
+    ASSERT_TRUE(katest::waitForScreen(editor, [&](const wxImage& shown) {
+        ++pictures;
+        lost += endShown(shown) ? 0 : 1;
+        return !model.hasEstimatedBlocks();
+    })) << "the idle layout never ended";
+    EXPECT_EQ(lost, 0) << "of " << pictures << " pictures while the rest was laid out";
+    ASSERT_TRUE(katest::waitForIdle());
+    EXPECT_TRUE(endShown(katest::screenImage(editor)));
+    EXPECT_EQ(model.getScrollPosition(), model.getContentSize().height - editor->GetClientSize().y);
+}
+
+// A drag of the scroll bar's picker to the bottom, with the real pointer, right after a large
+// result has come in and while most of its blocks still stand with estimated heights: the
+// display shows the last passage (the first text's last hit, the texts coming last first) with
+// the picker at the bottom at once, and it keeps showing them as the blocks above land, until
+// and after the idle layout has ended.
+TEST_F(SearchFillInSlicesTest, ADragOfTheBarToItsEndShowsTheLastPassageWhileTheRestIsLaidOut) {
+    ASSERT_NO_FATAL_FAILURE(fillLargeResult());
+    ScrollBar* bar = editor->getScrollBar();
     wxUIActionSimulator sim;
-    const wxPoint start =
-        bar->ClientToScreen(picker.GetPosition() + wxPoint(picker.width / 2, picker.height / 2));
+    const wxPoint start = pickerOnScreen();
     const int below = bar->GetScreenRect().GetBottom() + 40;
     sim.MouseMove(start);
     ASSERT_TRUE(katest::waitFor([&] { return wxGetMousePosition() == start; }));
@@ -1115,20 +1156,28 @@ TEST_F(SearchFillInSlicesTest, ADragOfTheBarToItsEndShowsTheLastPassageWhileTheR
     }
     sim.MouseUp();
     ASSERT_TRUE(katest::waitFor([] { return !wxGetMouseState().LeftIsDown(); }));
+    expectTheEndShownWhileTheRestLands();
+}
 
-    ASSERT_TRUE(katest::waitForScreen(editor, endShown))
-        << "the last passage and the picker at the bottom were never shown";
-    EXPECT_TRUE(model.hasEstimatedBlocks()) << "shown before the layout had ended";
-    // From now on every picture shows the end, while the blocks above land and after.
-    int pictures = 0;
-    int lost = 0;
-    ASSERT_TRUE(katest::waitForScreen(editor, [&](const wxImage& shown) {
-        ++pictures;
-        lost += endShown(shown) ? 0 : 1;
-        return !model.hasEstimatedBlocks();
-    })) << "the idle layout never ended";
-    EXPECT_EQ(lost, 0) << "of " << pictures << " pictures while the rest was laid out";
-    ASSERT_TRUE(katest::waitForIdle());
-    EXPECT_TRUE(endShown(katest::screenImage(editor)));
-    EXPECT_EQ(model.getScrollPosition(), model.getContentSize().height - editor->GetClientSize().y);
+// The same drag as fast as the pointer goes and ending below the program's window, released
+// there at once: the bar's last place is where the pointer was released, also when that
+// motion came in while the step before was being shown, and outside every window.
+TEST_F(SearchFillInSlicesTest, AFastDragEndingBelowTheWindowShowsTheLastPassage) {
+    ASSERT_NO_FATAL_FAILURE(fillLargeResult());
+    wxUIActionSimulator sim;
+    const wxPoint start = pickerOnScreen();
+    const wxRect window = frame->GetScreenRect();
+    const wxPoint half(start.x, (start.y + window.GetBottom()) / 2);
+    const wxPoint below(start.x, window.GetBottom() + 12);
+    ASSERT_LT(below.y, wxGetDisplaySize().y) << "room below the window";
+    sim.MouseMove(start);
+    ASSERT_TRUE(katest::waitFor([&] { return wxGetMousePosition() == start; }));
+    sim.MouseDown();
+    ASSERT_TRUE(katest::waitFor([] { return wxGetMouseState().LeftIsDown(); }));
+    // No event handled between the steps: they queue up behind the first one.
+    sim.MouseMove(half);
+    sim.MouseMove(below);
+    sim.MouseUp();
+    ASSERT_TRUE(katest::waitFor([] { return !wxGetMouseState().LeftIsDown(); }));
+    expectTheEndShownWhileTheRestLands();
 }
