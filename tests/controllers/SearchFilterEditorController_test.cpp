@@ -1159,6 +1159,33 @@ TEST_F(SearchFillInSlicesTest, ADragOfTheBarToItsEndShowsTheLastPassageWhileTheR
     expectTheEndShownWhileTheRestLands();
 }
 
+// A press on the picker whose release comes below the program's window with no motion before
+// it (the window system can drop the last motion of a fast drag that leaves the window while
+// a step is being shown): the drag ends where the button was released, at the result's end.
+TEST_F(SearchFillInSlicesTest, AReleaseWithoutItsMotionEndsTheDragWhereTheButtonWentUp) {
+    ASSERT_NO_FATAL_FAILURE(fillLargeResult());
+    ScrollBar* bar = editor->getScrollBar();
+    wxUIActionSimulator sim;
+    const wxPoint start = pickerOnScreen();
+    sim.MouseMove(start);
+    ASSERT_TRUE(katest::waitFor([&] { return wxGetMousePosition() == start; }));
+    sim.MouseDown();
+    ASSERT_TRUE(katest::waitFor([] { return wxGetMouseState().LeftIsDown(); }));
+    ASSERT_TRUE(katest::waitFor([&] { return bar->HasCapture(); })) << "the bar took the press";
+    const int pressed = bar->getScrollPosition();
+    // The release below the window, as the toolkit hands it to the bar holding the pointer.
+    wxMouseEvent up(wxEVT_LEFT_UP);
+    up.SetPosition(bar->ScreenToClient(wxPoint(start.x, frame->GetScreenRect().GetBottom() + 40)));
+    up.SetEventObject(bar);
+    up.SetTimestamp(wxGetLocalTimeMillis().GetLo());
+    if (wxTheApp->FilterEvent(up) == wxEventFilter::Event_Skip)
+        bar->GetEventHandler()->ProcessEvent(up);
+    EXPECT_GT(bar->getScrollPosition(), pressed);
+    sim.MouseUp();
+    ASSERT_TRUE(katest::waitFor([] { return !wxGetMouseState().LeftIsDown(); }));
+    expectTheEndShownWhileTheRestLands();
+}
+
 // The same drag as fast as the pointer goes and ending below the program's window, released
 // there at once: the bar's last place is where the pointer was released, also when that
 // motion came in while the step before was being shown, and outside every window.
