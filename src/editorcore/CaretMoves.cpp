@@ -268,8 +268,16 @@ void EditorModel::moveCaretToEndOfEditor() {
     if (!last)
         return;
     setCaretPosition(last->getEnd(), last->getDocument().get(), true);
+    int flags = 12;
+    if (estimatesPending && viewRect.y + viewRect.height < contentSize.height) {
+        // Among estimated heights the end is laid out from the last block up, as the scroll
+        // bar's end shows it, instead of everything above it; from there the caret's line goes
+        // to the view's bottom, as from a view above the end.
+        scrollToEndAmongEstimates();
+        flags = 4;
+    }
     const DocPos caret = getCaretPosition();
-    scrollForwardToCaret(getBlockWithCaret(), caret.getPos(), caret.getDocument().get(), 0, 12);
+    scrollForwardToCaret(getBlockWithCaret(), caret.getPos(), caret.getDocument().get(), 0, flags);
     repaintAll();
 }
 

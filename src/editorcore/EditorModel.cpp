@@ -1575,6 +1575,10 @@ void EditorModel::recalcCurSize() {
 // --- scrolling ---------------------------------------------------------------------------------
 
 void EditorModel::scrollTo(int target, int flags) {
+    scrollTo(target, flags, false);
+}
+
+void EditorModel::scrollTo(int target, int flags, bool laidOut) {
     const int height = viewRect.height;
     const int top = viewRect.y;
     if ((flags & 8) && target >= top && target < top + height)
@@ -1586,7 +1590,8 @@ void EditorModel::scrollTo(int target, int flags) {
         position = target - height + 1;
     // A place among estimated heights: what lies above it and in the window is laid out first,
     // so that the position shows what a whole layout shows there.
-    layOutAbove(position + height, nullptr);
+    if (!laidOut)
+        layOutAbove(position + height, nullptr);
     position = std::clamp(position, 0, std::max(0, contentSize.height - height));
     if (position == viewRect.y)
         return;
@@ -1608,13 +1613,20 @@ void EditorModel::scrollToBarPosition(int target) {
     }
     // No walk from the first block: the bar's place is a share of the content as it stands,
     // and a drag of the picker asks for many places in a row.
-    const int height = viewRect.height;
-    int position = target;
-    if (position >= contentSize.height - height) {
-        layOutEnd();
-        position = contentSize.height - height;
+    if (target >= contentSize.height - viewRect.height) {
+        scrollToEndAmongEstimates();
+        return;
     }
-    position = std::clamp(position, 0, std::max(0, contentSize.height - height));
+    placeViewAmongEstimates(target);
+}
+
+void EditorModel::scrollToEndAmongEstimates() {
+    layOutEnd();
+    placeViewAmongEstimates(contentSize.height - viewRect.height);
+}
+
+void EditorModel::placeViewAmongEstimates(int target) {
+    const int position = std::clamp(target, 0, std::max(0, contentSize.height - viewRect.height));
     if (position != viewRect.y) {
         viewRect.y = position;
         layOutView();
@@ -1643,6 +1655,43 @@ void EditorModel::layOutEnd() {
         }
         below += b->getSize().height;
     }
+}
+
+bool EditorModel::layOutNearView(const Block* target) {
+    const int targetTop = getBlockTop(target);
+    if (targetTop < 0)
+        return false;
+    const int reach = std::max(1, viewRect.height);
+    const int targetBottom = targetTop + target->getSize().height;
+    if (targetBottom < viewRect.y - NEAR_VIEW_WINDOWS * reach ||
+        targetTop > viewRect.y + viewRect.height + NEAR_VIEW_WINDOWS * reach)
+        return false;
+    // From one window height above the upper of the two down to one below the lower, so that
+    // a scroll that shows the target anywhere in the window meets no estimate.
+    const int memoIndent = getMemoIndent();
+    bool landed = false;
+    bool passed = false;
+    int bottom = 0;
+    int top = 0;
+    for (Block* b = getBlockAt(std::max(0, std::min(targetTop, viewRect.y) - reach), top); b;
+         b = b->getNextBlock()) {
+        if (passed && top >= bottom && top >= viewRect.y + viewRect.height + reach)
+            break;
+        if (b->isEstimated()) {
+            const int before = b->getSize().height;
+            layOutBlock(*b, memoIndent);
+            followLandedEstimate(top, before, b->getSize().height);
+            landed = true;
+        }
+        if (b == target) {
+            passed = true;
+            bottom = top + b->getSize().height + reach;
+        }
+        top += b->getSize().height;
+    }
+    if (landed)
+        view.updateScrollBar(viewRect.y, contentSize.height, getScrollLineHeight());
+    return true;
 }
 
 Block* EditorModel::getBlockAt(int y, int& top) const {
@@ -1722,15 +1771,17 @@ void EditorModel::scrollToCaret() {
     Block* holder = Block::getBlockWithCaret(startBlock);
     if (!holder)
         return;
-    layOutAbove(0, holder);
+    const bool near = estimatesPending && layOutNearView(holder);
+    if (!near)
+        layOutAbove(0, holder);
     const CoreRect caret = holder->getCaretRect();
     if (caret == NULL_RECT)
         return;
     const int top = getBlockTop(holder) + caret.y;
     if (top < viewRect.y)
-        scrollTo(top, 9);
+        scrollTo(top, 9, near);
     else if (top + caret.height > viewRect.y + viewRect.height)
-        scrollTo(top + caret.height + margins.bottom - 1, 12);
+        scrollTo(top + caret.height + margins.bottom - 1, 12, near);
 }
 
 void EditorModel::scrollToCaret(const ScrollPos& anchor, int flags) {
@@ -1761,10 +1812,14 @@ void EditorModel::scrollForwardToCaret(Block* start, int pos, const Document* do
     }
     if (!target)
         return;
+    bool near = false;
     if (estimatesPending) {
-        // Everything down to the place and a window below it, so that the place lies where a
-        // whole layout has it.
-        layOutAbove(0, target);
+        // A place near the view is found from the view's text, which stays where it is while
+        // the rest lands; a far one from everything down to it and a window below it, so that
+        // it lies where a whole layout has it.
+        near = layOutNearView(target);
+        if (!near)
+            layOutAbove(0, target);
         top = getBlockTop(target);
     }
     const CoreRect caret = target->getCaretRectOn(pos);
@@ -1775,9 +1830,9 @@ void EditorModel::scrollForwardToCaret(Block* start, int pos, const Document* do
         if (viewRect.y > top + target->getSize().height)
             return;
         if (top < viewRect.y)
-            scrollTo(top + offset, 1);
+            scrollTo(top + offset, 1, near);
         else if (caretBottom > viewBottom)
-            scrollTo(caretBottom + margins.bottom - 1, 4);
+            scrollTo(caretBottom + margins.bottom - 1, 4, near);
         return;
     }
     if (caretBottom > viewBottom)
@@ -1787,7 +1842,7 @@ void EditorModel::scrollForwardToCaret(Block* start, int pos, const Document* do
         aim = caretTop + (caretBottom - caretTop) / 2;
     else if (flags & 4)
         aim = caretBottom + margins.bottom - 1;
-    scrollTo(offset + aim, flags);
+    scrollTo(offset + aim, flags, near);
 }
 
 void EditorModel::setCaretPositionAndScroll(int pos, const Document* document, int flags) {

@@ -1014,6 +1014,20 @@ private:
     /// Lays out the estimated blocks of the content's last window height, from the last block
     /// up.
     void layOutEnd();
+    /// With a target block within NEAR_VIEW_WINDOWS window heights of the view: lays out its
+    /// estimated blocks from one window height above the upper of the two down to one below
+    /// the lower, and answers true; a scroll to the target then needs nothing above. False,
+    /// laying out nothing, for a target farther away.
+    bool layOutNearView(const Block* target);
+    static constexpr int NEAR_VIEW_WINDOWS = 2;
+    /// The content's end among estimated heights, as the scroll bar's end shows it: the last
+    /// window height laid out from the last block up, the view at the new end.
+    void scrollToEndAmongEstimates();
+    /// The view at the content y (clamped), laying out only what it shows.
+    void placeViewAmongEstimates(int target);
+    /// `scrollTo`; with laidOut the place and the window there need no layout from the first
+    /// block.
+    void scrollTo(int target, int flags, bool laidOut);
     Block* createBlock(const std::shared_ptr<Document>& document, int start, int length);
     /// What a fill of many ranges keeps between its adds, so that no add walks the chain: its
     /// last block, and per document its last block (null: none in the chain) for the

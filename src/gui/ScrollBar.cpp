@@ -405,6 +405,7 @@ void ScrollBar::onClickStart(wxMouseEvent& event) {
     lastMotionTime = event.GetTimestamp();
     pickerDragging = true;
     const wxPoint pos = event.GetPosition();
+    lastDragPoint = ClientToScreen(pos);
     if (pickerRect.Contains(pos)) {
         const int start = vertical ? pickerRect.y : pickerRect.x;
         const int length = vertical ? pickerRect.height : pickerRect.width;
@@ -424,9 +425,7 @@ void ScrollBar::onMove(wxMouseEvent& event) {
     }
     CursorManager::getInstance().arrow(this, nullptr);
     if (event.ButtonIsDown(wxMOUSE_BTN_ANY) && pickerDragging) {
-        wxPoint pos = event.GetPosition();
-        (vertical ? pos.y : pos.x) -= pickerDragOffset;
-        setScrollPosition(calcScrollPos(pos), SCROLL_CENTRE);
+        followDrag(ClientToScreen(event.GetPosition()));
     } else {
         showAWhile();
     }
@@ -463,6 +462,10 @@ bool ScrollBar::handleEvent(wxEvent& event) {
     const wxEventType type = event.GetEventType();
     auto& mouse = static_cast<wxMouseEvent&>(event);
     if (type == wxEVT_LEFT_UP) {
+        // A motion can be lost on its way (outside the program's windows, while the step
+        // before is being shown): the drag ends where the button was released.
+        if (pickerDragging)
+            followDrag(screenPosition(mouse));
         GlobalEventManager::deregisterCatcher(this, wxEVT_LEFT_UP);
         if (HasCapture())
             ReleaseMouse();
@@ -504,11 +507,17 @@ void ScrollBar::onGlobalMotion(const wxMouseEvent& event) {
         autoScrollStart = wxPoint(-1, -1);
         return;
     }
-    if (pickerDragging) {
-        wxPoint pos = ScreenToClient(screenPosition(event));
-        (vertical ? pos.y : pos.x) -= pickerDragOffset;
-        setScrollPosition(calcScrollPos(pos), SCROLL_CENTRE);
-    }
+    if (pickerDragging)
+        followDrag(screenPosition(event));
+}
+
+void ScrollBar::followDrag(const wxPoint& screenPoint) {
+    if (screenPoint == lastDragPoint)
+        return;
+    lastDragPoint = screenPoint;
+    wxPoint pos = ScreenToClient(screenPoint);
+    (vertical ? pos.y : pos.x) -= pickerDragOffset;
+    setScrollPosition(calcScrollPos(pos), SCROLL_CENTRE);
 }
 
 bool ScrollBar::onWheel(wxMouseEvent& event) {

@@ -202,6 +202,9 @@ private:
     void onTimer(wxTimerEvent& event);
     bool onWheel(wxMouseEvent& event);
     void onGlobalMotion(const wxMouseEvent& event);
+    /// Moves the picker to the pointer's place on the screen (less the offset at which it was
+    /// taken); nothing when the drag already followed the pointer there.
+    void followDrag(const wxPoint& screenPoint);
     void autoScrollTick();
     void stopDragging();
 
@@ -234,6 +237,9 @@ private:
     wxRect drawnPicker;
     int pickerDragOffset = 0;
     bool pickerDragging = false;
+    /// The pointer's last place (screen) that the drag followed: the release ends the drag at
+    /// its own place when the motion there never came.
+    wxPoint lastDragPoint;
     bool clickAutoScroll = false;
     wxPoint autoScrollStart{-1, -1};
     wxTimer autoScrollTimer;

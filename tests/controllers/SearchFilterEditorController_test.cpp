@@ -852,6 +852,19 @@ protected:
         return katest::waitFor([this] { return !controller->isFilling(); },
                                std::chrono::seconds(60));
     }
+    /// The large result of the drags to the bar's end: 30 texts of 1,000 one-hit paragraphs, a
+    /// passage each, filled while the idle layout has only begun.
+    void fillLargeResult();
+    /// The last passage's rows in the window, by the model; empty while it is not in the window.
+    wxRect lastPassageRows() const;
+    /// What the display shows: the last passage's hit drawn in its rows, the picker at the
+    /// bottom.
+    bool endShown(const wxImage& shown) const;
+    /// The picker's middle on the screen.
+    wxPoint pickerOnScreen() const;
+    /// Waits until the display shows the end, then reads every frame until the idle layout has
+    /// ended: not one of them may lose the end, and the position is the content's end after.
+    void expectTheEndShownWhileTheRestLands();
 
     Editor* reference = nullptr;
     std::vector<std::shared_ptr<Text>> texts;
@@ -1015,14 +1028,15 @@ namespace {
 
 /// Paragraphs of one hit each, of different lengths, so that each paragraph is a passage of its
 /// own and the blocks wrap into different numbers of lines; of wide letters, so that a height
-/// guessed from a block's length falls short of its layout.
+/// guessed from a block's length falls short of its layout. Counted from the end, so that the
+/// last paragraph of the first text is a short one that fits in a small window whole.
 kastr paragraphsOfOneHit(int count, int seed) {
     kastr content;
     for (int i = 0; i < count; ++i) {
         if (i > 0)
             content += u"\u2029";
         content += u"hit";
-        const int words = 40 + (i * 31 + seed * 17) % 150;
+        const int words = 40 + ((count - 1 - i) * 31 + seed * 17) % 150;
         for (int w = 0; w < words; ++w)
             content += w % 4 == 3 ? u" MWMWMW" : u" WMW";
     }
@@ -1050,12 +1064,7 @@ bool pickerAtTheBottom(const wxImage& bar, int padding) {
 
 } // namespace
 
-// A drag of the scroll bar's picker to the bottom, with the real pointer, right after a large
-// result has come in and while most of its blocks still stand with estimated heights: the
-// display shows the last passage (the first text's last hit, the texts coming last first) with
-// the picker at the bottom at once, and it keeps showing them as the blocks above land, until
-// and after the idle layout has ended.
-TEST_F(SearchFillInSlicesTest, ADragOfTheBarToItsEndShowsTheLastPassageWhileTheRestIsLaidOut) {
+void SearchFillInSlicesTest::fillLargeResult() {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     // A block costs a sanitizer's build many times as much: a third of the result still keeps
     // its layout running well past the drag.
@@ -1070,61 +1079,47 @@ TEST_F(SearchFillInSlicesTest, ADragOfTheBarToItsEndShowsTheLastPassageWhileTheR
     setTerm("hit");
     panel->startSearch();
     ASSERT_TRUE(waitForTheFill());
-    EditorModel& model = editor->getModel();
-    ASSERT_TRUE(model.hasEstimatedBlocks()) << "the idle layout of the result has begun";
+    ASSERT_TRUE(editor->getModel().hasEstimatedBlocks()) << "the idle layout has begun";
     ScrollBar* bar = editor->getScrollBar();
     ASSERT_TRUE(bar->IsShown());
     const wxRect picker = bar->getPickerRect();
     ASSERT_FALSE(picker.IsEmpty());
     ASSERT_LT(picker.GetBottom(), bar->GetClientSize().y / 2) << "the picker starts at the top";
+}
 
+wxRect SearchFillInSlicesTest::lastPassageRows() const {
+    EditorModel& model = editor->getModel();
     const int lastHit = static_cast<int>(texts[0]->getContent().rfind(u"hit"));
-    // The last passage's rows in the window, by the model; empty while it is not in the window.
-    auto lastPassageRows = [&]() -> wxRect {
-        Block* last = Block::getLastBlock(model.getStartBlock());
-        if (!last || last->getDocument().get() != texts[0].get() || last->getStart() > lastHit ||
-            last->getStart() + last->getLength() <= lastHit)
-            return wxRect();
-        const int top = model.getBlockTop(last) - model.getScrollPosition();
-        const wxSize size = editor->GetClientSize();
-        const wxRect rows(0, top, size.x - bar->GetSize().x, last->getSize().height);
-        return rows.Intersect(wxRect(wxPoint(0, 0), size)) == rows ? rows : wxRect();
-    };
-    // What the display shows: the last passage's hit drawn in its rows, the picker at the bottom.
-    auto endShown = [&](const wxImage& shown) {
-        const wxRect rows = lastPassageRows();
-        if (rows.IsEmpty() || shown.GetSize() != editor->GetClientSize())
-            return false;
-        const CoreColour hit = corecolours::SEARCH_HIT_CLR;
-        return katest::countNear(shown, rows, wxColour(hit.red(), hit.green(), hit.blue()), 0) >
-                   0 &&
-               pickerAtTheBottom(katest::screenImage(bar), 5);
-    };
+    Block* last = Block::getLastBlock(model.getStartBlock());
+    if (!last || last->getDocument().get() != texts[0].get() || last->getStart() > lastHit ||
+        last->getStart() + last->getLength() <= lastHit)
+        return wxRect();
+    const int top = model.getBlockTop(last) - model.getScrollPosition();
+    const wxSize size = editor->GetClientSize();
+    const wxRect rows(0, top, size.x - editor->getScrollBar()->GetSize().x, last->getSize().height);
+    return rows.Intersect(wxRect(wxPoint(0, 0), size)) == rows ? rows : wxRect();
+}
 
-    wxUIActionSimulator sim;
-    const wxPoint start =
-        bar->ClientToScreen(picker.GetPosition() + wxPoint(picker.width / 2, picker.height / 2));
-    const int below = bar->GetScreenRect().GetBottom() + 40;
-    sim.MouseMove(start);
-    ASSERT_TRUE(katest::waitFor([&] { return wxGetMousePosition() == start; }));
-    sim.MouseDown();
-    ASSERT_TRUE(katest::waitFor([] { return wxGetMouseState().LeftIsDown(); }));
-    // Down in two quick steps, as a hand drags: each asks the editor for a place on the way.
-    constexpr int STEPS = 2;
-    int reached = bar->getScrollPosition();
-    for (int step = 1; step <= STEPS; ++step) {
-        const wxPoint to(start.x, start.y + (below - start.y) * step / STEPS);
-        sim.MouseMove(to);
-        ASSERT_TRUE(katest::waitFor([&] { return wxGetMousePosition() == to; }));
-        ASSERT_TRUE(katest::waitFor([&] { return bar->getScrollPosition() > reached; }))
-            << "the bar followed the pointer";
-        reached = bar->getScrollPosition();
-    }
-    sim.MouseUp();
-    ASSERT_TRUE(katest::waitFor([] { return !wxGetMouseState().LeftIsDown(); }));
+bool SearchFillInSlicesTest::endShown(const wxImage& shown) const {
+    const wxRect rows = lastPassageRows();
+    if (rows.IsEmpty() || shown.GetSize() != editor->GetClientSize())
+        return false;
+    const CoreColour hit = corecolours::SEARCH_HIT_CLR;
+    return katest::countNear(shown, rows, wxColour(hit.red(), hit.green(), hit.blue()), 0) > 0 &&
+           pickerAtTheBottom(katest::screenImage(editor->getScrollBar()), 5);
+}
 
-    ASSERT_TRUE(katest::waitForScreen(editor, endShown))
-        << "the last passage and the picker at the bottom were never shown";
+wxPoint SearchFillInSlicesTest::pickerOnScreen() const {
+    ScrollBar* bar = editor->getScrollBar();
+    const wxRect picker = bar->getPickerRect();
+    return bar->ClientToScreen(picker.GetPosition() + wxPoint(picker.width / 2, picker.height / 2));
+}
+
+void SearchFillInSlicesTest::expectTheEndShownWhileTheRestLands() {
+    EditorModel& model = editor->getModel();
+    ASSERT_TRUE(katest::waitForScreen(editor, [this](const wxImage& shown) {
+        return endShown(shown);
+    })) << "the last passage and the picker at the bottom were never shown";
     EXPECT_TRUE(model.hasEstimatedBlocks()) << "shown before the layout had ended";
     // From now on every picture shows the end, while the blocks above land and after. The
     // layout, with a picture taken between its slices, takes some seconds, and longer under a
@@ -1143,4 +1138,85 @@ TEST_F(SearchFillInSlicesTest, ADragOfTheBarToItsEndShowsTheLastPassageWhileTheR
     ASSERT_TRUE(katest::waitForIdle());
     EXPECT_TRUE(endShown(katest::screenImage(editor)));
     EXPECT_EQ(model.getScrollPosition(), model.getContentSize().height - editor->GetClientSize().y);
+}
+
+// A drag of the scroll bar's picker to the bottom, with the real pointer, right after a large
+// result has come in and while most of its blocks still stand with estimated heights: the
+// display shows the last passage (the first text's last hit, the texts coming last first) with
+// the picker at the bottom at once, and it keeps showing them as the blocks above land, until
+// and after the idle layout has ended.
+TEST_F(SearchFillInSlicesTest, ADragOfTheBarToItsEndShowsTheLastPassageWhileTheRestIsLaidOut) {
+    ASSERT_NO_FATAL_FAILURE(fillLargeResult());
+    ScrollBar* bar = editor->getScrollBar();
+    wxUIActionSimulator sim;
+    const wxPoint start = pickerOnScreen();
+    const int below = bar->GetScreenRect().GetBottom() + 40;
+    sim.MouseMove(start);
+    ASSERT_TRUE(katest::waitFor([&] { return wxGetMousePosition() == start; }));
+    sim.MouseDown();
+    ASSERT_TRUE(katest::waitFor([] { return wxGetMouseState().LeftIsDown(); }));
+    // Down in two quick steps, as a hand drags: each asks the editor for a place on the way.
+    constexpr int STEPS = 2;
+    int reached = bar->getScrollPosition();
+    for (int step = 1; step <= STEPS; ++step) {
+        const wxPoint to(start.x, start.y + (below - start.y) * step / STEPS);
+        sim.MouseMove(to);
+        ASSERT_TRUE(katest::waitFor([&] { return wxGetMousePosition() == to; }));
+        ASSERT_TRUE(katest::waitFor([&] { return bar->getScrollPosition() > reached; }))
+            << "the bar followed the pointer";
+        reached = bar->getScrollPosition();
+    }
+    sim.MouseUp();
+    ASSERT_TRUE(katest::waitFor([] { return !wxGetMouseState().LeftIsDown(); }));
+    expectTheEndShownWhileTheRestLands();
+}
+
+// A press on the picker whose release comes below the program's window with no motion before
+// it (the window system can drop the last motion of a fast drag that leaves the window while
+// a step is being shown): the drag ends where the button was released, at the result's end.
+TEST_F(SearchFillInSlicesTest, AReleaseWithoutItsMotionEndsTheDragWhereTheButtonWentUp) {
+    ASSERT_NO_FATAL_FAILURE(fillLargeResult());
+    ScrollBar* bar = editor->getScrollBar();
+    wxUIActionSimulator sim;
+    const wxPoint start = pickerOnScreen();
+    sim.MouseMove(start);
+    ASSERT_TRUE(katest::waitFor([&] { return wxGetMousePosition() == start; }));
+    sim.MouseDown();
+    ASSERT_TRUE(katest::waitFor([] { return wxGetMouseState().LeftIsDown(); }));
+    ASSERT_TRUE(katest::waitFor([&] { return bar->HasCapture(); })) << "the bar took the press";
+    const int pressed = bar->getScrollPosition();
+    // The release below the window, as the toolkit hands it to the bar holding the pointer.
+    wxMouseEvent up(wxEVT_LEFT_UP);
+    up.SetPosition(bar->ScreenToClient(wxPoint(start.x, frame->GetScreenRect().GetBottom() + 40)));
+    up.SetEventObject(bar);
+    up.SetTimestamp(wxGetLocalTimeMillis().GetLo());
+    if (wxTheApp->FilterEvent(up) == wxEventFilter::Event_Skip)
+        bar->GetEventHandler()->ProcessEvent(up);
+    EXPECT_GT(bar->getScrollPosition(), pressed);
+    sim.MouseUp();
+    ASSERT_TRUE(katest::waitFor([] { return !wxGetMouseState().LeftIsDown(); }));
+    expectTheEndShownWhileTheRestLands();
+}
+
+// The same drag as fast as the pointer goes and ending below the program's window, released
+// there at once: the bar's last place is where the pointer was released, also when that
+// motion came in while the step before was being shown, and outside every window.
+TEST_F(SearchFillInSlicesTest, AFastDragEndingBelowTheWindowShowsTheLastPassage) {
+    ASSERT_NO_FATAL_FAILURE(fillLargeResult());
+    wxUIActionSimulator sim;
+    const wxPoint start = pickerOnScreen();
+    const wxRect window = frame->GetScreenRect();
+    const wxPoint half(start.x, (start.y + window.GetBottom()) / 2);
+    const wxPoint below(start.x, window.GetBottom() + 12);
+    ASSERT_LT(below.y, wxGetDisplaySize().y) << "room below the window";
+    sim.MouseMove(start);
+    ASSERT_TRUE(katest::waitFor([&] { return wxGetMousePosition() == start; }));
+    sim.MouseDown();
+    ASSERT_TRUE(katest::waitFor([] { return wxGetMouseState().LeftIsDown(); }));
+    // No event handled between the steps: they queue up behind the first one.
+    sim.MouseMove(half);
+    sim.MouseMove(below);
+    sim.MouseUp();
+    ASSERT_TRUE(katest::waitFor([] { return !wxGetMouseState().LeftIsDown(); }));
+    expectTheEndShownWhileTheRestLands();
 }

@@ -189,6 +189,65 @@ TEST_F(EditorEstimatedLayoutTest, TheBarsEndShowsTheEndAtOnceAndKeepsItWhileTheR
     EXPECT_EQ(model->getScrollPosition(), reference.getScrollPosition());
 }
 
+// The keys to the editor's ends and pages near them, pressed while most blocks still stand
+// with estimated heights: the end is laid out from the last block up, as the bar's end shows
+// it, and a page near the view needs nothing above it; the view shows what a whole layout
+// shows after the same keys, and keeps showing it while the rest lands.
+TEST_F(EditorEstimatedLayoutTest, KeysToTheEndAndPagesThereLayOutOnlyTheEnd) {
+    using Key = void (EditorModel::*)();
+    struct Case {
+        const char* name;
+        std::vector<Key> keys;
+        bool atTheEnd;
+    };
+    const Key end = &EditorModel::moveCaretToEndOfEditor;
+    const std::vector<Case> cases = {
+        {"Ctrl+End", {end}, true},
+        {"Ctrl+End, then Page Down", {end, &EditorModel::moveCaretPageDown}, true},
+        {"Ctrl+End, then Page Up twice",
+         {end, &EditorModel::moveCaretPageUp, &EditorModel::moveCaretPageUp},
+         false},
+        {"Ctrl+End, then Up three times",
+         {end, &EditorModel::moveCaretUp, &EditorModel::moveCaretUp, &EditorModel::moveCaretUp},
+         true},
+        {"Ctrl+End, then Ctrl+Home", {end, &EditorModel::moveCaretToBeginOfEditor}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditorModel& reference = wholeModel();
+        for (Key key : c.keys)
+            (reference.*key)();
+        const ScrollPos wholeAnchor = reference.getScrollPos();
+        const DocPos wholeCaret = reference.getCaretPosition();
+        fillVisibleFirst();
+        const int blocks = estimatedCount(*model);
+        for (Key key : c.keys)
+            (model.get()->*key)();
+        EXPECT_GT(estimatedCount(*model), blocks / 2) << "only the end is laid out";
+        EXPECT_EQ(model->getCaretPosition().getPos(), wholeCaret.getPos());
+        int slices = 0;
+        for (bool more = true; more; ++slices) {
+            SCOPED_TRACE(slices);
+            const ScrollPos now = model->getScrollPos();
+            ASSERT_EQ(now.pos, wholeAnchor.pos);
+            ASSERT_EQ(now.offset, wholeAnchor.offset);
+            if (c.atTheEnd) {
+                // The last line in the view.
+                const CoreRect last =
+                    contentCaret(*model, text.get(), static_cast<int>(text->getContent().size()));
+                ASSERT_NE(last, NULL_RECT);
+                ASSERT_GE(last.y, model->getScrollPosition());
+                ASSERT_LE(last.y + last.height,
+                          model->getScrollPosition() + model->getViewRect().height);
+            }
+            more = model->layOutEstimatedSlice(0.2);
+        }
+        EXPECT_GT(slices, 1);
+        EXPECT_EQ(layoutOf(*model), layoutOf(reference));
+        EXPECT_EQ(model->getScrollPosition(), reference.getScrollPosition());
+    }
+}
+
 TEST_F(EditorEstimatedLayoutTest, UsesBeforeTheIdleLayoutEndsSeeTheRealLines) {
     const Document* document = text.get();
     const kastr& content = text->getContent();
