@@ -35,6 +35,7 @@
 #include "editorcore/EditorModel.h"
 #include "filedialogs/FileHistory.h"
 #include "fixture_recording.h"
+#include "fresh_project.h"
 #include "gui/GlobalEventFilter.h"
 #include "input/HotkeyManager.h"
 #include "lifecycle/CrashGuard.h"
@@ -370,6 +371,8 @@ class MainFrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
         FileHistory::getInstance()->clear();
+        // The tests count the project's texts, groups and undo steps from an empty project.
+        apptest::startOnNewProject();
         frame = new MainFrame;
         katest::eventFilter().setHotkeyHandler(
             [this](wxKeyEvent& event) { return frame && frame->handleApplicationHotkey(event); });
@@ -756,10 +759,14 @@ TEST_F(MainFrameTest, TheEditMenusPasteGoesIntoTheActiveEditor) {
     ASSERT_NE(editor, nullptr);
     const auto setClipboard = [](wxDataObject* data) {
         ASSERT_TRUE(wxTheClipboard->Open());
-        if (data)
+        if (data) {
             wxTheClipboard->SetData(data);
-        else
+        } else {
+            // Taken first, then dropped: a clear drops only what the toolkit's clipboard holds,
+            // not the text an earlier text field's own copy left on the display.
+            wxTheClipboard->SetData(new wxTextDataObject(wxString()));
             wxTheClipboard->Clear();
+        }
         wxTheClipboard->Close();
     };
     const auto run = [this](int id) {

@@ -245,7 +245,9 @@ TEST_F(MainFrameOpenTest, ExchangeFileIsConvertedAndOfferedForSaving) {
     FileHistory::getInstance()->clear();
 
     // The hint box (answered), then the save dialog, cancelled: the converted project stays
-    // open, dirty, without a file; the next save proposes the same name.
+    // open, dirty, without a file; the next save proposes the same name. The hint is shown
+    // whatever an earlier test of the process ticked in it.
+    mainPrefs->ChangePref(MainFrame::REFI_HINT_KEY, "0");
     BoxAnswerer answerer(MessageDlg::ID_OK);
     katest::DialogDriver driver("Save project", "");
     driver.ticks = 401;

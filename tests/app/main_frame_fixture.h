@@ -30,6 +30,7 @@
 #include "export/KaProjectWriter.h"
 #include "filedialogs/FileHistory.h"
 #include "fixture_recording.h"
+#include "fresh_project.h"
 #include "gui/GlobalEventFilter.h"
 #include "import/KaProjectLoader.h"
 #include "lifecycle/CrashGuard.h"
@@ -238,6 +239,11 @@ class MainFrameFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         FileHistory::getInstance()->clear();
+        for (const char* key : FIXTURE_PREFS)
+            keptPrefs.emplace_back(key, mainPrefs->keyExists(key)
+                                            ? std::optional<wxString>(mainPrefs->GetPref(key))
+                                            : std::nullopt);
+        keptWorkingFolder = fs::current_path();
         mainPrefs->ChangePref(PREFID_AUTOSAVE_DIR, wx(folder / "autosave"));
         mainPrefs->ChangePref(PREFID_AUTOSAVE_TIME, "5");
         mainPrefs->ChangePref(PREFID_LAST_PATH, wx(folder.path()));
@@ -262,6 +268,18 @@ protected:
         WaveformGenerator::cleanupIfCreated();
         CrashGuard::getInstance().tearDown();
         MainFrame::dragAndDropCleanUp = {};
+        startOnNewProject();
+        // The preferences are the process's: the next test meets them as this one found them,
+        // not pointing at this test's folder (gone with the test).
+        for (const auto& [key, value] : keptPrefs)
+            if (value)
+                mainPrefs->ChangePref(key, *value);
+            else
+                mainPrefs->Remove(key);
+        // A path chosen in the save dialog makes its folder the process's working folder (the
+        // program's rule), here a folder of the test: the next test's child processes would
+        // start in a folder that is gone.
+        fs::current_path(keptWorkingFolder);
     }
 
     /// The analysis mode with both modes offered, as a user picks it for the analysis views: the
@@ -327,6 +345,12 @@ protected:
         return katest::eventFilter().filterEvent(event);
     }
     wxString title(const wxString& project) { return project + " - kat " + VERSION; }
+
+    /// The preferences the fixture sets for its test, and their values before.
+    static constexpr const char* FIXTURE_PREFS[] = {PREFID_AUTOSAVE_DIR, PREFID_AUTOSAVE_TIME,
+                                                    PREFID_LAST_PATH};
+    std::vector<std::pair<wxString, std::optional<wxString>>> keptPrefs;
+    fs::path keptWorkingFolder;
 
     katest::TempDir folder;
     MainFrame* frame = nullptr;

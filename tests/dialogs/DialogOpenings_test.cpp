@@ -189,7 +189,6 @@ TEST_F(DialogOpeningsTest, TheTooltipGoesWhenADialogAFileChooserOrAMenuOpens) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        watchdog.rearm();
         const auto tip = showTooltip();
         ASSERT_FALSE(tip.first.IsEmpty());
         c.open(*this, tip);
@@ -406,7 +405,6 @@ TEST_F(DialogOpeningsTest, PopupsCloseWhenAnOpeningTakesTheUserElsewhere) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        watchdog.rearm();
         KaPopupWindow* popup = newPopup(frame, wxPoint(300, 200));
         EXPECT_EQ(c.open(*this, popup), c.popupStays);
         katest::processEvents();
