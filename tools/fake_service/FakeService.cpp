@@ -481,6 +481,7 @@ struct FakeService::Impl : ListenerObserver {
     std::map<std::string, unsigned> counts;
     std::map<std::uint64_t, ConnectionRecord> connections;
     std::condition_variable connectionClosedNotice; // with `mutex`
+    std::condition_variable requestServedNotice;    // with `mutex`
 
     void connectionOpened(std::uint64_t id, const std::string& listener, bool tls) override {
         std::lock_guard lock(mutex);
@@ -2375,6 +2376,7 @@ HttpReply FakeService::Impl::serve(HttpRequest& request, Exchange& exchange) {
             done.responseBody = reply.body;
         }
     }
+    requestServedNotice.notify_all();
     lock.unlock();
     if (delay.count() > 0 && !exchange.pause(delay))
         reply.closeWithoutAnswer = true;
@@ -2752,6 +2754,14 @@ bool FakeService::waitUntilConnectionsClosed(std::chrono::milliseconds timeout) 
     return impl_->connectionClosedNotice.wait_for(lock, timeout, [this] {
         return std::all_of(impl_->connections.begin(), impl_->connections.end(),
                            [](const auto& entry) { return entry.second.closed.has_value(); });
+    });
+}
+
+bool FakeService::waitForServed(const std::string& route, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(impl_->mutex);
+    return impl_->requestServedNotice.wait_for(lock, timeout, [&] {
+        return std::any_of(impl_->recorded.begin(), impl_->recorded.end(),
+                           [&](const RecordedRequest& request) { return request.route == route; });
     });
 }
 

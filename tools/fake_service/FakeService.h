@@ -545,6 +545,9 @@ public:
     /// Waits until every recorded connection is closed (a client can have read its answer
     /// before the service's worker notes the close); false when `timeout` passed first.
     bool waitUntilConnectionsClosed(std::chrono::milliseconds timeout) const;
+    /// Waits until a request of the route has been answered, before any delay its fault adds
+    /// (the route's change is made by then); false when `timeout` passed first.
+    bool waitForServed(const std::string& route, std::chrono::milliseconds timeout) const;
     void clearRecorder();
 
     /// Back to the state after construction: accounts, codes, settings, switches, faults,

@@ -654,9 +654,7 @@ TEST_F(RynClientAccountTest, AReadRefusedWhileTheCancellationIsConfirmedEndsNoSe
     resetLog();
     std::atomic<bool> readDone{false};
     std::thread background([&] {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (requestsOf("cancellationCode").empty() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        fake_->waitForServed("cancellationCode", std::chrono::seconds(20));
         client_->refreshAvvs(reader);
         readDone.store(true);
     });
